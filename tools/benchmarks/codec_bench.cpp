@@ -1,0 +1,105 @@
+// Decoding large list bodies into records, next to simdjson's bare parse of
+// the same bytes. Goal: decoding at no less than 0.4 x the bare parse speed.
+
+#include "BenchSupport.hpp"
+
+#include "Models/Models.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <random>
+
+namespace {
+
+using namespace vermix;
+
+constexpr std::size_t kTargetBytes = 60u * 1000 * 1000;
+
+const std::string& vatBody()
+{
+    static const std::string body = [] {
+        std::mt19937_64 rng(42);
+        std::uniform_int_distribution<std::int64_t> cents(0, 50'000'000);
+        std::vector<TvaBoxesDto> list;
+        std::size_t size = 0;
+        while (size < kTargetBytes) {
+            TvaBoxesDto boxes;
+            wire::forEachField(boxes, [&](double& v, std::string_view) { v = double(cents(rng)) / 100.0; });
+            list.push_back(boxes);
+            size += 2300;
+        }
+        return wire::writeList(list);
+    }();
+    return body;
+}
+
+const std::string& monthBody()
+{
+    static const std::string body = [] {
+        std::mt19937_64 rng(7);
+        std::uniform_int_distribution<std::int64_t> cents(0, 9'000'000);
+        static const char* months[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+        std::vector<ChartBar> list;
+        std::size_t size = 0;
+        for (std::size_t i = 0; size < kTargetBytes; ++i) {
+            ChartBar bar;
+            bar.month = std::string(months[i % 12]) + " " + std::to_string(2000 + i % 30);
+            bar.revenue = double(cents(rng)) / 100.0;
+            bar.expenses = double(cents(rng)) / 100.0;
+            bar.plannedDepreciation = double(cents(rng)) / 100.0;
+            list.push_back(bar);
+            size += 95;
+        }
+        return wire::writeList(list);
+    }();
+    return body;
+}
+
+void BM_VatBoxesDecode(benchmark::State& state)
+{
+    const std::string& body = vatBody();
+    const double items = double(wire::readList<TvaBoxesDto>(body).size());
+    bench::measure(state, "vat_boxes_decode", body, items, [&] {
+        auto list = wire::readList<TvaBoxesDto>(body);
+        benchmark::DoNotOptimize(list.data());
+    });
+}
+
+void BM_VatBoxesBareParse(benchmark::State& state)
+{
+    bench::bareParse(state, "vat_boxes_bare_parse", vatBody(), 0);
+}
+
+void BM_ChartMonthsDecode(benchmark::State& state)
+{
+    const std::string& body = monthBody();
+    const double items = double(wire::readList<ChartBar>(body).size());
+    bench::measure(state, "chart_months_decode", body, items, [&] {
+        auto list = wire::readList<ChartBar>(body);
+        benchmark::DoNotOptimize(list.data());
+    });
+}
+
+void BM_ChartMonthsBareParse(benchmark::State& state)
+{
+    bench::bareParse(state, "chart_months_bare_parse", monthBody(), 0);
+}
+
+BENCHMARK(BM_VatBoxesBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VatBoxesDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChartMonthsBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChartMonthsDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("body sizes: VAT returns %.1f MB, chart months %.1f MB\n", vatBody().size() / 1e6, monthBody().size() / 1e6);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n");
+    bench::printRatio("vat_boxes_decode", "vat_boxes_bare_parse", 0.4);
+    bench::printRatio("chart_months_decode", "chart_months_bare_parse", 0.4);
+    return 0;
+}
