@@ -2,8 +2,19 @@
 
 // Every wire record of the application.
 
+#include "Models/AccountingModels.hpp"
+#include "Models/AdminModels.hpp"
 #include "Models/ApiException.hpp"
+#include "Models/BillingModels.hpp"
 #include "Models/CoreModels.hpp"
+#include "Models/ExpenseModels.hpp"
+#include "Models/FixedAssetModels.hpp"
+#include "Models/HrModels.hpp"
+#include "Models/LaunchModels.hpp"
+#include "Models/PurchaseModels.hpp"
+#include "Models/ReportingModels.hpp"
+#include "Models/TaxReturnModels.hpp"
+#include "Models/TreasuryModels.hpp"
 #include "Models/VatBoxes.hpp"
 
 #include <boost/mp11/algorithm.hpp>
@@ -11,6 +22,8 @@
 namespace vermix {
 
 // Every record that travels as JSON (nested records are reached through these).
-using AllRecords = boost::mp11::mp_append<CoreRecords, boost::mp11::mp_list<TvaBoxesDto>>;
+using AllRecords = boost::mp11::mp_append<CoreRecords, boost::mp11::mp_list<TvaBoxesDto>, LaunchRecords, AdminRecords,
+                                          TreasuryRecords, AccountingRecords, FixedAssetRecords, PurchaseRecords,
+                                          BillingRecords, HrRecords, ReportingRecords, TaxReturnRecords, ExpenseRecords>;
 
 } // namespace vermix
