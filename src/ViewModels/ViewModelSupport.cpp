@@ -1,0 +1,84 @@
+#include "ViewModels/ViewModelSupport.hpp"
+
+#include "Models/NumberText.hpp"
+
+#include <QFileInfo>
+
+namespace vermix {
+
+QString wireDate(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    // QDate::toString with a format follows the C locale for digits; build it by hand to be sure.
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QDate> parseWireDate(const QString& text)
+{
+    if (text.size() < 10)
+        return std::nullopt;
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString displayDate(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString displayWireDate(const QString& wireText)
+{
+    const auto date = parseWireDate(wireText);
+    return date ? displayDate(*date) : wireText;
+}
+
+QString safeFileName(const QString& suggested, const QString& fallback)
+{
+    QString name = suggested;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = QFileInfo(name).fileName();
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QChar::Null)
+            continue;
+        cleaned += c;
+    }
+    while (cleaned.startsWith(QLatin1Char('.')))
+        cleaned.remove(0, 1);
+    cleaned = cleaned.trimmed();
+    return cleaned.isEmpty() ? fallback : cleaned;
+}
+
+TypedNumber readTypedNumber(const QString& text, bool commaAsPoint)
+{
+    TypedNumber result;
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        result.empty = true;
+        return result;
+    }
+    if (commaAsPoint)
+        trimmed.replace(QLatin1Char(','), QLatin1Char('.'));
+    result.value = numtext::parseNumber(trimmed.toStdString());
+    result.invalid = !result.value.has_value();
+    return result;
+}
+
+QString invalidNumberMessage(const QString& typed)
+{
+    return QStringLiteral("Saisie invalide : « %1 » n'est pas un nombre.").arg(typed.trimmed());
+}
+
+} // namespace vermix

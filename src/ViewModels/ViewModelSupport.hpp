@@ -1,0 +1,61 @@
+#pragma once
+
+// Helpers shared by every view model.
+//
+// Lifetime: a view model's coroutines keep a QPointer to it and re-check it
+// after each co_await (`if (!self) co_return;`), so leaving a screen or signing
+// out never lets a running task touch a destroyed object.
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace vermix {
+
+// Latest-wins loads: when a newer load of the same kind starts, the older
+// answer is dropped, and only the newest clears the busy state.
+class LoadGuard {
+public:
+    using Token = std::uint64_t;
+
+    Token begin(int kind = 0) { return ++m_generations[kind]; }
+    bool isCurrent(Token token, int kind = 0) const { return m_generations.value(kind) == token; }
+    // Forget every load in flight (sign-out, screen reset).
+    void invalidateAll()
+    {
+        for (auto it = m_generations.begin(); it != m_generations.end(); ++it)
+            ++it.value();
+    }
+
+private:
+    QHash<int, Token> m_generations;
+};
+
+// Dates on the wire: Gregorian, ASCII digits, whatever the user's locale.
+QString wireDate(const QDate& date);
+std::optional<QDate> parseWireDate(const QString& text);
+// "dd/MM/yyyy", the display form of the French screens.
+QString displayDate(const QDate& date);
+// Shows a wire date as "dd/MM/yyyy"; a text that is not a date is shown as it came.
+QString displayWireDate(const QString& wireText);
+
+// A file name suggested from server or user text, reduced to a safe base name:
+// no directories, no leading dot, no control characters.
+QString safeFileName(const QString& suggested, const QString& fallback);
+
+// A typed number. Empty text is `empty`; text that does not read as a number is
+// `invalid` (the caller sends nothing and shows invalidNumberMessage()).
+struct TypedNumber {
+    std::optional<double> value;
+    bool empty = false;
+    bool invalid = false;
+};
+TypedNumber readTypedNumber(const QString& text, bool commaAsPoint);
+
+// "Saisie invalide : « TEXTE » n'est pas un nombre."
+QString invalidNumberMessage(const QString& typed);
+
+} // namespace vermix

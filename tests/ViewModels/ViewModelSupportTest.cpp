@@ -1,0 +1,64 @@
+#include "ViewModels/ViewModelSupport.hpp"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace vermix;
+
+TEST(LoadGuard, OnlyTheNewestLoadOfAKindIsCurrent)
+{
+    LoadGuard guard;
+    const auto first = guard.begin(1);
+    const auto second = guard.begin(1);
+    const auto other = guard.begin(2);
+    EXPECT_FALSE(guard.isCurrent(first, 1));
+    EXPECT_TRUE(guard.isCurrent(second, 1));
+    EXPECT_TRUE(guard.isCurrent(other, 2));
+    guard.invalidateAll();
+    EXPECT_FALSE(guard.isCurrent(second, 1));
+    EXPECT_FALSE(guard.isCurrent(other, 2));
+}
+
+TEST(DatesOnTheWire, GregorianAsciiWhateverTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(wireDate(QDate(2025, 3, 7)), "2025-03-07");
+    QLocale::setDefault(saved);
+    EXPECT_EQ(displayDate(QDate(2025, 3, 7)), "07/03/2025");
+    EXPECT_EQ(parseWireDate("2025-12-31"), QDate(2025, 12, 31));
+    EXPECT_EQ(parseWireDate("2025-12-31T10:00:00Z"), QDate(2025, 12, 31));
+    EXPECT_FALSE(parseWireDate("31/12/2025"));
+    EXPECT_EQ(displayWireDate("2025-02-01"), "01/02/2025");
+    EXPECT_EQ(displayWireDate("bientôt"), "bientôt");
+    EXPECT_TRUE(wireDate(QDate()).isEmpty());
+}
+
+TEST(SafeFileName, KeepsOnlyASafeBaseName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"facture-2025-001.pdf", "facture-2025-001.pdf"},
+        {"../../.bashrc", "bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"..\\..\\win.ini", "win.ini"},
+        {"rapport\n\tfinal.csv", "rapportfinal.csv"},
+        {"...", "document.pdf"},
+        {"", "document.pdf"},
+        {"Relevé « mars ».pdf", "Relevé « mars ».pdf"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(safeFileName(QString::fromUtf8(in), "document.pdf"), QString::fromUtf8(out)) << in;
+}
+
+TEST(TypedNumber, CommaPointAndInvalidTexts)
+{
+    EXPECT_EQ(readTypedNumber(" 12,5 ", true).value, 12.5);
+    EXPECT_TRUE(readTypedNumber("12,5", false).invalid);
+    EXPECT_EQ(readTypedNumber("12.5", false).value, 12.5);
+    EXPECT_TRUE(readTypedNumber("  ", true).empty);
+    EXPECT_FALSE(readTypedNumber("  ", true).invalid);
+    EXPECT_TRUE(readTypedNumber("douze", true).invalid);
+    EXPECT_TRUE(readTypedNumber("1 200,50", true).invalid);
+    EXPECT_EQ(invalidNumberMessage("  douze "), QString::fromUtf8("Saisie invalide : « douze » n'est pas un nombre."));
+}
