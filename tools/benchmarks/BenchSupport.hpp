@@ -47,6 +47,11 @@ inline void bareParse(benchmark::State& state, const std::string& name, const st
 {
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(bytes);
+    // The first parse sizes the parser's buffers; the decoders reuse a warm
+    // parser, so the bare parse is measured warm too.
+    simdjson::dom::element warm;
+    if (parser.parse(padded).get(warm) != simdjson::SUCCESS)
+        state.SkipWithError("parse failed");
     measure(state, name, bytes, items, [&] {
         simdjson::dom::element root;
         if (parser.parse(padded).get(root) != simdjson::SUCCESS)
