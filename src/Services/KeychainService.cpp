@@ -1,0 +1,273 @@
+#include "Services/KeychainService.hpp"
+
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QCoro/QCoroSignal>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace vermix {
+
+namespace {
+
+using Status = SecretResult::Status;
+
+// See the header: a leading space keeps it apart from every normalised e-mail.
+const QString indexAccount = QStringLiteral(" savedAccounts.index");
+
+class CallWatch : public QObject {
+    Q_OBJECT
+signals:
+    void done();
+};
+
+struct PendingCall {
+    std::optional<SecretResult> result;
+    CallWatch watch;
+};
+
+// Awaits the store's answer on behalf of bounded(), which may stop waiting
+// first. Holds the store so that a late answer still finds it.
+QCoro::Task<> relay(QCoro::Task<SecretResult> operation, std::shared_ptr<PendingCall> pending,
+                    std::shared_ptr<SecretStore> store)
+{
+    pending->result = co_await operation;
+    emit pending->watch.done();
+    store.reset();
+}
+
+bool isTrimmed(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+class KeychainService::IndexLock {
+public:
+    explicit IndexLock(KeychainService& service)
+        : m_service(service)
+    {
+    }
+    ~IndexLock() { m_service.unlockIndex(); }
+    IndexLock(const IndexLock&) = delete;
+    IndexLock& operator=(const IndexLock&) = delete;
+
+private:
+    KeychainService& m_service;
+};
+
+QString KeychainService::applicationIdentifier()
+{
+    return QStringLiteral("com.vermix.desktop");
+}
+
+QString KeychainService::normalizedEmail(const QString& email)
+{
+    qsizetype begin = 0;
+    qsizetype end = email.size();
+    while (begin < end && isTrimmed(email.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(email.at(end - 1)))
+        --end;
+    return email.mid(begin, end - begin).toLower();
+}
+
+KeychainService::KeychainService(QObject* parent)
+    : KeychainService(std::make_shared<QtKeychainStore>(), applicationIdentifier(), defaultTimeout, parent)
+{
+}
+
+KeychainService::KeychainService(std::shared_ptr<SecretStore> store, QString identifier,
+                                 std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_service(identifier)
+    , m_accountsService(identifier + QStringLiteral(".savedAccounts"))
+    , m_timeout(timeout)
+{
+}
+
+QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> operation)
+{
+    auto pending = std::make_shared<PendingCall>();
+    // Dropping the relay's task lets it run on: a late answer lands in
+    // `pending`, which nobody reads any more.
+    QCoro::Task<> running = relay(std::move(operation), pending, m_store);
+    if (!pending->result)
+        co_await qCoro(&pending->watch, &CallWatch::done, m_timeout);
+
+    SecretResult result = pending->result
+        ? *pending->result
+        : SecretResult {Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
+    if (result.status == Status::Failed)
+        emit failed(result.message);
+    co_return result;
+}
+
+QCoro::Task<> KeychainService::save(QString key, QString value)
+{
+    co_await bounded(m_store->write(m_service, key, value.toUtf8()));
+}
+
+QCoro::Task<std::optional<QString>> KeychainService::load(QString key)
+{
+    const SecretResult result = co_await bounded(m_store->read(m_service, key));
+    if (result.status != Status::Ok)
+        co_return std::nullopt;
+    co_return strictUtf8(result.data);
+}
+
+QCoro::Task<> KeychainService::remove(QString key)
+{
+    co_await bounded(m_store->remove(m_service, key));
+}
+
+QCoro::Task<> KeychainService::saveAccount(QString email, QString password)
+{
+    const QString account = normalizedEmail(email);
+    if (account.isEmpty())
+        co_return;
+    const SecretResult written = co_await bounded(m_store->write(m_accountsService, account, password.toUtf8()));
+    if (written.status != Status::Ok)
+        co_return;
+
+    co_await lockIndex();
+    const IndexLock lock(*this);
+    std::optional<std::vector<QString>> index = co_await readIndex();
+    if (!index || std::find(index->begin(), index->end(), account) != index->end())
+        co_return;
+    index->push_back(account);
+    co_await writeIndex(*index);
+}
+
+QCoro::Task<QStringList> KeychainService::savedAccountEmails()
+{
+    const std::optional<std::vector<QString>> index = co_await readIndex();
+    if (!index)
+        co_return QStringList {};
+
+    struct Entry {
+        QString email;
+        QList<uint> order;
+    };
+    std::vector<Entry> entries;
+    for (const QString& email : *index) {
+        if (email.isEmpty())
+            continue;
+        if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.email == email; }))
+            continue;
+        entries.push_back({email, email.normalized(QString::NormalizationForm_C).toUcs4()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+
+    QStringList emails;
+    emails.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& entry : entries)
+        emails.push_back(std::move(entry.email));
+    co_return emails;
+}
+
+QCoro::Task<std::optional<QString>> KeychainService::savedPassword(QString email)
+{
+    const SecretResult result = co_await bounded(m_store->read(m_accountsService, normalizedEmail(email)));
+    if (result.status != Status::Ok)
+        co_return std::nullopt;
+    co_return strictUtf8(result.data);
+}
+
+QCoro::Task<> KeychainService::forgetAccount(QString email)
+{
+    const QString account = normalizedEmail(email);
+    const SecretResult removed = co_await bounded(m_store->remove(m_accountsService, account));
+    // A failed removal leaves the account listed, since it is still stored.
+    if (removed.status != Status::Ok)
+        co_return;
+
+    co_await lockIndex();
+    const IndexLock lock(*this);
+    std::optional<std::vector<QString>> index = co_await readIndex();
+    if (!index)
+        co_return;
+    const auto kept = std::remove(index->begin(), index->end(), account);
+    if (kept == index->end())
+        co_return;
+    index->erase(kept, index->end());
+    co_await writeIndex(*index);
+}
+
+// The listed e-mails; an absent or damaged index lists nothing. Nothing at all
+// when the keychain failed, so that callers do not overwrite what they could
+// not read.
+QCoro::Task<std::optional<std::vector<QString>>> KeychainService::readIndex()
+{
+    const SecretResult result = co_await bounded(m_store->read(m_accountsService, indexAccount));
+    if (result.status == Status::Failed)
+        co_return std::nullopt;
+    std::vector<QString> emails;
+    if (result.status == Status::NotFound)
+        co_return emails;
+    try {
+        const auto names = wire::readRecord<std::vector<std::string>>(
+            std::string_view(result.data.constData(), static_cast<std::size_t>(result.data.size())),
+            wire::KeyMode::Plain);
+        for (const std::string& name : names)
+            emails.push_back(QString::fromStdString(name));
+    } catch (const std::exception&) {
+        emails.clear();
+    }
+    co_return emails;
+}
+
+QCoro::Task<> KeychainService::writeIndex(const std::vector<QString>& emails)
+{
+    std::vector<std::string> names;
+    names.reserve(emails.size());
+    for (const QString& email : emails)
+        names.push_back(email.toStdString());
+    const std::string text = wire::writeRecord(names, wire::KeyMode::Plain);
+    co_await bounded(m_store->write(m_accountsService, indexAccount, QByteArray::fromStdString(text)));
+}
+
+bool KeychainService::IndexLockAwaiter::await_ready() noexcept
+{
+    if (service.m_indexBusy)
+        return false;
+    service.m_indexBusy = true;
+    return true;
+}
+
+void KeychainService::IndexLockAwaiter::await_suspend(std::coroutine_handle<> waiter)
+{
+    service.m_indexWaiters.push_back(waiter);
+}
+
+void KeychainService::unlockIndex()
+{
+    if (m_indexWaiters.empty()) {
+        m_indexBusy = false;
+        return;
+    }
+    // The lock passes straight to the next waiter, resumed from the event loop
+    // rather than from inside the coroutine that is finishing.
+    const std::coroutine_handle<> next = m_indexWaiters.front();
+    m_indexWaiters.pop_front();
+    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace vermix
+
+#include "KeychainService.moc"

@@ -1,0 +1,100 @@
+#pragma once
+
+// The client's small secrets in the system keychain: the access and refresh
+// tokens (under the application identifier) and the saved accounts, each an
+// e-mail with its password (under the identifier + ".savedAccounts").
+//
+// The Secret Service answers asynchronously, so every operation is a coroutine
+// to co_await on the main thread; the UI is never blocked. Each call to the
+// store is bounded: a keychain that does not answer within timeout() ends the
+// call as a failure. Failures keep the results of a missing item (nothing, an
+// empty list, a write that did nothing) and are announced, in French, by
+// failed(); the message never holds a secret. Nothing here is logged.
+//
+// QtKeychain cannot list the items of a service, so the saved e-mails are also
+// kept in an index item under the accounts service. Its account name starts
+// with a space, which no normalised e-mail can, so it never meets an account.
+//
+// The service must outlive the calls it runs (AppState owns it for the life of
+// the process).
+
+#include "Services/SecretStore.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vermix {
+
+class KeychainService : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout {30000};
+
+    // Reverse-domain name of the application; both service names begin with it.
+    static QString applicationIdentifier();
+
+    // The e-mail with Unicode space separators and tabs removed at both ends
+    // (newlines kept), then lower-cased.
+    static QString normalizedEmail(const QString& email);
+
+    // The system keychain under the application identifier.
+    explicit KeychainService(QObject* parent = nullptr);
+    KeychainService(std::shared_ptr<SecretStore> store, QString identifier,
+                    std::chrono::milliseconds timeout = defaultTimeout, QObject* parent = nullptr);
+
+    const QString& service() const { return m_service; }
+    const QString& accountsService() const { return m_accountsService; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+
+    // Tokens, by key ("auth.token", "auth.refreshToken").
+    QCoro::Task<> save(QString key, QString value);
+    QCoro::Task<std::optional<QString>> load(QString key); // nothing when missing, unreadable or not UTF-8
+    QCoro::Task<> remove(QString key);                     // delete(key:); a missing item is no error
+
+    // Saved accounts, by normalised e-mail.
+    QCoro::Task<> saveAccount(QString email, QString password); // an empty e-mail stores nothing
+    QCoro::Task<QStringList> savedAccountEmails();              // sorted by code points after NFC
+    QCoro::Task<std::optional<QString>> savedPassword(QString email);
+    QCoro::Task<> forgetAccount(QString email);
+
+signals:
+    // A keychain call failed or did not answer in time.
+    void failed(const QString& message);
+
+private:
+    class IndexLock;
+
+    QCoro::Task<SecretResult> bounded(QCoro::Task<SecretResult> operation);
+    QCoro::Task<std::optional<std::vector<QString>>> readIndex();
+    QCoro::Task<> writeIndex(const std::vector<QString>& emails);
+
+    // Index updates are read-modify-write across awaits: one at a time.
+    struct IndexLockAwaiter {
+        KeychainService& service;
+        bool await_ready() noexcept;
+        void await_suspend(std::coroutine_handle<> waiter);
+        void await_resume() const noexcept {}
+    };
+    IndexLockAwaiter lockIndex() { return IndexLockAwaiter {*this}; }
+    void unlockIndex();
+
+    std::shared_ptr<SecretStore> m_store;
+    QString m_service;
+    QString m_accountsService;
+    std::chrono::milliseconds m_timeout;
+    bool m_indexBusy = false;
+    std::deque<std::coroutine_handle<>> m_indexWaiters;
+};
+
+} // namespace vermix

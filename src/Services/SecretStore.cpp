@@ -1,0 +1,147 @@
+#include "Services/SecretStore.hpp"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace vermix {
+
+namespace {
+
+class JobWatch : public QObject {
+    Q_OBJECT
+signals:
+    void done();
+};
+
+struct JobOutcome {
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+    bool finished = false;
+    JobWatch watch;
+};
+
+// Runs one QtKeychain job to its end. The job deletes itself once finished and
+// is never deleted earlier: its backend calls back into it. A job that never
+// finishes leaves this coroutine waiting; the caller bounds the wait.
+QCoro::Task<std::shared_ptr<JobOutcome>> runJob(QKeychain::Job* job)
+{
+    auto outcome = std::make_shared<JobOutcome>();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* finished) {
+        outcome->error = finished->error();
+        if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+            outcome->data = reader->binaryData();
+        outcome->finished = true;
+        emit outcome->watch.done();
+    });
+    job->start();
+    if (!outcome->finished)
+        co_await qCoro(&outcome->watch, &JobWatch::done);
+    co_return outcome;
+}
+
+SecretResult resultOf(const JobOutcome& outcome)
+{
+    using Status = SecretResult::Status;
+    switch (outcome.error) {
+    case QKeychain::NoError:
+        return {Status::Ok, outcome.data, {}};
+    case QKeychain::EntryNotFound:
+        return {Status::NotFound, {}, {}};
+    case QKeychain::NoBackendAvailable:
+        return {Status::Failed, {}, QStringLiteral("Aucun trousseau du système n'est disponible.")};
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return {Status::Failed, {}, QStringLiteral("L'accès au trousseau du système a été refusé.")};
+    default:
+        // The backend's own text is English and may name internals: not shown.
+        return {Status::Failed, {}, QStringLiteral("Le trousseau du système a rencontré une erreur.")};
+    }
+}
+
+} // namespace
+
+SecretStore::~SecretStore() = default;
+
+QCoro::Task<SecretResult> QtKeychainStore::read(QString service, QString account)
+{
+    auto* job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    const auto outcome = co_await runJob(job);
+    co_return resultOf(*outcome);
+}
+
+QCoro::Task<SecretResult> QtKeychainStore::write(QString service, QString account, QByteArray secret)
+{
+    // The Secret Service replaces an item with the same attributes in place.
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setBinaryData(secret);
+    const auto outcome = co_await runJob(job);
+    co_return resultOf(*outcome);
+}
+
+QCoro::Task<SecretResult> QtKeychainStore::remove(QString service, QString account)
+{
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    const auto outcome = co_await runJob(job);
+    SecretResult result = resultOf(*outcome);
+    if (result.status == SecretResult::Status::NotFound)
+        result.status = SecretResult::Status::Ok;
+    co_return result;
+}
+
+void MemorySecretStore::setSilent(bool silent)
+{
+    m_silent = silent;
+    if (!silent)
+        emit m_gate.opened();
+}
+
+QCoro::Task<bool> MemorySecretStore::waitWhileSilent()
+{
+    // Like a real keychain, answer from the event loop, never at once.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    while (m_silent)
+        co_await qCoro(&m_gate, &MemorySecretStoreGate::opened);
+    co_return true;
+}
+
+QCoro::Task<SecretResult> MemorySecretStore::read(QString service, QString account)
+{
+    co_await waitWhileSilent();
+    if (!m_failure.isEmpty())
+        co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
+    const auto it = m_items.find({service, account});
+    if (it == m_items.end())
+        co_return SecretResult {SecretResult::Status::NotFound, {}, {}};
+    co_return SecretResult {SecretResult::Status::Ok, it->second, {}};
+}
+
+QCoro::Task<SecretResult> MemorySecretStore::write(QString service, QString account, QByteArray secret)
+{
+    co_await waitWhileSilent();
+    if (!m_failure.isEmpty())
+        co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
+    m_items[{service, account}] = secret;
+    co_return SecretResult {SecretResult::Status::Ok, {}, {}};
+}
+
+QCoro::Task<SecretResult> MemorySecretStore::remove(QString service, QString account)
+{
+    co_await waitWhileSilent();
+    if (!m_failure.isEmpty())
+        co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
+    m_items.erase({service, account});
+    co_return SecretResult {SecretResult::Status::Ok, {}, {}};
+}
+
+} // namespace vermix
+
+#include "SecretStore.moc"

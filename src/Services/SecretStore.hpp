@@ -1,0 +1,81 @@
+#pragma once
+
+// Where the keychain service keeps its secrets: items named by a service and
+// an account, holding bytes. Two stores: the system one (QtKeychain over the
+// freedesktop Secret Service, never falling back to a clear-text file) and an
+// in-memory one for tests, which can also play a failing or silent keychain.
+//
+// Operations are coroutines and never throw. A store may take long or never
+// answer (a keyring waiting on a prompt nobody sees): bounding the wait is the
+// caller's job (KeychainService does it).
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <map>
+#include <utility>
+
+namespace vermix {
+
+struct SecretResult {
+    enum class Status { Ok, NotFound, Failed };
+
+    Status status = Status::Failed;
+    QByteArray data; // the secret, for a read that found its item
+    QString message; // French, for a failure; never holds a secret
+};
+
+class SecretStore {
+public:
+    virtual ~SecretStore();
+
+    virtual QCoro::Task<SecretResult> read(QString service, QString account) = 0;
+    // Creates the item or replaces its secret in place (no delete-then-add).
+    virtual QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) = 0;
+    // Removing an item that does not exist is no failure.
+    virtual QCoro::Task<SecretResult> remove(QString service, QString account) = 0;
+};
+
+// The system keychain through QtKeychain, insecure fallback off.
+class QtKeychainStore final : public SecretStore {
+public:
+    QCoro::Task<SecretResult> read(QString service, QString account) override;
+    QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<SecretResult> remove(QString service, QString account) override;
+};
+
+class MemorySecretStoreGate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+// Items in a map, answered from the event loop as a real keychain would.
+// setFailure() makes every later call fail with that message; setSilent(true)
+// makes calls wait, unanswered, until setSilent(false).
+class MemorySecretStore final : public SecretStore {
+public:
+    QCoro::Task<SecretResult> read(QString service, QString account) override;
+    QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<SecretResult> remove(QString service, QString account) override;
+
+    void setFailure(QString message) { m_failure = std::move(message); }
+    void clearFailure() { m_failure.clear(); }
+    void setSilent(bool silent);
+
+    // For tests: what is stored, bypassing failure and silence.
+    const std::map<std::pair<QString, QString>, QByteArray>& items() const { return m_items; }
+
+private:
+    QCoro::Task<bool> waitWhileSilent();
+
+    std::map<std::pair<QString, QString>, QByteArray> m_items;
+    QString m_failure;
+    bool m_silent = false;
+    MemorySecretStoreGate m_gate;
+};
+
+} // namespace vermix

@@ -1,0 +1,46 @@
+#pragma once
+
+// Transient notifications drawn over the shell, newest first. Each toast goes
+// away on its own after its duration; the overlay may also close it earlier.
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <vector>
+
+namespace vermix {
+
+enum class ToastType { info, success, warning, error };
+
+struct ToastItem {
+    QUuid id;
+    QString message;
+    ToastType type = ToastType::info;
+};
+
+class ToastService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ToastService(QObject* parent = nullptr);
+
+    // Newest first.
+    const std::vector<ToastItem>& toasts() const { return m_toasts; }
+
+    // Puts a new toast at the front and removes it after durationMs. Negative
+    // durations count as 0; durations beyond what a timer holds are capped.
+    void show(const QString& message, ToastType type, std::int64_t durationMs);
+
+    // The overlay's close button. A toast already gone is no error.
+    void remove(const QUuid& id);
+
+signals:
+    void changed();
+
+private:
+    std::vector<ToastItem> m_toasts;
+};
+
+} // namespace vermix

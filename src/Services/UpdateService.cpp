@@ -1,0 +1,435 @@
+#include "Services/UpdateService.hpp"
+
+#include "Services/ToastService.hpp"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <climits>
+
+namespace vermix {
+
+namespace {
+
+const QString automaticKey = QStringLiteral("updates/automaticChecks");
+const QString lastCheckKey = QStringLiteral("updates/lastCheckDate");
+const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
+
+// A feed is far smaller; anything bigger is not read into memory.
+constexpr qint64 maxFeedBytes = 4 * 1024 * 1024;
+constexpr int feedTimeoutMs = 60000;
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isAllowedUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()));
+}
+
+std::optional<QUrl> httpsUrl(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty())
+        return url;
+    return std::nullopt;
+}
+
+struct VersionToken {
+    bool number = false;
+    QString text; // digits without leading zeros, or a lower-cased label
+};
+
+std::vector<VersionToken> tokenize(const QString& version)
+{
+    std::vector<VersionToken> tokens;
+    const auto isSeparator = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('_')
+            || c.isSpace();
+    };
+    qsizetype i = 0;
+    while (i < version.size()) {
+        const QChar c = version.at(i);
+        if (isSeparator(c)) {
+            ++i;
+            continue;
+        }
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const qsizetype start = i;
+        while (i < version.size()) {
+            const QChar d = version.at(i);
+            const bool isDigit = d >= QLatin1Char('0') && d <= QLatin1Char('9');
+            if (isSeparator(d) || isDigit != digit)
+                break;
+            ++i;
+        }
+        QString part = version.mid(start, i - start);
+        if (digit) {
+            qsizetype zeros = 0;
+            while (zeros + 1 < part.size() && part.at(zeros) == QLatin1Char('0'))
+                ++zeros;
+            part.remove(0, zeros);
+        } else {
+            part = part.toLower();
+        }
+        tokens.push_back({digit, part});
+    }
+    return tokens;
+}
+
+int compareNumbers(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+struct Item {
+    QString version;
+    QString shortVersion;
+    QString link;
+    QString enclosureUrl;
+    QString os;
+    bool otherChannel = false;
+};
+
+// Reads the text of the current element; a nested element is a damaged feed.
+QString elementText(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed();
+}
+
+void readItem(QXmlStreamReader& xml, Item& item)
+{
+    while (xml.readNextStartElement()) {
+        const bool sparkle = xml.namespaceUri() == sparkleNamespace;
+        const auto name = xml.name();
+        if (sparkle && name == QLatin1String("version")) {
+            item.version = elementText(xml);
+        } else if (sparkle && name == QLatin1String("shortVersionString")) {
+            item.shortVersion = elementText(xml);
+        } else if (sparkle && name == QLatin1String("channel")) {
+            item.otherChannel = true;
+            xml.skipCurrentElement();
+        } else if (sparkle && name == QLatin1String("os")) {
+            item.os = elementText(xml);
+        } else if (xml.namespaceUri().isEmpty() && name == QLatin1String("link")) {
+            item.link = elementText(xml);
+        } else if (xml.namespaceUri().isEmpty() && name == QLatin1String("enclosure")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            item.enclosureUrl = attributes.value(QLatin1String("url")).toString();
+            if (item.version.isEmpty())
+                item.version = attributes.value(sparkleNamespace, QLatin1String("version")).toString().trimmed();
+            if (item.shortVersion.isEmpty())
+                item.shortVersion =
+                    attributes.value(sparkleNamespace, QLatin1String("shortVersionString")).toString().trimmed();
+            if (item.os.isEmpty())
+                item.os = attributes.value(sparkleNamespace, QLatin1String("os")).toString().trimmed();
+            xml.skipCurrentElement();
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+QString reasonFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("serveur injoignable");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("délai dépassé");
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("connexion perdue");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("erreur TLS");
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("redirection refusée");
+    default:
+        return QStringLiteral("erreur réseau");
+    }
+}
+
+} // namespace
+
+struct UpdateService::FeedOutcome {
+    std::optional<std::vector<FeedRelease>> releases; // set when the feed was read
+    QString failure;                                  // French reason otherwise
+};
+
+QString UpdateService::currentVersion()
+{
+#ifdef VERMIX_VERSION
+    const QString version = QStringLiteral(VERMIX_VERSION);
+    if (!version.isEmpty())
+        return version;
+#endif
+    return QStringLiteral("0.0.1");
+}
+
+int UpdateService::compareVersions(const QString& a, const QString& b)
+{
+    const std::vector<VersionToken> left = tokenize(a);
+    const std::vector<VersionToken> right = tokenize(b);
+    const std::size_t common = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const VersionToken& l = left[i];
+        const VersionToken& r = right[i];
+        if (l.number != r.number)
+            return l.number ? 1 : -1; // "1.0.1" is newer than "1.0b1"
+        const int order = l.number ? compareNumbers(l.text, r.text) : sign(l.text.compare(r.text));
+        if (order != 0)
+            return order;
+    }
+    // The longer one goes on: a label there marks its pre-release, a number
+    // other than zero a later release.
+    const bool leftLonger = left.size() > right.size();
+    const std::vector<VersionToken>& rest = leftLonger ? left : right;
+    const int longer = leftLonger ? 1 : -1;
+    for (std::size_t i = common; i < rest.size(); ++i) {
+        if (!rest[i].number)
+            return -longer;
+        if (rest[i].text != QLatin1String("0"))
+            return longer;
+    }
+    return 0;
+}
+
+std::optional<std::vector<UpdateService::FeedRelease>> UpdateService::readFeed(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    std::vector<FeedRelease> releases;
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("rss"))
+        return std::nullopt;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("channel")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() != QLatin1String("item")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            Item item;
+            readItem(xml, item);
+            const QString version = item.shortVersion.isEmpty() ? item.version : item.shortVersion;
+            const bool forUs = item.os.isEmpty() || item.os.compare(QLatin1String("linux"), Qt::CaseInsensitive) == 0;
+            if (item.otherChannel || !forUs || version.isEmpty())
+                continue;
+            FeedRelease release {version, {}};
+            if (const auto url = httpsUrl(item.enclosureUrl))
+                release.downloadUrl = *url;
+            else if (const auto page = httpsUrl(item.link))
+                release.downloadUrl = *page;
+            releases.push_back(std::move(release));
+        }
+    }
+    // Reading to the end catches damage after the last item too.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return std::nullopt;
+    return releases;
+}
+
+UpdateService::UpdateService(ToastService* toast, QString feedUrl, QSettings* settings, QObject* parent)
+    : QObject(parent)
+    , m_toast(toast)
+    , m_feedUrl(feedUrl.trimmed(), QUrl::StrictMode)
+    , m_ownSettings(settings ? nullptr : std::make_unique<QSettings>())
+    , m_settings(settings ? settings : m_ownSettings.get())
+    , m_network(new QNetworkAccessManager(this))
+    , m_automaticTimer(new QTimer(this))
+{
+    m_automaticTimer->setSingleShot(true);
+    connect(m_automaticTimer, &QTimer::timeout, this, [this] { (void)checkForUpdatesInBackground(); });
+
+    const QVariant stored = m_settings->value(lastCheckKey);
+    const QDateTime last = stored.toDateTime();
+    if (stored.isValid() && last.isValid())
+        m_lastCheck = last;
+    m_canCheck = true;
+}
+
+UpdateService::~UpdateService()
+{
+    *m_alive = false;
+}
+
+bool UpdateService::automaticallyChecksForUpdates() const
+{
+    return m_settings->value(automaticKey, true).toBool();
+}
+
+void UpdateService::setAutomaticallyChecksForUpdates(bool enabled)
+{
+    if (enabled == automaticallyChecksForUpdates())
+        return;
+    m_settings->setValue(automaticKey, enabled);
+    if (!enabled) {
+        m_automaticTimer->stop();
+    } else if (m_canCheck) {
+        // Due one interval after the last check; at once when overdue or never done.
+        std::chrono::milliseconds delay {0};
+        if (m_lastCheck) {
+            const auto due = m_lastCheck->addMSecs(std::chrono::milliseconds(automaticCheckInterval).count());
+            delay = std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(due)));
+        }
+        scheduleAutomaticCheck(delay);
+    }
+    emit changed();
+}
+
+QCoro::Task<> UpdateService::checkForUpdates()
+{
+    return runCheck(CheckKind::User);
+}
+
+QCoro::Task<> UpdateService::checkForUpdatesInBackground()
+{
+    return runCheck(CheckKind::Background);
+}
+
+QCoro::Task<> UpdateService::runCheck(CheckKind kind)
+{
+    if (!m_canCheck)
+        co_return;
+    setCanCheck(false);
+    m_automaticTimer->stop();
+
+    const std::shared_ptr<bool> alive = m_alive;
+    const FeedOutcome outcome = co_await fetchFeed();
+    if (!*alive)
+        co_return;
+    finishCheck(kind, outcome);
+}
+
+QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
+{
+    if (!isAllowedUrl(m_feedUrl))
+        co_return FeedOutcome {std::nullopt, QStringLiteral("adresse du flux invalide")};
+
+    QNetworkRequest request(m_feedUrl);
+    request.setTransferTimeout(feedTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    struct Stops {
+        bool tooLarge = false;
+        bool redirectRefused = false;
+    };
+    auto stops = std::make_shared<Stops>();
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::redirected, reply, [reply, stops](const QUrl& target) {
+        if (isAllowedUrl(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            stops->redirectRefused = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, stops](qint64 received, qint64) {
+        if (received > maxFeedBytes) {
+            stops->tooLarge = true;
+            reply->abort();
+        }
+    });
+
+    const std::shared_ptr<bool> alive = m_alive;
+    QPointer<QNetworkReply> guard(reply);
+    co_await reply;
+    // The reply belongs to this service's network manager: when the service
+    // is being destroyed, neither may be touched any more.
+    if (!*alive || !guard)
+        co_return FeedOutcome {std::nullopt, QStringLiteral("erreur réseau")};
+    reply->deleteLater();
+
+    if (stops->tooLarge)
+        co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour trop volumineux")};
+    if (stops->redirectRefused)
+        co_return FeedOutcome {std::nullopt, QStringLiteral("redirection refusée")};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        co_return FeedOutcome {std::nullopt, QStringLiteral("HTTP %1").arg(status.toInt())};
+    if (reply->error() != QNetworkReply::NoError)
+        co_return FeedOutcome {std::nullopt, reasonFor(reply->error())};
+
+    auto releases = readFeed(reply->readAll());
+    if (!releases)
+        co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour illisible")};
+    co_return FeedOutcome {std::move(releases), {}};
+}
+
+void UpdateService::finishCheck(CheckKind kind, const FeedOutcome& outcome)
+{
+    if (outcome.releases) {
+        m_lastCheck = QDateTime::currentDateTimeUtc();
+        m_settings->setValue(lastCheckKey, *m_lastCheck);
+
+        const FeedRelease* newest = nullptr;
+        for (const FeedRelease& release : *outcome.releases) {
+            if (!newest || compareVersions(release.version, newest->version) > 0)
+                newest = &release;
+        }
+        const QString current = currentVersion();
+        if (newest && compareVersions(newest->version, current) > 0) {
+            const QString host = newest->downloadUrl.isValid() ? newest->downloadUrl.host() : m_feedUrl.host();
+            if (m_toast)
+                m_toast->show(QStringLiteral("Nouvelle version disponible : ") + newest->version
+                                  + QStringLiteral(". Téléchargez-la depuis ") + host + QStringLiteral("."),
+                              ToastType::info, 4000);
+        } else if (kind == CheckKind::User && m_toast) {
+            m_toast->show(QStringLiteral("Vermix est à jour (version ") + current + QStringLiteral(")."),
+                          ToastType::info, 4000);
+        }
+    } else if (kind == CheckKind::User && m_toast) {
+        m_toast->show(QStringLiteral("Impossible de rechercher les mises à jour : ") + outcome.failure
+                          + QStringLiteral("."),
+                      ToastType::error, 4000);
+    }
+
+    m_canCheck = true;
+    if (automaticallyChecksForUpdates())
+        scheduleAutomaticCheck(automaticCheckInterval);
+    emit changed();
+}
+
+void UpdateService::scheduleAutomaticCheck(std::chrono::milliseconds delay)
+{
+    m_automaticTimer->start(static_cast<int>(std::clamp<qint64>(delay.count(), 0, INT_MAX)));
+}
+
+void UpdateService::setCanCheck(bool value)
+{
+    if (m_canCheck == value)
+        return;
+    m_canCheck = value;
+    emit changed();
+}
+
+} // namespace vermix
