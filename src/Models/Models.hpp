@@ -4,6 +4,7 @@
 
 #include "Models/AccountingModels.hpp"
 #include "Models/AdminModels.hpp"
+#include "Models/ApiModels.hpp"
 #include "Models/ApiException.hpp"
 #include "Models/BillingModels.hpp"
 #include "Models/CoreModels.hpp"
@@ -22,7 +23,7 @@
 namespace vermix {
 
 // Every record that travels as JSON (nested records are reached through these).
-using AllRecords = boost::mp11::mp_append<CoreRecords, boost::mp11::mp_list<TvaBoxesDto>, LaunchRecords, AdminRecords,
+using AllRecords = boost::mp11::mp_append<CoreRecords, ApiRecords, boost::mp11::mp_list<TvaBoxesDto>, LaunchRecords, AdminRecords,
                                           TreasuryRecords, AccountingRecords, FixedAssetRecords, PurchaseRecords,
                                           BillingRecords, HrRecords, ReportingRecords, TaxReturnRecords, ExpenseRecords>;
 

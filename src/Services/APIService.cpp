@@ -1,0 +1,528 @@
+#include "Services/APIService.hpp"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QUuid>
+
+#include <simdjson.h>
+
+#include <climits>
+#include <utility>
+
+namespace vermix {
+namespace {
+
+const char* const kClientHeaderValue = "desktop-mac/1.0";
+const char* const kInvalidReply = "Réponse invalide du serveur.";
+const char* const kInvalidAddress = "Adresse de requête invalide.";
+const char* const kInterrupted = "Requête interrompue.";
+const char* const kCryptoUnavailable = "Session cryptographique indisponible.";
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Plain http would carry passwords and tokens in clear: only on loopback.
+bool isSendableUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+// A connection that ends without a readable HTTP status line: Qt reports a
+// reply that is not HTTP this way (it closes the connection itself).
+bool isNotAnHttpReply(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Failures of the connection itself, as opposed to the codes Qt derives from
+// an HTTP error status.
+bool isNetworkFailure(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
+std::string errorMessage(const QByteArray& body, int status)
+{
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    try {
+        const auto error = wire::readRecord<ApiErrorBody>(text);
+        if (error.message)
+            return *error.message;
+    } catch (const wire::WireReadError&) {
+        // Not an error body: fall back to the text.
+    }
+    if (simdjson::validate_utf8(text.data(), text.size()))
+        return std::string(text);
+    return "Erreur HTTP " + std::to_string(status);
+}
+
+QByteArray escapeMultipartName(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '"': out += "%22"; break;
+        case '\r': out += "%0D"; break;
+        case '\n': out += "%0A"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray multipartBody(const QByteArray& boundary, const QString& fieldName, const QString& fileName,
+                         const QByteArray& fileData)
+{
+    const QByteArray field = escapeMultipartName(fieldName);
+    const QByteArray file = escapeMultipartName(fileName);
+    QByteArray body;
+    body.reserve(108 + 2 * boundary.size() + field.size() + file.size() + fileData.size());
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"" + field + "\"; filename=\"" + file + "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += fileData;
+    body += "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+} // namespace
+
+namespace api_detail {
+
+std::optional<EmptyResponse> Decode<std::optional<EmptyResponse>>::from(const QByteArray& body)
+{
+    const auto root = wire::parseBody(std::string_view(body.constData(), std::size_t(body.size())), wire::KeyMode::Server);
+    if (root.is_null())
+        return std::nullopt;
+    return EmptyResponse {};
+}
+
+} // namespace api_detail
+
+// ---- TransportError --------------------------------------------------------
+
+TransportError::TransportError(QNetworkReply::NetworkError code)
+    : m_code(code)
+    , m_message(describe(code))
+{
+}
+
+std::string TransportError::describe(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+        return "Le serveur a refusé la connexion.";
+    case QNetworkReply::HostNotFoundError:
+        return "Serveur introuvable : vérifiez l'adresse du serveur et la connexion internet.";
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // a transfer time-out aborts the reply
+        return "Le serveur n'a pas répondu à temps.";
+    case QNetworkReply::RemoteHostClosedError:
+        return "La connexion au serveur a été interrompue.";
+    case QNetworkReply::SslHandshakeFailedError:
+        return "La connexion sécurisée (TLS) avec le serveur a échoué.";
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return "Le réseau est indisponible.";
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return "Le proxy n'a pas permis de joindre le serveur.";
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return "Redirection du serveur refusée.";
+    default:
+        return "Erreur réseau inattendue.";
+    }
+}
+
+// ---- The shared token renewal ----------------------------------------------
+
+// One renewal in flight: every request that meets a 401 while it runs waits
+// for its one result. Waiters resume in the order they joined.
+struct ApiService::RefreshFlight {
+    bool done = false;
+    bool result = false;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void finish(bool renewed)
+    {
+        done = true;
+        result = renewed;
+        auto ready = std::exchange(waiters, {});
+        for (auto waiter : ready)
+            waiter.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<RefreshFlight> flight;
+        bool await_ready() const noexcept { return flight->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
+        bool await_resume() const noexcept { return flight->result; }
+    };
+};
+
+namespace {
+
+// Runs the refresh handler outside any request: it goes on to its end even if
+// the request that started it is abandoned.
+QCoro::Task<> runRefresh(std::shared_ptr<ApiService::RefreshHandler> handler,
+                         std::function<void(bool)> finish)
+{
+    bool renewed = false;
+    try {
+        renewed = co_await (*handler)();
+    } catch (...) {
+        renewed = false; // a handler that fails has not renewed the token
+    }
+    finish(renewed);
+}
+
+} // namespace
+
+// ---- Awaiting a reply --------------------------------------------------------
+
+class ApiService::ReplyAwaiter {
+public:
+    ReplyAwaiter(ApiService* service, QNetworkReply* reply) : m_service(service), m_reply(reply) {}
+
+    bool await_ready() const { return m_reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        ApiService* service = m_service;
+        QNetworkReply* reply = m_reply;
+        service->m_waiting.insert(reply, waiter);
+        QObject::connect(
+            reply, &QNetworkReply::finished, service,
+            [service, reply, waiter] {
+                service->m_waiting.remove(reply);
+                waiter.resume();
+            },
+            Qt::SingleShotConnection);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    ApiService* m_service;
+    QNetworkReply* m_reply;
+};
+
+// ---- Construction ------------------------------------------------------------
+
+ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, QObject* parent)
+    : ApiService(config, std::move(crypto), Options {}, parent)
+{
+}
+
+ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, Options options,
+                       QObject* parent)
+    : QObject(parent)
+    , m_crypto(std::move(crypto))
+    , m_e2eEnabled(options.e2eEnabled.value_or(e2eSwitchFromEnvironment()))
+    , m_requestTimeout(options.requestTimeout)
+{
+    const QUrl base(QString::fromStdString(config.api.baseUrl), QUrl::StrictMode);
+    if (base.isValid() && !base.isRelative()) {
+        m_baseUrl = base;
+        m_baseText = base.toString(QUrl::FullyEncoded);
+    }
+    m_manager = new QNetworkAccessManager(this);
+    const std::int64_t seconds = config.api.timeoutSeconds;
+    m_manager->setTransferTimeout(seconds > 0 && seconds < INT_MAX / 1000 ? int(seconds * 1000) : 0);
+}
+
+ApiService::~ApiService()
+{
+    // Pending calls end with an error once this object is gone, from the event
+    // loop, so that none of them resumes inside this destructor.
+    const auto waiting = std::exchange(m_waiting, {});
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        QObject::disconnect(it.key(), nullptr, this, nullptr);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            const std::coroutine_handle<> waiter = it.value();
+            QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+bool ApiService::e2eSwitchFromEnvironment()
+{
+    return qEnvironmentVariableIsSet("VERMIX_E2E") && qgetenv("VERMIX_E2E") == "1";
+}
+
+bool ApiService::isAllowedBaseUrl(const QString& text)
+{
+    return isSendableUrl(QUrl(text, QUrl::StrictMode));
+}
+
+QString ApiService::pathSegment(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString ApiService::queryValue(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+void ApiService::setBearerToken(std::optional<std::string> token)
+{
+    m_bearerToken = std::move(token);
+}
+
+void ApiService::setRefreshHandler(RefreshHandler handler)
+{
+    m_refreshHandler = std::move(handler);
+}
+
+void ApiService::setSessionExpiredHandler(SessionExpiredHandler handler)
+{
+    m_sessionExpiredHandler = std::move(handler);
+}
+
+// ---- Building a request --------------------------------------------------------
+
+ApiService::OutgoingRequest ApiService::makeRequest(const QString& path, const QByteArray& method) const
+{
+    // The path is appended as it stands: nothing is added, removed or encoded.
+    const QUrl url(m_baseText + path, QUrl::StrictMode);
+    if (m_baseText.isEmpty() || !isSendableUrl(url))
+        throw ApiException(0, kInvalidAddress);
+
+    OutgoingRequest out;
+    out.request = QNetworkRequest(url);
+    out.request.setTransferTimeout(int(m_requestTimeout.count()));
+    out.request.setRawHeader("X-Vermix-Client", kClientHeaderValue);
+    if (m_bearerToken)
+        out.request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
+    out.method = method;
+    return out;
+}
+
+bool ApiService::isAuthEndpoint(const QUrl& url)
+{
+    if (url.isEmpty())
+        return false;
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.endsWith(QLatin1String("/api/v1/auth/refresh")) || path.endsWith(QLatin1String("/api/v1/auth/login"));
+}
+
+// ---- Public operations -------------------------------------------------------
+
+QCoro::Task<QByteArray> ApiService::getData(QString path, RequestOptions options)
+{
+    co_return co_await transfer(std::move(path), QByteArrayLiteral("GET"), options);
+}
+
+QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, RequestOptions options)
+{
+    QPointer<ApiService> self(this);
+    co_await ensureCryptoSession(false, options);
+    if (!self)
+        throw ApiException(0, kInterrupted);
+    OutgoingRequest request = makeRequest(path, method);
+    co_return co_await send(std::move(request), options);
+}
+
+QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options)
+{
+    if (!m_e2eEnabled && !force) {
+        m_cryptoReady = false;
+        co_return;
+    }
+    if (force && m_cryptoFailed && !m_cryptoReady) {
+        try {
+            m_crypto->clearSession();
+        } catch (const std::exception&) {
+            co_return; // no new key pair: stays failed
+        }
+        m_cryptoFailed = false;
+    }
+    if (m_cryptoReady) {
+        if (m_crypto->isReady())
+            co_return;
+        m_cryptoReady = false;
+    }
+    if (m_cryptoFailed)
+        co_return;
+
+    // Inside a renewal the key fetch must not wait for that same renewal.
+    RequestOptions fetch;
+    fetch.allowRefreshRetry = !options.insideRenewal;
+    fetch.insideRenewal = options.insideRenewal;
+
+    QPointer<ApiService> self(this);
+    std::string serverKey;
+    bool fetched = false;
+    try {
+        OutgoingRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
+        const QByteArray body = co_await send(std::move(request), fetch);
+        serverKey = wire::readRecord<PubKeyResponse>(std::string_view(body.constData(), std::size_t(body.size()))).publicKey;
+        fetched = true;
+    } catch (...) {
+        fetched = false; // the reason is dropped: the handshake is only recorded as failed
+    }
+    if (!self)
+        co_return;
+    if (!fetched) {
+        m_cryptoFailed = true;
+        co_return;
+    }
+    try {
+        m_crypto->establishSharedSecret(serverKey);
+        m_cryptoReady = true;
+        m_cryptoFailed = false;
+    } catch (...) {
+        m_cryptoFailed = true;
+    }
+}
+
+QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, Encoder encode, bool mustSeal,
+                                             RequestOptions options)
+{
+    QPointer<ApiService> self(this);
+    co_await ensureCryptoSession(mustSeal, options);
+    if (!self)
+        throw ApiException(0, kInterrupted);
+    const bool sealed = m_cryptoReady && !m_cryptoFailed;
+    if (mustSeal && !sealed)
+        throw ApiException(0, kCryptoUnavailable);
+
+    OutgoingRequest request = makeRequest(path, method);
+    const std::string json = encode();
+    if (sealed) {
+        E2EEnvelope envelope;
+        envelope.payload = m_crypto->encrypt(json);
+        envelope.clientPubkey = m_crypto->publicKeyBase64();
+        request.body = QByteArray::fromStdString(wire::writeRecord(envelope));
+        request.request.setRawHeader("X-E2E-Encrypted", "1");
+    } else {
+        request.body = QByteArray::fromStdString(json);
+    }
+    request.hasBody = true;
+    request.request.setRawHeader("Content-Type", "application/json");
+    co_return co_await send(std::move(request), options);
+}
+
+QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldName, QString fileName,
+                                                  QByteArray fileData, RequestOptions options)
+{
+    QPointer<ApiService> self(this);
+    co_await ensureCryptoSession(false, options);
+    if (!self)
+        throw ApiException(0, kInterrupted);
+    OutgoingRequest request = makeRequest(path, QByteArrayLiteral("POST"));
+    const QByteArray boundary = "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.body = multipartBody(boundary, fieldName, fileName, fileData);
+    request.hasBody = true;
+    fileData = QByteArray(); // the body holds the only copy this call needs
+    co_return co_await send(std::move(request), options);
+}
+
+// ---- The pipeline ---------------------------------------------------------------
+
+QCoro::Task<QByteArray> ApiService::send(OutgoingRequest request, RequestOptions options)
+{
+    QPointer<ApiService> self(this);
+    QNetworkReply* reply = request.hasBody
+        ? m_manager->sendCustomRequest(request.request, request.method, request.body)
+        : m_manager->sendCustomRequest(request.request, request.method);
+    ReplyAwaiter finished(this, reply);
+    co_await finished;
+    if (!self)
+        throw ApiException(0, kInterrupted); // the reply went with the client
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    if (!statusAttribute.isValid()) {
+        if (isNotAnHttpReply(error))
+            throw ApiException(0, kInvalidReply);
+        throw TransportError(error);
+    }
+    const int status = statusAttribute.toInt();
+    // A success whose transfer broke off is not a success: the body is cut.
+    if (status >= 200 && status <= 299 && isNetworkFailure(error))
+        throw TransportError(error);
+    const QByteArray body = reply->readAll();
+
+    if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.request.url())) {
+        const bool renewed = co_await performRefresh(options.insideRenewal);
+        if (renewed && self) {
+            if (m_bearerToken)
+                request.request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
+            RequestOptions retry = options;
+            retry.allowRefreshRetry = false;
+            co_return co_await send(std::move(request), retry);
+        }
+        if (self && m_sessionExpiredHandler) {
+            const SessionExpiredHandler handler = m_sessionExpiredHandler;
+            try {
+                co_await handler();
+            } catch (...) {
+                // The request still fails with its own 401 below.
+            }
+        }
+    }
+
+    if (status < 200 || status > 299)
+        throw ApiException(status, errorMessage(body, status));
+    co_return body;
+}
+
+QCoro::Task<bool> ApiService::performRefresh(bool insideRenewal)
+{
+    if (insideRenewal)
+        co_return false; // never wait for the renewal this call belongs to
+    if (m_refreshFlight) {
+        // Named, not a temporary: GCC 12 destroys a prvalue awaiter twice.
+        RefreshFlight::Awaiter joined {m_refreshFlight};
+        co_return co_await joined;
+    }
+    if (!m_refreshHandler)
+        co_return false;
+
+    auto flight = std::make_shared<RefreshFlight>();
+    m_refreshFlight = flight; // stored first: the handler may finish at once
+    runRefresh(std::make_shared<RefreshHandler>(m_refreshHandler), [flight](bool renewed) { flight->finish(renewed); });
+
+    QPointer<ApiService> self(this);
+    RefreshFlight::Awaiter started {flight};
+    const bool renewed = co_await started;
+    if (self && m_refreshFlight == flight)
+        m_refreshFlight.reset();
+    co_return renewed;
+}
+
+} // namespace vermix

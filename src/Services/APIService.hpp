@@ -1,0 +1,307 @@
+#pragma once
+
+// The one API client. Every server request of the application goes through it:
+// it builds the request from the configured base URL and a path under
+// "/api/v1/", sends it through one QNetworkAccessManager, applies one set of
+// status rules (a single shared token renewal and one retry on 401), and
+// decodes the reply into the record the caller asks for.
+//
+// Threading: a QObject on the main thread. Its operations are QCoro coroutines
+// that resume on the main thread; like an actor, its state changes only between
+// co_await points, so it needs no lock.
+//
+// Choosing the decoding: the response type T of get/del/post/put/postE2E/
+// postMultipart says how the 2xx body is read:
+//   T                              one record; null, an empty body or a missing field is a read error
+//   std::optional<T>               a JSON null gives none; anything else must read as T
+//   std::vector<T>                 a JSON array of T
+//   EmptyResponse                  the body is not read at all (any body, even empty or not JSON)
+//   std::optional<EmptyResponse>   the body must be JSON: null gives none, any other value the empty record
+// Examples:
+//   auto company = co_await api.get<CompanyDto>(u"/api/v1/company"_s);
+//   auto years   = co_await api.get<std::optional<FiscalYearsFullListDto>>(u"/api/v1/fiscal-years"_s);
+//   auto assets  = co_await api.get<std::vector<FixedAssetDto>>(u"/api/v1/fixed-assets"_s);
+//   co_await api.post<EmptyResponse>(u"/api/v1/treasury/sync"_s, EmptyResponse {});
+//   co_await api.del<EmptyResponse>(u"/api/v1/billing/quotes/"_s + ApiService::pathSegment(id));
+//
+// Errors reach the caller as exceptions, each with a French what():
+//   ApiException      an error status (the server's "message", else the body text, else
+//                     "Erreur HTTP " + status), or status 0 for a failure found on the client
+//                     ("Réponse invalide du serveur.", "Adresse de requête invalide.", ...)
+//   TransportError    the exchange itself failed (refused, host not found, time-out, TLS...)
+//   wire::WireReadError   a 2xx body that does not read as T (kind and member path)
+//   wire::WireWriteError  a body record that cannot be written; nothing was sent
+//   CryptoError       the sealing of a body failed; nothing was sent
+// A screen shows them with `e.what()` after catching `const std::exception& e`.
+//
+// Texts put into paths or queries: pass them through pathSegment()/queryValue().
+// A joined URL that does not parse (a raw space, "{", "|"...) is never sent.
+//
+// Lifetime of callers: a coroutine that awaits the client may resume after its
+// own object is gone (a screen closed, a sign-out), and the client may be gone
+// too. The house rule: keep a QPointer to your QObject (and to the client if it
+// can die first) and re-check it after every co_await before touching members:
+//   QPointer<MyViewModel> self(this);
+//   auto list = co_await api->get<HrEmployeesListDto>(path);
+//   if (!self) co_return;
+// When the client itself is destroyed, its pending calls end with
+// ApiException(0, "Requête interrompue.") (delivered from the event loop).
+//
+// Writing coroutines with g++ 12: never co_await a temporary awaiter object
+// that has members with destructors (`co_await Awaiter {sharedPtr}`): the
+// compiler destroys it twice. Name it first (`Awaiter a {p}; co_await a;`).
+// Awaiting tasks (`co_await api.get<T>(...)`) is not affected.
+
+#include "Models/ApiException.hpp"
+#include "Models/ApiModels.hpp"
+#include "Models/CoreModels.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+#include "Services/CryptoService.hpp"
+
+#include <QByteArray>
+#include <QHash>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace vermix {
+
+// The HTTP exchange failed before any HTTP reply arrived.
+class TransportError : public std::exception {
+public:
+    explicit TransportError(QNetworkReply::NetworkError code);
+
+    QNetworkReply::NetworkError code() const noexcept { return m_code; }
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+    // The French sentence shown for a network error code.
+    static std::string describe(QNetworkReply::NetworkError code);
+
+private:
+    QNetworkReply::NetworkError m_code;
+    std::string m_message;
+};
+
+// How one call takes part in the token renewal.
+struct RequestOptions {
+    // Off: a 401 is an ordinary error (no renewal, no retry, no session-expired handler).
+    bool allowRefreshRetry = true;
+    // The call is made by the token renewal itself: the handshake's key fetch
+    // goes with refresh-and-retry off and a renewal asked for answers false at
+    // once, so nothing waits on the renewal it belongs to.
+    bool insideRenewal = false;
+
+    // The options of the renewal's own calls: the sign-in service's token
+    // renewal passes them to its refresh request, to its handshake guard call
+    // and to its read of the current user, whoever started the renewal.
+    static RequestOptions renewal() { return {false, true}; }
+};
+
+namespace api_detail {
+
+template <class T>
+struct Decode {
+    static T from(const QByteArray& body)
+    {
+        return wire::readRecord<T>(std::string_view(body.constData(), std::size_t(body.size())));
+    }
+};
+template <class T>
+struct Decode<std::optional<T>> {
+    static std::optional<T> from(const QByteArray& body)
+    {
+        return wire::readOptional<T>(std::string_view(body.constData(), std::size_t(body.size())));
+    }
+};
+template <class T>
+struct Decode<std::vector<T>> {
+    static std::vector<T> from(const QByteArray& body)
+    {
+        return wire::readList<T>(std::string_view(body.constData(), std::size_t(body.size())));
+    }
+};
+template <>
+struct Decode<EmptyResponse> {
+    static EmptyResponse from(const QByteArray&) { return {}; }
+};
+template <>
+struct Decode<std::optional<EmptyResponse>> {
+    static std::optional<EmptyResponse> from(const QByteArray& body);
+};
+
+} // namespace api_detail
+
+class ApiService : public QObject {
+    Q_OBJECT
+
+public:
+    // Renews the access token; answers whether it succeeded.
+    using RefreshHandler = std::function<QCoro::Task<bool>()>;
+    // Told that a 401 remains after a failed renewal (once per such request).
+    using SessionExpiredHandler = std::function<QCoro::Task<void>()>;
+
+    struct Options {
+        // None: the environment switch VERMIX_E2E, read once at construction.
+        std::optional<bool> e2eEnabled;
+        // The time-out carried by each request (no byte received for this long).
+        std::chrono::milliseconds requestTimeout {std::chrono::seconds(60)};
+    };
+
+    // `config.api.baseUrl` is parsed as it stands; a text that does not parse
+    // leaves the client without a base URL and every request then fails with
+    // "Adresse de requête invalide." (start-up checks it with isAllowedBaseUrl
+    // first). The manager's transfer time-out is `config.api.timeoutSeconds`.
+    ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, QObject* parent = nullptr);
+    ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, Options options,
+               QObject* parent = nullptr);
+    ~ApiService() override;
+
+    // True exactly when VERMIX_E2E is set to the one-character text "1".
+    static bool e2eSwitchFromEnvironment();
+    // An absolute https URL with a host, or http on a loopback host
+    // (127.0.0.0/8, ::1, localhost).
+    static bool isAllowedBaseUrl(const QString& text);
+    // Percent-encodes a text for one path segment / one query value: every
+    // byte of its UTF-8 form but A-Z a-z 0-9 - . _ ~ is written as %XX.
+    static QString pathSegment(const QString& text);
+    static QString queryValue(const QString& text);
+
+    const QUrl& baseUrl() const { return m_baseUrl; }
+    const std::shared_ptr<CryptoService>& crypto() const { return m_crypto; }
+    const std::optional<std::string>& bearerToken() const { return m_bearerToken; }
+    bool isE2eEnabled() const { return m_e2eEnabled; }
+    bool isCryptoReady() const { return m_cryptoReady; }
+    bool isCryptoFailed() const { return m_cryptoFailed; }
+
+    // Takes effect for requests built (or retried after a renewal) afterwards.
+    void setBearerToken(std::optional<std::string> token);
+    void setRefreshHandler(RefreshHandler handler);
+    void setSessionExpiredHandler(SessionExpiredHandler handler);
+
+    // The handshake guard of the encrypted channel; never throws. Unforced with
+    // the switch off it only marks the channel not ready; otherwise, unless a
+    // session is ready or the last attempt failed (a forced call forgets a
+    // failure and starts over with a new key pair), it fetches the server's key
+    // from "/api/v1/pubkey" and derives the keys.
+    QCoro::Task<> ensureCryptoSession(bool force = false, RequestOptions options = {});
+
+    template <class T>
+    QCoro::Task<T> get(QString path, RequestOptions options = {})
+    {
+        const QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("GET"), options);
+        co_return api_detail::Decode<T>::from(body);
+    }
+
+    // DELETE (`delete` is a C++ keyword).
+    template <class T>
+    QCoro::Task<T> del(QString path, RequestOptions options = {})
+    {
+        const QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("DELETE"), options);
+        co_return api_detail::Decode<T>::from(body);
+    }
+
+    // The body bytes of a successful GET, unchanged (PDF and CSV downloads).
+    QCoro::Task<QByteArray> getData(QString path, RequestOptions options = {});
+
+    // JSON bodies: snake_case keys; sealed in the envelope (with
+    // "X-E2E-Encrypted: 1") while the encrypted channel is ready, plain otherwise.
+    template <class T, class Body>
+    QCoro::Task<T> post(QString path, Body body, RequestOptions options = {})
+    {
+        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
+                                                   false, options);
+        co_return api_detail::Decode<T>::from(reply);
+    }
+
+    template <class T, class Body>
+    QCoro::Task<T> put(QString path, Body body, RequestOptions options = {})
+    {
+        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("PUT"), encoder(std::move(body)),
+                                                   false, options);
+        co_return api_detail::Decode<T>::from(reply);
+    }
+
+    // A POST whose body must travel sealed: forces the handshake and fails with
+    // ApiException(0, "Session cryptographique indisponible.") rather than send
+    // in clear.
+    template <class T, class Body>
+    QCoro::Task<T> postE2E(QString path, Body body, RequestOptions options = {})
+    {
+        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
+                                                   true, options);
+        co_return api_detail::Decode<T>::from(reply);
+    }
+
+    // One file as a "multipart/form-data" POST with a single part; never sealed.
+    // Callers pass the field name "file" and the file's last path component.
+    template <class T>
+    QCoro::Task<T> postMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,
+                                 RequestOptions options = {})
+    {
+        const QByteArray reply = co_await sendMultipart(std::move(path), std::move(fieldName), std::move(fileName),
+                                                        std::move(fileData), options);
+        co_return api_detail::Decode<T>::from(reply);
+    }
+
+private:
+    struct OutgoingRequest {
+        QNetworkRequest request;
+        QByteArray method;
+        QByteArray body;
+        bool hasBody = false;
+    };
+    struct RefreshFlight;
+    class ReplyAwaiter;
+    using Encoder = std::function<std::string()>;
+
+    template <class Body>
+    static Encoder encoder(Body body)
+    {
+        return [body = std::move(body)] { return wire::writeRecord(body); };
+    }
+
+    OutgoingRequest makeRequest(const QString& path, const QByteArray& method) const;
+    static bool isAuthEndpoint(const QUrl& url);
+
+    QCoro::Task<QByteArray> transfer(QString path, QByteArray method, RequestOptions options);
+    QCoro::Task<QByteArray> sendJson(QString path, QByteArray method, Encoder encode, bool mustSeal,
+                                     RequestOptions options);
+    QCoro::Task<QByteArray> sendMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,
+                                          RequestOptions options);
+    // The pipeline: status rules, renewal and retry; returns the body of a 2xx reply.
+    QCoro::Task<QByteArray> send(OutgoingRequest request, RequestOptions options);
+    QCoro::Task<bool> performRefresh(bool insideRenewal);
+
+    QUrl m_baseUrl;
+    QString m_baseText;
+    QNetworkAccessManager* m_manager = nullptr;
+    std::shared_ptr<CryptoService> m_crypto;
+    std::optional<std::string> m_bearerToken;
+    bool m_cryptoReady = false;
+    bool m_cryptoFailed = false;
+    RefreshHandler m_refreshHandler;
+    SessionExpiredHandler m_sessionExpiredHandler;
+    std::shared_ptr<RefreshFlight> m_refreshFlight;
+    bool m_e2eEnabled = false;
+    std::chrono::milliseconds m_requestTimeout;
+    // Replies being awaited, so that a destroyed client can still wake their coroutines.
+    QHash<QNetworkReply*, std::coroutine_handle<>> m_waiting;
+};
+
+} // namespace vermix

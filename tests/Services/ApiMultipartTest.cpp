@@ -1,0 +1,141 @@
+// The one-file multipart upload: its exact bytes, its names, its retry.
+
+#include "ApiTestSupport.hpp"
+#include "support/RawHttpServer.hpp"
+
+#include <QRegularExpression>
+
+namespace vermix::apitest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawHttpServer;
+
+QByteArray okReply()
+{
+    return RawHttpServer::jsonReply(200, R"({"id":1,"label":"ok"})");
+}
+
+QByteArray boundaryOf(const QByteArray& request)
+{
+    const QByteArray type = RawHttpServer::headerOf(request, "Content-Type").value_or(QByteArray());
+    const QRegularExpression pattern(QStringLiteral(
+        "^multipart/form-data; boundary=(Boundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+    const auto match = pattern.match(QString::fromLatin1(type));
+    EXPECT_TRUE(match.hasMatch()) << type.toStdString();
+    return match.captured(1).toLatin1();
+}
+
+TEST(ApiMultipart, TheBodyIsExactlyOnePartWithTheFileBytesAndEscapedNames)
+{
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    const struct {
+        const char* fileName;
+        QByteArray data;
+        QByteArray nameOnTheWire;
+    } cases[] = {
+        {"facture-2025-014.pdf", QByteArray("%PDF-1.7\n"), "facture-2025-014.pdf"},
+        {"relevé d'été.csv", QByteArray("compte;montant\r\n512000;48250,00\r\n"), "relev\xc3\xa9 d'\xc3\xa9t\xc3\xa9.csv"},
+        {"vide.txt", QByteArray(), "vide.txt"},
+        {"image.png", binary, "image.png"},
+        {"devis \"final\".pdf", QByteArray("x"), "devis %22final%22.pdf"},
+        {"a\r\nContent-Type: text/html.pdf", QByteArray("x"), "a%0D%0AContent-Type: text/html.pdf"},
+    };
+    auto crypto = std::make_shared<CryptoService>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        RawHttpServer raw({okReply()});
+        ApiService api(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 10s});
+        api.setBearerToken(std::string("jeton"));
+        EXPECT_EQ(runTask(api.postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q(c.fileName), c.data)).id, 1);
+
+        ASSERT_EQ(raw.requests().size(), 1);
+        const QByteArray request = raw.requests().at(0);
+        EXPECT_TRUE(request.startsWith("POST /api/v1/purchases/analyze HTTP/1.1\r\n"));
+        EXPECT_EQ(RawHttpServer::headerOf(request, "Authorization"), QByteArray("Bearer jeton"));
+        EXPECT_EQ(RawHttpServer::headerOf(request, "X-Vermix-Client"), QByteArray("desktop-mac/1.0"));
+        EXPECT_FALSE(RawHttpServer::headerOf(request, "X-E2E-Encrypted"));
+        const QByteArray boundary = boundaryOf(request);
+        ASSERT_EQ(boundary.size(), 45);
+        const QByteArray expected = "--" + boundary + "\r\n"
+            + "Content-Disposition: form-data; name=\"file\"; filename=\"" + c.nameOnTheWire + "\"\r\n"
+            + "Content-Type: application/octet-stream\r\n\r\n" + c.data + "\r\n--" + boundary + "--\r\n";
+        EXPECT_EQ(RawHttpServer::bodyOf(request), expected);
+        EXPECT_EQ(RawHttpServer::bodyOf(request).size(), 202 + c.nameOnTheWire.size() + c.data.size());
+    }
+}
+
+TEST(ApiMultipart, EachUploadHasItsOwnBoundary)
+{
+    RawHttpServer raw({okReply()});
+    ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
+                   ApiService::Options {false, 10s});
+    for (int i = 0; i < 2; ++i)
+        runTask(api.postMultipart<Item>(q("/api/v1/billing/invoices/import/analyze"), q("file"), q("f.pdf"), "x"));
+    ASSERT_EQ(raw.requests().size(), 2);
+    EXPECT_NE(boundaryOf(raw.requests().at(0)), boundaryOf(raw.requests().at(1)));
+    EXPECT_NE(RawHttpServer::bodyOf(raw.requests().at(0)), RawHttpServer::bodyOf(raw.requests().at(1)));
+}
+
+TEST(ApiMultipart, ARenewedTokenResendsTheSameBytesOnce)
+{
+    RawHttpServer raw({RawHttpServer::jsonReply(401, R"({"message":"Jeton expiré"})"), okReply()});
+    ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
+                   ApiService::Options {false, 10s});
+    api.setBearerToken(std::string("old"));
+    int renewals = 0;
+    api.setRefreshHandler([&api, &renewals]() {
+        ++renewals;
+        api.setBearerToken(std::string("new"));
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    });
+    runTask(api.postMultipart<Item>(q("/api/v1/accounting/fec/import-opening"), q("file"), q("FEC.txt"), "JournalCode|"));
+
+    EXPECT_EQ(renewals, 1);
+    ASSERT_EQ(raw.requests().size(), 2);
+    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Authorization"), QByteArray("Bearer old"));
+    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(1), "Authorization"), QByteArray("Bearer new"));
+    EXPECT_EQ(RawHttpServer::bodyOf(raw.requests().at(0)), RawHttpServer::bodyOf(raw.requests().at(1)));
+    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Content-Type"),
+              RawHttpServer::headerOf(raw.requests().at(1), "Content-Type"));
+}
+
+// With the channel on, the guard still runs first, and the file goes in clear.
+TEST_F(ApiFixture, AServerReadsTheUploadAsSentAndItIsNeverSealed)
+{
+    api = makeApi(true);
+    server->reply("POST", "/api/v1/billing/invoices/import/analyze", FakeReply::json(200, R"({"id":4,"label":"Facture"})"));
+    const QByteArray pdf("%PDF-1.4\n\x00\x01\x02 fin", 16);
+    EXPECT_EQ(runTask(api->postMultipart<Item>(q("/api/v1/billing/invoices/import/analyze"), q("file"),
+                                              q("Facture Hôtel des Alpes.pdf"), pdf))
+                  .id,
+              4);
+
+    const auto log = server->requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].path, "/api/v1/pubkey");
+    EXPECT_TRUE(api->isCryptoReady());
+    EXPECT_FALSE(log[1].header("X-E2E-Encrypted"));
+    ASSERT_EQ(log[1].parts.size(), 1u);
+    EXPECT_EQ(log[1].parts[0].name, "file");
+    EXPECT_EQ(log[1].parts[0].filename, "Facture Hôtel des Alpes.pdf");
+    EXPECT_EQ(log[1].parts[0].contentType, "application/octet-stream");
+    EXPECT_EQ(log[1].parts[0].content, pdf.toStdString());
+}
+
+TEST_F(ApiFixture, AnUploadRefusedWithAMessageFailsWithIt)
+{
+    server->reply("POST", "/api/v1/purchases/analyze", FakeReply::error(413, "Fichier trop volumineux"));
+    try {
+        runTask(api->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.png"), QByteArray(1000, 'x')));
+        ADD_FAILURE() << "no error";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 413);
+        EXPECT_STREQ(e.what(), "Fichier trop volumineux");
+    }
+}
+
+} // namespace
+} // namespace vermix::apitest

@@ -1,0 +1,144 @@
+// Failures of the exchange itself, answers that are not HTTP, and the
+// lifetime of callers and of the client.
+
+#include "ApiTestSupport.hpp"
+#include "support/RawHttpServer.hpp"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+
+namespace vermix::apitest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawHttpServer;
+
+// A loopback port with nobody listening.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+TEST_F(ApiFixture, TransportFailuresReachTheCallerWithAFrenchDescription)
+{
+    server->reply("GET", "/api/v1/slow", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    const struct {
+        std::string baseUrl;
+        const char* path;
+        QNetworkReply::NetworkError code;
+        const char* message;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort()), "/api/v1/auth/me", QNetworkReply::ConnectionRefusedError,
+         "Le serveur a refusé la connexion."},
+        {"https://serveur-inexistant.invalid", "/api/v1/auth/me", QNetworkReply::HostNotFoundError,
+         "Serveur introuvable : vérifiez l'adresse du serveur et la connexion internet."},
+        {"https://127.0.0.1:" + std::to_string(server->port()), "/api/v1/auth/me", QNetworkReply::SslHandshakeFailedError,
+         "La connexion sécurisée (TLS) avec le serveur a échoué."},
+        {server->baseUrl(), "/api/v1/slow", QNetworkReply::OperationCanceledError, "Le serveur n'a pas répondu à temps."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baseUrl);
+        ApiService::Options options;
+        options.e2eEnabled = false;
+        options.requestTimeout = 1s;
+        ApiService client(configFor(c.baseUrl), crypto, options);
+        try {
+            runTask(client.get<Item>(q(c.path)), 15s);
+            ADD_FAILURE() << "no error";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST_F(ApiFixture, AnAnswerThatIsNotHttpIsAnInvalidReply)
+{
+    for (const QByteArray& garbage : {QByteArray("garbage garbage\r\n\r\n"), QByteArray("SSH-2.0-OpenSSH_9.2\r\n"),
+                                     QByteArray("HTTP/1.1 abc OK\r\n\r\n")}) {
+        SCOPED_TRACE(garbage.toStdString());
+        RawHttpServer raw({garbage});
+        ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+        for (bool download : {false, true}) {
+            try {
+                if (download)
+                    runTask(client.getData(q("/api/v1/items/1/pdf")));
+                else
+                    runTask(client.get<Item>(q("/api/v1/items/1")));
+                ADD_FAILURE() << "no error";
+            } catch (const ApiException& e) {
+                EXPECT_EQ(e.statusCode, 0);
+                EXPECT_STREQ(e.what(), "Réponse invalide du serveur.");
+            }
+        }
+    }
+}
+
+TEST_F(ApiFixture, ASuccessWhoseBodyIsCutOffIsATransportFailureNotAShortDownload)
+{
+    RawHttpServer raw({"HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 5000\r\n\r\n%PDF-1.7 cut"}, true);
+    ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+    try {
+        runTask(client.getData(q("/api/v1/billing/invoices/3/pdf")));
+        ADD_FAILURE() << "a cut body was returned";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.code(), QNetworkReply::RemoteHostClosedError);
+        EXPECT_STREQ(e.what(), "La connexion au serveur a été interrompue.");
+    }
+}
+
+// A screen that loads through the client, guarded as the house does it.
+class Screen : public QObject {
+public:
+    std::optional<Item> item;
+    std::string error;
+
+    QCoro::Task<> load(ApiService* api)
+    {
+        QPointer<Screen> self(this);
+        try {
+            auto loaded = co_await api->get<Item>(q("/api/v1/items/1"));
+            if (!self)
+                co_return;
+            item = loaded;
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            error = e.what();
+        }
+    }
+};
+
+TEST_F(ApiFixture, AScreenClosedWhileItsRequestRunsIsNeverTouchedWhenTheAnswerComes)
+{
+    server->reply("GET", "/api/v1/items/1", FakeReply::json(200, R"({"id":1,"label":"Vis"})").after(300ms));
+    auto screen = std::make_unique<Screen>();
+    auto task = screen->load(api.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/items/1") == 1; }, 5000));
+    screen.reset();
+    runTask(std::move(task));
+
+    Screen kept;
+    runTask(kept.load(api.get()));
+    EXPECT_EQ(kept.item, (Item {1, "Vis", std::nullopt}));
+}
+
+TEST_F(ApiFixture, AClientDestroyedWhileARequestRunsEndsItWithAnError)
+{
+    server->reply("GET", "/api/v1/items/1", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    Screen screen;
+    auto task = screen.load(api.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/items/1") == 1; }, 5000));
+    api.reset();
+    runTask(std::move(task), 5s);
+    EXPECT_EQ(screen.error, "Requête interrompue.");
+    EXPECT_FALSE(screen.item);
+}
+
+} // namespace
+} // namespace vermix::apitest

@@ -1,0 +1,163 @@
+#pragma once
+
+// The project's fake server: plain HTTP on 127.0.0.1, in process for the
+// tests and behind the `fake-server` try-out program.
+//
+// How a request is answered, first match wins:
+//   1. a scripted answer for its method and path (reply / replySequence / handle);
+//   2. the server key at GET /api/v1/pubkey;
+//   3. a sample body of tests/fixtures/<module>/routes.json;
+//   4. 404 {"message": "Ressource introuvable : <METHOD> <path>"}.
+// A body marked "X-E2E-Encrypted: 1" is opened first with the client-to-server
+// key (its envelope names the client's key); one that does not open is refused
+// with 400 before any script sees it.
+// Paths match the request's decoded path without its query; a segment written
+// "{name}" in a scripted or sample path matches any one segment.
+// Every request is logged (thread-safe) as it arrives, before it is answered.
+
+#include "support/FakeServerCrypto.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace vermix::testing {
+
+struct MultipartPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target; // as sent: path and query, percent-encoding kept
+    std::string path;   // decoded, without the query
+    std::string query;  // as sent, without "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;                       // the bytes received (the envelope when sealed)
+    std::optional<std::string> openedBody;  // the JSON inside a sealed body that opened
+    std::vector<MultipartPart> parts;       // a multipart body as the server read it
+
+    // First value of a header, names compared without case.
+    std::optional<std::string> header(std::string_view name) const;
+    // A decoded query parameter.
+    std::optional<std::string> queryParam(std::string_view name) const;
+    // The JSON the client meant: the opened body when sealed, else the body.
+    const std::string& plainBody() const { return openedBody ? *openedBody : body; }
+};
+
+struct FakeReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::milliseconds delay {0};
+
+    static FakeReply json(int status, std::string body);
+    static FakeReply error(int status, std::string_view message); // {"message": ...}
+    FakeReply& after(std::chrono::milliseconds wait)
+    {
+        delay = wait;
+        return *this;
+    }
+};
+
+struct SampleRoute {
+    std::string method;
+    std::string path;
+    std::string file;
+};
+
+class FakeServer {
+public:
+    // The salt the fake server and the tests agree on (13 ASCII characters).
+    static constexpr const char* kTestSalt = "test-salt-13c";
+
+    using Handler = std::function<FakeReply(const RecordedRequest&)>;
+
+    struct Options {
+        int port = 0; // 0: a free port
+        std::optional<std::string> hkdfSalt = std::string(kTestSalt);
+        bool loadSamples = true;
+        std::string fixturesDir = VERMIX_FIXTURES_DIR;
+    };
+
+    FakeServer();
+    explicit FakeServer(Options options);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // False when the port could not be bound (the try-out program reports it).
+    bool isListening() const { return m_port > 0; }
+    int port() const { return m_port; }
+    std::string baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // The same answer to every matching request.
+    void reply(std::string method, std::string path, FakeReply answer);
+    // One answer per matching request, in order; the last one repeats.
+    void replySequence(std::string method, std::string path, std::vector<FakeReply> answers);
+    // An answer computed per request (called on a server thread).
+    void handle(std::string method, std::string path, Handler handler);
+    void clearScripts();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
+    std::size_t count(std::string_view method, std::string_view path) const;
+    void clearRequests();
+
+    std::string publicKeyBase64() const { return m_crypto.publicKeyBase64(); }
+    const ServerCrypto& crypto() const { return m_crypto; }
+    const std::vector<SampleRoute>& sampleRoutes() const { return m_sampleRoutes; }
+
+private:
+    struct Script;
+    struct Sample {
+        SampleRoute route;
+        std::string body;
+        std::string contentType;
+    };
+
+    void loadSamples(const std::string& fixturesDir);
+    void serve(const httplib::Request& request, httplib::Response& response);
+    FakeReply answer(const RecordedRequest& request);
+    void wait(std::chrono::milliseconds delay);
+
+    ServerCrypto m_crypto;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<Script>> m_scripts;
+    std::vector<RecordedRequest> m_log;
+    std::vector<Sample> m_samples;
+    std::vector<SampleRoute> m_sampleRoutes;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
+};
+
+// Whether `path` matches `pattern` ("{name}" segments match any one segment).
+bool pathMatches(std::string_view pattern, std::string_view path);
+
+} // namespace vermix::testing
