@@ -1,5 +1,7 @@
+#include "App/VermixApp.hpp"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
@@ -7,9 +9,22 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vermix"));
     QApplication::setApplicationVersion(QStringLiteral(VERMIX_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vermix"));
-    window.setMinimumSize(1024, 700);
-    window.show();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vermix, la gestion d'entreprise tout-en-un."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Lit les réglages (adresse du serveur, délai, flux des mises à jour) "
+                                                     "dans ce fichier JSON au lieu des réglages intégrés."),
+                                      QStringLiteral("fichier"));
+    parser.addOption(settings);
+    parser.process(app);
+
+    vermix::AppState::Options options;
+    if (parser.isSet(settings))
+        options.settingsResource = parser.value(settings);
+
+    vermix::VermixApp vermix(std::move(options));
+    vermix.show();
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include "Models/LaunchModels.hpp"
 #include "Models/PurchaseModels.hpp"
 #include "Models/ReportingModels.hpp"
+#include "Models/SessionModels.hpp"
 #include "Models/TaxReturnModels.hpp"
 #include "Models/TreasuryModels.hpp"
 #include "Models/VatBoxes.hpp"
@@ -25,6 +26,7 @@ namespace vermix {
 // Every record that travels as JSON (nested records are reached through these).
 using AllRecords = boost::mp11::mp_append<CoreRecords, ApiRecords, boost::mp11::mp_list<TvaBoxesDto>, LaunchRecords, AdminRecords,
                                           TreasuryRecords, AccountingRecords, FixedAssetRecords, PurchaseRecords,
-                                          BillingRecords, HrRecords, ReportingRecords, TaxReturnRecords, ExpenseRecords>;
+                                          BillingRecords, HrRecords, ReportingRecords, TaxReturnRecords, ExpenseRecords,
+                                          SessionRecords>;
 
 } // namespace vermix

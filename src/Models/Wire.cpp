@@ -3,10 +3,30 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vermix::wire {
 namespace {
 
 constexpr std::size_t kMaxDepth = 256;
+
+// Set on the threads of a list read in parallel: lists nested in its items
+// are read on the thread that meets them.
+thread_local bool t_inParallelList = false;
+
+struct ParallelListScope {
+    ParallelListScope() { t_inParallelList = true; }
+    ~ParallelListScope() { t_inParallelList = false; }
+    ParallelListScope(const ParallelListScope&) = delete;
+    ParallelListScope& operator=(const ParallelListScope&) = delete;
+};
 
 const char* kindText(ReadErrorKind kind)
 {
@@ -94,6 +114,12 @@ int KeyTable::match(std::string_view name, KeyMode mode, std::size_t hint) const
     }
     if (mode == KeyMode::Plain)
         return -1;
+    return matchOtherSpelling(name);
+}
+
+int KeyTable::matchOtherSpelling(std::string_view name) const
+{
+    const std::size_t n = plain.size();
     // Other spellings of a field's name: camelCase, upper-case snake, doubled underscores.
     const std::string converted = fromSnakeCase(name);
     for (std::size_t i = 0; i < n; ++i) {
@@ -102,6 +128,93 @@ int KeyTable::match(std::string_view name, KeyMode mode, std::size_t hint) const
     }
     return -1;
 }
+
+namespace detail {
+
+std::size_t listReaders(std::size_t runs)
+{
+    if (t_inParallelList)
+        return 1;
+#ifdef VERMIX_SEQ
+    return 1;
+#endif
+    static const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    std::size_t readers = std::min(cores, runs);
+    // Threads only help on cores nobody else wants: on a busy machine they
+    // wait on each other's time slices. The runnable tasks right now (this
+    // one included) are the fourth field of /proc/loadavg: "R/T".
+    if (std::FILE* file = std::fopen("/proc/loadavg", "re")) {
+        double averages[3];
+        unsigned long running = 0;
+        unsigned long total = 0;
+        if (std::fscanf(file, "%lf %lf %lf %lu/%lu", &averages[0], &averages[1], &averages[2], &running, &total) == 5
+            && running >= 1) {
+            const std::size_t busy = std::size_t(running - 1);
+            readers = busy >= cores ? 1 : std::min(readers, cores - busy);
+        }
+        std::fclose(file);
+    }
+    return readers;
+}
+
+void runReaders(std::size_t count, const std::function<void(std::size_t)>& job)
+{
+    // A job that throws ends the program (as it would on a helper thread)
+    // rather than leave helpers waiting on it.
+    const auto run = [&job](std::size_t reader) noexcept {
+        ParallelListScope scope;
+        job(reader);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count > 0 ? count - 1 : 0);
+    for (std::size_t reader = 1; reader < count; ++reader) {
+        try {
+            helpers.emplace_back(run, reader);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running (and the caller) share the work
+        }
+    }
+    run(0);
+    for (auto& helper : helpers)
+        helper.join();
+}
+
+void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VERMIX_NO_HUGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    if (bytes < 2 * kHugePage)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only a hint
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void prefaultBuffer(void* data, std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older kernels refuse it, which costs nothing
+#endif
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace detail
 
 simdjson::dom::element parseBody(std::string_view body, KeyMode mode)
 {

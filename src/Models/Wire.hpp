@@ -133,6 +133,11 @@ struct KeyTable {
     // Index of the field an incoming member name fills, or -1. `hint` is the
     // field expected next: bodies usually list members in declaration order.
     int match(std::string_view name, KeyMode mode, std::size_t hint) const;
+
+    // The part of match() past the exact spellings: the field whose name the
+    // member spells another way (camelCase, upper-case snake, doubled
+    // underscores), or -1. Server keys only.
+    int matchOtherSpelling(std::string_view name) const;
 };
 
 KeyTable makeKeyTable(std::vector<std::string> plainKeys);

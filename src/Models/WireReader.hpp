@@ -7,8 +7,14 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <thread>
 
 namespace vermix::wire {
 
@@ -23,8 +29,41 @@ using simdjson::dom::element_type;
 
 [[noreturn]] inline void wrongType() { throw WireReadError(ReadErrorKind::WrongType); }
 
+// Large lists of records are read by several threads at once, each filling
+// runs of the already sized result in place; the document is read-only by
+// then. Below these sizes the threads cost more than they save.
+inline constexpr std::size_t kParallelMinItems = 2048;
+inline constexpr std::size_t kParallelMinSlots = std::size_t(1) << 16; // tape slots of the whole list
+inline constexpr std::size_t kParallelRun = 128; // items handed to a thread at a time
+
+// Threads that may read one list, the calling one included: 1 inside a list
+// already read in parallel, so nested lists stay on their thread.
+std::size_t listReaders(std::size_t runs);
+
+// Runs job(0) on the calling thread and job(1) … job(count - 1) on threads of
+// their own, then waits for all of them. A job must not throw. Fewer threads
+// run when the system refuses more; job(0) must then do what they would have.
+void runReaders(std::size_t count, const std::function<void(std::size_t)>& job);
+
+// Hints the system to back a large, fresh result buffer with huge pages: first
+// touches of small pages are what a list of records pays most for.
+void adviseLargeBuffer(void* data, std::size_t bytes) noexcept;
+
+// Faults in the whole pages inside [data, data + bytes) without touching
+// their contents (a hint to the system: nothing happens where it cannot).
+void prefaultBuffer(void* data, std::size_t bytes) noexcept;
+
+
 template <class T>
 void readValue(element el, T& out, KeyMode mode);
+
+inline void readText(element el, std::string& out)
+{
+    std::string_view text;
+    if (el.get(text) != simdjson::SUCCESS)
+        wrongType();
+    out.assign(text.data(), text.size());
+}
 
 template <class M>
 inline void readMember(M& member, bool present, element el, const std::string& key, KeyMode mode)
@@ -35,7 +74,15 @@ inline void readMember(M& member, bool present, element el, const std::string& k
                 member.reset();
                 return;
             }
-            readValue(el, member.emplace(), mode);
+            if constexpr (std::is_same_v<typename M::value_type, std::string>) {
+                // Built straight from the text: one allocation, no empty string first.
+                std::string_view text;
+                if (el.get(text) != simdjson::SUCCESS)
+                    wrongType();
+                member.emplace(text.data(), text.size());
+            } else {
+                readValue(el, member.emplace(), mode);
+            }
         } else {
             if (!present)
                 throw WireReadError(ReadErrorKind::Missing);
@@ -47,6 +94,47 @@ inline void readMember(M& member, bool present, element el, const std::string& k
         e.prependKey(key);
         throw;
     }
+}
+
+// Equality of two texts of the same length, without a call: member names are short.
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    const auto load8 = [](const char* p) { std::uint64_t v; std::memcpy(&v, p, 8); return v; };
+    const auto load4 = [](const char* p) { std::uint32_t v; std::memcpy(&v, p, 4); return v; };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return false;
+        }
+        return load8(a + n - 8) == load8(b + n - 8); // the last 8 bytes, overlapping if need be
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// KeyTable::match() inline: the exact spellings from the field expected next
+// on (bodies usually list members in declaration order, leaving out some).
+inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
+{
+    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
+    const std::size_t n = keys.size();
+    if (hint >= n)
+        hint = 0;
+    for (std::size_t k = 0, i = hint; k < n; ++k) {
+        const std::string& key = keys[i];
+        if (key.size() == name.size() && sameBytes(key.data(), name.data(), name.size()))
+            return int(i);
+        if (++i == n)
+            i = 0;
+    }
+    if (mode == KeyMode::Plain || n == 0)
+        return -1;
+    return table.matchOtherSpelling(name);
 }
 
 template <class T>
@@ -61,7 +149,7 @@ void readObject(element el, T& out, KeyMode mode)
     std::array<bool, N> present {};
     std::size_t hint = 0;
     for (auto field : object) {
-        const int index = table.match(field.key, mode, hint);
+        const int index = matchKey(table, field.key, mode, hint);
         if (index >= 0) {
             found[std::size_t(index)] = field.value; // a repeated name: the last one wins
             present[std::size_t(index)] = true;
@@ -73,6 +161,248 @@ void readObject(element el, T& out, KeyMode mode)
         readMember(member, present[i], found[i], table.plain[i], mode);
         ++i;
     });
+}
+
+// Blocks until `progress` (which only grows) reaches `target`.
+inline void awaitProgress(const std::atomic<std::size_t>& progress, std::size_t target)
+{
+#ifdef VERMIX_SPIN
+    while (progress.load(std::memory_order_acquire) < target)
+        std::this_thread::yield();
+#else
+    for (std::size_t seen = progress.load(std::memory_order_acquire); seen < target;
+         seen = progress.load(std::memory_order_acquire))
+        progress.wait(seen, std::memory_order_acquire);
+#endif
+}
+
+// One element of a list, its index put in front of the path of any failure.
+template <class Item>
+void readItem(element item, Item& out, KeyMode mode, std::size_t index)
+{
+    try {
+        if constexpr (!IsOptional<Item>::value) {
+            if (item.is_null())
+                throw WireReadError(ReadErrorKind::Null);
+        }
+        readValue(item, out, mode);
+    } catch (WireReadError& e) {
+        e.prependIndex(index);
+        throw;
+    }
+}
+
+// The parallel read of a list of `count` records. Reports exactly what the
+// sequential read would: the failure of the lowest failing index.
+//
+// Three serial chains feed the readers: the pages of the fresh result are
+// faulted in first (shared by all threads but the walker), then one thread
+// constructs the items in order (a vector grows only at its end), while
+// another walks the document to find where each run of items starts (one
+// dependent step per item). Every thread then reads the runs both have reached.
+template <class V>
+void readListInParallel(simdjson::dom::array array, std::size_t count, V& out, KeyMode mode, std::size_t readers)
+{
+    using Item = typename V::value_type;
+    using Iter = simdjson::dom::array::iterator;
+    const std::size_t runs = (count + kParallelRun - 1) / kParallelRun;
+
+    out.reserve(count);
+    const std::size_t bytes = count * sizeof(Item);
+    adviseLargeBuffer(out.data(), bytes);
+    // Threads use this, never `out`: the storage stays put, the capacity being there.
+    Item* const items = out.data();
+
+    // Pages are faulted in by 2 MB pieces (a huge page each where the system
+    // grants them), aligned so that no two pieces share a page.
+    constexpr std::uintptr_t kPiece = std::uintptr_t(2) << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(items);
+    const std::uintptr_t firstPiece = first & ~(kPiece - 1);
+    const std::size_t pieces = bytes == 0 ? 0 : std::size_t((first + bytes - 1 - firstPiece) / kPiece + 1);
+    std::atomic<std::size_t> nextPiece {0};
+    std::atomic<std::size_t> faulted {0};
+
+    std::vector<Iter> starts(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    std::atomic<bool> walkClaimed {false};
+    std::atomic<std::size_t> walked {0};      // runs whose start is known
+    std::atomic<std::size_t> constructed {0}; // items constructed
+    std::atomic<bool> sizingFailed {false};
+    std::exception_ptr sizingFailure;
+    std::atomic<std::size_t> nextRun {0};
+    std::atomic<std::size_t> firstFailed {runs};
+
+    const auto prefault = [&] {
+        for (;;) {
+            const std::size_t k = nextPiece.fetch_add(1, std::memory_order_relaxed);
+            if (k >= pieces)
+                return;
+            const std::uintptr_t begin = std::max(first, firstPiece + k * kPiece);
+            const std::uintptr_t end = std::min(first + bytes, firstPiece + (k + 1) * kPiece);
+            prefaultBuffer(reinterpret_cast<void*>(begin), std::size_t(end - begin));
+            if (faulted.fetch_add(1, std::memory_order_release) + 1 == pieces)
+                faulted.notify_all();
+        }
+    };
+
+    const auto size = [&] {
+        // Sizing among threads faulting pages in would wait on them page by page.
+        awaitProgress(faulted, pieces);
+        try {
+            constexpr std::size_t step = 8 * kParallelRun;
+            for (std::size_t n = 0; n < count;) {
+                n = std::min(count, n + step);
+                out.resize(n);
+                constructed.store(n, std::memory_order_release);
+                constructed.notify_all();
+            }
+        } catch (...) {
+            sizingFailure = std::current_exception();
+            sizingFailed.store(true, std::memory_order_relaxed);
+            constructed.store(count, std::memory_order_release); // wakes the readers, who then stop
+            constructed.notify_all();
+        }
+    };
+
+    const auto walk = [&] {
+        Iter it = array.begin();
+        for (std::size_t r = 0; r < runs; ++r) {
+            starts[r] = it;
+            walked.store(r + 1, std::memory_order_release);
+            if ((r + 1) % 8 == 0 || r + 1 == runs)
+                walked.notify_all(); // waking readers costs a system call: not at every run
+            if (r + 1 < runs) {
+                for (std::size_t k = 0; k < kParallelRun; ++k)
+                    ++it;
+            }
+        }
+    };
+
+    const auto readRuns = [&] {
+        for (;;) {
+            const std::size_t r = nextRun.fetch_add(1, std::memory_order_relaxed);
+            if (r >= runs)
+                return;
+            if (r > firstFailed.load(std::memory_order_relaxed))
+                continue; // a lower index already failed: this run cannot change the outcome
+            std::size_t index = r * kParallelRun;
+            const std::size_t end = std::min(count, index + kParallelRun);
+            awaitProgress(walked, r + 1);
+            awaitProgress(constructed, end);
+            if (sizingFailed.load(std::memory_order_relaxed))
+                return;
+            Iter it = starts[r];
+            try {
+                for (; index < end; ++index, ++it)
+                    readItem(*it, items[index], mode, index);
+            } catch (...) {
+                failures[r] = std::current_exception();
+                std::size_t lowest = firstFailed.load(std::memory_order_relaxed);
+                while (r < lowest && !firstFailed.compare_exchange_weak(lowest, r, std::memory_order_relaxed)) {
+                }
+            }
+        }
+    };
+
+#ifdef VERMIX_WIRE_TRACE
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<double> tTouched{0}, tSized{0}, tWalked{0};
+    auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+#endif
+#ifdef VERMIX_ONECHAIN
+    runReaders(readers, [&](std::size_t reader) {
+        prefault();
+        if (reader == 0) {
+            awaitProgress(faulted, pieces);
+            Iter it = array.begin();
+            std::size_t r = 0;
+            for (std::size_t n = 0; n < count;) {
+                n = std::min(count, n + 8 * kParallelRun);
+                out.resize(n);
+                constructed.store(n, std::memory_order_release);
+                for (; r < runs && r * kParallelRun < n; ++r) {
+                    starts[r] = it;
+                    if (r + 1 < runs)
+                        for (std::size_t k = 0; k < kParallelRun; ++k)
+                            ++it;
+                }
+                walked.store(r, std::memory_order_release);
+                constructed.notify_all();
+                walked.notify_all();
+            }
+        }
+        readRuns();
+    });
+    if (false)
+#endif
+    runReaders(readers, [&](std::size_t reader) {
+        // The caller sizes; a helper walks (the caller too when it is alone).
+        if (reader != 0 && !walkClaimed.exchange(true, std::memory_order_relaxed)) {
+            walk();
+#ifdef VERMIX_WIRE_TRACE
+            tWalked = ms();
+#endif
+        } else {
+#ifndef VERMIX_NO_PREFAULT
+            prefault();
+#else
+            nextPiece.store(pieces); faulted.store(pieces);
+#endif
+        }
+        if (reader == 0) {
+#ifdef VERMIX_WIRE_TRACE
+            tTouched = ms();
+#endif
+            size();
+#ifdef VERMIX_WIRE_TRACE
+            tSized = ms();
+#endif
+            if (!walkClaimed.exchange(true, std::memory_order_relaxed))
+                walk();
+        }
+        readRuns();
+    });
+#ifdef VERMIX_WIRE_TRACE
+    std::fprintf(stderr, "parallel readers %zu: touched %.2f sized %.2f walked %.2f done %.2f ms\n", readers, tTouched.load(), tSized.load(), tWalked.load(), ms());
+#endif
+
+    if (sizingFailure)
+        std::rethrow_exception(sizingFailure);
+    const std::size_t failed = firstFailed.load();
+    if (failed < runs)
+        std::rethrow_exception(failures[failed]);
+}
+
+template <class V>
+void readArray(element el, V& out, KeyMode mode)
+{
+    simdjson::dom::array array;
+    if (el.get(array) != simdjson::SUCCESS)
+        wrongType();
+    out.clear();
+    if constexpr (isDescribed<typename V::value_type>) {
+        // size() saturates at 2^24 - 1; past that the list is counted.
+        std::size_t count = array.size();
+        if (count >= kParallelMinItems && array.number_of_slots() >= kParallelMinSlots) {
+            if (count == 0xFFFFFF) {
+                count = 0;
+                for (auto it = array.begin(), end = array.end(); it != end; ++it)
+                    ++count;
+            }
+            const std::size_t readers = listReaders((count + kParallelRun - 1) / kParallelRun);
+            if (readers > 1) {
+                readListInParallel(array, count, out, mode, readers);
+                return;
+            }
+        }
+    }
+    out.reserve(array.size());
+    adviseLargeBuffer(out.data(), out.capacity() * sizeof(typename V::value_type));
+    std::size_t index = 0;
+    for (element item : array) {
+        readItem(item, out.emplace_back(), mode, index);
+        ++index;
+    }
 }
 
 template <class T>
@@ -97,35 +427,14 @@ void readValue(element el, T& out, KeyMode mode)
         default: wrongType();
         }
     } else if constexpr (std::is_same_v<T, std::string>) {
-        std::string_view text;
-        if (el.get(text) != simdjson::SUCCESS)
-            wrongType();
-        out.assign(text.data(), text.size());
+        readText(el, out);
     } else if constexpr (IsOptional<T>::value) {
         if (el.is_null())
             out.reset();
         else
             readValue(el, out.emplace(), mode);
     } else if constexpr (IsVector<T>::value) {
-        simdjson::dom::array array;
-        if (el.get(array) != simdjson::SUCCESS)
-            wrongType();
-        out.clear();
-        out.reserve(array.size());
-        std::size_t index = 0;
-        for (element item : array) {
-            try {
-                if constexpr (!IsOptional<typename T::value_type>::value) {
-                    if (item.is_null())
-                        throw WireReadError(ReadErrorKind::Null);
-                }
-                readValue(item, out.emplace_back(), mode);
-            } catch (WireReadError& e) {
-                e.prependIndex(index);
-                throw;
-            }
-            ++index;
-        }
+        readArray(el, out, mode);
     } else if constexpr (IsStringMap<T>::value) {
         simdjson::dom::object object;
         if (el.get(object) != simdjson::SUCCESS)

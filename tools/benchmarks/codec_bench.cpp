@@ -60,8 +60,7 @@ void BM_VatBoxesDecode(benchmark::State& state)
     const std::string& body = vatBody();
     const double items = double(wire::readList<TvaBoxesDto>(body).size());
     bench::measure(state, "vat_boxes_decode", body, items, [&] {
-        auto list = wire::readList<TvaBoxesDto>(body);
-        benchmark::DoNotOptimize(list.data());
+        return wire::readList<TvaBoxesDto>(body);
     });
 }
 
@@ -75,8 +74,7 @@ void BM_ChartMonthsDecode(benchmark::State& state)
     const std::string& body = monthBody();
     const double items = double(wire::readList<ChartBar>(body).size());
     bench::measure(state, "chart_months_decode", body, items, [&] {
-        auto list = wire::readList<ChartBar>(body);
-        benchmark::DoNotOptimize(list.data());
+        return wire::readList<ChartBar>(body);
     });
 }
 

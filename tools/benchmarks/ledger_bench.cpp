@@ -92,8 +92,7 @@ void BM_LedgerDecode(benchmark::State& state)
 {
     const std::string& body = ledgerBody();
     bench::measure(state, "ledger_decode", body, double(kLines), [&] {
-        auto ledger = wire::readRecord<AccountingLedgerDto>(body);
-        benchmark::DoNotOptimize(ledger.lines->data());
+        return wire::readRecord<AccountingLedgerDto>(body);
     });
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// The content of the main window: the screen of the application's phase
+// (splash, sign-in or shell). Each screen is built when its phase begins and
+// dropped when it ends, so the sign-in screen and the shell start afresh after
+// every sign-out or expired session. The window cannot be made smaller than
+// 1024 × 700.
+
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/LoginViewModel.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vermix {
+
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 700;
+
+    explicit RootView(AppState& state, QWidget* parent = nullptr);
+
+    AppState& state() const { return m_state; }
+    // The phase whose screen is shown, and that screen.
+    AppState::Phase shownPhase() const { return m_shown; }
+    QWidget* currentScreen() const { return m_screen; }
+    // The sign-in screen's view model while the sign-in screen is shown.
+    LoginViewModel* loginViewModel() const { return m_loginViewModel; }
+
+signals:
+    // Once, when the view is first shown: the start-up sequence begins then.
+    void firstShown();
+    // A new screen replaced the previous one.
+    void screenChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+    QWidget* buildScreen(AppState::Phase phase);
+
+    AppState& m_state;
+    AppState::Phase m_shown = AppState::Phase::splash;
+    QPointer<QWidget> m_screen;
+    QPointer<LoginViewModel> m_loginViewModel;
+    bool m_wasShown = false;
+};
+
+} // namespace vermix

@@ -1,0 +1,102 @@
+#include "App/VermixApp.hpp"
+
+#include "App/RootView.hpp"
+#include "Services/UpdateService.hpp"
+#include "Views/AppLogo.hpp"
+#include "Views/DesignSystem.hpp"
+#include "Views/Icons.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace vermix {
+
+void VermixApp::forceFrenchLanguage()
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+}
+
+VermixApp::VermixApp(AppState::Options options, QObject* parent)
+    : QObject(parent)
+{
+    // Before anything else: the language, then the look and the resources
+    // (the settings resource is read by the state).
+    forceFrenchLanguage();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        theme::installAppearance(*app);
+    ensureViewResources();
+
+    m_state = std::make_unique<AppState>(std::move(options));
+
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QStringLiteral("Vermix"));
+    m_root = new RootView(*m_state, m_window.get());
+    m_window->setCentralWidget(m_root);
+    buildMenus();
+
+    // The start-up task: once, when the root view is first shown.
+    connect(m_root, &RootView::firstShown, this, [this] { (void)m_state->bootstrap(); });
+}
+
+VermixApp::~VermixApp()
+{
+    // The window's screens refer to the state: they go first.
+    m_window.reset();
+}
+
+void VermixApp::buildMenus()
+{
+    QMenu* menu = m_window->menuBar()->addMenu(QStringLiteral("Vermix"));
+
+    m_about = menu->addAction(QStringLiteral("À propos de Vermix"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, &VermixApp::showAbout);
+
+    m_checkForUpdates = menu->addAction(QStringLiteral("Rechercher des mises à jour…"));
+    m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    UpdateService& updater = m_state->updater();
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] { (void)m_state->updater().checkForUpdates(); });
+    const auto followUpdater = [this] { m_checkForUpdates->setEnabled(m_state->updater().canCheckForUpdates()); };
+    connect(&updater, &UpdateService::changed, this, followUpdater);
+    followUpdater();
+
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quitter Vermix"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, m_window.get(), &QMainWindow::close);
+}
+
+void VermixApp::showAbout()
+{
+    auto* box = new QMessageBox(m_window.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("À propos de Vermix"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Vermix"));
+    box->setInformativeText(QStringLiteral("Version ") + UpdateService::currentVersion());
+    AppLogo logo;
+    logo.resize(64, 64);
+    box->setIconPixmap(logo.grab());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
+}
+
+void VermixApp::show()
+{
+    // No size is declared for the window beyond the root view's minimum: a
+    // comfortable default within the screen.
+    QSize size(1280, 820);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    m_window->resize(size.expandedTo(m_root->minimumSize()));
+    m_window->show();
+}
+
+} // namespace vermix

@@ -1,0 +1,49 @@
+#pragma once
+
+// The application: the French interface, the one AppState, the main window
+// with its root view and menus, and the start-up sequence, run when the root
+// view is first shown.
+
+#include "ViewModels/AppState.hpp"
+
+#include <QObject>
+
+#include <memory>
+
+class QAction;
+class QMainWindow;
+
+namespace vermix {
+
+class RootView;
+
+class VermixApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VermixApp(AppState::Options options = {}, QObject* parent = nullptr);
+    ~VermixApp() override;
+
+    // The interface is French whatever the system's language.
+    static void forceFrenchLanguage();
+
+    AppState& state() const { return *m_state; }
+    QMainWindow& window() const { return *m_window; }
+    RootView& rootView() const { return *m_root; }
+    QAction* aboutAction() const { return m_about; }
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+
+    // Opens the main window; the start-up sequence runs once it is shown.
+    void show();
+
+private:
+    void buildMenus();
+    void showAbout();
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QMainWindow> m_window;
+    RootView* m_root = nullptr;
+    QAction* m_about = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+};
+
+} // namespace vermix

@@ -1,0 +1,295 @@
+#include "Services/AuthService.hpp"
+
+#include "Models/SessionModels.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/KeychainService.hpp"
+
+#include <QPointer>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace vermix {
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/api/v1/auth/login");
+const QString kVerifyPath = QStringLiteral("/api/v1/auth/2fa/verify");
+const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
+const QString kLogoutPath = QStringLiteral("/api/v1/auth/logout");
+const QString kMePath = QStringLiteral("/api/v1/auth/me");
+
+// Told to a caller whose service went away in the middle of a step; nobody
+// shows it in practice (the screen that asked is gone too).
+constexpr const char* kInterrupted = "Requête interrompue.";
+
+LoginResult failure(std::string text)
+{
+    LoginResult result;
+    result.error = std::move(text);
+    return result;
+}
+
+LoginResult signedIn(UserInfo user)
+{
+    LoginResult result;
+    result.success = true;
+    result.user = std::move(user);
+    return result;
+}
+
+LoginResult secondFactorAsked(std::optional<std::string> challengeToken)
+{
+    LoginResult result;
+    result.requiresTwoFactor = true;
+    result.challengeToken = std::move(challengeToken);
+    return result;
+}
+
+std::string unreachable(const char* description)
+{
+    return std::string(AuthService::kUnreachablePrefix) + description;
+}
+
+QCoro::Task<bool> refreshThrough(QPointer<AuthService> service)
+{
+    if (!service)
+        co_return false;
+    co_return co_await service->tryRefresh();
+}
+
+} // namespace
+
+QString AuthService::tokenKey()
+{
+    return QStringLiteral("auth.token");
+}
+
+QString AuthService::refreshTokenKey()
+{
+    return QStringLiteral("auth.refreshToken");
+}
+
+AuthService::AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_keychain(keychain)
+    , m_crypto(crypto)
+{
+}
+
+AuthService::~AuthService() = default;
+
+ApiService::RefreshHandler AuthService::refreshHandler()
+{
+    return [self = QPointer<AuthService>(this)] { return refreshThrough(self); };
+}
+
+void AuthService::setCurrentUser(std::optional<UserInfo> user)
+{
+    if (m_currentUser == user)
+        return;
+    m_currentUser = std::move(user);
+    emit changed();
+}
+
+QCoro::Task<> AuthService::storeTokens(bool rememberMe, std::string token, std::optional<std::string> refreshToken)
+{
+    QPointer<AuthService> self(this);
+    if (rememberMe) {
+        co_await m_keychain.save(tokenKey(), QString::fromStdString(token));
+        if (!self)
+            co_return;
+        if (refreshToken) {
+            co_await m_keychain.save(refreshTokenKey(), QString::fromStdString(*refreshToken));
+        } else {
+            // A refresh token left by an earlier session must not renew this one.
+            co_await m_keychain.remove(refreshTokenKey());
+        }
+    } else {
+        co_await m_keychain.remove(tokenKey());
+        if (!self)
+            co_return;
+        co_await m_keychain.remove(refreshTokenKey());
+    }
+}
+
+QCoro::Task<LoginResult> AuthService::login(QString email, QString password, bool rememberMe)
+{
+    QPointer<AuthService> self(this);
+    LoginBody body;
+    body.email = email.toStdString();
+    body.password = password.toStdString();
+
+    LoginResponse response;
+    std::optional<LoginResult> failed;
+    try {
+        response = co_await m_api.post<LoginResponse>(kLoginPath, std::move(body));
+    } catch (const ApiException& e) {
+        // A refusal of the credentials is shown as the server words it.
+        failed = (e.statusCode == 401 || e.statusCode == 403) ? failure(e.message) : failure(unreachable(e.what()));
+    } catch (const std::exception& e) {
+        failed = failure(unreachable(e.what()));
+    }
+    if (!self)
+        co_return failure(kInterrupted);
+    if (failed)
+        co_return *failed;
+
+    if (response.requiresTwoFactor.value_or(false)) {
+        // The password was accepted: the account is remembered before the second step.
+        if (rememberMe)
+            co_await m_keychain.saveAccount(email, password);
+        co_return secondFactorAsked(std::move(response.challengeToken));
+    }
+    if (!response.token || !response.user)
+        co_return failure(kInvalidLoginResponse);
+
+    co_await storeTokens(rememberMe, *response.token, response.refreshToken);
+    if (!self)
+        co_return failure(kInterrupted);
+    if (rememberMe) {
+        co_await m_keychain.saveAccount(email, password);
+        if (!self)
+            co_return failure(kInterrupted);
+    }
+    // The bearer token is in place before anyone sees the new user.
+    m_api.setBearerToken(*response.token);
+    setCurrentUser(*response.user);
+    co_return signedIn(*response.user);
+}
+
+QCoro::Task<LoginResult> AuthService::verifyTwoFactor(QString challengeToken, QString code, bool rememberMe)
+{
+    QPointer<AuthService> self(this);
+    VerifyBody body;
+    body.challengeToken = challengeToken.toStdString();
+    body.code = code.toStdString();
+
+    twofactor::LoginResponse response;
+    std::optional<LoginResult> failed;
+    try {
+        response = co_await m_api.post<twofactor::LoginResponse>(kVerifyPath, std::move(body));
+    } catch (const ApiException& e) {
+        failed = failure(e.message);
+    } catch (const std::exception& e) {
+        failed = failure(unreachable(e.what()));
+    }
+    if (!self)
+        co_return failure(kInterrupted);
+    if (failed)
+        co_return *failed;
+    if (!response.token || !response.user)
+        co_return failure(kInvalidCode);
+
+    co_await storeTokens(rememberMe, *response.token, response.refreshToken);
+    if (!self)
+        co_return failure(kInterrupted);
+    m_api.setBearerToken(*response.token);
+    setCurrentUser(*response.user);
+    co_return signedIn(*response.user);
+}
+
+QCoro::Task<> AuthService::logout()
+{
+    QPointer<AuthService> self(this);
+    try {
+        co_await m_api.post<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {});
+    } catch (...) {
+        // The local clean-up below happens whatever the server answered.
+    }
+    if (!self)
+        co_return;
+    m_api.setBearerToken(std::nullopt);
+    co_await m_keychain.remove(tokenKey());
+    if (!self)
+        co_return;
+    co_await m_keychain.remove(refreshTokenKey());
+    if (!self)
+        co_return;
+    try {
+        m_crypto.clearSession();
+    } catch (const std::exception&) {
+        // No new key pair could be made: the old keys are gone all the same,
+        // and the next handshake fails rather than reuse them.
+    }
+    setCurrentUser(std::nullopt);
+}
+
+QCoro::Task<bool> AuthService::tryRestoreSession()
+{
+    QPointer<AuthService> self(this);
+    const std::optional<QString> token = co_await m_keychain.load(tokenKey());
+    if (!self || !token)
+        co_return false;
+    m_api.setBearerToken(token->toStdString());
+
+    std::optional<MeResponse> me;
+    bool refused = false;
+    try {
+        me = co_await m_api.get<MeResponse>(kMePath);
+    } catch (const ApiException& e) {
+        refused = e.statusCode == 401;
+    } catch (...) {
+        refused = false;
+    }
+    if (!self)
+        co_return false;
+    if (me) {
+        setCurrentUser(me->user);
+        co_return true;
+    }
+    if (refused)
+        co_return co_await tryRefresh();
+    // Unreachable or unreadable: try again at the next start with the same tokens.
+    m_api.setBearerToken(std::nullopt);
+    co_return false;
+}
+
+QCoro::Task<bool> AuthService::tryRefresh()
+{
+    QPointer<AuthService> self(this);
+    const std::optional<QString> refreshToken = co_await m_keychain.load(refreshTokenKey());
+    if (!self || !refreshToken)
+        co_return false;
+
+    // Both requests belong to the renewal: neither may start or wait for one.
+    const RequestOptions renewal = RequestOptions::renewal();
+    std::optional<UserInfo> user;
+    try {
+        RefreshBody body;
+        body.refreshToken = refreshToken->toStdString();
+        const RefreshResponse renewed = co_await m_api.post<RefreshResponse>(kRefreshPath, std::move(body), renewal);
+        if (!self)
+            co_return false;
+        co_await m_keychain.save(tokenKey(), QString::fromStdString(renewed.token));
+        if (!self)
+            co_return false;
+        m_api.setBearerToken(renewed.token);
+        co_await m_api.ensureCryptoSession(false, renewal);
+        if (!self)
+            co_return false;
+        const MeResponse me = co_await m_api.get<MeResponse>(kMePath, renewal);
+        user = me.user;
+    } catch (...) {
+        user.reset();
+    }
+    if (!self)
+        co_return false;
+    if (user) {
+        setCurrentUser(std::move(user));
+        co_return true;
+    }
+
+    co_await m_keychain.remove(tokenKey());
+    if (!self)
+        co_return false;
+    co_await m_keychain.remove(refreshTokenKey());
+    if (!self)
+        co_return false;
+    m_api.setBearerToken(std::nullopt);
+    co_return false;
+}
+
+} // namespace vermix

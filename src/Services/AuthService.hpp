@@ -1,0 +1,100 @@
+#pragma once
+
+// The signed-in session: sign-in with an optional second factor, restore at
+// start-up from the keychain, token renewal for the API client, sign-out.
+//
+// The service holds no token itself. The access token in use is the API
+// client's bearer token; the tokens that survive a restart live in the
+// keychain, and only when the user asked to be remembered. The signed-in user
+// is published as currentUser(); changed() tells when it changes.
+//
+// Every operation is a coroutine run on the main thread that never throws;
+// the sign-in steps answer a LoginResult whose error text is French and
+// ready to show. Nothing here is logged.
+//
+// Lifetime: the API client and the keychain service must outlive this
+// service (AppState owns all three). A call still running when the service is
+// destroyed ends quietly at its next suspension point without touching it.
+
+#include "Models/CoreModels.hpp"
+#include "Services/APIService.hpp"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace vermix {
+
+class CryptoService;
+class KeychainService;
+
+class AuthService : public QObject {
+    Q_OBJECT
+
+public:
+    // Keychain keys of the token store.
+    static QString tokenKey();        // "auth.token"
+    static QString refreshTokenKey(); // "auth.refreshToken"
+
+    // Prefix of the failure text of a sign-in step that did not reach a usable answer.
+    static constexpr const char* kUnreachablePrefix = "Impossible de joindre le serveur : ";
+    static constexpr const char* kInvalidLoginResponse = "Réponse de connexion invalide.";
+    static constexpr const char* kInvalidCode = "Code invalide.";
+
+    AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QObject* parent = nullptr);
+    ~AuthService() override;
+
+    // The signed-in user; none until a sign-in, a restore or a renewal succeeds
+    // and again after logout().
+    const std::optional<UserInfo>& currentUser() const { return m_currentUser; }
+
+    // First sign-in step. The e-mail and the password are sent as given (the
+    // caller trims the e-mail). With rememberMe the tokens and the saved
+    // account are stored in the keychain; without it any tokens an earlier
+    // session left there are deleted once the sign-in succeeds.
+    QCoro::Task<LoginResult> login(QString email, QString password, bool rememberMe);
+
+    // Second step, with the challenge of the first one and the typed code.
+    QCoro::Task<LoginResult> verifyTwoFactor(QString challengeToken, QString code, bool rememberMe);
+
+    // Tells the server, then clears the bearer token, the stored tokens and
+    // the encrypted channel's keys, and forgets the user, whatever the server
+    // answered. Saved accounts stay.
+    QCoro::Task<> logout();
+
+    // Restores the session from the stored access token (renewing it when the
+    // server refuses it). True when the user is signed in. A server that cannot
+    // be reached answers false and keeps the stored tokens.
+    QCoro::Task<bool> tryRestoreSession();
+
+    // Renews the access token with the stored refresh token and reloads the
+    // user. Runs as part of the API client's renewal: its own requests never
+    // start or wait for another renewal. On failure both stored tokens are
+    // deleted and the bearer token cleared; the user is left as it was.
+    QCoro::Task<bool> tryRefresh();
+
+    // tryRefresh() in the shape of the API client's refresh handler; answers
+    // false once this service is gone.
+    ApiService::RefreshHandler refreshHandler();
+
+signals:
+    // currentUser() changed.
+    void changed();
+
+private:
+    void setCurrentUser(std::optional<UserInfo> user);
+    // Stores the session's tokens (remembered sign-in), or deletes any stored
+    // tokens (sign-in not remembered) so that a renewal can never continue
+    // someone else's session.
+    QCoro::Task<> storeTokens(bool rememberMe, std::string token, std::optional<std::string> refreshToken);
+
+    ApiService& m_api;
+    KeychainService& m_keychain;
+    CryptoService& m_crypto;
+    std::optional<UserInfo> m_currentUser;
+};
+
+} // namespace vermix

@@ -1,0 +1,227 @@
+#include "ViewModels/AppState.hpp"
+
+#include "Models/WireReader.hpp"
+#include "Services/APIService.hpp"
+#include "Services/AuthService.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/KeychainService.hpp"
+#include "Services/LocalCacheService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Services/ToastService.hpp"
+#include "Services/UpdateService.hpp"
+
+#include <QFile>
+#include <QSettings>
+
+#include <exception>
+#include <string_view>
+
+namespace vermix {
+
+namespace {
+
+// The optional section of the settings resource that carries the salt of the
+// encrypted channel; read apart from AppConfig, whose record stays as it is.
+struct E2ESettingsSection {
+    std::optional<std::string> hkdfSalt;
+};
+BOOST_DESCRIBE_STRUCT(E2ESettingsSection, (), (hkdfSalt))
+
+struct E2ESettingsFile {
+    std::optional<E2ESettingsSection> E2E;
+};
+BOOST_DESCRIBE_STRUCT(E2ESettingsFile, (), (E2E))
+
+// The id of the last user who signed in on this machine, to tell a change of
+// user (the local cache then belongs to someone else).
+const QString kLastUserIdKey = QStringLiteral("session/lastUserId");
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+} // namespace
+
+QString AppState::sessionExpiredMessage()
+{
+    return QStringLiteral("Votre session a expiré, merci de vous reconnecter.");
+}
+
+AppConfig AppState::defaultSettings()
+{
+    AppConfig config;
+    config.api.baseUrl = "https://api.vermix.fr";
+    config.api.timeoutSeconds = 30;
+    config.updates.feedUrl = "https://updates.vermix.fr/desktop-mac/appcast.xml";
+    return config;
+}
+
+AppConfig AppState::readSettings(const QString& resourcePath)
+{
+    const std::optional<QByteArray> bytes = readWholeFile(resourcePath);
+    if (!bytes)
+        return defaultSettings();
+    try {
+        AppConfig config = wire::readRecord<AppConfig>(view(*bytes), wire::KeyMode::Plain);
+        // Tokens and passwords must never travel in clear: only https, or
+        // http to this machine for the local fake server.
+        if (!ApiService::isAllowedBaseUrl(QString::fromStdString(config.api.baseUrl)))
+            return defaultSettings();
+        return config;
+    } catch (const std::exception&) {
+        return defaultSettings();
+    }
+}
+
+std::optional<std::string> AppState::readHkdfSalt(const QString& resourcePath)
+{
+    const std::optional<QByteArray> bytes = readWholeFile(resourcePath);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        const auto file = wire::readRecord<E2ESettingsFile>(view(*bytes), wire::KeyMode::Plain);
+        if (file.E2E)
+            return file.E2E->hkdfSalt;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+AppState::AppState(QObject* parent)
+    : AppState(Options {}, parent)
+{
+}
+
+AppState::AppState(Options options, QObject* parent)
+    : QObject(parent)
+    , m_ownSettings(options.settings ? nullptr : std::make_unique<QSettings>())
+    , m_settings(options.settings ? options.settings : m_ownSettings.get())
+{
+    // The services in their order of creation; they live until the process ends.
+    m_phase = Phase::splash;
+    m_config = readSettings(options.settingsResource);
+    m_crypto = std::make_shared<CryptoService>(readHkdfSalt(options.settingsResource));
+
+    ApiService::Options apiOptions;
+    apiOptions.e2eEnabled = options.e2eEnabled;
+    m_api = std::make_unique<ApiService>(m_config, m_crypto, apiOptions);
+
+    if (options.secretStore)
+        m_keychain = std::make_unique<KeychainService>(options.secretStore, KeychainService::applicationIdentifier());
+    else
+        m_keychain = std::make_unique<KeychainService>();
+
+    m_auth = std::make_unique<AuthService>(*m_api, *m_keychain, *m_crypto);
+    m_cache = std::make_unique<LocalCacheService>(options.dataFolder.isEmpty() ? LocalCacheService::defaultProductFolder()
+                                                                               : options.dataFolder);
+    m_toast = std::make_unique<ToastService>();
+    m_updater = std::make_unique<UpdateService>(m_toast.get(), QString::fromStdString(m_config.updates.feedUrl), m_settings);
+
+    connect(m_auth.get(), &AuthService::changed, this, &AppState::userChanged);
+}
+
+AppState::~AppState()
+{
+    // Handlers left in the client must not reach a state being destroyed.
+    m_api->setRefreshHandler({});
+    m_api->setSessionExpiredHandler({});
+}
+
+void AppState::setPhase(Phase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    if (phase == Phase::shell)
+        m_loginNotice.clear();
+    emit changed();
+}
+
+QString AppState::takeLoginNotice()
+{
+    QString notice = m_loginNotice;
+    m_loginNotice.clear();
+    return notice;
+}
+
+QCoro::Task<> AppState::notifySessionExpired(QPointer<AppState> state)
+{
+    if (state)
+        state->handleSessionExpired();
+    co_return;
+}
+
+QCoro::Task<> AppState::bootstrap()
+{
+    QPointer<AppState> self(this);
+    m_api->setRefreshHandler(m_auth->refreshHandler());
+    m_api->setSessionExpiredHandler([self] { return notifySessionExpired(self); });
+
+    bool restored = false;
+    try {
+        restored = co_await m_auth->tryRestoreSession();
+    } catch (const std::exception&) {
+        restored = false;
+    }
+    if (!self)
+        co_return;
+    setPhase(restored ? Phase::shell : Phase::login);
+
+    // Whatever the phase; the outcome is not awaited.
+    (void)m_updater->checkForUpdatesInBackground();
+}
+
+void AppState::handleSessionExpired()
+{
+    if (m_phase == Phase::login)
+        return;
+    m_toast->show(sessionExpiredMessage(), ToastType::info, 4000);
+    // Toasts are drawn over the shell only: the sign-in screen repeats the
+    // message on its error line.
+    m_loginNotice = sessionExpiredMessage();
+    setPhase(Phase::login);
+}
+
+void AppState::logout()
+{
+    (void)runLogout();
+}
+
+QCoro::Task<> AppState::runLogout()
+{
+    QPointer<AppState> self(this);
+    co_await m_auth->logout();
+    if (!self)
+        co_return;
+    // The figures cached for the dashboard belong to the account that left.
+    m_cache->clear();
+    setPhase(Phase::login);
+}
+
+void AppState::userChanged()
+{
+    const std::optional<UserInfo>& user = m_auth->currentUser();
+    if (!user)
+        return;
+    const QVariant last = m_settings->value(kLastUserIdKey);
+    bool ok = false;
+    const qlonglong lastId = last.toLongLong(&ok);
+    if (last.isValid() && ok && lastId == qlonglong(user->id))
+        return;
+    m_cache->clear();
+    m_settings->setValue(kLastUserIdKey, qlonglong(user->id));
+}
+
+} // namespace vermix

@@ -1,0 +1,247 @@
+#include "ViewModels/LoginViewModel.hpp"
+
+#include "Services/AuthService.hpp"
+#include "Services/KeychainService.hpp"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace vermix {
+
+namespace {
+
+bool isTrimmedChar(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+QString LoginViewModel::trimmed(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmedChar(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmedChar(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+LoginViewModel::LoginViewModel(AuthService& auth, KeychainService& keychain, QObject* parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_keychain(keychain)
+{
+    connect(&m_keychain, &KeychainService::failed, this, [this](const QString& message) {
+        m_keychainFailed = true;
+        if (m_keychainNotice == message)
+            return;
+        m_keychainNotice = message;
+        emit changed();
+    });
+    reloadSavedAccounts();
+}
+
+LoginViewModel::~LoginViewModel() = default;
+
+void LoginViewModel::setEmail(const QString& email)
+{
+    if (m_email == email)
+        return;
+    m_email = email;
+    emit changed();
+}
+
+void LoginViewModel::setPassword(const QString& password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    emit changed();
+}
+
+void LoginViewModel::setRememberMe(bool rememberMe)
+{
+    if (m_rememberMe == rememberMe)
+        return;
+    m_rememberMe = rememberMe;
+    emit changed();
+}
+
+void LoginViewModel::setPasswordVisible(bool visible)
+{
+    if (m_passwordVisible == visible)
+        return;
+    m_passwordVisible = visible;
+    emit changed();
+}
+
+void LoginViewModel::setTwoFactorCode(const QString& code)
+{
+    if (m_twoFactorCode == code)
+        return;
+    m_twoFactorCode = code;
+    emit changed();
+}
+
+void LoginViewModel::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit changed();
+}
+
+void LoginViewModel::setError(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit changed();
+}
+
+bool LoginViewModel::canLogin() const
+{
+    return !trimmed(m_email).isEmpty() && !m_password.isEmpty() && !m_busy;
+}
+
+bool LoginViewModel::canVerifyTwoFactor() const
+{
+    return trimmed(m_twoFactorCode).size() >= 6 && !m_busy;
+}
+
+QCoro::Task<> LoginViewModel::reloadSavedAccounts()
+{
+    QPointer<LoginViewModel> self(this);
+    const LoadGuard::Token token = m_loads.begin(SavedAccountsLoad);
+    m_keychainFailed = false;
+    QStringList emails = co_await m_keychain.savedAccountEmails();
+    if (!self || !m_loads.isCurrent(token, SavedAccountsLoad))
+        co_return;
+    m_savedAccounts = std::move(emails);
+    m_loadingSavedAccounts = false;
+    if (!m_keychainFailed)
+        m_keychainNotice.reset();
+    emit changed();
+}
+
+QCoro::Task<> LoginViewModel::selectSavedAccount(QString email)
+{
+    QPointer<LoginViewModel> self(this);
+    const LoadGuard::Token token = m_loads.begin(AccountSelection);
+    setEmail(email);
+    const std::optional<QString> saved = co_await m_keychain.savedPassword(email);
+    // A later choice wins: its password must not land next to this e-mail.
+    if (!self || !m_loads.isCurrent(token, AccountSelection))
+        co_return;
+    setPassword(saved.value_or(QString()));
+}
+
+QCoro::Task<> LoginViewModel::forgetSavedAccount(QString email)
+{
+    QPointer<LoginViewModel> self(this);
+    co_await m_keychain.forgetAccount(email);
+    if (!self)
+        co_return;
+    co_await reloadSavedAccounts();
+}
+
+void LoginViewModel::clearSecrets()
+{
+    m_password.clear();
+    m_twoFactorCode.clear();
+    m_pendingChallengeToken.reset();
+    emit changed();
+}
+
+void LoginViewModel::succeed()
+{
+    // The screen closes now: nothing secret stays behind in the model.
+    clearSecrets();
+    const std::function<void()> onSuccess = m_onSuccess;
+    if (onSuccess)
+        onSuccess();
+}
+
+QCoro::Task<> LoginViewModel::login()
+{
+    if (!canLogin())
+        co_return;
+    QPointer<LoginViewModel> self(this);
+    setError(std::nullopt);
+    setBusy(true);
+
+    const LoginResult result = co_await m_auth.login(trimmed(m_email), m_password, m_rememberMe);
+    if (!self)
+        co_return;
+
+    if (result.requiresTwoFactor) {
+        m_pendingChallengeToken = result.challengeToken ? std::optional(QString::fromStdString(*result.challengeToken))
+                                                        : std::nullopt;
+        m_requiresTwoFactor = true;
+        m_twoFactorCode.clear();
+        m_busy = false;
+        emit changed();
+        co_return;
+    }
+    if (result.success) {
+        if (m_rememberMe) {
+            co_await reloadSavedAccounts();
+            if (!self)
+                co_return;
+        }
+        succeed();
+        if (!self)
+            co_return;
+        setBusy(false);
+        co_return;
+    }
+    setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultLoginError));
+    setBusy(false);
+}
+
+QCoro::Task<> LoginViewModel::verifyTwoFactorCode()
+{
+    if (!canVerifyTwoFactor() || !m_pendingChallengeToken)
+        co_return;
+    QPointer<LoginViewModel> self(this);
+    setError(std::nullopt);
+    setBusy(true);
+
+    const LoginResult result =
+        co_await m_auth.verifyTwoFactor(*m_pendingChallengeToken, trimmed(m_twoFactorCode), m_rememberMe);
+    if (!self)
+        co_return;
+
+    if (result.success) {
+        if (m_rememberMe) {
+            co_await reloadSavedAccounts();
+            if (!self)
+                co_return;
+        }
+        succeed();
+        if (!self)
+            co_return;
+    } else {
+        setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultCodeError));
+    }
+    setBusy(false);
+}
+
+void LoginViewModel::cancelTwoFactor()
+{
+    m_requiresTwoFactor = false;
+    m_twoFactorCode.clear();
+    m_pendingChallengeToken.reset();
+    m_errorMessage.reset();
+    emit changed();
+}
+
+void LoginViewModel::showSessionExpired()
+{
+    setError(QString::fromUtf8(kSessionExpiredMessage));
+}
+
+} // namespace vermix

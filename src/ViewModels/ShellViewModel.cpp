@@ -1,0 +1,110 @@
+#include "ViewModels/ShellViewModel.hpp"
+
+#include "Models/AdminModels.hpp"
+#include "Services/APIService.hpp"
+
+#include <QPointer>
+#include <QTextBoundaryFinder>
+
+#include <exception>
+
+namespace vermix {
+
+namespace {
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+const std::vector<NavItem>& ShellViewModel::navigationTable()
+{
+    static const std::vector<NavItem> table {
+        {"dashboard", "Dashboard", "square.grid.2x2"},
+        {"launch", "Lancement", "rocket"},
+        {"treasury", "Trésorerie", "banknote"},
+        {"accounting", "Comptabilité", "book.closed"},
+        {"fixed-assets", "Immobilisations", "building.columns"},
+        {"billing", "Facturation", "doc.text"},
+        {"purchases", "Achats", "cart"},
+        {"expenses", "Notes de frais", "eurosign.circle"},
+        {"hr", "Ressources humaines", "person.2"},
+        {"security", "Sécurité", "checkmark.shield"},
+        {"reporting", "Reporting", "chart.bar"},
+        {"edi", "Déclarations", "doc.badge.gearshape"},
+        {"simulator", "Simulateur", "wand.and.stars"},
+        {"company", "Mon entreprise", "building.2"},
+        {"users", "Équipe", "person.3"},
+        {"settings", "Paramètres", "gearshape"},
+        {"changelog", "Mises à jour", "clock.arrow.circlepath"},
+    };
+    return table;
+}
+
+ShellViewModel::ShellViewModel(QObject* parent)
+    : QObject(parent)
+    , m_selection(navigationTable().front())
+{
+}
+
+void ShellViewModel::setSelection(std::optional<NavItem> item)
+{
+    if (item == m_selection)
+        return;
+    m_selection = std::move(item);
+    emit changed();
+}
+
+QString ShellViewModel::trimSpacesAndTabs(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString ShellViewModel::initialsFor(const QString& firstName)
+{
+    if (firstName.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, firstName);
+    const qsizetype next = graphemes.toNextBoundary();
+    const QString first = firstName.left(next > 0 ? next : 1);
+    return first.toUpper();
+}
+
+void ShellViewModel::configure(const std::optional<UserInfo>& user)
+{
+    if (!user)
+        return;
+    const QString first = QString::fromStdString(user->firstName);
+    const QString last = QString::fromStdString(user->lastName);
+    m_userName = trimSpacesAndTabs(first + QLatin1Char(' ') + last);
+    m_userEmail = QString::fromStdString(user->email);
+    m_userInitials = initialsFor(first);
+    emit changed();
+}
+
+QCoro::Task<> ShellViewModel::loadCompanyName(ApiService& api)
+{
+    QPointer<ShellViewModel> self(this);
+    std::optional<CompanyDto> company;
+    try {
+        company = co_await api.get<CompanyDto>(QStringLiteral("/api/v1/company"));
+    } catch (const std::exception&) {
+        // The header keeps what it shows; a 401 that could not be cured has
+        // already been handled by the session-expired handler.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_companyName = company->name ? QString::fromStdString(*company->name) : QString();
+    emit changed();
+}
+
+} // namespace vermix

@@ -1,0 +1,486 @@
+#include "Views/LaunchCenterView.hpp"
+
+#include "Models/NumberText.hpp"
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/LaunchCenterViewModel.hpp"
+#include "Views/AdaptiveGrid.hpp"
+#include "Views/DesignSystem.hpp"
+#include "Views/Icons.hpp"
+#include "Views/SavePanel.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vermix {
+
+namespace {
+
+using theme::NamedColor;
+using theme::TextStyle;
+
+QString text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+QString integerText(std::int64_t value)
+{
+    return QString::fromStdString(numtext::integer(value));
+}
+
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, const QColor& colour, int side)
+{
+    auto* label = new QLabel;
+    label->setPixmap(symbolPixmap(symbol, colour, side, label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+// A rounded rectangle filled in one colour behind its content: the rows and
+// cards inside the launch centre's panels.
+class FilledBox : public QWidget {
+public:
+    FilledBox(const QColor& fill, qreal radius, QWidget* parent = nullptr)
+        : QWidget(parent), m_fill(fill), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()), m_radius));
+    }
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+};
+
+// A filled dot of a given diameter.
+class Dot : public QWidget {
+public:
+    Dot(const QColor& colour, int side, QWidget* parent = nullptr) : QWidget(parent), m_colour(colour)
+    {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_colour;
+};
+
+QLabel* sectionTitle(const QString& title)
+{
+    return theme::makeLabel(title, theme::font(TextStyle::Headline), theme::black(0.86));
+}
+
+struct LevelLook {
+    const char* symbol;
+    NamedColor colour;
+};
+
+LevelLook levelLook(const std::string& level)
+{
+    if (level == "critical")
+        return {"exclamationmark.octagon.fill", NamedColor::Red};
+    if (level == "warning")
+        return {"exclamationmark.triangle.fill", NamedColor::Orange};
+    if (level == "success")
+        return {"checkmark.circle.fill", NamedColor::Green};
+    return {"info.circle.fill", NamedColor::Blue};
+}
+
+QWidget* scoreBand(const LaunchCenterDto& center)
+{
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(20);
+    row->addWidget(new ScoreRing(center.score), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(wrapped(theme::makeLabel(text(center.readinessLabel), theme::systemFont(24, QFont::Bold, true),
+                                              theme::black(0.9))));
+    texts->addWidget(wrapped(theme::makeLabel(text(center.companyName), theme::font(TextStyle::Headline), theme::black(0.58))));
+    texts->addWidget(wrapped(theme::makeLabel(
+        QStringLiteral("Ce score est calculé depuis les données réelles: société, exercice, banque, ventes, sécurité, "
+                       "coffre, audit, équipe et alertes."),
+        theme::font(TextStyle::Subheadline), theme::black(0.5))));
+    texts->insertStretch(0, 1);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    auto* panel = glassPanel(body, 20, 0.0);
+    panel->setObjectName(QStringLiteral("scoreBand"));
+    return panel;
+}
+
+QWidget* sectionPanel(const QString& title, const QString& objectName, QVBoxLayout** columnOut)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(sectionTitle(title));
+    *columnOut = column;
+    auto* panel = glassPanel(body, 18, 18.0);
+    panel->setObjectName(objectName);
+    return panel;
+}
+
+QWidget* notificationSection(const std::vector<LaunchNotificationDto>& notifications)
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* panel = sectionPanel(QStringLiteral("Notifications"), QStringLiteral("notifications"), &column);
+    for (const LaunchNotificationDto& notification : notifications) {
+        auto* box = new FilledBox(theme::white(0.48), 12);
+        box->setAccessibleName(text(notification.identity()));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        const LevelLook look = levelLook(notification.level);
+        auto* symbol = symbolLabel(QString::fromLatin1(look.symbol), theme::named(look.colour), 16);
+        symbol->setObjectName(QString::fromLatin1(look.symbol));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(wrapped(theme::makeLabel(text(notification.title), theme::font(TextStyle::Subheadline, QFont::Bold),
+                                                  theme::black(0.85))));
+        texts->addWidget(wrapped(theme::makeLabel(text(notification.body), theme::font(TextStyle::Caption), theme::black(0.5))));
+        row->addLayout(texts, 1);
+        column->addWidget(box);
+    }
+    return panel;
+}
+
+QWidget* checklistSection(const std::vector<LaunchCheckDto>& checklist)
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* panel = sectionPanel(QStringLiteral("Assistant de complétude"), QStringLiteral("checklist"), &column);
+    auto* grid = new AdaptiveGrid(280, 12);
+    column->addLayout(grid);
+    for (const LaunchCheckDto& item : checklist) {
+        auto* card = new FilledBox(theme::white(0.48), 12);
+        card->setAccessibleName(text(item.id));
+        auto* stack = new QVBoxLayout(card);
+        stack->setContentsMargins(13, 13, 13, 13);
+        stack->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(8);
+        const QString symbol = item.done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.dashed");
+        auto* mark = symbolLabel(symbol, theme::named(item.done ? NamedColor::Green : NamedColor::Orange), 15);
+        mark->setObjectName(symbol);
+        top->addWidget(mark, 0, Qt::AlignVCenter);
+        top->addWidget(wrapped(theme::makeLabel(text(item.title), theme::font(TextStyle::Subheadline, QFont::Bold),
+                                                theme::black(0.85))),
+                       1);
+        stack->addLayout(top);
+        stack->addWidget(wrapped(theme::makeLabel(text(item.description), theme::font(TextStyle::Caption), theme::black(0.5))));
+        if (!item.done) {
+            auto* action = theme::makeLabel(text(item.actionLabel), theme::font(TextStyle::Caption, QFont::Bold), theme::accent());
+            action->setObjectName(QStringLiteral("actionLabel"));
+            stack->addWidget(wrapped(action));
+        }
+        stack->addStretch(1);
+        grid->addCard(card);
+    }
+    return panel;
+}
+
+QWidget* qualitySection(const std::vector<LaunchQualitySignalDto>& signalsList)
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* panel = sectionPanel(QStringLiteral("Qualité produit"), QStringLiteral("quality"), &column);
+    for (const LaunchQualitySignalDto& signal : signalsList) {
+        auto* box = new FilledBox(theme::white(0.48), 12);
+        box->setAccessibleName(text(signal.label));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        auto* dot = new Dot(theme::named(signal.status == "ok" ? NamedColor::Green : NamedColor::Orange), 9);
+        dot->setObjectName(signal.status == "ok" ? QStringLiteral("dot-ok") : QStringLiteral("dot-other"));
+        row->addWidget(dot, 0, Qt::AlignVCenter);
+        row->addWidget(theme::makeLabel(text(signal.label), theme::font(TextStyle::Subheadline, QFont::Bold), theme::black(0.85)),
+                       0, Qt::AlignVCenter);
+        row->addWidget(wrapped(theme::makeLabel(text(signal.detail), theme::font(TextStyle::Caption), theme::black(0.5))), 1,
+                       Qt::AlignVCenter);
+        column->addWidget(box);
+    }
+    return panel;
+}
+
+QWidget* statTile(const QString& title, std::int64_t value, const QString& symbol)
+{
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    auto* tile = new FilledBox(theme::accent(0.12), 10);
+    tile->setFixedSize(34, 34);
+    auto* tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(symbolLabel(symbol, theme::accent(), 17), 0, Qt::AlignCenter);
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(theme::makeLabel(title, theme::font(TextStyle::Caption), theme::black(0.48)));
+    auto* number = theme::makeLabel(integerText(value), theme::systemFont(20, QFont::Bold, true), theme::black(0.9));
+    number->setObjectName(QStringLiteral("value"));
+    texts->addWidget(number);
+    row->addLayout(texts, 1);
+    auto* panel = glassPanel(body, 16, 0.0);
+    panel->setAccessibleName(title);
+    return panel;
+}
+
+// A layout, not a widget: the tiles' shadows must not be cut at its edges.
+QGridLayout* statsSection(const LaunchStatsDto& stats)
+{
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(statTile(QStringLiteral("Banques"), stats.activeBankAccounts, QStringLiteral("banknote")), 0, 0);
+    grid->addWidget(statTile(QStringLiteral("Factures"), stats.salesInvoices, QStringLiteral("doc.text")), 0, 1);
+    grid->addWidget(statTile(QStringLiteral("Docs E2E"), stats.e2eDocuments, QStringLiteral("lock.doc")), 0, 2);
+    grid->addWidget(statTile(QStringLiteral("Audit"), stats.auditEvents, QStringLiteral("list.bullet.clipboard")), 0, 3);
+    for (int c = 0; c < 4; ++c) {
+        grid->setColumnStretch(c, 1);
+        grid->setColumnMinimumWidth(c, 10);
+    }
+    return grid;
+}
+
+bool sameCenter(const LaunchCenterDto& a, const LaunchCenterDto& b)
+{
+    return a.score == b.score && a.readinessLabel == b.readinessLabel && a.companyName == b.companyName
+        && a.checklist == b.checklist && a.notifications == b.notifications && a.qualitySignals == b.qualitySignals
+        && a.stats == b.stats;
+}
+
+} // namespace
+
+// ---- Score ring -------------------------------------------------------------------
+
+ScoreRing::ScoreRing(std::int64_t score, QWidget* parent)
+    : QWidget(parent)
+    , m_score(score)
+{
+    setFixedSize(kSide, kSide);
+    setAccessibleName(scoreText());
+}
+
+QString ScoreRing::scoreText() const
+{
+    return integerText(m_score) + QLatin1Char('%');
+}
+
+QColor ScoreRing::colourFor(std::int64_t score)
+{
+    if (score >= 85)
+        return theme::named(NamedColor::Green);
+    if (score >= 65)
+        return theme::named(NamedColor::Orange);
+    return theme::named(NamedColor::Red);
+}
+
+QColor ScoreRing::arcColour() const
+{
+    return colourFor(m_score);
+}
+
+qreal ScoreRing::arcFraction() const
+{
+    return std::clamp(qreal(m_score) / 100.0, 0.0, 1.0);
+}
+
+void ScoreRing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(kLineWidth / 2, kLineWidth / 2, -kLineWidth / 2, -kLineWidth / 2);
+
+    QPen track(theme::black(0.08), kLineWidth, Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(track);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
+
+    // A zero arc with round caps would still draw a dot: nothing is drawn then.
+    const qreal fraction = arcFraction();
+    if (fraction > 0) {
+        QPen arc(arcColour(), kLineWidth, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(arc);
+        // From twelve o'clock, clockwise (Qt angles run counter-clockwise in 1/16 degree).
+        painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    }
+
+    painter.setPen(theme::black(0.9));
+    painter.setFont(theme::systemFont(26, QFont::Bold, true));
+    painter.drawText(rect(), Qt::AlignCenter, scoreText());
+}
+
+// ---- Screen -------------------------------------------------------------------------
+
+LaunchCenterScreen::LaunchCenterScreen(LaunchCenterViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(&vm)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(32, 32, 32, 32);
+    m_column->setSpacing(22);
+
+    // Header: title and subtitle, export and reload buttons.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(theme::makeLabel(QStringLiteral("Lancement"), theme::systemFont(28, QFont::Bold, true), theme::black(0.9)));
+    titles->addWidget(wrapped(theme::makeLabel(QStringLiteral("Onboarding, complétude, notifications, qualité produit et dossier PDF"),
+                                               theme::font(TextStyle::Subheadline), theme::black(0.48))));
+    header->addLayout(titles, 1);
+    m_export = new QPushButton;
+    m_export->setIcon(icon(QStringLiteral("doc.richtext"), theme::black(0.75), 14));
+    m_export->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_export, 0, Qt::AlignTop);
+    m_reload = new QToolButton;
+    m_reload->setAutoRaise(true);
+    m_reload->setIcon(icon(QStringLiteral("arrow.clockwise"), theme::black(0.6), 16));
+    m_reload->setIconSize(QSize(16, 16));
+    m_reload->setToolTip(QStringLiteral("Actualiser"));
+    m_reload->setAccessibleName(QStringLiteral("Actualiser"));
+    m_reload->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_reload, 0, Qt::AlignTop);
+    m_column->addLayout(header);
+
+    m_blocks = new QVBoxLayout;
+    m_blocks->setContentsMargins(0, 0, 0, 0);
+    m_blocks->setSpacing(22);
+    m_column->addLayout(m_blocks);
+
+    m_progress = new ActivityIndicator(ActivityIndicator::Size::Regular);
+    m_progress->setContentsMargins(40, 40, 40, 40);
+    auto* progressBox = new QHBoxLayout;
+    progressBox->setContentsMargins(40, 40, 40, 40);
+    progressBox->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_column->addLayout(progressBox);
+    m_column->addStretch(1);
+
+    m_scroll->setWidget(content);
+
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->exportReadinessPdf();
+    });
+    connect(m_reload, &QToolButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->load();
+    });
+    connect(&vm, &LaunchCenterViewModel::changed, this, &LaunchCenterScreen::refresh);
+    refresh();
+}
+
+void LaunchCenterScreen::refresh()
+{
+    if (!m_vm)
+        return;
+    const LaunchCenterViewModel& vm = *m_vm;
+    m_export->setText(vm.isExporting() ? QStringLiteral("Export...") : QStringLiteral("Dossier PDF"));
+    m_export->setEnabled(!vm.isExporting() && vm.center().has_value());
+    m_reload->setEnabled(!vm.isLoading());
+    m_progress->setVisible(!vm.center() && vm.isLoading());
+
+    const bool differs = vm.center().has_value() != m_shown.has_value()
+        || (vm.center() && !sameCenter(*vm.center(), *m_shown));
+    if (differs) {
+        m_shown = vm.center();
+        rebuildBlocks();
+    }
+}
+
+void LaunchCenterScreen::rebuildBlocks()
+{
+    while (QLayoutItem* item = m_blocks->takeAt(0))
+        delete item; // the stats grid; the widgets go below
+    for (QWidget* block : m_blockWidgets)
+        delete block;
+    m_blockWidgets.clear();
+    if (!m_shown)
+        return;
+    m_blockWidgets = {scoreBand(*m_shown), notificationSection(m_shown->notifications),
+                      checklistSection(m_shown->checklist), qualitySection(m_shown->qualitySignals)};
+    for (QWidget* block : m_blockWidgets)
+        m_blocks->addWidget(block);
+    QGridLayout* stats = statsSection(m_shown->stats);
+    m_blocks->addLayout(stats);
+    for (int i = 0; i < stats->count(); ++i)
+        m_blockWidgets.push_back(stats->itemAt(i)->widget());
+}
+
+// ---- Entry view -------------------------------------------------------------------
+
+LaunchCenterView::LaunchCenterView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_waiting = new QWidget;
+    auto* centre = new QVBoxLayout(m_waiting);
+    centre->setContentsMargins(40, 40, 40, 40);
+    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    layout->addWidget(m_waiting);
+}
+
+void LaunchCenterView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_vm)
+        return;
+    QPointer<QWidget> self(this);
+    m_vm = new LaunchCenterViewModel(
+        m_state.api(), m_state.toast(), [self](QString name) { return SavePanel::choose(self, std::move(name)); }, this);
+    m_screen = new LaunchCenterScreen(*m_vm);
+    layout()->addWidget(m_screen);
+    delete m_waiting;
+    m_waiting = nullptr;
+    m_vm->load();
+}
+
+} // namespace vermix

@@ -1,0 +1,543 @@
+#include "Views/ShellView.hpp"
+
+#include "Services/AuthService.hpp"
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/ShellViewModel.hpp"
+#include "Views/AppLogo.hpp"
+#include "Views/ChangelogView.hpp"
+#include "Views/DashboardView.hpp"
+#include "Views/LaunchCenterView.hpp"
+#include "Views/DesignSystem.hpp"
+#include "Views/Icons.hpp"
+#include "Views/PlaceholderView.hpp"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace vermix {
+
+namespace {
+
+constexpr int kSidebarWidth = 240;
+constexpr qreal kSidebarRadius = 24;
+constexpr qreal kDetailRadius = 24;
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const NavItem* navItemFor(const QString& id)
+{
+    for (const NavItem& item : ShellViewModel::navigationTable()) {
+        if (qs(item.id) == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+// The detail panel of a module whose screens are not part of this build.
+class UnbuiltModuleView : public QWidget {
+public:
+    UnbuiltModuleView(const QString& label, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("UnbuiltModule"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(28, 28, 28, 28);
+        column->addWidget(theme::makeLabel(label, theme::systemFont(26, QFont::Bold, true), theme::black(0.9), this));
+        column->addStretch(1);
+    }
+};
+
+// The sidebar's frosted background: lighter and more opaque than a panel.
+class SidebarSurface : public QWidget {
+public:
+    explicit SidebarSurface(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("Sidebar"));
+        new GlassShadow(this, kSidebarRadius, GlassShadowLook {theme::black(0.06), 20, QPointF(0, 10)});
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        if (m_surface.isNull() || m_surface.deviceIndependentSize() != QSizeF(size()) || m_surface.devicePixelRatio() != dpr) {
+            QColor fill = ultraThinMaterial();
+            // The material, then white at 35 % over it.
+            const qreal a1 = fill.alphaF();
+            const qreal a2 = 0.35;
+            const qreal alpha = a1 + a2 * (1 - a1);
+            const auto mix = [&](qreal c1, qreal c2) { return (c1 * a1 * (1 - a2) + c2 * a2) / alpha; };
+            fill = QColor::fromRgbF(float(mix(fill.redF(), 1.0)), float(mix(fill.greenF(), 1.0)), float(mix(fill.blueF(), 1.0)),
+                                    float(alpha));
+            m_surface = renderGlassSurface(size(), dpr,
+                                           GlassSurfaceLook {kSidebarRadius, fill, theme::white(0.85), theme::white(0.2), 1.0});
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_surface);
+    }
+
+private:
+    QPixmap m_surface;
+};
+
+} // namespace
+
+// The user's badge: the initials on an accent-tinted disc.
+class AvatarBadge : public QWidget {
+public:
+    explicit AvatarBadge(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(32, 32);
+    }
+
+    void setText(const QString& text)
+    {
+        m_text = text;
+        update();
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::accent(0.2));
+        painter.drawEllipse(rect());
+        painter.setFont(theme::font(theme::TextStyle::Footnote, QFont::Bold));
+        painter.setPen(theme::black(0.75));
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+using EntryViewMaker = QWidget* (*)(AppState&, QWidget*);
+
+// The entry view of each module that this build has.
+const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
+{
+    static const std::vector<std::pair<QString, EntryViewMaker>> makers {
+        {QStringLiteral("dashboard"), [](AppState& state, QWidget* parent) -> QWidget* { return new DashboardView(state, parent); }},
+        {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
+        {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
+    };
+    return makers;
+}
+
+} // namespace
+
+bool isEntryViewBuilt(const QString& id)
+{
+    for (const auto& [makerId, maker] : entryViewMakers()) {
+        if (makerId == id)
+            return true;
+    }
+    return false;
+}
+
+QWidget* makeEntryView(const QString& id, AppState& state, QWidget* parent)
+{
+    const QString shown = navItemFor(id) ? id : QStringLiteral("dashboard");
+    for (const auto& [makerId, maker] : entryViewMakers()) {
+        if (makerId == shown)
+            return maker(state, parent);
+    }
+    return new UnbuiltModuleView(qs(navItemFor(shown)->label), parent);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(QWidget* parent)
+    : QWidget(parent)
+    , m_colour(theme::black(0.85))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColour(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_text), metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SidebarRow::SidebarRow(NavItem item, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_item(std::move(item))
+{
+    setObjectName(QStringLiteral("SidebarRow:") + qs(m_item.id));
+    setText(qs(m_item.label));
+    setAccessibleName(qs(m_item.label));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(kSelectionAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toReal()); });
+
+    m_shadow = new GlassShadow(this, 14);
+    setProgress(0);
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    // Padding 6 above and below the 30-point icon tile.
+    return {kSidebarWidth - 20, 42};
+}
+
+void SidebarRow::setSelected(bool selected, bool animated)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    m_animation->stop();
+    const qreal target = selected ? 1.0 : 0.0;
+    if (animated && isVisible()) {
+        m_animation->setStartValue(m_progress);
+        m_animation->setEndValue(target);
+        m_animation->start();
+    } else {
+        setProgress(target);
+    }
+    update();
+}
+
+void SidebarRow::setProgress(qreal progress)
+{
+    m_progress = progress;
+    const GlassShadowLook none {Qt::transparent, 8, QPointF(0, 3)};
+    const GlassShadowLook lit {theme::accent(0.18), 8, QPointF(0, 3)};
+    m_shadow->setLooks(none, lit, progress);
+    m_shadow->setScale(0.94 + 0.06 * progress);
+    update();
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+
+    if (!m_selected && m_hovering && m_progress <= 0.0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::black(0.035));
+        painter.drawPath(continuousRoundedRect(bounds, 14));
+    }
+    if (m_progress > 0.0) {
+        // The selection background grows from 94 % and fades in.
+        painter.save();
+        const qreal scale = 0.94 + 0.06 * m_progress;
+        painter.translate(bounds.center());
+        painter.scale(scale, scale);
+        painter.translate(-bounds.center());
+        painter.setOpacity(m_progress);
+        const QPainterPath shape = continuousRoundedRect(bounds, 14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ultraThinMaterial());
+        painter.drawPath(shape);
+        painter.setBrush(theme::accent(0.10));
+        painter.drawPath(shape);
+        QLinearGradient border(bounds.topLeft(), bounds.bottomRight());
+        border.setColorAt(0, theme::white(0.9));
+        border.setColorAt(1, theme::white(0.25));
+        painter.setPen(QPen(QBrush(border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
+        painter.restore();
+    }
+
+    // Icon tile.
+    const QRectF tile(8, (height() - 30) / 2.0, 30, 30);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? theme::accent(0.16) : theme::black(0.04));
+    painter.drawPath(continuousRoundedRect(tile, 9));
+    const int symbolSize = 15;
+    const QColor symbolColour = m_selected ? theme::accent() : theme::black(0.5);
+    const QPixmap symbol = symbolPixmap(qs(m_item.icon), symbolColour, symbolSize, devicePixelRatioF());
+    painter.drawPixmap(QPointF(tile.center().x() - symbolSize / 2.0, tile.center().y() - symbolSize / 2.0), symbol);
+
+    // Label.
+    painter.setFont(theme::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
+    painter.setPen(m_selected ? theme::black(0.92) : theme::black(0.65));
+    const QRectF labelRect(tile.right() + 12, 0, width() - tile.right() - 12 - 8, height());
+    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRect.width())));
+
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        painter.setPen(QPen(theme::accent(0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 13));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ShellView::ShellView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_vm(new ShellViewModel(this))
+{
+    setObjectName(QStringLiteral("ShellView"));
+    setAutoFillBackground(false);
+
+    m_backdrop = new GlassBackground(0.6, this);
+    m_backdrop->lower();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    row->addWidget(buildSidebar());
+
+    m_detail = new GlassPanel(GlassPanelModifier {kDetailRadius, 0}, this);
+    m_detail->setObjectName(QStringLiteral("DetailPanel"));
+    m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(m_detail, 1);
+
+    m_toasts = new ToastOverlay(m_state.toast(), this);
+
+    connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
+    refresh();
+}
+
+ShellView::~ShellView() = default;
+
+QWidget* ShellView::buildSidebar()
+{
+    auto* sidebar = new SidebarSurface(this);
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(4);
+
+    // Header: logo and company name.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 18);
+    header->setSpacing(10);
+    auto* logo = new AppLogo(sidebar);
+    logo->setFixedSize(30, 30);
+    header->addWidget(logo);
+    m_company = new ElidedLabel(sidebar);
+    m_company->setObjectName(QStringLiteral("CompanyName"));
+    m_company->setFont(theme::systemFont(17, QFont::Bold, true));
+    m_company->setColour(theme::black(0.88));
+    header->addWidget(m_company, 1);
+    column->addLayout(header);
+
+    // Navigation rows, scrolling when the window is short.
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("NavigationList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows lie on the sidebar's glass; the scroll bar is a thin overlay-like handle.
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setPalette(clear);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 46); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    list->setPalette(clear);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(10, 4, 10, 4);
+    rows->setSpacing(4);
+    for (const NavItem& item : m_vm->navItems()) {
+        auto* rowWidget = new SidebarRow(item, list);
+        rows->addWidget(rowWidget);
+        m_rows.push_back(rowWidget);
+        connect(rowWidget, &QAbstractButton::clicked, this, [this, item] { m_vm->setSelection(item); });
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    // Footer: the signed-in user and the sign-out button.
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(14, 10, 14, 10);
+    footer->setSpacing(10);
+    m_avatar = new AvatarBadge(sidebar);
+    footer->addWidget(m_avatar);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_userName = theme::makeLabel(QString(), theme::font(theme::TextStyle::Footnote, QFont::Bold), theme::black(0.85), sidebar);
+    m_userName->setObjectName(QStringLiteral("UserName"));
+    names->addWidget(m_userName);
+    m_userEmail = new ElidedLabel(sidebar);
+    m_userEmail->setObjectName(QStringLiteral("UserEmail"));
+    m_userEmail->setFont(theme::font(theme::TextStyle::Caption2));
+    m_userEmail->setColour(theme::black(0.45));
+    names->addWidget(m_userEmail);
+    footer->addLayout(names, 1);
+    m_signOut = new QToolButton(sidebar);
+    m_signOut->setObjectName(QStringLiteral("SignOut"));
+    m_signOut->setAutoRaise(true);
+    m_signOut->setIcon(icon(QStringLiteral("rectangle.portrait.and.arrow.right"), theme::black(0.5), 16));
+    m_signOut->setIconSize(QSize(16, 16));
+    m_signOut->setToolTip(QStringLiteral("Se déconnecter"));
+    m_signOut->setAccessibleName(QStringLiteral("Se déconnecter"));
+    m_signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    connect(m_signOut, &QToolButton::clicked, this, [this] { m_state.logout(); });
+    footer->addWidget(m_signOut);
+    column->addLayout(footer);
+
+    return sidebar;
+}
+
+SidebarRow* ShellView::rowFor(const QString& id) const
+{
+    for (SidebarRow* row : m_rows) {
+        if (qs(row->item().id) == id)
+            return row;
+    }
+    return nullptr;
+}
+
+QWidget* ShellView::detailContent() const
+{
+    return m_detail->content();
+}
+
+QString ShellView::headerText() const
+{
+    return m_company->text();
+}
+
+QString ShellView::footerName() const
+{
+    return m_userName->text();
+}
+
+QString ShellView::footerEmail() const
+{
+    return m_userEmail->text();
+}
+
+QString ShellView::footerInitials() const
+{
+    return m_avatar->text();
+}
+
+void ShellView::refresh()
+{
+    m_company->setText(m_vm->companyName().isEmpty() ? QStringLiteral("Vermix") : m_vm->companyName());
+    m_userName->setText(m_vm->userName().isEmpty() ? QStringLiteral("Utilisateur") : m_vm->userName());
+    m_userEmail->setText(m_vm->userEmail());
+    m_avatar->setText(m_vm->userInitials());
+
+    const std::optional<NavItem>& selection = m_vm->selection();
+    for (SidebarRow* row : m_rows)
+        row->setSelected(selection && *selection == row->item());
+    showSelectedModule();
+}
+
+void ShellView::showSelectedModule()
+{
+    const std::optional<NavItem>& selection = m_vm->selection();
+    const QString wanted = selection ? qs(selection->id) : QString();
+    // No selection and unknown ids show the dashboard.
+    const QString id = navItemFor(wanted) ? wanted : QStringLiteral("dashboard");
+    if (m_hasShownModule && id == m_shownModule)
+        return;
+    m_hasShownModule = true;
+    m_shownModule = id;
+    m_detail->setContent(makeEntryView(id, m_state, m_detail));
+}
+
+void ShellView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Each appearance: the user as signed in now, then the company's name.
+    m_vm->configure(m_state.auth().currentUser());
+    (void)m_vm->loadCompanyName(m_state.api());
+}
+
+void ShellView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    m_backdrop->lower();
+}
+
+} // namespace vermix

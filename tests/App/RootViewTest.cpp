@@ -1,0 +1,220 @@
+// The application entry under the offscreen platform, against the fake server:
+// the screen of each phase, start-up, signing in through the real sign-in
+// screen, an expired session, sign-out, the menus and the splash screen.
+
+#include "App/RootView.hpp"
+#include "App/SplashView.hpp"
+#include "App/VermixApp.hpp"
+
+#include "Services/AuthService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Services/UpdateService.hpp"
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/LoginViewModel.hpp"
+#include "ViewModels/ShellViewModel.hpp"
+#include "Views/LoginView.hpp"
+#include "Views/ShellView.hpp"
+#include "support/FakeServer.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/RunTask.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using vermix::AppState;
+using vermix::HerLoadingOrb;
+using vermix::LoginView;
+using vermix::RootView;
+using vermix::ShellView;
+using vermix::VermixApp;
+using vermix::testing::FakeReply;
+using vermix::testing::FakeServer;
+using vermix::testing::runTask;
+
+constexpr int kWaitMs = 8000;
+
+class RootViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<vermix::testing::FakeAuth> fakeAuth = vermix::testing::installAuthRoutes(*server);
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::shared_ptr<vermix::MemorySecretStore> store = std::make_shared<vermix::MemorySecretStore>();
+    std::vector<std::unique_ptr<VermixApp>> apps;
+
+    void TearDown() override
+    {
+        apps.clear();
+        server.reset();
+    }
+
+    VermixApp& makeApp()
+    {
+        const QString path = dir.filePath(QStringLiteral("appsettings.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
+                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
+                                             + R"(/desktop-mac/appcast.xml"}})"));
+        file.close();
+        AppState::Options options;
+        options.settingsResource = path;
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        options.secretStore = store;
+        options.settings = &settings;
+        options.e2eEnabled = false;
+        apps.push_back(std::make_unique<VermixApp>(options));
+        return *apps.back();
+    }
+
+    static bool waitForPhase(VermixApp& app, AppState::Phase phase)
+    {
+        return QTest::qWaitFor([&] { return app.state().phase() == phase && app.rootView().shownPhase() == phase; }, kWaitMs);
+    }
+
+    static LoginView* loginScreen(VermixApp& app) { return qobject_cast<LoginView*>(app.rootView().currentScreen()); }
+    static ShellView* shellScreen(VermixApp& app) { return qobject_cast<ShellView*>(app.rootView().currentScreen()); }
+};
+
+TEST_F(RootViewTest, BeforeStartUpEndsTheSplashScreenIsShownAndTheWindowHasItsMinimumSize)
+{
+    // The restore waits on a slow server: the splash stays until it answers.
+    VermixApp& app = makeApp();
+    EXPECT_EQ(QLocale().language(), QLocale::French);
+    EXPECT_EQ(app.rootView().shownPhase(), AppState::Phase::splash);
+    EXPECT_NE(qobject_cast<vermix::SplashView*>(app.rootView().currentScreen()), nullptr);
+    EXPECT_EQ(app.rootView().minimumSize(), QSize(RootView::kMinimumWidth, RootView::kMinimumHeight));
+    app.window().resize(600, 400);
+    app.show();
+    EXPECT_GE(app.window().width(), RootView::kMinimumWidth);
+    EXPECT_GE(app.rootView().height(), RootView::kMinimumHeight);
+    EXPECT_TRUE(waitForPhase(app, AppState::Phase::login));
+}
+
+TEST_F(RootViewTest, SigningInThroughTheSignInScreenOpensTheShellWithTheUserAndTheCompany)
+{
+    VermixApp& app = makeApp();
+    app.show();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    LoginView* login = loginScreen(app);
+    ASSERT_NE(login, nullptr);
+
+    QTest::keyClicks(login->form()->emailEdit(), QStringLiteral("julien.petit@atelier-vert.fr"));
+    QTest::keyClicks(login->form()->passwordEdit(), QString::fromUtf8(vermix::testing::kDemoPassword));
+    QTest::keyClick(login->form()->passwordEdit(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
+    ShellView* shell = shellScreen(app);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->footerName(), QStringLiteral("Julien Petit"));
+    EXPECT_EQ(shell->footerEmail(), QStringLiteral("julien.petit@atelier-vert.fr"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->headerText() == QStringLiteral("Atelier Vert SARL"); }, kWaitMs));
+    EXPECT_EQ(shell->viewModel().selection()->id, "dashboard");
+}
+
+TEST_F(RootViewTest, AnExpiredSessionReturnsToAFreshSignInScreenThatSaysSo)
+{
+    VermixApp& app = makeApp();
+    app.show();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    const auto result = runTask(app.state().auth().login(QStringLiteral("julien.petit@atelier-vert.fr"),
+                                                         QString::fromUtf8(vermix::testing::kDemoPassword), false));
+    ASSERT_TRUE(result.success);
+    app.state().setPhase(AppState::Phase::shell);
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
+
+    fakeAuth->expireAccessTokens();
+    EXPECT_THROW(runTask(app.state().api().get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"))),
+                 vermix::ApiException);
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    LoginView* login = loginScreen(app);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->form()->errorLine()->text(), AppState::sessionExpiredMessage());
+    EXPECT_TRUE(login->form()->emailEdit()->text().isEmpty());
+    EXPECT_FALSE(vermix::testing::shoot(app.window(), QSize(1280, 800), QStringLiteral("signin-session-expired")).isEmpty());
+}
+
+TEST_F(RootViewTest, SigningOutDropsTheShellAndShowsANewSignInScreen)
+{
+    VermixApp& app = makeApp();
+    app.show();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    QPointer<vermix::LoginViewModel> firstModel = app.rootView().loginViewModel();
+    firstModel->setEmail(QStringLiteral("julien.petit@atelier-vert.fr"));
+    firstModel->setPassword(QString::fromUtf8(vermix::testing::kDemoPassword));
+    runTask(firstModel->login());
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
+    QPointer<ShellView> shell = shellScreen(app);
+
+    app.state().logout();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    QTest::qWait(50);
+    EXPECT_TRUE(shell.isNull());
+    EXPECT_TRUE(firstModel.isNull());
+    ASSERT_NE(app.rootView().loginViewModel(), nullptr);
+    EXPECT_TRUE(app.rootView().loginViewModel()->email().isEmpty());
+    EXPECT_TRUE(loginScreen(app)->form()->errorLine()->text().isEmpty());
+}
+
+TEST_F(RootViewTest, TheUpdateMenuCommandIsDisabledWhileACheckRuns)
+{
+    server->reply("GET", "/desktop-mac/appcast.xml",
+                  FakeReply {200, "<rss version=\"2.0\"><channel></channel></rss>", "application/rss+xml", {},
+                             std::chrono::milliseconds(600)});
+    VermixApp& app = makeApp();
+    EXPECT_EQ(app.aboutAction()->text(), QStringLiteral("À propos de Vermix"));
+    QAction* check = app.checkForUpdatesAction();
+    EXPECT_EQ(check->text(), QStringLiteral("Rechercher des mises à jour…"));
+    EXPECT_TRUE(check->isEnabled());
+
+    check->trigger();
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, kWaitMs));
+}
+
+TEST(HerLoadingOrb, EachFrameIsAFunctionOfTheClockAlone)
+{
+    // The rings at t = 0 (pulse 0.5).
+    const double rings[3][3] = {{101, 0.55, 0}, {125, 0.41, 60}, {149, 0.27, 120}};
+    for (int i = 0; i < 3; ++i) {
+        const HerLoadingOrb::Ring ring = HerLoadingOrb::ring(i, 0.0);
+        EXPECT_NEAR(ring.side, rings[i][0], 1e-9);
+        EXPECT_NEAR(ring.opacity, rings[i][1], 1e-9);
+        EXPECT_NEAR(ring.startAngle, rings[i][2], 1e-9);
+    }
+    EXPECT_NEAR(HerLoadingOrb::ring(2, 10.0).startAngle, 120 + 22 * 10.0, 1e-9);
+    EXPECT_NEAR(HerLoadingOrb::pulse(M_PI / 2 / 1.4), 1.0, 1e-12);
+    EXPECT_EQ(HerLoadingOrb::warmGradient().front(), HerLoadingOrb::warmGradient().back());
+
+    const QImage a = HerLoadingOrb::renderFrame(1234.5);
+    EXPECT_EQ(a, HerLoadingOrb::renderFrame(1234.5));
+    EXPECT_NE(a, HerLoadingOrb::renderFrame(1236.0));
+    // The centre is the white dot; the corners stay clear.
+    EXPECT_GT(QColor(a.pixel(90, 90)).lightness(), 230);
+    EXPECT_EQ(qAlpha(a.pixel(2, 2)), 0);
+}
+
+TEST(SplashView, ShowsTheOrbAndTheNameOverTheBackdrop)
+{
+    vermix::SplashView splash;
+    splash.orb()->setClock([] { return 4321.0; });
+    const QString shot = vermix::testing::shoot(splash, QSize(1024, 700), QStringLiteral("splash"));
+    EXPECT_FALSE(shot.isEmpty());
+    EXPECT_TRUE(splash.orb()->isAnimating());
+    splash.hide();
+    EXPECT_FALSE(splash.orb()->isAnimating());
+}
+
+} // namespace

@@ -1,0 +1,496 @@
+// The authentication service against the fake server's sign-in endpoints
+// over loopback, with an in-memory keychain.
+
+#include "Models/SessionModels.hpp"
+#include "Models/WireWriter.hpp"
+#include "support/RawHttpServer.hpp"
+#include "support/SessionRig.hpp"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace vermix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kUnreachable = "Impossible de joindre le serveur : ";
+
+std::string userJson(std::int64_t id, const char* first, const char* last, const char* email)
+{
+    return "{\"id\":" + std::to_string(id) + ",\"first_name\":\"" + first + "\",\"last_name\":\"" + last
+        + "\",\"email\":\"" + email + "\"}";
+}
+
+const std::string kJulienJson = userJson(2, "Julien", "Petit", kJulien);
+
+UserInfo julien()
+{
+    return {2, "Julien", "Petit", kJulien};
+}
+
+UserInfo claire()
+{
+    return {1, "Claire", "Martin", kClaire};
+}
+
+// ---- Sign-in ---------------------------------------------------------------------------
+
+TEST(AuthServiceTest, SignInAnswersFollowTheServersReply)
+{
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        bool success;
+        bool twoFactor;
+        std::optional<std::string> challenge;
+        std::optional<std::string> error; // exact text
+        const char* errorPrefix = nullptr; // or its beginning
+    };
+    FakeReply plain403 = FakeReply::json(403, "Compte suspendu.");
+    plain403.contentType = "text/plain";
+    FakeReply binary403 = FakeReply::json(403, std::string("\xff\xfe\xfd", 3));
+    binary403.contentType = "application/octet-stream";
+    const Case cases[] = {
+        {"session", FakeReply::json(200, R"({"token":"t1","refresh_token":"r1","requires_two_factor":false,"user":)" + kJulienJson + "}"),
+         true, false, std::nullopt, std::nullopt},
+        {"session without the flag", FakeReply::json(200, R"({"token":"t1","user":)" + kJulienJson + "}"), true, false,
+         std::nullopt, std::nullopt},
+        {"challenge", FakeReply::json(200, R"({"requires_two_factor":true,"challenge_token":"c1"})"), false, true,
+         std::string("c1"), std::nullopt},
+        {"challenge without its token", FakeReply::json(200, R"({"requires_two_factor":true})"), false, true,
+         std::nullopt, std::nullopt},
+        {"challenge next to a session", FakeReply::json(200, R"({"requires_two_factor":true,"challenge_token":"c2","token":"t1","user":)" + kJulienJson + "}"),
+         false, true, std::string("c2"), std::nullopt},
+        {"no user", FakeReply::json(200, R"({"token":"t1"})"), false, false, std::nullopt,
+         std::string("Réponse de connexion invalide.")},
+        {"no token", FakeReply::json(200, R"({"user":)" + kJulienJson + "}"), false, false, std::nullopt,
+         std::string("Réponse de connexion invalide.")},
+        {"refused", FakeReply::error(401, "Identifiants invalides."), false, false, std::nullopt,
+         std::string("Identifiants invalides.")},
+        {"forbidden, text body", plain403, false, false, std::nullopt, std::string("Compte suspendu.")},
+        {"forbidden, unreadable body", binary403, false, false, std::nullopt, std::string("Erreur HTTP 403")},
+        {"server error", FakeReply::error(500, "Panne du serveur."), false, false, std::nullopt,
+         std::string("Impossible de joindre le serveur : Panne du serveur.")},
+        {"damaged body", FakeReply::json(200, R"({"token": "t1", "user": )"), false, false, std::nullopt, std::nullopt,
+         "Impossible de joindre le serveur : Réponse du serveur illisible"},
+        {"user lacking a field", FakeReply::json(200, R"({"token":"t1","user":{"id":2,"first_name":"Julien"}})"), false,
+         false, std::nullopt, std::nullopt, "Impossible de joindre le serveur : Réponse du serveur illisible"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.server->reply("POST", "/api/v1/auth/login", c.reply);
+        const LoginResult result = runTask(rig.auth->login(qs("  Julien.Petit@atelier-vert.fr"), qs("mot de passe"), true));
+
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.requiresTwoFactor, c.twoFactor);
+        EXPECT_EQ(result.challengeToken, c.challenge);
+        if (c.errorPrefix) {
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->rfind(c.errorPrefix, 0), 0u) << *result.error;
+        } else {
+            EXPECT_EQ(result.error, c.error);
+        }
+        if (c.success) {
+            EXPECT_EQ(result.user, julien());
+            EXPECT_EQ(rig.auth->currentUser(), julien());
+            EXPECT_EQ(rig.api->bearerToken(), std::optional<std::string>("t1"));
+        } else {
+            EXPECT_FALSE(result.user);
+            EXPECT_FALSE(rig.auth->currentUser());
+            EXPECT_FALSE(rig.api->bearerToken());
+            EXPECT_FALSE(rig.accessToken());
+        }
+        // What the caller typed goes out unchanged; a refused sign-in never starts a renewal.
+        const auto sent = rig.server->requests("POST", "/api/v1/auth/login");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].plainBody(), R"({"email":"  Julien.Petit@atelier-vert.fr","password":"mot de passe"})");
+        EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 0u);
+        EXPECT_EQ(*rig.sessionExpiredCalls, 0);
+    }
+}
+
+TEST(AuthServiceTest, StepsThatReachNoUsableServerSayWhy)
+{
+    RawHttpServer raw({QByteArray("SSH-2.0-OpenSSH_9.2\r\n")});
+    const struct {
+        std::string baseUrl;
+        const char* signIn;
+        const char* secondFactor;
+    } cases[] = {
+        {raw.baseUrl().toStdString(), "Impossible de joindre le serveur : Réponse invalide du serveur.",
+         "Réponse invalide du serveur."},
+        {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()),
+         "Impossible de joindre le serveur : Le serveur a refusé la connexion.",
+         "Impossible de joindre le serveur : Le serveur a refusé la connexion."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baseUrl);
+        SessionRig::Options options;
+        options.baseUrl = c.baseUrl;
+        SessionRig rig(options);
+        const LoginResult first = runTask(rig.auth->login(qs(kJulien), qs(kDemoPassword), true));
+        EXPECT_FALSE(first.success);
+        EXPECT_EQ(first.error, std::optional<std::string>(c.signIn));
+        const LoginResult second = runTask(rig.auth->verifyTwoFactor(qs("c1"), qs("123456"), true));
+        EXPECT_FALSE(second.success);
+        EXPECT_EQ(second.error, std::optional<std::string>(c.secondFactor));
+        EXPECT_FALSE(rig.auth->currentUser());
+        EXPECT_TRUE(rig.store->items().empty());
+    }
+}
+
+TEST(AuthServiceTest, SecondFactorAccountSignsInAfterTheRightCode)
+{
+    SessionRig rig;
+    QSignalSpy changed(rig.auth.get(), &AuthService::changed);
+
+    const LoginResult first = runTask(rig.auth->login(qs(kClaire), qs(kDemoPassword), true));
+    ASSERT_TRUE(first.requiresTwoFactor);
+    ASSERT_TRUE(first.challengeToken);
+    // Remembered at once, before the second step; no token yet.
+    EXPECT_EQ(rig.savedPassword(qs(kClaire)), std::optional<std::string>(kDemoPassword));
+    EXPECT_FALSE(rig.accessToken());
+    EXPECT_FALSE(rig.api->bearerToken());
+    EXPECT_EQ(changed.count(), 0);
+
+    const QString challenge = QString::fromStdString(*first.challengeToken);
+    const LoginResult wrong = runTask(rig.auth->verifyTwoFactor(challenge, qs("654321"), true));
+    EXPECT_FALSE(wrong.success);
+    EXPECT_EQ(wrong.error, std::optional<std::string>("Code de vérification incorrect."));
+    EXPECT_FALSE(rig.auth->currentUser());
+
+    const LoginResult right = runTask(rig.auth->verifyTwoFactor(challenge, qs(kDemoTwoFactorCode), true));
+    ASSERT_TRUE(right.success) << right.error.value_or("");
+    EXPECT_EQ(right.user, claire());
+    EXPECT_EQ(rig.auth->currentUser(), claire());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(rig.accessToken());
+    EXPECT_EQ(rig.api->bearerToken(), rig.accessToken());
+    EXPECT_TRUE(rig.refreshToken());
+    EXPECT_EQ(rig.server->requests("POST", "/api/v1/auth/2fa/verify").back().plainBody(),
+              R"({"challenge_token":")" + challenge.toStdString() + R"(","code":"123456"})");
+
+    // The token works for the server.
+    EXPECT_EQ(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me"))).user, claire());
+}
+
+TEST(AuthServiceTest, SecondFactorFailuresGiveTheServersText)
+{
+    const struct {
+        const char* name;
+        FakeReply reply;
+        const char* error;
+    } cases[] = {
+        {"refused code", FakeReply::error(400, "Code expiré."), "Code expiré."},
+        {"server error", FakeReply::error(500, "Panne du serveur."), "Panne du serveur."},
+        {"empty answer", FakeReply::json(200, "{}"), "Code invalide."},
+        {"no user", FakeReply::json(200, R"({"token":"t1","refresh_token":"r1"})"), "Code invalide."},
+        {"damaged answer", FakeReply::json(200, "[1,"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.server->reply("POST", "/api/v1/auth/2fa/verify", c.reply);
+        const LoginResult result = runTask(rig.auth->verifyTwoFactor(qs("c1"), qs("123456"), true));
+        EXPECT_FALSE(result.success);
+        ASSERT_TRUE(result.error);
+        if (c.error) {
+            EXPECT_EQ(*result.error, c.error);
+        } else {
+            EXPECT_EQ(result.error->rfind("Impossible de joindre le serveur : Réponse du serveur illisible", 0), 0u);
+        }
+        EXPECT_FALSE(rig.auth->currentUser());
+        EXPECT_FALSE(rig.accessToken());
+    }
+}
+
+TEST(AuthServiceTest, SecondFactorRefusedWith401TriesARenewalFirst)
+{
+    SessionRig rig;
+    rig.server->reply("POST", "/api/v1/auth/2fa/verify", FakeReply::error(401, "Défi inconnu."));
+    const LoginResult result = runTask(rig.auth->verifyTwoFactor(qs("c1"), qs("123456"), false));
+    EXPECT_EQ(result.error, std::optional<std::string>("Défi inconnu."));
+    // No refresh token stored: the renewal fails without a request and the session ends.
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 0u);
+    EXPECT_EQ(*rig.sessionExpiredCalls, 1);
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/2fa/verify"), 1u);
+}
+
+TEST(AuthServiceTest, SignInNotRememberedStoresNothingAndDropsTokensLeftByAnEarlierSession)
+{
+    SessionRig rig;
+    rig.putToken(AuthService::tokenKey(), "jeton-ancien");
+    rig.putToken(AuthService::refreshTokenKey(), "renouvellement-ancien");
+    runTask(rig.keychain->saveAccount(qs("ancien@atelier-vert.fr"), qs("secret")));
+
+    const LoginResult result = rig.signIn(kJulien, false);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(rig.auth->currentUser(), julien());
+    EXPECT_TRUE(rig.api->bearerToken());
+    // The earlier session's tokens can no longer renew this one; saved accounts stay as they were.
+    EXPECT_FALSE(rig.accessToken());
+    EXPECT_FALSE(rig.refreshToken());
+    EXPECT_EQ(runTask(rig.keychain->savedAccountEmails()), QStringList {qs("ancien@atelier-vert.fr")});
+
+    // Without a refresh token the first refused request ends the session.
+    rig.fakeAuth->expireAccessTokens();
+    EXPECT_THROW(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me"))), ApiException);
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 0u);
+    EXPECT_EQ(*rig.sessionExpiredCalls, 1);
+}
+
+TEST(AuthServiceTest, RememberedSignInStoresTokensAndAccount)
+{
+    const struct {
+        const char* name;
+        bool serverSendsRefreshToken;
+    } cases[] = {{"with a refresh token", true}, {"without a refresh token", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig::Options options;
+        options.scenario.issueRefreshTokens = c.serverSendsRefreshToken;
+        SessionRig rig(options);
+        rig.putToken(AuthService::refreshTokenKey(), "renouvellement-ancien");
+
+        ASSERT_TRUE(rig.signIn("  Julien.Petit@Atelier-Vert.fr\t", true).success);
+        EXPECT_EQ(rig.accessToken(), rig.api->bearerToken());
+        EXPECT_EQ(rig.savedPassword(qs(kJulien)), std::optional<std::string>(kDemoPassword));
+        if (c.serverSendsRefreshToken) {
+            ASSERT_TRUE(rig.refreshToken());
+            EXPECT_NE(*rig.refreshToken(), "renouvellement-ancien");
+        } else {
+            // An older refresh token would renew someone else's session: it is gone.
+            EXPECT_FALSE(rig.refreshToken());
+        }
+    }
+}
+
+// ---- Restore and renewal --------------------------------------------------------------
+
+TEST(AuthServiceTest, RestoreAtStartUp)
+{
+    enum class Setup { nothingStored, validToken, expiredToken, expiredAndRevoked, serverGone, damagedAnswer };
+    const struct {
+        const char* name;
+        Setup setup;
+        bool restored;
+        bool tokensKept;
+        int sessionExpired;
+    } cases[] = {
+        {"nothing stored", Setup::nothingStored, false, false, 0},
+        {"valid token", Setup::validToken, true, true, 0},
+        {"expired token, renewed", Setup::expiredToken, true, true, 0},
+        {"expired token, renewal refused", Setup::expiredAndRevoked, false, false, 1},
+        {"server unreachable", Setup::serverGone, false, true, 0},
+        {"damaged answer", Setup::damagedAnswer, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        std::optional<std::string> access;
+        std::optional<std::string> refresh;
+        if (c.setup != Setup::nothingStored) {
+            ASSERT_TRUE(rig.signIn(kJulien, true).success);
+            access = rig.accessToken();
+            refresh = rig.refreshToken();
+        }
+        if (c.setup == Setup::expiredToken || c.setup == Setup::expiredAndRevoked)
+            rig.fakeAuth->expireAccessTokens();
+        if (c.setup == Setup::expiredAndRevoked)
+            rig.fakeAuth->revokeRefreshTokens();
+        if (c.setup == Setup::damagedAnswer)
+            rig.server->reply("GET", "/api/v1/auth/me", FakeReply::json(200, R"({"user":{"id":2}})"));
+        std::optional<std::string> baseUrl;
+        if (c.setup == Setup::serverGone)
+            baseUrl = "http://127.0.0.1:" + std::to_string(closedLoopbackPort());
+        rig.server->clearRequests();
+        rig.restart(baseUrl);
+
+        QSignalSpy changed(rig.auth.get(), &AuthService::changed);
+        EXPECT_EQ(runTask(rig.auth->tryRestoreSession()), c.restored);
+        EXPECT_EQ(rig.auth->currentUser().has_value(), c.restored);
+        EXPECT_EQ(changed.count(), c.restored ? 1 : 0);
+        EXPECT_EQ(rig.api->bearerToken().has_value(), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(rig.auth->currentUser(), julien());
+            EXPECT_EQ(rig.api->bearerToken(), rig.accessToken());
+        }
+        EXPECT_EQ(rig.refreshToken().has_value(), c.tokensKept);
+        EXPECT_EQ(rig.accessToken().has_value(), c.tokensKept);
+        if (c.setup == Setup::expiredToken) {
+            EXPECT_NE(rig.accessToken(), access); // renewed
+            EXPECT_EQ(rig.refreshToken(), refresh); // unchanged
+        } else if (c.tokensKept) {
+            EXPECT_EQ(rig.accessToken(), access);
+        }
+        if (c.setup == Setup::nothingStored) {
+            EXPECT_TRUE(rig.server->requests().empty());
+        }
+        EXPECT_EQ(*rig.sessionExpiredCalls, c.sessionExpired);
+    }
+}
+
+TEST(AuthServiceTest, ExpiredAccessTokenIsRenewedWithoutTheCallerNoticing)
+{
+    SessionRig rig;
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    const auto before = rig.accessToken();
+    rig.fakeAuth->expireAccessTokens();
+
+    EXPECT_EQ(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me"))).user, julien());
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 1u);
+    EXPECT_NE(rig.accessToken(), before);
+    EXPECT_EQ(rig.api->bearerToken(), rig.accessToken());
+    EXPECT_EQ(rig.server->requests("POST", "/api/v1/auth/refresh").back().plainBody(),
+              R"({"refresh_token":")" + *rig.refreshToken() + R"("})");
+    EXPECT_EQ(*rig.sessionExpiredCalls, 0);
+}
+
+TEST(AuthServiceTest, FailedRenewalsDeleteBothTokensAndKeepTheUser)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        FakeReply reply;
+        std::size_t userReads;
+    } cases[] = {
+        {"renewal refused", "/api/v1/auth/refresh", FakeReply::error(401, "Session expirée."), 0},
+        {"renewal without a token", "/api/v1/auth/refresh", FakeReply::json(200, "{}"), 0},
+        {"renewal unreadable", "/api/v1/auth/refresh", FakeReply::json(200, "<html>"), 0},
+        // The user read inside the renewal is not retried: its 401 is an ordinary failure.
+        {"user read refused", "/api/v1/auth/me", FakeReply::error(401, "Session expirée."), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        ASSERT_TRUE(rig.signIn(kJulien, true).success);
+        const bool renewal = std::string(c.path) == "/api/v1/auth/refresh";
+        rig.server->reply(renewal ? "POST" : "GET", c.path, c.reply);
+        rig.server->clearRequests();
+
+        EXPECT_FALSE(runTask(rig.auth->tryRefresh()));
+        EXPECT_FALSE(rig.accessToken());
+        EXPECT_FALSE(rig.refreshToken());
+        EXPECT_FALSE(rig.api->bearerToken());
+        EXPECT_EQ(rig.auth->currentUser(), julien());
+        EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 1u);
+        EXPECT_EQ(rig.server->count("GET", "/api/v1/auth/me"), c.userReads);
+        EXPECT_EQ(*rig.sessionExpiredCalls, 0);
+        // Nothing is left to renew with: a second renewal answers at once.
+        EXPECT_FALSE(runTask(rig.auth->tryRefresh()));
+        EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 1u);
+    }
+}
+
+TEST(AuthServiceTest, RenewalNeverWaitsOnItselfWhenTheKeyFetchIsRefused)
+{
+    SessionRig::Options options;
+    options.e2e = true;
+    SessionRig rig(options);
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    ASSERT_TRUE(rig.server->requests("POST", "/api/v1/auth/login").back().openedBody);
+
+    // The channel must shake hands again, and the server refuses the key to an expired token.
+    rig.crypto->clearSession();
+    rig.fakeAuth->expireAccessTokens();
+    auto fakeAuth = rig.fakeAuth;
+    const std::string key = rig.server->publicKeyBase64();
+    rig.server->handle("GET", "/api/v1/pubkey", [fakeAuth, key](const RecordedRequest& request) {
+        if (!fakeAuth->accountFor(request))
+            return FakeReply::error(401, "Session expirée.");
+        return FakeReply::json(200, R"({"public_key":")" + key + "\"}");
+    });
+
+    EXPECT_EQ(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me")), 20s).user, julien());
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 1u);
+    EXPECT_EQ(*rig.sessionExpiredCalls, 0);
+}
+
+// ---- Sign-out -------------------------------------------------------------------------
+
+TEST(AuthServiceTest, LogoutClearsTheSessionWhateverTheServerAnswers)
+{
+    for (const bool serverReachable : {true, false}) {
+        SCOPED_TRACE(serverReachable ? "server reachable" : "server gone");
+        SessionRig rig;
+        ASSERT_TRUE(rig.signIn(kJulien, true).success);
+        const std::optional<std::string> bearer = rig.api->bearerToken();
+        const std::string keyBefore = rig.crypto->publicKeyBase64();
+        if (!serverReachable)
+            rig.server.reset();
+        QSignalSpy changed(rig.auth.get(), &AuthService::changed);
+
+        runTask(rig.auth->logout());
+
+        EXPECT_FALSE(rig.auth->currentUser());
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_FALSE(rig.api->bearerToken());
+        EXPECT_FALSE(rig.accessToken());
+        EXPECT_FALSE(rig.refreshToken());
+        EXPECT_NE(rig.crypto->publicKeyBase64(), keyBefore); // a new key pair for the next session
+        EXPECT_EQ(rig.savedPassword(qs(kJulien)), std::optional<std::string>(kDemoPassword));
+        if (serverReachable) {
+            const auto sent = rig.server->requests("POST", "/api/v1/auth/logout");
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + *bearer);
+            EXPECT_EQ(sent[0].plainBody(), "{}");
+            EXPECT_EQ(rig.fakeAuth->liveAccessTokens(), 0u);
+        }
+    }
+}
+
+// ---- A keychain that fails ------------------------------------------------------------
+
+QStringList* g_messages = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (g_messages)
+        g_messages->append(message);
+}
+
+TEST(AuthServiceTest, AKeychainThatFailsOrDoesNotAnswerNeverStopsTheSession)
+{
+    QStringList logged;
+    g_messages = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent keychain" : "failing keychain");
+        SessionRig::Options options;
+        options.keychainTimeout = 200ms;
+        SessionRig rig(options);
+        QSignalSpy failures(rig.keychain.get(), &KeychainService::failed);
+        if (silent)
+            rig.store->setSilent(true);
+        else
+            rig.store->setFailure(qs("Le trousseau du système est verrouillé."));
+
+        const LoginResult result = rig.signIn(kJulien, true);
+        ASSERT_TRUE(result.success);
+        EXPECT_EQ(rig.auth->currentUser(), julien());
+        ASSERT_FALSE(failures.isEmpty());
+        EXPECT_EQ(failures.first().first().toString(), silent ? qs("Le trousseau du système ne répond pas.")
+                                                               : qs("Le trousseau du système est verrouillé."));
+
+        rig.restart();
+        EXPECT_FALSE(runTask(rig.auth->tryRestoreSession()));
+        EXPECT_FALSE(runTask(rig.auth->tryRefresh()));
+        if (silent)
+            rig.store->setSilent(false);
+    }
+
+    qInstallMessageHandler(previous);
+    g_messages = nullptr;
+    for (const QString& line : logged)
+        EXPECT_FALSE(line.contains(qs(kDemoPassword))) << line.toStdString();
+}
+
+} // namespace
+} // namespace vermix::testing

@@ -1,0 +1,346 @@
+// The application state against the fake server on loopback, with an
+// in-memory keychain and temporary folders: the settings resource and its
+// fallbacks, the start-up paths, session expiry, sign-out and the local cache
+// tied to the signed-in account.
+
+#include "ViewModels/AppState.hpp"
+
+#include "Models/AdminModels.hpp"
+#include "Models/ApiException.hpp"
+#include "Services/APIService.hpp"
+#include "Services/AuthService.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/LocalCacheService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Services/ToastService.hpp"
+#include "support/FakeServer.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/RunTask.hpp"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vermix::AppConfig;
+using vermix::AppState;
+using vermix::KpiCard;
+using vermix::testing::FakeServer;
+using vermix::testing::runTask;
+
+constexpr const char* kClaire = "claire.martin@atelier-vert.fr";
+constexpr const char* kJulien = "julien.petit@atelier-vert.fr";
+const QString kFeedPath = QStringLiteral("/desktop-mac/appcast.xml");
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+class AppStateTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<vermix::testing::FakeAuth> fakeAuth = vermix::testing::installAuthRoutes(*server);
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::shared_ptr<vermix::MemorySecretStore> store = std::make_shared<vermix::MemorySecretStore>();
+    std::vector<std::unique_ptr<AppState>> states;
+
+    void TearDown() override
+    {
+        states.clear();
+        server.reset();
+    }
+
+    QByteArray settingsJson(const std::string& baseUrl, bool withSalt = true) const
+    {
+        std::string json = R"({"Api": {"baseUrl": ")" + baseUrl + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")"
+            + server->baseUrl() + kFeedPath.toStdString() + "\"}";
+        if (withSalt)
+            json += std::string(R"(, "E2E": {"hkdfSalt": ")") + FakeServer::kTestSalt + "\"}";
+        json += "}";
+        return QByteArray::fromStdString(json);
+    }
+
+    AppState& makeState(std::optional<bool> e2e = false)
+    {
+        AppState::Options options;
+        options.settingsResource = writeFile(dir.filePath(QStringLiteral("appsettings.json")), settingsJson(server->baseUrl()));
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        options.secretStore = store;
+        options.settings = &settings;
+        options.e2eEnabled = e2e;
+        states.push_back(std::make_unique<AppState>(options));
+        return *states.back();
+    }
+
+    // A remembered sign-in, as the sign-in screen makes it; leaves tokens in the keychain.
+    void signIn(AppState& state, const char* email)
+    {
+        const vermix::LoginResult result = runTask(state.auth().login(QString::fromUtf8(email),
+                                                                       QString::fromUtf8(vermix::testing::kDemoPassword), true));
+        if (result.requiresTwoFactor) {
+            const vermix::LoginResult second = runTask(state.auth().verifyTwoFactor(
+                QString::fromStdString(result.challengeToken.value_or("")),
+                QString::fromUtf8(vermix::testing::kDemoTwoFactorCode), true));
+            ASSERT_TRUE(second.success) << second.error.value_or("");
+        } else {
+            ASSERT_TRUE(result.success) << result.error.value_or("");
+        }
+    }
+
+    bool waitForFeedRequest() const
+    {
+        return QTest::qWaitFor([this] { return server->count("GET", kFeedPath.toStdString()) > 0; }, 5000);
+    }
+
+    int toastsSaying(const AppState& state, const QString& message) const
+    {
+        int n = 0;
+        for (const auto& toast : state.toast().toasts())
+            n += toast.message == message ? 1 : 0;
+        return n;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The settings resource
+
+struct SettingsCase {
+    const char* name;
+    std::string content; // empty: no file
+    bool usesFile;
+};
+
+class AppStateSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(AppStateSettingsTest, TakesTheFileWholeOrTheDefaultsWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("appsettings.json"));
+    if (!GetParam().content.empty())
+        writeFile(path, QByteArray::fromStdString(GetParam().content));
+
+    const AppConfig config = AppState::readSettings(path);
+    const AppConfig defaults = AppState::defaultSettings();
+    if (GetParam().usesFile) {
+        EXPECT_NE(config.api.baseUrl, defaults.api.baseUrl);
+        EXPECT_EQ(config.api.timeoutSeconds, 12);
+        EXPECT_EQ(config.updates.feedUrl, "https://maj.example.fr/desktop-mac/appcast.xml");
+    } else {
+        EXPECT_EQ(config.api.baseUrl, defaults.api.baseUrl);
+        EXPECT_EQ(config.api.timeoutSeconds, 30);
+        EXPECT_EQ(config.updates.feedUrl, defaults.updates.feedUrl);
+    }
+}
+
+std::string settingsWith(const std::string& baseUrl, const std::string& timeout = "12", const std::string& extra = "")
+{
+    return R"({"Api": {"baseUrl": ")" + baseUrl + R"(", "timeoutSeconds": )" + timeout + extra
+        + R"(}, "Updates": {"feedUrl": "https://maj.example.fr/desktop-mac/appcast.xml"}})";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppStateSettingsTest,
+    ::testing::Values(
+        SettingsCase {"Https", settingsWith("https://api.example.fr"), true},
+        SettingsCase {"HttpOnLoopbackAddress", settingsWith("http://127.0.0.1:8787"), true},
+        SettingsCase {"HttpOnLocalhost", settingsWith("http://localhost:8787"), true},
+        SettingsCase {"ExtraKeysIgnored", settingsWith("https://api.example.fr", "12", R"(, "retries": 3)"), true},
+        SettingsCase {"ByteOrderMark", "\xEF\xBB\xBF" + settingsWith("https://api.example.fr"), true},
+        SettingsCase {"NoFile", "", false},
+        SettingsCase {"NotJson", "Api = https://api.example.fr", false},
+        SettingsCase {"NoUpdatesSection", R"({"Api": {"baseUrl": "https://api.example.fr", "timeoutSeconds": 12}})", false},
+        SettingsCase {"LowerCaseSection", R"({"api": {"baseUrl": "https://api.example.fr", "timeoutSeconds": 12}, "Updates": {"feedUrl": "https://maj.example.fr/desktop-mac/appcast.xml"}})", false},
+        SettingsCase {"DecimalTimeout", settingsWith("https://api.example.fr", "30.5"), false},
+        SettingsCase {"TextTimeout", settingsWith("https://api.example.fr", "\"30\""), false},
+        SettingsCase {"HttpElsewhere", settingsWith("http://api.example.fr"), false},
+        SettingsCase {"OtherScheme", settingsWith("ftp://api.example.fr"), false},
+        SettingsCase {"NotAUrl", settingsWith("https://api exemple.fr"), false},
+        SettingsCase {"EmptyBaseUrl", settingsWith(""), false}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+TEST(AppStateSettings, TheChannelSaltIsReadApartFromTheSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("appsettings.json"));
+    writeFile(path, QByteArray::fromStdString(settingsWith("https://api.example.fr", "12", "")
+                                                  .insert(1, R"("E2E": {"hkdfSalt": "test-salt-13c"}, )")));
+    EXPECT_EQ(AppState::readHkdfSalt(path), std::optional<std::string>("test-salt-13c"));
+    EXPECT_EQ(AppState::readSettings(path).api.timeoutSeconds, 12);
+
+    // A damaged section loses the salt only.
+    writeFile(path, QByteArray::fromStdString(settingsWith("https://api.example.fr", "12", "")
+                                                  .insert(1, R"("E2E": {"hkdfSalt": 13}, )")));
+    EXPECT_EQ(AppState::readHkdfSalt(path), std::nullopt);
+    EXPECT_EQ(AppState::readSettings(path).api.timeoutSeconds, 12);
+
+    writeFile(path, QByteArray::fromStdString(settingsWith("https://api.example.fr")));
+    EXPECT_EQ(AppState::readHkdfSalt(path), std::nullopt);
+}
+
+TEST(AppStateSettings, TheShippedResourceIsHttpsAndComplete)
+{
+    const AppConfig shipped = AppState::readSettings(QStringLiteral(VERMIX_FIXTURES_DIR "/../../resources/appsettings.json"));
+    EXPECT_EQ(shipped.api.baseUrl.rfind("https://", 0), 0u);
+    EXPECT_EQ(shipped.api.timeoutSeconds, 30);
+    EXPECT_NE(shipped.updates.feedUrl.find("/desktop-mac/appcast.xml"), std::string::npos);
+}
+
+TEST_F(AppStateTest, TheSaltOfTheResourceReachesTheEncryptedChannel)
+{
+    AppState& state = makeState(true);
+    runTask(state.api().ensureCryptoSession());
+    EXPECT_TRUE(state.api().isCryptoReady());
+    EXPECT_FALSE(state.api().isCryptoFailed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+TEST_F(AppStateTest, WithoutAStoredSessionStartUpShowsTheSignInScreenAndChecksForUpdates)
+{
+    AppState& state = makeState();
+    EXPECT_EQ(state.phase(), AppState::Phase::splash);
+    runTask(state.bootstrap());
+    EXPECT_EQ(state.phase(), AppState::Phase::login);
+    EXPECT_FALSE(state.auth().currentUser().has_value());
+    EXPECT_TRUE(state.pendingLoginNotice().isEmpty());
+    EXPECT_TRUE(waitForFeedRequest());
+}
+
+TEST_F(AppStateTest, ARememberedSessionIsRestoredAtStartUpAndOpensTheShell)
+{
+    signIn(makeState(), kJulien);
+
+    AppState& next = makeState();
+    runTask(next.bootstrap());
+    EXPECT_EQ(next.phase(), AppState::Phase::shell);
+    ASSERT_TRUE(next.auth().currentUser().has_value());
+    EXPECT_EQ(next.auth().currentUser()->email, kJulien);
+    EXPECT_TRUE(waitForFeedRequest());
+}
+
+TEST_F(AppStateTest, ASessionThatCannotBeRenewedAtStartUpEndsOnTheSignInScreenWithTheExpiryMessage)
+{
+    signIn(makeState(), kJulien);
+    fakeAuth->expireAccessTokens();
+    fakeAuth->revokeRefreshTokens();
+
+    AppState& next = makeState();
+    runTask(next.bootstrap());
+    EXPECT_EQ(next.phase(), AppState::Phase::login);
+    EXPECT_EQ(next.pendingLoginNotice(), AppState::sessionExpiredMessage());
+    EXPECT_EQ(toastsSaying(next, AppState::sessionExpiredMessage()), 1);
+    EXPECT_EQ(next.takeLoginNotice(), AppState::sessionExpiredMessage());
+    EXPECT_TRUE(next.pendingLoginNotice().isEmpty());
+    EXPECT_TRUE(waitForFeedRequest());
+}
+
+TEST_F(AppStateTest, AnExpiredAccessTokenIsRenewedWithoutLeavingTheShell)
+{
+    signIn(makeState(), kJulien);
+    AppState& state = makeState();
+    runTask(state.bootstrap());
+    ASSERT_EQ(state.phase(), AppState::Phase::shell);
+
+    fakeAuth->expireAccessTokens();
+    EXPECT_NO_THROW(runTask(state.api().get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"))));
+    EXPECT_EQ(state.phase(), AppState::Phase::shell);
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/refresh"), 1u);
+}
+
+TEST_F(AppStateTest, TwoRequestsMeetingAnEndedSessionGiveOneToastAndOneReturnToTheSignInScreen)
+{
+    signIn(makeState(), kJulien);
+    AppState& state = makeState();
+    runTask(state.bootstrap());
+    ASSERT_EQ(state.phase(), AppState::Phase::shell);
+    int phaseChanges = 0;
+    QObject::connect(&state, &AppState::changed, [&] { ++phaseChanges; });
+
+    fakeAuth->expireAccessTokens();
+    fakeAuth->revokeRefreshTokens();
+    auto both = [](vermix::ApiService& api) -> QCoro::Task<int> {
+        auto first = api.get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"));
+        auto second = api.get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"));
+        int refused = 0;
+        try {
+            co_await first;
+        } catch (const vermix::ApiException& e) {
+            refused += e.statusCode == 401 ? 1 : 0;
+        }
+        try {
+            co_await second;
+        } catch (const vermix::ApiException& e) {
+            refused += e.statusCode == 401 ? 1 : 0;
+        }
+        co_return refused;
+    };
+    EXPECT_EQ(runTask(both(state.api())), 2);
+    EXPECT_EQ(state.phase(), AppState::Phase::login);
+    EXPECT_EQ(phaseChanges, 1);
+    EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 1);
+    EXPECT_EQ(state.pendingLoginNotice(), AppState::sessionExpiredMessage());
+}
+
+TEST_F(AppStateTest, ASessionExpirySignalOnTheSignInScreenChangesNothing)
+{
+    AppState& state = makeState();
+    runTask(state.bootstrap());
+    ASSERT_EQ(state.phase(), AppState::Phase::login);
+
+    // A 401 on a path that is not exempt runs the (failing) renewal and the handler.
+    EXPECT_THROW(runTask(state.api().get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"))), vermix::ApiException);
+    EXPECT_EQ(state.phase(), AppState::Phase::login);
+    EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 0);
+    EXPECT_TRUE(state.pendingLoginNotice().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sign-out and the local cache
+
+TEST_F(AppStateTest, SignOutReturnsToTheSignInScreenAndForgetsTokensAndCachedFigures)
+{
+    signIn(makeState(), kJulien);
+    AppState& state = makeState();
+    runTask(state.bootstrap());
+    ASSERT_EQ(state.phase(), AppState::Phase::shell);
+    state.cache().set(QStringLiteral("dashboard:kpis"), KpiCard {"Chiffre d'affaires", "48 250 €", std::nullopt});
+
+    state.logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase() == AppState::Phase::login; }, 5000));
+    EXPECT_FALSE(state.auth().currentUser().has_value());
+    EXPECT_FALSE(state.cache().get<KpiCard>(QStringLiteral("dashboard:kpis")).has_value());
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
+
+    // Nothing is left to restore.
+    AppState& next = makeState();
+    runTask(next.bootstrap());
+    EXPECT_EQ(next.phase(), AppState::Phase::login);
+}
+
+TEST_F(AppStateTest, CachedFiguresSurviveTheSameUserAndGoWhenAnotherUserSignsIn)
+{
+    AppState& first = makeState();
+    signIn(first, kJulien);
+    first.cache().set(QStringLiteral("dashboard:kpis"), KpiCard {"Trésorerie", "12 400 €", std::nullopt});
+
+    AppState& again = makeState();
+    signIn(again, kJulien);
+    EXPECT_TRUE(again.cache().get<KpiCard>(QStringLiteral("dashboard:kpis")).has_value());
+
+    AppState& other = makeState();
+    signIn(other, kClaire);
+    EXPECT_FALSE(other.cache().get<KpiCard>(QStringLiteral("dashboard:kpis")).has_value());
+}
+
+} // namespace

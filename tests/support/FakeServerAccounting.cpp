@@ -1,0 +1,928 @@
+#include "support/FakeServerAccounting.hpp"
+
+#include "Models/AccountingModels.hpp"
+#include "Models/NumberText.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace vermix::testing {
+
+// ---- Records of the book file and of the request bodies --------------------------------------
+
+namespace accountingfake {
+
+struct BookLineRecord {
+    std::int64_t lineId = 0;
+    std::string accountNumber;
+    std::string accountLabel;
+    std::optional<std::string> thirdPartyName;
+    std::optional<std::string> lineLabel;
+    double debit = 0;
+    double credit = 0;
+    std::optional<std::string> letterCode;
+};
+BOOST_DESCRIBE_STRUCT(BookLineRecord, (),
+    (lineId, accountNumber, accountLabel, thirdPartyName, lineLabel, debit, credit, letterCode))
+
+struct BookEntryRecord {
+    std::int64_t id = 0;
+    std::int64_t entryNo = 0;
+    std::string entryDate;
+    std::string journalCode;
+    std::string journalLabel;
+    std::string description;
+    std::optional<std::string> sourceType;
+    std::optional<std::string> sourceRef;
+    std::vector<BookLineRecord> lines;
+};
+BOOST_DESCRIBE_STRUCT(BookEntryRecord, (),
+    (id, entryNo, entryDate, journalCode, journalLabel, description, sourceType, sourceRef, lines))
+
+struct BookRecord {
+    std::vector<BookEntryRecord> entries;
+};
+BOOST_DESCRIBE_STRUCT(BookRecord, (), (entries))
+
+struct LineIds {
+    std::vector<std::int64_t> lineIds;
+};
+BOOST_DESCRIBE_STRUCT(LineIds, (), (lineIds))
+
+struct AutoResult {
+    bool success = true;
+    std::int64_t pairsLettered = 0;
+    std::int64_t invoicesMarkedPaid = 0;
+};
+BOOST_DESCRIBE_STRUCT(AutoResult, (), (success, pairsLettered, invoicesMarkedPaid))
+
+struct ManualResult {
+    bool success = true;
+    std::string letterCode;
+    std::int64_t invoicesMarkedPaid = 0;
+};
+BOOST_DESCRIBE_STRUCT(ManualResult, (), (success, letterCode, invoicesMarkedPaid))
+
+struct UnletterResult {
+    bool success = true;
+    std::int64_t linesUnlettered = 0;
+    std::int64_t invoicesReverted = 0;
+};
+BOOST_DESCRIBE_STRUCT(UnletterResult, (), (success, linesUnlettered, invoicesReverted))
+
+struct MergeRequest {
+    std::string keepAccountNumber;
+    std::string mergeAccountNumber;
+};
+BOOST_DESCRIBE_STRUCT(MergeRequest, (), (keepAccountNumber, mergeAccountNumber))
+
+struct MergeReply {
+    bool success = true;
+    std::int64_t entryLinesMoved = 0;
+    bool thirdPartyMerged = false;
+};
+BOOST_DESCRIBE_STRUCT(MergeReply, (), (success, entryLinesMoved, thirdPartyMerged))
+
+struct MoveRequest {
+    std::string accountNumber;
+};
+BOOST_DESCRIBE_STRUCT(MoveRequest, (), (accountNumber))
+
+struct MoveReply {
+    bool success = true;
+    std::string accountNumber;
+    std::string accountLabel;
+};
+BOOST_DESCRIBE_STRUCT(MoveReply, (), (success, accountNumber, accountLabel))
+
+struct FiscalYearRequest {
+    std::optional<std::string> name;
+    std::string startDate;
+    std::string endDate;
+};
+BOOST_DESCRIBE_STRUCT(FiscalYearRequest, (), (name, startDate, endDate))
+
+} // namespace accountingfake
+
+using namespace accountingfake;
+
+struct FakeAccountingBook::State {
+    struct Entry {
+        std::int64_t id = 0;
+        std::int64_t entryNo = 0;
+        std::string date;
+        std::string journalCode;
+        std::string journalLabel;
+        std::string description;
+        std::optional<std::string> sourceType;
+        std::optional<std::string> sourceRef;
+    };
+
+    mutable std::mutex mutex;
+    std::vector<Entry> entries;       // by id order of creation
+    std::vector<FakeAccountingBook::Line> lines;
+    std::map<std::string, std::string> chart; // number → label
+    std::set<std::string> deactivated;
+    std::vector<FiscalYearFullDto> fiscalYears;
+    std::vector<std::string> writes;
+    std::ostream* writeLog = nullptr;
+    std::int64_t nextLineId = 1;
+    std::int64_t nextEntryId = 1;
+    std::int64_t nextFiscalYearId = 1;
+
+    const Entry* entry(std::int64_t id) const
+    {
+        for (const auto& e : entries)
+            if (e.id == id)
+                return &e;
+        return nullptr;
+    }
+    FakeAccountingBook::Line* findLine(std::int64_t id)
+    {
+        for (auto& l : lines)
+            if (l.lineId == id)
+                return &l;
+        return nullptr;
+    }
+    bool hasAccount(const std::string& number) const
+    {
+        if (chart.count(number))
+            return true;
+        return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.accountNumber == number; });
+    }
+    std::string labelOf(const std::string& number) const
+    {
+        const auto it = chart.find(number);
+        if (it != chart.end())
+            return it->second;
+        for (const auto& l : lines)
+            if (l.accountNumber == number)
+                return l.accountLabel;
+        return {};
+    }
+    // Invoices are the sales and purchase journal lines.
+    bool isInvoiceLine(const FakeAccountingBook::Line& l) const
+    {
+        const Entry* e = entry(l.entryId);
+        return e && (e->journalCode == "VE" || e->journalCode == "HA");
+    }
+    std::string nextLetterCode() const
+    {
+        std::set<std::string> used;
+        for (const auto& l : lines)
+            if (l.letterCode)
+                used.insert(*l.letterCode);
+        for (char a = 'A'; a <= 'Z'; ++a)
+            for (char b = 'A'; b <= 'Z'; ++b) {
+                const std::string code {a, b};
+                if (!used.count(code))
+                    return code;
+            }
+        return "ZZZ";
+    }
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        std::string text = request.method + " " + request.target;
+        const std::string& body = request.plainBody();
+        if (!body.empty() && request.parts.empty())
+            text += " " + body;
+        for (const auto& part : request.parts)
+            text += " [" + part.name + ": " + part.filename + ", " + std::to_string(part.content.size()) + " octets]";
+        text += " → " + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << "écriture : " << text << std::endl;
+    }
+};
+
+FakeAccountingBook::FakeAccountingBook(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakeAccountingBook::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+std::optional<FakeAccountingBook::Line> FakeAccountingBook::line(std::int64_t lineId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const auto& l : m_state->lines)
+        if (l.lineId == lineId)
+            return l;
+    return std::nullopt;
+}
+
+std::vector<FakeAccountingBook::Line> FakeAccountingBook::accountLines(const std::string& accountNumber) const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::vector<Line> out;
+    for (const auto& l : m_state->lines)
+        if (l.accountNumber == accountNumber)
+            out.push_back(l);
+    return out;
+}
+
+std::size_t FakeAccountingBook::lineCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lines.size();
+}
+
+namespace {
+
+using State = FakeAccountingBook::State;
+using Line = FakeAccountingBook::Line;
+
+std::int64_t cents(double euros)
+{
+    return std::llround(euros * 100.0);
+}
+
+double euros(std::int64_t value)
+{
+    return double(value) / 100.0;
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string decodeSegment(std::string_view text)
+{
+    return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size()))).toStdString();
+}
+
+// The raw (still encoded) path segment at `index` of the request target.
+std::string rawSegment(const RecordedRequest& request, std::size_t index)
+{
+    std::string_view path = request.target;
+    path = path.substr(0, path.find('?'));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= index; ++i) {
+        const std::size_t next = path.find('/', start + 1);
+        if (i == index)
+            return decodeSegment(path.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
+        if (next == std::string_view::npos)
+            return {};
+        start = next;
+    }
+    return {};
+}
+
+std::int64_t queryInt(const RecordedRequest& request, std::string_view name, std::int64_t fallback)
+{
+    const auto value = request.queryParam(name);
+    if (!value)
+        return fallback;
+    return numtext::parseInteger(*value).value_or(fallback);
+}
+
+template <class T>
+std::optional<T> readBody(const RecordedRequest& request)
+{
+    try {
+        return wire::readRecord<T>(request.plainBody());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// With a charset the server leaves the body uncompressed: brotli at its
+// highest quality costs far more than sending the bytes over loopback.
+constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+
+FakeReply ok(const std::string& body, int status = 200)
+{
+    FakeReply reply = FakeReply::json(status, body);
+    reply.contentType = kJsonUtf8;
+    return reply;
+}
+
+std::string amountText(std::int64_t value)
+{
+    return numtext::twoDecimals(euros(value));
+}
+
+bool sameClass(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && a.front() == b.front();
+}
+
+std::string familyOf(const std::string& number)
+{
+    for (const char* prefix : {"401", "411"})
+        if (number.rfind(prefix, 0) == 0)
+            return prefix;
+    return {};
+}
+
+// ---- Reads ---------------------------------------------------------------------------------------
+
+// The ledger as the service sorts it: by account, then date, entry number and line.
+std::vector<const Line*> sortedLedger(const State& state, const std::string& prefix)
+{
+    std::vector<const Line*> out;
+    for (const auto& l : state.lines)
+        if (prefix.empty() || l.accountNumber.rfind(prefix, 0) == 0)
+            out.push_back(&l);
+    std::stable_sort(out.begin(), out.end(), [&](const Line* a, const Line* b) {
+        if (a->accountNumber != b->accountNumber)
+            return a->accountNumber < b->accountNumber;
+        const auto* ea = state.entry(a->entryId);
+        const auto* eb = state.entry(b->entryId);
+        if (ea->date != eb->date)
+            return ea->date < eb->date;
+        if (ea->entryNo != eb->entryNo)
+            return ea->entryNo < eb->entryNo;
+        return a->lineId < b->lineId;
+    });
+    return out;
+}
+
+FakeReply ledger(State& state, const RecordedRequest& request)
+{
+    const std::string filter = request.queryParam("accountNumber").value_or("");
+    const std::int64_t perPage = std::max<std::int64_t>(1, queryInt(request, "perPage", 50));
+    const std::int64_t page = std::max<std::int64_t>(1, queryInt(request, "page", 1));
+    const auto all = sortedLedger(state, filter);
+
+    AccountingLedgerDto dto;
+    dto.total = std::int64_t(all.size());
+    dto.page = page;
+    dto.perPage = perPage;
+    dto.lines.emplace();
+    std::map<std::string, std::int64_t> running;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Line& l = *all[i];
+        std::int64_t& balance = running[l.accountNumber];
+        balance += l.debitCents - l.creditCents;
+        if (std::int64_t(i) < (page - 1) * perPage || std::int64_t(i) >= page * perPage)
+            continue;
+        const auto* e = state.entry(l.entryId);
+        AccountingLedgerLineDto line;
+        line.lineId = l.lineId;
+        line.entryId = l.entryId;
+        line.entryDate = e->date;
+        line.entryNo = e->entryNo;
+        line.journalCode = e->journalCode;
+        line.accountNumber = l.accountNumber;
+        line.accountLabel = l.accountLabel;
+        line.description = e->description;
+        line.lineLabel = l.lineLabel;
+        line.thirdPartyName = l.thirdPartyName;
+        line.debit = euros(l.debitCents);
+        line.credit = euros(l.creditCents);
+        line.runningBalance = euros(balance);
+        line.letterCode = l.letterCode;
+        dto.lines->push_back(std::move(line));
+    }
+    return ok(wire::writeRecord(dto));
+}
+
+FakeReply balance(State& state)
+{
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
+    for (const auto& l : state.lines) {
+        auto& s = sums[l.accountNumber];
+        s.first += l.debitCents;
+        s.second += l.creditCents;
+    }
+    AccountingBalanceDto dto;
+    dto.lines.emplace();
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    for (const auto& [number, s] : sums) {
+        AccountingBalanceLineDto line;
+        line.accountNumber = number;
+        line.accountLabel = state.labelOf(number);
+        if (!number.empty() && number.front() >= '0' && number.front() <= '9')
+            line.classCode = number.front() - '0';
+        line.debitTotal = euros(s.first);
+        line.creditTotal = euros(s.second);
+        line.balance = euros(s.first - s.second);
+        debit += s.first;
+        credit += s.second;
+        dto.lines->push_back(std::move(line));
+    }
+    dto.totalDebit = euros(debit);
+    dto.totalCredit = euros(credit);
+    return ok(wire::writeRecord(dto));
+}
+
+FakeReply entries(State& state, const RecordedRequest& request)
+{
+    const std::int64_t perPage = std::max<std::int64_t>(1, queryInt(request, "perPage", 50));
+    const std::int64_t page = std::max<std::int64_t>(1, queryInt(request, "page", 1));
+    std::vector<const State::Entry*> sorted;
+    for (const auto& e : state.entries)
+        sorted.push_back(&e);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        if (a->date != b->date)
+            return a->date > b->date;
+        return a->entryNo > b->entryNo;
+    });
+    AccountingEntriesDto dto;
+    dto.total = std::int64_t(sorted.size());
+    dto.page = page;
+    dto.perPage = perPage;
+    dto.entries.emplace();
+    for (std::size_t i = std::size_t((page - 1) * perPage); i < sorted.size() && i < std::size_t(page * perPage); ++i) {
+        const auto& e = *sorted[i];
+        AccountingEntryDto entry;
+        entry.id = e.id;
+        entry.entryNo = e.entryNo;
+        entry.entryDate = e.date;
+        entry.description = e.description;
+        entry.sourceType = e.sourceType;
+        entry.sourceRef = e.sourceRef;
+        entry.journalCode = e.journalCode;
+        entry.journalLabel = e.journalLabel;
+        entry.lines.emplace();
+        bool reconciled = false;
+        for (const auto& l : state.lines) {
+            if (l.entryId != e.id)
+                continue;
+            AccountingEntryLineDto line;
+            line.accountNumber = l.accountNumber;
+            line.accountLabel = l.accountLabel;
+            line.thirdPartyName = l.thirdPartyName;
+            line.lineLabel = l.lineLabel;
+            line.debit = euros(l.debitCents);
+            line.credit = euros(l.creditCents);
+            reconciled = reconciled || l.letterCode.has_value();
+            entry.lines->push_back(std::move(line));
+        }
+        entry.isReconciled = reconciled;
+        dto.entries->push_back(std::move(entry));
+    }
+    return ok(wire::writeRecord(dto));
+}
+
+FakeReply fiscalYears(State& state)
+{
+    FiscalYearsFullListDto dto;
+    dto.fiscalYears = state.fiscalYears;
+    return ok(wire::writeRecord(dto));
+}
+
+// ---- Writes --------------------------------------------------------------------------------------
+
+bool isIsoDate(const std::string& text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+FakeReply createFiscalYear(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<FiscalYearRequest>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    if (!isIsoDate(body->startDate) || !isIsoDate(body->endDate))
+        return FakeReply::error(422, "Dates invalides : format attendu AAAA-MM-JJ.");
+    if (body->endDate <= body->startDate)
+        return FakeReply::error(422, "La date de fin doit être postérieure à la date de début.");
+    for (const auto& year : state.fiscalYears) {
+        if (year.startDate && year.endDate && body->startDate <= *year.endDate && *year.startDate <= body->endDate)
+            return FakeReply::error(409, "Cet exercice chevauche l'exercice « " + year.name.value_or("") + " ».");
+    }
+    FiscalYearFullDto year;
+    year.id = state.nextFiscalYearId++;
+    year.name = body->name.value_or("Exercice " + body->startDate.substr(0, 4));
+    year.startDate = body->startDate;
+    year.endDate = body->endDate;
+    year.status = "open";
+    year.openingBalanceDone = false;
+    state.fiscalYears.insert(state.fiscalYears.begin(), year);
+    return ok(wire::writeRecord(year), 201);
+}
+
+FakeReply autoLettering(State& state)
+{
+    AutoResult result;
+    // Pairs of one debit and one credit of the same amount on a customer or
+    // supplier account, oldest first.
+    std::map<std::string, std::vector<Line*>> open;
+    for (auto& l : state.lines)
+        if (!l.letterCode && !familyOf(l.accountNumber).empty())
+            open[l.accountNumber].push_back(&l);
+    for (auto& [account, lines] : open) {
+        for (Line* a : lines) {
+            if (a->letterCode || a->debitCents == 0)
+                continue;
+            for (Line* b : lines) {
+                if (b->letterCode || b == a || b->creditCents != a->debitCents || b->debitCents != 0)
+                    continue;
+                const std::string code = state.nextLetterCode();
+                a->letterCode = code;
+                b->letterCode = code;
+                ++result.pairsLettered;
+                result.invoicesMarkedPaid += std::int64_t(state.isInvoiceLine(*a)) + std::int64_t(state.isInvoiceLine(*b));
+                break;
+            }
+        }
+    }
+    return ok(wire::writeRecord(result));
+}
+
+FakeReply manualLettering(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<LineIds>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    if (body->lineIds.size() < 2)
+        return FakeReply::error(422, "Sélectionnez au moins deux lignes à lettrer.");
+    std::vector<Line*> chosen;
+    for (const std::int64_t id : body->lineIds) {
+        Line* l = state.findLine(id);
+        if (!l)
+            return FakeReply::error(404, "Ligne introuvable : " + std::to_string(id) + ".");
+        if (l->letterCode)
+            return FakeReply::error(409, "La ligne " + std::to_string(id) + " est déjà lettrée (" + *l->letterCode + ").");
+        if (!chosen.empty() && chosen.front()->accountNumber != l->accountNumber)
+            return FakeReply::error(422, "Les lignes à lettrer doivent appartenir au même compte.");
+        chosen.push_back(l);
+    }
+    std::int64_t gap = 0;
+    for (const Line* l : chosen)
+        gap += l->debitCents - l->creditCents;
+    if (gap != 0)
+        return FakeReply::error(422, "Les lignes sélectionnées ne sont pas équilibrées (écart " + amountText(gap) + ").");
+    ManualResult result;
+    result.letterCode = state.nextLetterCode();
+    for (Line* l : chosen) {
+        l->letterCode = result.letterCode;
+        result.invoicesMarkedPaid += std::int64_t(state.isInvoiceLine(*l));
+    }
+    return ok(wire::writeRecord(result));
+}
+
+UnletterResult unletter(State& state, const std::string& account, const std::set<std::string>& codes, bool all)
+{
+    UnletterResult result;
+    for (auto& l : state.lines) {
+        if (l.accountNumber != account || !l.letterCode || (!all && !codes.count(*l.letterCode)))
+            continue;
+        l.letterCode.reset();
+        ++result.linesUnlettered;
+        result.invoicesReverted += std::int64_t(state.isInvoiceLine(l));
+    }
+    return result;
+}
+
+FakeReply unletterLines(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<LineIds>(request);
+    if (!body || body->lineIds.empty())
+        return FakeReply::error(400, "Requête invalide.");
+    UnletterResult total;
+    for (const std::int64_t id : body->lineIds) {
+        Line* l = state.findLine(id);
+        if (!l)
+            return FakeReply::error(404, "Ligne introuvable : " + std::to_string(id) + ".");
+        if (!l->letterCode)
+            continue;
+        const auto one = unletter(state, l->accountNumber, {*l->letterCode}, false);
+        total.linesUnlettered += one.linesUnlettered;
+        total.invoicesReverted += one.invoicesReverted;
+    }
+    return ok(wire::writeRecord(total));
+}
+
+FakeReply unletterAccount(State& state, const RecordedRequest& request)
+{
+    // /api/v1/accounting/lettrage/account/{account}/unletter
+    const std::string account = rawSegment(request, 5);
+    if (!state.hasAccount(account))
+        return FakeReply::error(404, "Compte introuvable : " + account + ".");
+    return ok(wire::writeRecord(unletter(state, account, {}, true)));
+}
+
+FakeReply mergeAccounts(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<MergeRequest>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const std::string& keep = body->keepAccountNumber;
+    const std::string& merged = body->mergeAccountNumber;
+    if (keep == merged)
+        return FakeReply::error(422, "Choisissez deux comptes différents.");
+    for (const std::string* number : {&keep, &merged})
+        if (!state.hasAccount(*number))
+            return FakeReply::error(404, "Compte introuvable : " + *number + ".");
+    if (!sameClass(keep, merged))
+        return FakeReply::error(422, "Les deux comptes doivent appartenir à la même classe.");
+    if (state.deactivated.count(keep))
+        return FakeReply::error(422, "Le compte " + keep + " est désactivé.");
+    MergeReply result;
+    const std::string label = state.labelOf(keep);
+    for (auto& l : state.lines) {
+        if (l.accountNumber != merged)
+            continue;
+        l.accountNumber = keep;
+        l.accountLabel = label;
+        ++result.entryLinesMoved;
+    }
+    result.thirdPartyMerged = !familyOf(keep).empty() && familyOf(keep) == familyOf(merged);
+    state.deactivated.insert(merged);
+    return ok(wire::writeRecord(result));
+}
+
+FakeReply moveLine(State& state, const RecordedRequest& request)
+{
+    // /api/v1/accounting/entry-lines/{id}/account
+    const auto id = numtext::parseInteger(rawSegment(request, 4));
+    const auto body = readBody<MoveRequest>(request);
+    if (!id || !body)
+        return FakeReply::error(400, "Requête invalide.");
+    Line* line = state.findLine(*id);
+    if (!line)
+        return FakeReply::error(404, "Ligne introuvable : " + std::to_string(*id) + ".");
+    std::string target = body->accountNumber;
+    while (!target.empty() && target.front() == ' ')
+        target.erase(target.begin());
+    while (!target.empty() && target.back() == ' ')
+        target.pop_back();
+    if (!state.hasAccount(target))
+        return FakeReply::error(422, "Le compte « " + target + " » n'existe pas dans le plan comptable.");
+    if (state.deactivated.count(target))
+        return FakeReply::error(422, "Le compte " + target + " est désactivé.");
+    if (line->letterCode)
+        return FakeReply::error(409, "Ligne lettrée : délettrez-la avant de la reclasser.");
+    line->accountNumber = target;
+    line->accountLabel = state.labelOf(target);
+    MoveReply result;
+    result.accountNumber = target;
+    result.accountLabel = line->accountLabel;
+    return ok(wire::writeRecord(result));
+}
+
+// ---- Opening-balance import ----------------------------------------------------------------------
+
+std::vector<std::string> splitFields(const std::string& row, char separator)
+{
+    std::vector<std::string> out;
+    std::string field;
+    for (const char c : row) {
+        if (c == separator) {
+            out.push_back(field);
+            field.clear();
+        } else if (c != '\r' && c != '"') {
+            field += c;
+        }
+    }
+    out.push_back(field);
+    return out;
+}
+
+std::optional<std::int64_t> parseAmount(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', '.');
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text.empty())
+        return 0;
+    const auto value = numtext::parseNumber(text);
+    if (!value)
+        return std::nullopt;
+    return cents(*value);
+}
+
+struct ImportedAccount {
+    std::string label;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+};
+
+FakeReply importOpening(State& state, const RecordedRequest& request)
+{
+    const MultipartPart* file = nullptr;
+    for (const auto& part : request.parts)
+        if (part.name == "file")
+            file = &part;
+    if (!file)
+        return FakeReply::error(400, "Aucun fichier reçu.");
+
+    std::vector<std::string> rows;
+    {
+        std::istringstream in(file->content);
+        std::string row;
+        while (std::getline(in, row))
+            if (!row.empty() && row != "\r")
+                rows.push_back(row);
+    }
+    const char* const refusal
+        = "Fichier non reconnu : importez un FEC ou un CSV avec les colonnes CompteNum, CompteLib, Debit, Credit.";
+    if (rows.empty())
+        return FakeReply::error(422, refusal);
+    std::string header = rows.front();
+    if (header.rfind("\xEF\xBB\xBF", 0) == 0)
+        header.erase(0, 3);
+    char separator = 0;
+    for (const char candidate : {'\t', '|', ';', ','})
+        if (header.find(candidate) != std::string::npos) {
+            separator = candidate;
+            break;
+        }
+    if (separator == 0)
+        return FakeReply::error(422, refusal);
+    const auto columns = splitFields(header, separator);
+    const auto column = [&](const char* name) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] == name)
+                return i;
+        return std::nullopt;
+    };
+    const auto num = column("CompteNum");
+    const auto lib = column("CompteLib");
+    const auto debitColumn = column("Debit");
+    const auto creditColumn = column("Credit");
+    if (!num || !lib || !debitColumn || !creditColumn)
+        return FakeReply::error(422, refusal);
+
+    std::map<std::string, ImportedAccount> accounts;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto fields = splitFields(rows[r], separator);
+        if (fields.size() < columns.size())
+            return FakeReply::error(422, "Ligne " + std::to_string(r + 1) + " incomplète.");
+        const auto debit = parseAmount(fields[*debitColumn]);
+        const auto credit = parseAmount(fields[*creditColumn]);
+        if (!debit || !credit)
+            return FakeReply::error(422, "Montant illisible ligne " + std::to_string(r + 1) + ".");
+        if (fields[*num].empty())
+            return FakeReply::error(422, "Numéro de compte manquant ligne " + std::to_string(r + 1) + ".");
+        auto& account = accounts[fields[*num]];
+        account.label = fields[*lib];
+        account.debit += *debit;
+        account.credit += *credit;
+    }
+    if (accounts.empty())
+        return FakeReply::error(422, "Le fichier ne contient aucun solde à reprendre.");
+
+    FiscalYearFullDto* year = nullptr;
+    for (auto& y : state.fiscalYears)
+        if (y.status == std::string("open"))
+            year = &y;
+    if (!year)
+        return FakeReply::error(409, "Aucun exercice ouvert pour recevoir la reprise de balance.");
+
+    // One opening entry per year: a new import replaces the previous one.
+    std::set<std::int64_t> replaced;
+    for (const auto& e : state.entries)
+        if (e.journalCode == "AN")
+            replaced.insert(e.id);
+    state.lines.erase(std::remove_if(state.lines.begin(), state.lines.end(),
+                                     [&](const Line& l) { return replaced.count(l.entryId) > 0; }),
+                      state.lines.end());
+    std::int64_t entryNo = 1;
+    for (const auto& e : state.entries)
+        if (!replaced.count(e.id))
+            entryNo = std::max(entryNo, e.entryNo + 1);
+    state.entries.erase(std::remove_if(state.entries.begin(), state.entries.end(),
+                                       [&](const State::Entry& e) { return replaced.count(e.id) > 0; }),
+                        state.entries.end());
+
+    State::Entry entry;
+    entry.id = state.nextEntryId++;
+    entry.entryNo = entryNo;
+    entry.date = year->startDate.value_or("");
+    entry.journalCode = "AN";
+    entry.journalLabel = "À-nouveaux";
+    entry.description = "Reprise de balance (" + file->filename + ")";
+    entry.sourceType = "opening";
+    entry.sourceRef = file->filename;
+    state.entries.push_back(entry);
+
+    FecImportResultDto result;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    for (const auto& [number, account] : accounts) {
+        const std::int64_t net = account.debit - account.credit;
+        Line line;
+        line.lineId = state.nextLineId++;
+        line.entryId = entry.id;
+        line.accountNumber = number;
+        line.accountLabel = account.label.empty() ? state.labelOf(number) : account.label;
+        line.lineLabel = "Reprise " + line.accountLabel;
+        line.debitCents = net > 0 ? net : 0;
+        line.creditCents = net < 0 ? -net : 0;
+        debit += line.debitCents;
+        credit += line.creditCents;
+        if (!state.chart.count(number))
+            state.chart[number] = line.accountLabel;
+        state.lines.push_back(std::move(line));
+    }
+    year->openingBalanceDone = true;
+    result.success = true;
+    result.entryId = entry.id;
+    result.entryNo = entry.entryNo;
+    result.importedAccounts = std::int64_t(accounts.size());
+    result.debitTotal = euros(debit);
+    result.creditTotal = euros(credit);
+    result.difference = euros(debit - credit);
+    result.fiscalYear = year->name;
+    return ok(wire::writeRecord(result));
+}
+
+} // namespace
+
+std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)
+{
+    auto state = std::make_shared<State>();
+    state->writeLog = options.writeLog;
+    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "accounting";
+
+    const auto book = wire::readRecord<BookRecord>(readFile(dir / "book.json"));
+    for (const auto& e : book.entries) {
+        State::Entry entry;
+        entry.id = e.id;
+        entry.entryNo = e.entryNo;
+        entry.date = e.entryDate;
+        entry.journalCode = e.journalCode;
+        entry.journalLabel = e.journalLabel;
+        entry.description = e.description;
+        entry.sourceType = e.sourceType;
+        entry.sourceRef = e.sourceRef;
+        state->entries.push_back(entry);
+        state->nextEntryId = std::max(state->nextEntryId, e.id + 1);
+        for (const auto& l : e.lines) {
+            Line line;
+            line.lineId = l.lineId;
+            line.entryId = e.id;
+            line.accountNumber = l.accountNumber;
+            line.accountLabel = l.accountLabel;
+            line.thirdPartyName = l.thirdPartyName;
+            line.lineLabel = l.lineLabel;
+            line.debitCents = cents(l.debit);
+            line.creditCents = cents(l.credit);
+            line.letterCode = l.letterCode;
+            state->lines.push_back(std::move(line));
+            state->nextLineId = std::max(state->nextLineId, l.lineId + 1);
+            state->chart.emplace(l.accountNumber, l.accountLabel);
+        }
+    }
+    const auto chart = wire::readRecord<AccountingAccountListDto>(readFile(dir / "accounts.json"));
+    for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
+        if (account.accountNumber)
+            state->chart.emplace(*account.accountNumber, account.label.value_or(""));
+    const auto years = wire::readRecord<FiscalYearsFullListDto>(readFile(dir / "fiscal-years.json"));
+    state->fiscalYears = years.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    for (const auto& year : state->fiscalYears)
+        state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);
+
+    const auto read = [&server, state](const char* method, const char* path,
+                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            return answer(*state, request);
+        });
+    };
+    const auto write = [&server, state](const char* method, const char* path,
+                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            FakeReply reply = answer(*state, request);
+            state->logWrite(request, reply.status);
+            return reply;
+        });
+    };
+
+    read("GET", "/api/v1/accounting/ledger", ledger);
+    read("GET", "/api/v1/accounting/balance", [](State& s, const RecordedRequest&) { return balance(s); });
+    read("GET", "/api/v1/accounting/entries", entries);
+    read("GET", "/api/v1/fiscal-years", [](State& s, const RecordedRequest&) { return fiscalYears(s); });
+    write("POST", "/api/v1/fiscal-years", createFiscalYear);
+    write("POST", "/api/v1/accounting/lettrage/auto", [](State& s, const RecordedRequest&) { return autoLettering(s); });
+    write("POST", "/api/v1/accounting/lettrage/manual", manualLettering);
+    write("POST", "/api/v1/accounting/lettrage/unletter", unletterLines);
+    write("POST", "/api/v1/accounting/lettrage/account/{account}/unletter", unletterAccount);
+    write("POST", "/api/v1/accounting/accounts/merge", mergeAccounts);
+    write("PUT", "/api/v1/accounting/entry-lines/{id}/account", moveLine);
+    write("POST", "/api/v1/accounting/fec/import-opening", importOpening);
+
+    return std::make_shared<FakeAccountingBook>(state);
+}
+
+} // namespace vermix::testing

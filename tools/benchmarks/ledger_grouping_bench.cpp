@@ -1,0 +1,138 @@
+// Grouping a general ledger on the client (classes, class-4 families,
+// accounts, date order, running balances in cents) for generated ledgers of
+// 10 000, 100 000 and 1 000 000 lines arriving in no particular order.
+// Goal: under 50 ms for 100 000 lines, and growth no faster than n log n.
+
+#include "ViewModels/LedgerGrouping.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+namespace {
+
+using namespace vermix;
+
+const char* const kFixedAccounts[][2] = {
+    {"101300", "Capital souscrit, appelé, versé"}, {"164000", "Emprunts auprès des établissements de crédit"},
+    {"215400", "Matériel industriel"}, {"218300", "Matériel de bureau et informatique"},
+    {"421000", "Personnel - Rémunérations dues"}, {"431000", "Sécurité sociale"},
+    {"445660", "TVA déductible sur autres biens et services"}, {"445710", "TVA collectée"},
+    {"455000", "Associés - Comptes courants"}, {"512000", "Banque du Rhône"}, {"530000", "Caisse"},
+    {"601000", "Achats stockés - Matières premières"}, {"606100", "Fournitures non stockables (eau, énergie)"},
+    {"613200", "Locations immobilières"}, {"626000", "Frais postaux et de télécommunications"},
+    {"641000", "Rémunérations du personnel"}, {"706000", "Prestations de services"},
+};
+
+// A ledger of `n` lines: fixed accounts plus one customer or supplier account
+// per 400 lines, dates over a year, lines shuffled.
+SharedLedgerLines generate(std::int64_t n)
+{
+    std::mt19937_64 rng {std::uint64_t(n)};
+    std::uniform_int_distribution<int> month(1, 12), day(1, 28), cents(1, 500'000), pick(0, 99);
+    const std::int64_t parties = std::max<std::int64_t>(4, n / 400);
+    auto lines = std::make_shared<LedgerLines>();
+    lines->reserve(std::size_t(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        AccountingLedgerLineDto line;
+        line.lineId = i + 1;
+        line.entryId = i / 3 + 1;
+        line.entryNo = i / 3 + 1;
+        char date[11];
+        std::snprintf(date, sizeof date, "2025-%02d-%02d", month(rng), day(rng));
+        line.entryDate = date;
+        line.journalCode = "OD";
+        const int p = pick(rng);
+        if (p < 45) {
+            const std::int64_t party = std::int64_t(rng() % std::uint64_t(parties));
+            char number[32];
+            std::snprintf(number, sizeof number, "%s%05lld", party % 2 ? "401" : "411", static_cast<long long>(party));
+            line.accountNumber = number;
+            line.accountLabel = std::string(party % 2 ? "Fournisseur " : "Client ") + std::to_string(party);
+            line.thirdPartyName = line.accountLabel;
+            if (p < 30)
+                line.letterCode = "AA";
+        } else {
+            const auto& account = kFixedAccounts[std::size_t(p) % std::size(kFixedAccounts)];
+            line.accountNumber = account[0];
+            line.accountLabel = account[1];
+        }
+        line.description = "Pièce " + std::to_string(line.entryNo);
+        const double amount = double(cents(rng)) / 100.0;
+        (p % 2 ? line.debit : line.credit) = amount;
+        lines->push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::map<std::int64_t, double>& medians()
+{
+    static std::map<std::int64_t, double> m;
+    return m;
+}
+
+void BM_GroupLedger(benchmark::State& state)
+{
+    const std::int64_t n = state.range(0);
+    const SharedLedgerLines lines = generate(n);
+    std::size_t accounts = 0;
+    for (auto _ : state) {
+        auto groups = groupLedger(lines);
+        accounts = allLedgerAccounts(groups).size();
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["accounts"] = double(accounts);
+}
+
+BENCHMARK(BM_GroupLedger)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Complexity(benchmark::oNLogN);
+
+// Prints the per-size times and the verdict on the 100 000-line goal.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                medians()[run.complexity_n] = run.GetAdjustedRealTime();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto it = medians().find(100'000);
+    if (it != medians().end())
+        std::printf("\n100 000 lines grouped in %.2f ms (goal: under 50 ms) — %s\n", it->second,
+                    it->second < 50.0 ? "goal met" : "goal MISSED");
+    // Growth per tenfold step, next to what n log n predicts for that step.
+    const std::int64_t sizes[] = {10'000, 100'000, 1'000'000};
+    for (std::size_t i = 0; i + 1 < std::size(sizes); ++i) {
+        const auto a = medians().find(sizes[i]);
+        const auto b = medians().find(sizes[i + 1]);
+        if (a == medians().end() || b == medians().end())
+            continue;
+        const double predicted = double(sizes[i + 1]) * std::log(double(sizes[i + 1]))
+            / (double(sizes[i]) * std::log(double(sizes[i])));
+        std::printf("%lld -> %lld lines: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
+                    static_cast<long long>(sizes[i + 1]), b->second / a->second, predicted);
+    }
+    return 0;
+}

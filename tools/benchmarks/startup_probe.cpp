@@ -1,0 +1,70 @@
+// Started by startup_bench: Vermix as it starts for a user with no saved
+// session, ending the process the moment the sign-in screen is first painted.
+//
+//   startup_probe SETTINGS_FILE
+//
+// The keychain is in memory and the folders temporary, so every run starts
+// the same way and nothing of the user's is read or written.
+
+#include "App/RootView.hpp"
+#include "App/VermixApp.hpp"
+#include "Services/SecretStore.hpp"
+#include "ViewModels/AppState.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+// Watches the whole application: the screen itself may never be painted when
+// its children cover it, so the first paint inside it counts.
+class FirstPaint : public QObject {
+public:
+    QPointer<QWidget> target;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && target && widget && (widget == target || target->isAncestorOf(widget)))
+            ::_exit(0); // teardown is not part of start-up
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vermix"));
+    if (argc < 2)
+        return 2;
+
+    QTemporaryDir scratch;
+    QSettings preferences(scratch.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    vermix::AppState::Options options;
+    options.settingsResource = QString::fromLocal8Bit(argv[1]);
+    options.dataFolder = scratch.filePath(QStringLiteral("data"));
+    options.secretStore = std::make_shared<vermix::MemorySecretStore>();
+    options.settings = &preferences;
+
+    vermix::VermixApp vermix(options);
+    FirstPaint watcher;
+    app.installEventFilter(&watcher);
+    QObject::connect(&vermix.rootView(), &vermix::RootView::screenChanged, &watcher, [&] {
+        if (vermix.rootView().shownPhase() == vermix::AppState::Phase::login)
+            watcher.target = vermix.rootView().currentScreen();
+    });
+    vermix.show();
+    // A window that never paints fails the run instead of hanging it.
+    QTimer::singleShot(30000, [] { ::_exit(3); });
+    return app.exec();
+}
