@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using vermix::AppState;
@@ -93,11 +96,17 @@ protected:
 TEST_F(ShellViewTest, AppearingShowsTheSignedInUserAndThenTheCompanyName)
 {
     signIn("julien.petit@atelier-vert.fr");
-    server->reply("GET", "/api/v1/company",
-                  FakeReply::json(200, R"({"name": "Atelier Vert SARL"})").after(std::chrono::milliseconds(300)));
+    // The company's answer waits until the header has been checked.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server->handle("GET", "/api/v1/company", [release](const vermix::testing::RecordedRequest&) {
+        for (int i = 0; i < 500 && !*release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return FakeReply::json(200, R"({"name": "Atelier Vert SARL"})");
+    });
     ShellView& view = showShell();
 
     EXPECT_EQ(view.headerText(), QStringLiteral("Vermix"));
+    *release = true;
     EXPECT_EQ(view.footerName(), QStringLiteral("Julien Petit"));
     EXPECT_EQ(view.footerEmail(), QStringLiteral("julien.petit@atelier-vert.fr"));
     EXPECT_EQ(view.footerInitials(), QStringLiteral("J"));
