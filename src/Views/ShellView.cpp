@@ -3,6 +3,7 @@
 #include "Services/AuthService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
+#include "Views/AccountingView.hpp"
 #include "Views/AppLogo.hpp"
 #include "Views/ChangelogView.hpp"
 #include "Views/DashboardView.hpp"
@@ -144,6 +145,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
     static const std::vector<std::pair<QString, EntryViewMaker>> makers {
         {QStringLiteral("dashboard"), [](AppState& state, QWidget* parent) -> QWidget* { return new DashboardView(state, parent); }},
         {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
+        {QStringLiteral("accounting"), [](AppState& state, QWidget* parent) -> QWidget* { return new AccountingView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
     };
     return makers;

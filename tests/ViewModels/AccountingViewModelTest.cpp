@@ -837,17 +837,31 @@ TEST_F(AccountingViewModelTest, MoveToastNamesTheAnsweredAccountOrTheTypedOne)
     }
 }
 
-TEST_F(AccountingViewModelTest, RefusedMoveKeepsTheLedgerAndShowsTheMessage)
+TEST_F(AccountingViewModelTest, RefusedOrDamagedMoveKeepsTheLedgerAndShowsTheMessage)
 {
     runTask(vm->loadLedger());
-    const auto reads = ledgerReads();
-    const bool moved = runTask(vm->reclassifyLine(line(kBusinessCards), QStringLiteral("999999")));
-    EXPECT_FALSE(moved);
-    const QString message = QStringLiteral("Le compte « 999999 » n'existe pas dans le plan comptable.");
-    EXPECT_EQ(vm->reclassifyErrorMessage(), message);
-    EXPECT_EQ(lastToast(), QStringLiteral("Reclassification impossible : ") + message);
-    EXPECT_EQ(ledgerReads(), reads);
-    EXPECT_FALSE(vm->isReclassifyingLine());
+    struct Case {
+        const char* name;
+        std::optional<FakeReply> reply; // none: the book answers
+        QString message;
+    };
+    const std::vector<Case> cases {
+        {"unknown account", std::nullopt, QStringLiteral("Le compte « 999999 » n'existe pas dans le plan comptable.")},
+        {"damaged answer", FakeReply::json(200, "\"ok\""), QStringLiteral("Réponse du serveur illisible")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply)
+            server->reply("PUT", "/api/v1/accounting/entry-lines/{id}/account", *c.reply);
+        const auto reads = ledgerReads();
+        const bool moved = runTask(vm->reclassifyLine(line(kBusinessCards), QStringLiteral("999999")));
+        EXPECT_FALSE(moved);
+        ASSERT_TRUE(vm->reclassifyErrorMessage().has_value());
+        EXPECT_TRUE(vm->reclassifyErrorMessage()->startsWith(c.message));
+        EXPECT_EQ(lastToast(), QStringLiteral("Reclassification impossible : ") + *vm->reclassifyErrorMessage());
+        EXPECT_EQ(ledgerReads(), reads);
+        EXPECT_FALSE(vm->isReclassifyingLine());
+    }
     vm->clearReclassifyError();
     EXPECT_FALSE(vm->reclassifyErrorMessage().has_value());
 }
@@ -902,14 +916,18 @@ TEST_F(AccountingViewModelTest, RefusedFiscalYearKeepsTheFormOpen)
         {QDate(2026, 12, 31), QDate(2026, 1, 1),
          QStringLiteral("Erreur : La date de fin doit être postérieure à la date de début.")},
         {QDate(2025, 6, 1), QDate(2026, 5, 31), QStringLiteral("Erreur : Cet exercice chevauche l'exercice « Exercice 2025 ».")},
+        // An answer without the year's id does not read as a fiscal year.
+        {QDate(2027, 1, 1), QDate(2027, 12, 31), QStringLiteral("Erreur : Réponse du serveur illisible")},
     };
     for (const auto& c : cases) {
+        if (c.start.year() == 2027)
+            server->reply("POST", "/api/v1/fiscal-years", FakeReply::json(201, R"({"name": "Exercice 2027"})"));
         vm->setAddFiscalYearOpen(true);
         vm->setNewFiscalYearName(QStringLiteral("Exercice décalé"));
         vm->setNewFiscalYearStart(c.start);
         vm->setNewFiscalYearEnd(c.end);
         runTask(vm->createFiscalYear());
-        EXPECT_EQ(lastToast(), c.toast);
+        EXPECT_TRUE(lastToast().startsWith(c.toast)) << lastToast().toStdString();
         EXPECT_EQ(lastToastType(), ToastType::error);
         EXPECT_TRUE(vm->isAddFiscalYearOpen());
         EXPECT_EQ(vm->newFiscalYearName(), QStringLiteral("Exercice décalé"));
@@ -1022,6 +1040,12 @@ TEST_F(AccountingImportTest, BadFilesAndRefusalsKeepTheEarlierResult)
         {"an unreadable amount",
          [&] { return write(QStringLiteral("b.csv"), "CompteNum;CompteLib;Debit;Credit\n512000;Banque;douze;0\n"); },
          QStringLiteral("Échec de l'import : Montant illisible ligne 2."), true},
+        {"a damaged answer",
+         [&] {
+             server->reply("POST", "/api/v1/accounting/fec/import-opening", FakeReply::json(200, "[]"));
+             return write(QStringLiteral("ok2.csv"), "CompteNum;CompteLib;Debit;Credit\n512000;Banque;1;0\n");
+         },
+         QStringLiteral("Échec de l'import : Réponse du serveur illisible"), true},
         {"a missing file", [&] { return dir.filePath(QStringLiteral("absent.csv")); },
          QStringLiteral("Impossible de lire le fichier sélectionné."), false},
         {"a folder", [&] { return dir.path(); }, QStringLiteral("Impossible de lire le fichier sélectionné."), false},
@@ -1030,7 +1054,7 @@ TEST_F(AccountingImportTest, BadFilesAndRefusalsKeepTheEarlierResult)
         SCOPED_TRACE(c.name);
         server->clearRequests();
         runTask(vm->importOpeningBalance(c.file()));
-        EXPECT_EQ(lastToast(), c.toast);
+        EXPECT_TRUE(lastToast().startsWith(c.toast)) << lastToast().toStdString();
         EXPECT_EQ(lastToastType(), ToastType::error);
         EXPECT_EQ(server->requests().size(), c.sent ? 1u : 0u); // no reload after a failure
         ASSERT_TRUE(vm->lastImportResult().has_value());

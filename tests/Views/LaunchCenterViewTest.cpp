@@ -271,6 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ValueSets,
                          ::testing::Values(ValueSetCase {"critical", "ok", "exclamationmark.octagon.fill", "dot-ok"},
                                            ValueSetCase {"Critical", "OK", "info.circle.fill", "dot-other"},
                                            ValueSetCase {"warning", "warning", "exclamationmark.triangle.fill", "dot-other"},
-                                           ValueSetCase {"", "", "info.circle.fill", "dot-other"}));
+                                           ValueSetCase {"", "", "info.circle.fill", "dot-other"}),
+                         // Stable names: ctest lists each case by name across builds.
+                         [](const ::testing::TestParamInfo<ValueSetCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

@@ -12,11 +12,12 @@
 #include "App/VermixApp.hpp"
 #include "Services/SecretStore.hpp"
 #include "ViewModels/AppState.hpp"
+#include "ViewModels/AccountingViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
+#include "Views/AccountingView.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -139,13 +140,14 @@ private:
     void visitTabs(vermix::ShellView* shell, const QString& id)
     {
         QWidget* screen = shell->detailContent();
-        if (!screen)
+        auto* tabs = screen ? screen->findChild<vermix::AccountingTabBar*>() : nullptr;
+        if (!tabs)
             return;
-        const QList<QAbstractButton*> tabs = screen->findChildren<QAbstractButton*>(QStringLiteral("TabButton"));
-        for (int i = 1; i < tabs.size(); ++i) {
-            tabs[i]->click();
+        const auto& all = vermix::allAccountingTabs();
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(all[i]).center());
             settle();
-            shoot(id + QLatin1Char('-') + QString::number(i + 1));
+            shoot(id + QLatin1Char('-') + vermix::accountingTabTitle(all[i]).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
     }
 
