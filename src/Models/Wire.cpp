@@ -3,6 +3,7 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -131,30 +132,32 @@ int KeyTable::matchOtherSpelling(std::string_view name) const
 
 namespace detail {
 
+std::size_t readersFor(std::size_t runs, std::size_t cores, std::size_t busy)
+{
+    if (busy >= cores)
+        return 1;
+    return std::max<std::size_t>(1, std::min({cores, runs, cores - busy}));
+}
+
 std::size_t listReaders(std::size_t runs)
 {
     if (t_inParallelList)
         return 1;
-#ifdef VERMIX_SEQ
-    return 1;
-#endif
     static const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
-    std::size_t readers = std::min(cores, runs);
     // Threads only help on cores nobody else wants: on a busy machine they
     // wait on each other's time slices. The runnable tasks right now (this
     // one included) are the fourth field of /proc/loadavg: "R/T".
+    std::size_t busy = 0;
     if (std::FILE* file = std::fopen("/proc/loadavg", "re")) {
         double averages[3];
         unsigned long running = 0;
         unsigned long total = 0;
         if (std::fscanf(file, "%lf %lf %lf %lu/%lu", &averages[0], &averages[1], &averages[2], &running, &total) == 5
-            && running >= 1) {
-            const std::size_t busy = std::size_t(running - 1);
-            readers = busy >= cores ? 1 : std::min(readers, cores - busy);
-        }
+            && running >= 1)
+            busy = std::size_t(running - 1);
         std::fclose(file);
     }
-    return readers;
+    return readersFor(runs, cores, busy);
 }
 
 void runReaders(std::size_t count, const std::function<void(std::size_t)>& job)

@@ -40,6 +40,10 @@ inline constexpr std::size_t kParallelRun = 128; // items handed to a thread at 
 // already read in parallel, so nested lists stay on their thread.
 std::size_t listReaders(std::size_t runs);
 
+// Threads for `runs` runs of items on `cores` cores, `busy` of them taken by
+// other runnable tasks: never more than the runs or the free cores, at least 1.
+std::size_t readersFor(std::size_t runs, std::size_t cores, std::size_t busy);
+
 // Runs job(0) on the calling thread and job(1) … job(count - 1) on threads of
 // their own, then waits for all of them. A job must not throw. Fewer threads
 // run when the system refuses more; job(0) must then do what they would have.

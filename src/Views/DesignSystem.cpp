@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
@@ -587,32 +589,31 @@ void GlassBackdropRenderer::renderLayer(const QSize& area, double t, double alph
     }
 }
 
-void GlassBackdropRenderer::renderFrame(const QSize& area, qreal dpr)
+void GlassBackdropRenderer::renderPart(const QSize& pixels, qreal dpr, const QRect& part, uchar* bits, qsizetype bytesPerLine,
+    const QPoint& origin)
 {
-    const QSize pixels(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))));
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_RGB32);
-    m_frame.setDevicePixelRatio(dpr);
-
-    // Frame pixel x samples the layer at origin + (x + 0.5) × step (pixel centres on both sides).
-    // Bilinear scaling is separable: each layer row is first stretched to the frame's width, then
+    // Frame pixel x samples the layer at start + (x + 0.5) × step (pixel centres on both sides).
+    // Bilinear scaling is separable: each layer row is first stretched to the part's width, then
     // each frame row mixes the two stretched rows around it. Values are 8.6 fixed point in four
     // 16-bit lanes per pixel, in memory order blue, green, red, alpha.
+    const QRect rect = part & QRect(QPoint(0, 0), pixels);
+    if (rect.isEmpty())
+        return;
     const int margin = backdropMargin();
     const double step = 1.0 / (kBackdropScale * dpr);
-    const double origin = margin - 0.5;
+    const double start = margin - 0.5;
     const int layerWidth = m_layerSize.width();
     const int layerHeight = m_layerSize.height();
-    const int w = pixels.width();
-    const int h = pixels.height();
+    const int x0 = rect.left();
+    const int w = rect.width();
 
     m_columns.resize(std::size_t(w));
     m_fractions.resize(std::size_t(w));
-    for (int x = 0; x < w; ++x) {
-        const double sx = origin + (x + 0.5) * step;
+    for (int i = 0; i < w; ++i) {
+        const double sx = start + (x0 + i + 0.5) * step;
         const int k = std::clamp(int(std::floor(sx)), 0, layerWidth - 2);
-        m_columns[std::size_t(x)] = k;
-        m_fractions[std::size_t(x)] = int(std::lround(std::clamp(sx - k, 0.0, 1.0) * 256.0));
+        m_columns[std::size_t(i)] = k;
+        m_fractions[std::size_t(i)] = int(std::lround(std::clamp(sx - k, 0.0, 1.0) * 256.0));
     }
     const std::size_t lanes = std::size_t(4 * w);
     m_upper.resize(lanes);
@@ -636,12 +637,13 @@ void GlassBackdropRenderer::renderFrame(const QSize& area, qreal dpr)
         }
     };
 
-    // Ordered dither: a 4 × 4 Bayer threshold in the six bits below the kept eight.
+    // Ordered dither: a 4 × 4 Bayer threshold in the six bits below the kept eight, fixed to
+    // frame coordinates so that any part drawn alone matches the whole frame.
     static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
     int loaded = -2;
-    for (int y = 0; y < h; ++y) {
-        const double sy = origin + (y + 0.5) * step;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const double sy = start + (y + 0.5) * step;
         const int k = std::clamp(int(std::floor(sy)), 0, layerHeight - 2);
         const int wy = std::min(127, int(std::lround(std::clamp(sy - k, 0.0, 1.0) * 128.0)));
         if (k != loaded) {
@@ -667,12 +669,12 @@ void GlassBackdropRenderer::renderFrame(const QSize& area, qreal dpr)
 
         quint16 dither[16];
         for (int i = 0; i < 16; ++i)
-            dither[i] = (i % 4 == 3) ? 0 : quint16(2 * (2 * kBayer[y & 3][(i / 4) & 3] + 1));
+            dither[i] = (i % 4 == 3) ? 0 : quint16(2 * (2 * kBayer[y & 3][(x0 + i / 4) & 3] + 1));
 
         // value = upper + (lower − upper) × wy / 128 + dither, then the top eight bits.
         const quint16* upper = m_upper.data();
         const qint16* delta = m_delta.data();
-        auto* out = m_frame.scanLine(y);
+        uchar* out = bits + qsizetype(origin.y() + y) * bytesPerLine + qsizetype(origin.x() + x0) * 4;
         int x = 0;
 #if defined(__SSE2__)
         const __m128i weight = _mm_set1_epi16(qint16(wy << 8));
@@ -697,7 +699,41 @@ void GlassBackdropRenderer::renderFrame(const QSize& area, qreal dpr)
     }
 }
 
-void GlassBackdropRenderer::paint(QPainter& painter, const QRect& area, double t, double intensity)
+bool GlassBackdropRenderer::paintInPlace(QPainter& painter, const QRect& area, qreal dpr, const QRegion& dirty)
+{
+    // Straight into the window's backing store when it is a plain 32-bit image and the painter
+    // only translates: no full-size intermediate frame, no copy, and only the dirty part drawn.
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || painter.hasClipping() || painter.opacity() < 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != dpr || transform.m22() != dpr || dpr != std::round(dpr))
+        return false;
+    const QPointF topLeft = transform.map(QPointF(area.topLeft()));
+    if (topLeft.x() != std::round(topLeft.x()) || topLeft.y() != std::round(topLeft.y()))
+        return false;
+
+    const QSize pixels(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))));
+    const QPoint origin(int(topLeft.x()), int(topLeft.y()));
+    const QRect target = QRect(origin, pixels) & image->rect();
+    const QRegion region = transform.map(dirty.isEmpty() ? QRegion(area) : dirty & area) & target;
+    uchar* bits = image->bits();
+    for (const QRect& rect : region)
+        renderPart(pixels, dpr, rect.translated(-origin), bits, image->bytesPerLine(), origin);
+    return true;
+}
+
+void GlassBackdropRenderer::paint(QPainter& painter, const QRect& area, double t, double intensity, const QRegion& dirty)
 {
     if (area.isEmpty())
         return;
@@ -707,13 +743,23 @@ void GlassBackdropRenderer::paint(QPainter& painter, const QRect& area, double t
         return;
     }
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (m_frame.isNull() || m_frameArea != area.size() || m_frameDpr != dpr || m_frameTime != t || m_frameAlpha != alpha) {
+    if (m_layer.empty() || m_layerArea != area.size() || m_layerTime != t || m_layerAlpha != alpha) {
         renderLayer(area.size(), t, alpha);
-        renderFrame(area.size(), dpr);
-        m_frameArea = area.size();
+        m_layerArea = area.size();
+        m_layerTime = t;
+        m_layerAlpha = alpha;
+        m_frameValid = false;
+    }
+    if (paintInPlace(painter, area, dpr, dirty))
+        return;
+    if (!m_frameValid || m_frameDpr != dpr) {
+        const QSize pixels(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))));
+        if (m_frame.size() != pixels)
+            m_frame = QImage(pixels, QImage::Format_RGB32);
+        m_frame.setDevicePixelRatio(dpr);
+        renderPart(pixels, dpr, QRect(QPoint(0, 0), pixels), m_frame.bits(), m_frame.bytesPerLine(), QPoint(0, 0));
         m_frameDpr = dpr;
-        m_frameTime = t;
-        m_frameAlpha = alpha;
+        m_frameValid = true;
     }
     painter.drawImage(area.topLeft(), m_frame);
 }
@@ -762,13 +808,13 @@ void GlassBackground::setClock(std::function<double()> clock)
     update();
 }
 
-void GlassBackground::paintEvent(QPaintEvent*)
+void GlassBackground::paintEvent(QPaintEvent* event)
 {
     // Between two ticks every repaint shows the same frame, so partial repaints never tear.
     if (!m_timer.isActive())
         m_frameTime = m_clock();
     QPainter painter(this);
-    m_renderer.paint(painter, rect(), m_frameTime, m_intensity);
+    m_renderer.paint(painter, rect(), m_frameTime, m_intensity, event->region());
 }
 
 void GlassBackground::showEvent(QShowEvent* event)

@@ -95,7 +95,8 @@ struct GlassBlob {
 // Draws backdrop frames: an opaque light grey with four colour discs orbiting the centre, blurred
 // together. The discs are drawn and blurred at a twelfth of the resolution, then scaled up with
 // an ordered dither that hides the 8-bit steps of such gentle gradients; a frame is a constant,
-// small amount of work, and repainting the same frame is a plain copy. Holds reusable buffers.
+// small amount of work. Frames go straight into the window's backing store when it allows, and a
+// partial repaint redraws only its part from the blurred layer. Holds reusable buffers.
 class GlassBackdropRenderer {
 public:
     static constexpr qreal kBaseGrey = 0.98;      // white level of the base colour
@@ -110,26 +111,32 @@ public:
     // Centre of a disc at time `t` in an area of the given size (origin at its top-left corner).
     static QPointF blobCentre(const GlassBlob& blob, const QSizeF& area, double t);
 
-    // Draws the frame for time `t` over `area`, in the painter's coordinates.
-    void paint(QPainter& painter, const QRect& area, double t, double intensity);
+    // Draws the frame for time `t` over `area`, in the painter's coordinates. Only the part of
+    // the frame within `dirty` needs to be drawn (all of it when `dirty` is empty).
+    void paint(QPainter& painter, const QRect& area, double t, double intensity, const QRegion& dirty = {});
 
 private:
     void renderLayer(const QSize& area, double t, double alpha);
-    void renderFrame(const QSize& area, qreal dpr);
+    // Draws the rectangle `part` of a frame of `pixels` device pixels into 32-bit pixels at
+    // `bits`, frame pixel (0, 0) landing on `origin`.
+    void renderPart(const QSize& pixels, qreal dpr, const QRect& part, uchar* bits, qsizetype bytesPerLine,
+        const QPoint& origin);
+    bool paintInPlace(QPainter& painter, const QRect& area, qreal dpr, const QRegion& dirty);
 
     std::vector<quint64> m_layer; // low-resolution frame: 4 lanes of 16 bits per pixel
     QSize m_layerSize;
-    QImage m_frame;  // full-resolution frame, in device pixels
+    QSize m_layerArea;
+    double m_layerTime = 0;
+    double m_layerAlpha = -1;
+    QImage m_frame;  // full-resolution frame, in device pixels, when it cannot be drawn in place
+    bool m_frameValid = false;
+    qreal m_frameDpr = 0;
     std::vector<quint64> m_scratch;
-    std::vector<int> m_columns;     // per frame column: left layer column
-    std::vector<int> m_fractions;   // per frame column: weight of the right one, 0..256
-    std::vector<quint16> m_upper;   // layer rows scaled to the frame's width, 4 lanes per pixel
+    std::vector<int> m_columns;     // per column of the part drawn: left layer column
+    std::vector<int> m_fractions;   // per column of the part drawn: weight of the right one, 0..256
+    std::vector<quint16> m_upper;   // layer rows scaled to the part's width, 4 lanes per pixel
     std::vector<quint16> m_lower;
     std::vector<qint16> m_delta;    // 2 × (lower − upper)
-    QSize m_frameArea;
-    qreal m_frameDpr = 0;
-    double m_frameTime = 0;
-    double m_frameAlpha = -1;
 };
 
 // The animated backdrop behind the sign-in screen, the splash screen and the shell. It redraws

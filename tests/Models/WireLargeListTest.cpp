@@ -110,9 +110,18 @@ TEST(WireLargeList, IsLongEnoughForSeveralThreads)
     ASSERT_EQ(parser.parse(body).get(array), simdjson::SUCCESS);
     EXPECT_GE(array.size(), detail::kParallelMinItems);
     EXPECT_GE(array.number_of_slots(), detail::kParallelMinSlots);
-    if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(detail::listReaders(kRows / detail::kParallelRun), 1u);
-    }
+    // On an idle machine with a few cores the list goes to several threads.
+    EXPECT_GT(detail::readersFor(kRows / detail::kParallelRun, 4, 0), 1u);
+}
+
+TEST(WireLargeList, ThreadsFollowTheFreeCores)
+{
+    struct Case {
+        std::size_t runs, cores, busy, expected;
+    };
+    const Case cases[] = {{100, 8, 0, 8}, {3, 8, 0, 3}, {100, 8, 5, 3}, {100, 8, 7, 1}, {100, 8, 30, 1}, {0, 8, 0, 1}, {100, 1, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::readersFor(c.runs, c.cores, c.busy), c.expected) << c.runs << " " << c.cores << " " << c.busy;
 }
 
 TEST(WireLargeList, ReadsWhatEachItemReadsAlone)

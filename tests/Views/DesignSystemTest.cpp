@@ -6,6 +6,7 @@
 #include "Views/Icons.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QPainter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -341,6 +342,38 @@ TEST(GlassBackground, PaintsTheBlobsWhereTheClockPutsThem)
     }
     // Two backdrops at the same instant are the same picture.
     EXPECT_EQ(backdropOnly(size), backdropOnly(size));
+}
+
+TEST(GlassBackground, PartialRepaintInPlaceMatchesTheWholeFrame)
+{
+    // A 24-bit target cannot take the frame in place: it gets the whole frame copied in. A 32-bit
+    // one is drawn in place, and a partial repaint touches its region and nothing else.
+    const QSize size(333, 211);
+    const double t = 77.25;
+    GlassBackdropRenderer copied;
+    QImage reference(size, QImage::Format_RGB888);
+    {
+        QPainter painter(&reference);
+        copied.paint(painter, QRect(QPoint(0, 0), size), t, 1.0);
+    }
+    reference = reference.convertToFormat(QImage::Format_RGB32);
+
+    GlassBackground backdrop;
+    backdrop.setClock([t] { return t; });
+    backdrop.resize(size);
+    const QPoint offset(5, 9);
+    const QRegion dirty = QRegion(3, 4, 50, 31) + QRegion(101, 150, 77, 40) + QRegion(330, 0, 3, 211);
+    QImage target(size + QSize(10, 20), QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(255, 0, 255));
+    backdrop.render(&target, offset, dirty, QWidget::DrawWindowBackground);
+    // The region's top-left corner lands on the offset.
+    const QPoint shift = offset - dirty.boundingRect().topLeft();
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QPoint p(x, y);
+            const QRgb expected = dirty.contains(p - shift) ? reference.pixel(p - shift) : qRgb(255, 0, 255);
+            ASSERT_EQ(target.pixel(p), expected) << x << "," << y;
+        }
 }
 
 TEST(GlassBackground, IntensityZeroLeavesTheFlatBase)

@@ -84,6 +84,32 @@ void BM_SignInWindowVersusBareWindow(benchmark::State& state)
 }
 BENCHMARK(BM_SignInWindowVersusBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The whole process's CPU while the sign-in screen sits idle with its animated
+// backdrop, as a share of one core. Goal: under 5 %.
+void BM_SignInScreenIdleCpu(benchmark::State& state)
+{
+    const std::string command = std::string(VERMIX_STARTUP_PROBE) + " " + settingsFile() + " 5";
+    double total = 0;
+    for (auto _ : state) {
+        FILE* out = popen(command.c_str(), "r");
+        double percent = -1;
+        if (!out || std::fscanf(out, "%lf", &percent) != 1)
+            percent = -1;
+        if (out)
+            pclose(out);
+        if (percent < 0) {
+            state.SkipWithError("the probe program failed");
+            return;
+        }
+        state.SetIterationTime(5.0);
+        total += percent;
+    }
+    const double share = total / double(state.iterations());
+    state.counters["cpu_percent"] = share;
+    std::fprintf(stderr, "sign-in screen idle: %.2f %% of one core (goal < 5 %%) %s\n", share, share < 5.0 ? "OK" : "ABOVE GOAL");
+}
+BENCHMARK(BM_SignInScreenIdleCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,7 +1,11 @@
 // Started by startup_bench: Vermix as it starts for a user with no saved
 // session, ending the process the moment the sign-in screen is first painted.
 //
-//   startup_probe SETTINGS_FILE
+//   startup_probe SETTINGS_FILE [IDLE_SECONDS]
+//
+// With IDLE_SECONDS it stays on the sign-in screen instead: after a short
+// settling time it prints the share of one core (in percent) that the process
+// used while the screen sat idle for that long, then exits.
 //
 // The keychain is in memory and the folders temporary, so every run starts
 // the same way and nothing of the user's is read or written.
@@ -19,6 +23,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <ctime>
+
 #include <unistd.h>
 
 namespace {
@@ -28,16 +35,35 @@ namespace {
 class FirstPaint : public QObject {
 public:
     QPointer<QWidget> target;
+    bool exitOnPaint = true;
+    bool painted = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && target && widget && (widget == target || target->isAncestorOf(widget)))
-            ::_exit(0); // teardown is not part of start-up
+        if (event->type() == QEvent::Paint && target && widget && (widget == target || target->isAncestorOf(widget))) {
+            if (exitOnPaint)
+                ::_exit(0); // teardown is not part of start-up
+            painted = true;
+        }
         return false;
     }
 };
+
+double cpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double wallSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -58,6 +84,22 @@ int main(int argc, char* argv[])
 
     vermix::VermixApp vermix(options);
     FirstPaint watcher;
+    const double idleSeconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 0.0;
+    if (idleSeconds > 0) {
+        watcher.exitOnPaint = false;
+        // Settle first: start-up work and the first frames are not idle time.
+        QTimer::singleShot(1500, [&] {
+            if (!watcher.painted)
+                ::_exit(4);
+            const double cpu = cpuSeconds();
+            const double wall = wallSeconds();
+            QTimer::singleShot(int(idleSeconds * 1000), [cpu, wall] {
+                std::printf("%.3f\n", (cpuSeconds() - cpu) / (wallSeconds() - wall) * 100.0);
+                std::fflush(stdout);
+                ::_exit(0);
+            });
+        });
+    }
     app.installEventFilter(&watcher);
     QObject::connect(&vermix.rootView(), &vermix::RootView::screenChanged, &watcher, [&] {
         if (vermix.rootView().shownPhase() == vermix::AppState::Phase::login)
@@ -65,6 +107,6 @@ int main(int argc, char* argv[])
     });
     vermix.show();
     // A window that never paints fails the run instead of hanging it.
-    QTimer::singleShot(30000, [] { ::_exit(3); });
+    QTimer::singleShot(30000 + int(idleSeconds * 1000), [] { ::_exit(3); });
     return app.exec();
 }
