@@ -4,8 +4,9 @@
 
 #include "Services/KeychainService.hpp"
 
-#include "support/AwaitTask.hpp"
+#include "support/RunTask.hpp"
 
+#include <QTest>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>

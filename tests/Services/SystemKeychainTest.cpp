@@ -5,8 +5,9 @@
 
 #include "Services/KeychainService.hpp"
 
-#include "support/AwaitTask.hpp"
+#include "support/RunTask.hpp"
 
+#include <QTest>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>

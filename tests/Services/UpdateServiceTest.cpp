@@ -4,8 +4,9 @@
 #include "Services/UpdateService.hpp"
 
 #include "Services/ToastService.hpp"
-#include "support/AwaitTask.hpp"
+#include "support/RunTask.hpp"
 
+#include <QTest>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>

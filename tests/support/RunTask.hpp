@@ -76,4 +76,26 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
         return std::move(*state->value);
 }
 
+// The task's value, or nothing when it did not finish within `bound`.
+template <class T>
+std::optional<T> awaitValue(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    try {
+        return runTask(std::move(task), bound);
+    } catch (const TaskTimedOut&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the task finished within `bound`.
+inline bool awaitDone(QCoro::Task<> task, std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    try {
+        runTask(std::move(task), bound);
+        return true;
+    } catch (const TaskTimedOut&) {
+        return false;
+    }
+}
+
 } // namespace vermix::testing
