@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -428,12 +430,61 @@ void installAppearance(QApplication& app)
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
     setTextColor(label, colour);
     return label;
+}
+
+bool TextLabel::drawsFromCache() const
+{
+    // Exactly the labels whose text QLabel draws with QStyle::drawItemText over its contents.
+    const Qt::TextFormat format = textFormat();
+    const bool plain = format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
+    return plain && !text().isEmpty() && pixmap().isNull() && !movie() && frameWidth() == 0 && indent() <= 0 && !buddy()
+        && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+}
+
+int TextLabel::textFlags() const
+{
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return int(QStyle::visualAlignment(direction, alignment()))
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+
+TextLabel::CacheKey TextLabel::cacheKey() const
+{
+    QStyleOption option;
+    option.initFrom(this);
+    return CacheKey {text(), size(), devicePixelRatioF(), font().key(), option.palette.color(foregroundRole()).rgba(),
+        textFlags() | (wordWrap() ? int(Qt::TextWordWrap) : 0), contentsMargins(), margin(), isEnabled()};
+}
+
+void TextLabel::paintEvent(QPaintEvent* event)
+{
+    if (!drawsFromCache()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    CacheKey key = cacheKey();
+    if (m_cache.isNull() || !(key == m_key)) {
+        const qreal dpr = key.dpr;
+        m_cache = QImage((QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter painter(&m_cache);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        QStyleOption option;
+        option.initFrom(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&painter, area, key.flags, option.palette, isEnabled(), text(), foregroundRole());
+        m_key = std::move(key);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_cache);
 }
 
 void setTextColor(QWidget* widget, const QColor& colour)

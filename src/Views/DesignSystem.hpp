@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QLabel>
 #include <QWidget>
 
 #include <array>
@@ -69,6 +70,42 @@ void installAppearance(QApplication& app);
 
 // A label showing `text` verbatim (never as rich text) in the given font and colour.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+// A plain-text label that keeps its drawn text as an image: every backdrop frame repaints the
+// labels above it, and laying out and shaping their text again each time is most of that cost.
+// Labels it cannot draw the way QLabel does (rich or selectable text, pictures, frames, indents)
+// paint as plain QLabels.
+class TextLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    // Whether the label paints from its image.
+    bool drawsFromCache() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct CacheKey {
+        QString text;
+        QSize size;
+        qreal dpr = 0;
+        QString font;
+        QRgb colour = 0;
+        int flags = 0;
+        QMargins contents;
+        int margin = 0;
+        bool enabled = true;
+        bool operator==(const CacheKey&) const = default;
+    };
+    CacheKey cacheKey() const;
+    int textFlags() const;
+
+    QImage m_cache;
+    CacheKey m_key;
+};
 
 // Sets the colour in which a label, line edit or button draws its text.
 void setTextColor(QWidget* widget, const QColor& colour);

@@ -218,6 +218,82 @@ QImage backdropOnly(const QSize& size, double intensity = 1.0)
 
 } // namespace
 
+// A label drawn from its cached image looks like the QLabel it stands for, over an opaque ground,
+// and follows changes of text, colour, size and state.
+TEST(TextLabel, DrawsLikeAPlainLabel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QLabel&)> setUp;
+        std::function<void(QLabel&)> change; // after a first paint
+    };
+    const QString longText = QStringLiteral("Importez la balance de l'exercice précédent pour reprendre tous les soldes, "
+                                            "y compris les comptes clients et fournisseurs.");
+    const std::vector<Case> cases {
+        {"left", [](QLabel&) {}, {}},
+        {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }, {}},
+        {"right and bottom", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignBottom); }, {}},
+        {"word wrap", [&](QLabel& l) { l.setWordWrap(true); l.setText(longText); }, {}},
+        {"margins", [](QLabel& l) { l.setContentsMargins(7, 3, 2, 9); l.setMargin(4); }, {}},
+        {"disabled", [](QLabel& l) { l.setEnabled(false); }, {}},
+        {"new text", [](QLabel&) {}, [](QLabel& l) { l.setText(QStringLiteral("Solde -32450.00")); }},
+        {"new colour", [](QLabel&) {}, [](QLabel& l) { theme::setTextColor(&l, QColor(220, 40, 40)); }},
+        {"new size", [&](QLabel& l) { l.setWordWrap(true); l.setText(longText); }, [](QLabel& l) { l.resize(150, 90); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage shots[2];
+        for (int i = 0; i < 2; ++i) {
+            QWidget ground;
+            ground.setAutoFillBackground(true);
+            QPalette palette = ground.palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            ground.setPalette(palette);
+            ground.resize(320, 90);
+            QLabel* label = i == 0 ? new QLabel(&ground) : new theme::TextLabel(&ground);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(QStringLiteral("Exercice 2025 — Balance reprise"));
+            label->setFont(theme::font(theme::TextStyle::Body));
+            theme::setTextColor(label, QColor(30, 30, 30));
+            label->setGeometry(0, 0, 320, 90);
+            c.setUp(*label);
+            shots[i] = vermix::testing::renderWidget(ground, ground.size());
+            if (c.change) {
+                c.change(*label);
+                shots[i] = vermix::testing::renderWidget(ground, ground.size());
+            }
+            if (i == 1) {
+                EXPECT_TRUE(static_cast<theme::TextLabel*>(label)->drawsFromCache());
+            }
+        }
+        int worst = 0;
+        int inked = 0;
+        for (int y = 0; y < shots[0].height(); ++y)
+            for (int x = 0; x < shots[0].width(); ++x) {
+                worst = std::max(worst, channelDistance(pixelAt(shots[0], {x, y}), pixelAt(shots[1], {x, y})));
+                inked += pixelAt(shots[0], {x, y}) != QColor(Qt::white);
+            }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(inked, 100);
+    }
+}
+
+TEST(TextLabel, LeavesRichSelectableAndPictureLabelsToQLabel)
+{
+    theme::TextLabel label;
+    label.setText(QStringLiteral("Total"));
+    EXPECT_TRUE(label.drawsFromCache());
+    label.setText(QStringLiteral("<b>Total</b>"));
+    EXPECT_FALSE(label.drawsFromCache());
+    label.setTextFormat(Qt::PlainText);
+    EXPECT_TRUE(label.drawsFromCache());
+    label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    EXPECT_FALSE(label.drawsFromCache());
+    label.setTextInteractionFlags(Qt::NoTextInteraction);
+    label.setPixmap(QPixmap(4, 4));
+    EXPECT_FALSE(label.drawsFromCache());
+}
+
 TEST(GlassGallery, EveryPieceDrawsAsSpecified)
 {
     const QSize size(1120, 760);
