@@ -1546,10 +1546,27 @@ bool GlassField::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void PaintCache::paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw)
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    if (m_image.isNull() || m_size != widget.size() || m_dpr != dpr || m_look != look) {
+        m_image = QImage((QSizeF(widget.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(dpr);
+        m_image.fill(Qt::transparent);
+        QPainter cachePainter(&m_image);
+        draw(cachePainter);
+        m_size = widget.size();
+        m_dpr = dpr;
+        m_look = look;
+    }
+    painter.drawImage(QPoint(0, 0), m_image);
+}
+
 void GlassField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    GlassFieldStyle::paint(painter, rect(), m_focusProgress);
+    m_paintCache.paint(*this, painter, m_focusProgress,
+        [this](QPainter& p) { GlassFieldStyle::paint(p, QRectF(rect()), m_focusProgress); });
 }
 
 QLineEdit* makePlainLineEdit(const QString& placeholder, QWidget* parent)

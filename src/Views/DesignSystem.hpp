@@ -129,6 +129,20 @@ struct GlassBlob {
     qreal phase = 0;  // starting angle, radians
 };
 
+// A widget's own drawing kept as a picture, drawn again only when the widget's size, its pixel
+// ratio or `look` (whatever else the drawing depends on) changes: widgets over the backdrop are
+// repainted on every one of its frames.
+class PaintCache {
+public:
+    void paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw);
+
+private:
+    QImage m_image;
+    QSize m_size;
+    qreal m_dpr = 0;
+    double m_look = 0;
+};
+
 // Draws backdrop frames: an opaque light grey with four colour discs orbiting the centre, blurred
 // together. The discs are drawn and blurred at a twelfth of the resolution, then scaled up with
 // an ordered dither that hides the 8-bit steps of such gentle gradients; a frame is a constant,
@@ -471,6 +485,7 @@ private:
     QVariantAnimation* m_focusAnimation = nullptr;
     GlassShadow* m_shadow = nullptr;
     QPointer<QWidget> m_followed;
+    PaintCache m_paintCache;
 };
 
 // A single-line text field with no frame or background of its own, black body text, for use

@@ -148,17 +148,20 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::white(0.6));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()), 10));
-        constexpr int side = 17; // the default symbol size next to headline text
-        const QPixmap pixmap = symbolPixmap(m_symbol, theme::accent(), side, devicePixelRatioF());
-        painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), pixmap);
+        m_cache.paint(*this, painter, 0, [this](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme::white(0.6));
+            p.drawPath(continuousRoundedRect(QRectF(rect()), 10));
+            constexpr int side = 17; // the default symbol size next to headline text
+            const QPixmap pixmap = symbolPixmap(m_symbol, theme::accent(), side, devicePixelRatioF());
+            p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), pixmap);
+        });
     }
 
 private:
     QString m_symbol;
+    PaintCache m_cache;
 };
 
 } // namespace

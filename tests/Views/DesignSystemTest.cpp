@@ -294,6 +294,35 @@ TEST(TextLabel, LeavesRichSelectableAndPictureLabelsToQLabel)
     EXPECT_FALSE(label.drawsFromCache());
 }
 
+TEST(PaintCache, DrawsAgainOnlyWhenSizeOrLookChanges)
+{
+    QWidget widget;
+    widget.resize(40, 20);
+    PaintCache cache;
+    int draws = 0;
+    QColor fill = Qt::red;
+    const auto paint = [&](double look) {
+        QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        cache.paint(widget, painter, look, [&](QPainter& p) {
+            ++draws;
+            p.fillRect(QRect(QPoint(0, 0), widget.size()), fill);
+        });
+        painter.end();
+        return target.pixelColor(widget.width() - 1, widget.height() - 1);
+    };
+    EXPECT_EQ(paint(0.0), QColor(Qt::red));
+    EXPECT_EQ(paint(0.0), QColor(Qt::red));
+    EXPECT_EQ(draws, 1);
+    fill = Qt::blue;
+    EXPECT_EQ(paint(0.5), QColor(Qt::blue));
+    EXPECT_EQ(draws, 2);
+    widget.resize(60, 30);
+    EXPECT_EQ(paint(0.5), QColor(Qt::blue)); // the corner of the new size is drawn
+    EXPECT_EQ(draws, 3);
+}
+
 TEST(GlassGallery, EveryPieceDrawsAsSpecified)
 {
     const QSize size(1120, 760);
