@@ -1061,8 +1061,11 @@ bool GlassShadow::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
             syncGeometry();
             break;
+        // A widget hidden or shown while its window is hidden gets only the "to parent" events.
         case QEvent::Show:
         case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
             syncVisibility();
             break;
         case QEvent::ParentChange:

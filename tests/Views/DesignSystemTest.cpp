@@ -614,6 +614,23 @@ TEST(GlassShadow, FollowsItsTarget)
     EXPECT_EQ(inSplitter->shadow()->surface(), nullptr);
 }
 
+TEST(GlassShadow, StaysHiddenWithAPanelHiddenBeforeItsWindowShows)
+{
+    QWidget host;
+    host.resize(400, 300);
+    auto* panel = new GlassPanel(GlassPanelModifier{16, std::nullopt}, &host);
+    panel->setGeometry(40, 40, 200, 120);
+    panel->hide();
+    host.show();
+    QWidget* surface = panel->shadow()->surface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_FALSE(surface->isVisible());
+    host.hide();
+    panel->show();
+    host.show();
+    EXPECT_TRUE(surface->isVisible());
+}
+
 TEST(GlassPrimaryButton, PressScalesWhateverTheLook)
 {
     // The grey look still scales when the button can be pressed; a disabled widget cannot be.
