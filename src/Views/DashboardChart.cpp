@@ -323,7 +323,7 @@ QRectF MonthlyRevenueExpensesChart::revenueBarRect(int index) const
     const ChartBar& bar = m_bars[std::size_t(index)];
     const qreal baseline = column.top() + kPlotHeight - 1; // the 1-pixel baseline, then 1 of padding
     const qreal pairLeft = column.left() + (column.width() - (2 * kBarWidth + kBarSpacing)) / 2.0;
-    const qreal height = std::max(bar.revenueBarHeight, kStubHeight);
+    const qreal height = std::max(bar.revenueBarHeight, kMinimumBarHeight);
     return QRectF(pairLeft, baseline - height, kBarWidth, height);
 }
 
@@ -333,7 +333,7 @@ QRectF MonthlyRevenueExpensesChart::expensesBarRect(int index) const
     if (revenue.isNull())
         return {};
     const ChartBar& bar = m_bars[std::size_t(index)];
-    const qreal height = std::max(bar.expensesBarHeight, kStubHeight);
+    const qreal height = std::max(bar.expensesBarHeight, kMinimumBarHeight);
     return QRectF(revenue.right() + kBarSpacing, revenue.bottom() - height, kBarWidth, height);
 }
 

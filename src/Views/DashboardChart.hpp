@@ -43,7 +43,8 @@ public:
     static constexpr int kColumnSpacing = 4;
     static constexpr int kBarWidth = 14;
     static constexpr int kBarSpacing = 3;
-    static constexpr double kStubHeight = 3;
+    // A zero or negative month still shows a bar this tall.
+    static constexpr double kMinimumBarHeight = 3;
 
     explicit MonthlyRevenueExpensesChart(QWidget* parent = nullptr);
 
