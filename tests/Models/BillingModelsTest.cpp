@@ -1,7 +1,7 @@
 #include "Models/BillingModels.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
-#include "support/SampleBodyJson.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using namespace vermix;
 using namespace vermix::wire;
-using vermix::testing::keptWhole;
+using vermix::testing::readsWhole;
 using vermix::testing::Shape;
 
 namespace {
@@ -18,17 +18,17 @@ TEST(BillingModels, SampleBodiesReadWriteBackAndReadAgain)
 {
     vermix::testing::checkSampleBodies("billing", "/api/v1/billing/",
         {
-            {"quotes.json", keptWhole<QuoteListDto, Shape::Record>},
-            {"quote-created.json", keptWhole<QuoteDto, Shape::Record>},
-            {"quote-send.json", keptWhole<QuoteSendResultDto, Shape::Record>},
-            {"invoices.json", keptWhole<SalesInvoiceListDto, Shape::Record>},
-            {"invoice-created.json", keptWhole<SalesInvoiceDto, Shape::Record>},
-            {"invoice-converted.json", keptWhole<SalesInvoiceDto, Shape::Record>},
-            {"import-analyze.json", keptWhole<SalesInvoiceAnalyzeResultDto, Shape::Record>},
-            {"customers.json", keptWhole<BillingCustomersListDto, Shape::Record>},
-            {"business-lines.json", keptWhole<BusinessLinesListDto, Shape::Record>},
-            {"payment-schedule.json", keptWhole<BillingPaymentScheduleDto, Shape::Optional>},
-            {"dashboard.json", keptWhole<BillingDashboardDto, Shape::Optional>},
+            {"quotes.json", readsWhole<QuoteListDto, Shape::Record>},
+            {"quote-created.json", readsWhole<QuoteDto, Shape::Record>},
+            {"quote-send.json", readsWhole<QuoteSendResultDto, Shape::Record>},
+            {"invoices.json", readsWhole<SalesInvoiceListDto, Shape::Record>},
+            {"invoice-created.json", readsWhole<SalesInvoiceDto, Shape::Record>},
+            {"invoice-converted.json", readsWhole<SalesInvoiceDto, Shape::Record>},
+            {"import-analyze.json", readsWhole<SalesInvoiceAnalyzeResultDto, Shape::Record>},
+            {"customers.json", readsWhole<BillingCustomersListDto, Shape::Record>},
+            {"business-lines.json", readsWhole<BusinessLinesListDto, Shape::Record>},
+            {"payment-schedule.json", readsWhole<BillingPaymentScheduleDto, Shape::Optional>},
+            {"dashboard.json", readsWhole<BillingDashboardDto, Shape::Optional>},
         });
 }
 

@@ -1,7 +1,7 @@
 #include "Models/FixedAssetModels.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
-#include "support/SampleBodyJson.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 using namespace vermix;
 using namespace vermix::wire;
-using vermix::testing::keptWhole;
+using vermix::testing::readsWhole;
 using vermix::testing::Shape;
 
 namespace {
@@ -19,14 +19,14 @@ TEST(FixedAssetModels, SampleBodiesReadWriteBackAndReadAgain)
 {
     vermix::testing::checkSampleBodies("fixed-assets", "/api/v1/fixed-assets",
         {
-            {"assets.json", keptWhole<std::vector<FixedAssetDto>, Shape::Record>},
-            {"asset-detail.json", keptWhole<FixedAssetDetailDto, Shape::Record>},
-            {"categories.json", keptWhole<std::vector<FixedAssetCategoryDto>, Shape::Record>},
-            {"summary.json", keptWhole<FixedAssetSummaryDto, Shape::Record>},
-            {"dispose-result.json", keptWhole<FixedAssetDisposeResultDto, Shape::Record>},
-            {"inventory.json", keptWhole<std::vector<FixedAssetInventoryItemDto>, Shape::Record>},
-            {"tax-annex.json", keptWhole<FixedAssetTaxAnnexDto, Shape::Optional>},
-            {"simulate.json", keptWhole<FixedAssetSimulateResponseDto, Shape::Optional>},
+            {"assets.json", readsWhole<std::vector<FixedAssetDto>, Shape::Record>},
+            {"asset-detail.json", readsWhole<FixedAssetDetailDto, Shape::Record>},
+            {"categories.json", readsWhole<std::vector<FixedAssetCategoryDto>, Shape::Record>},
+            {"summary.json", readsWhole<FixedAssetSummaryDto, Shape::Record>},
+            {"dispose-result.json", readsWhole<FixedAssetDisposeResultDto, Shape::Record>},
+            {"inventory.json", readsWhole<std::vector<FixedAssetInventoryItemDto>, Shape::Record>},
+            {"tax-annex.json", readsWhole<FixedAssetTaxAnnexDto, Shape::Optional>},
+            {"simulate.json", readsWhole<FixedAssetSimulateResponseDto, Shape::Optional>},
         });
 }
 
@@ -128,7 +128,7 @@ TEST(FixedAssetModels, ComponentsNestToAnyDepth)
     EXPECT_EQ(node->name, "Composant 100");
 
     const std::string written = writeRecord(asset);
-    EXPECT_TRUE(vermix::testing::sameJson(body, written));
+    EXPECT_TRUE(vermix::testing::jsonMatches(body, written));
     EXPECT_TRUE(vermix::testing::sameValue(readRecord<FixedAssetDto>(written), asset));
 }
 

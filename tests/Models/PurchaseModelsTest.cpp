@@ -1,7 +1,7 @@
 #include "Models/PurchaseModels.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
-#include "support/SampleBodyJson.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using namespace vermix;
 using namespace vermix::wire;
-using vermix::testing::keptWhole;
+using vermix::testing::readsWhole;
 using vermix::testing::Shape;
 
 namespace {
@@ -18,12 +18,12 @@ TEST(PurchaseModels, SampleBodiesReadWriteBackAndReadAgain)
 {
     vermix::testing::checkSampleBodies("purchases", "/api/v1/purchases/",
         {
-            {"invoices.json", keptWhole<PurchaseInvoiceListDto, Shape::Record>},
-            {"suppliers.json", keptWhole<PurchaseSuppliersListDto, Shape::Record>},
-            {"supplier-detail.json", keptWhole<PurchaseSupplierDetailDto, Shape::Record>},
-            {"payment-schedule.json", keptWhole<PurchasePaymentScheduleDto, Shape::Optional>},
-            {"dashboard.json", keptWhole<PurchaseDashboardDto, Shape::Optional>},
-            {"analyze.json", keptWhole<PurchaseAnalyzeResultDto, Shape::Record>},
+            {"invoices.json", readsWhole<PurchaseInvoiceListDto, Shape::Record>},
+            {"suppliers.json", readsWhole<PurchaseSuppliersListDto, Shape::Record>},
+            {"supplier-detail.json", readsWhole<PurchaseSupplierDetailDto, Shape::Record>},
+            {"payment-schedule.json", readsWhole<PurchasePaymentScheduleDto, Shape::Optional>},
+            {"dashboard.json", readsWhole<PurchaseDashboardDto, Shape::Optional>},
+            {"analyze.json", readsWhole<PurchaseAnalyzeResultDto, Shape::Record>},
         });
 }
 
