@@ -8,15 +8,14 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
-  qt6-svg-dev qt6-charts-dev qt6-l10n-tools
+  qt6-svg-dev
   qcoro-qt6-dev
   libboost1.81-dev libsimdjson-dev
   libssl-dev
-  qtkeychain-qt6-dev gnome-keyring dbus-x11 libsecret-tools
-  libqrcodegencpp-dev
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon
   libcpp-httplib-dev
   bootstrap-icons
-  xvfb xauth fonts-dejavu-core fonts-noto-core
+  fonts-dejavu-core fonts-noto-core
 )
 
 missing=()
