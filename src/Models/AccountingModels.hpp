@@ -4,7 +4,6 @@
 // third parties, the chart of accounts, fiscal years, the opening-balance
 // import and the classification of bank transactions.
 
-#include "Models/NumberText.hpp"
 #include "Models/RecordSupport.hpp"
 
 #include <QtCore/QUuid>
@@ -42,12 +41,7 @@ struct AccountingEntryLineDto {
     double debit = 0;
     double credit = 0;
 
-    // Account, label, debit and credit run together: "607000Achats100.00.0".
-    // Two lines with the same four values share it.
-    std::string identity() const
-    {
-        return accountNumber.value_or("") + lineLabel.value_or("") + numtext::shortest(debit) + numtext::shortest(credit);
-    }
+    std::string identity() const { return entryLineIdentity(accountNumber, lineLabel, debit, credit); }
     std::string accountDisplay() const { return accountingtext::accountWithLabel(accountNumber, accountLabel); }
     std::string labelDisplay() const { return accountingtext::joinLabelAndParty(lineLabel.value_or(""), thirdPartyName); }
 };

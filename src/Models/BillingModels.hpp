@@ -228,8 +228,7 @@ struct BillingMonthlyAmountDto {
     std::int64_t month = 0;
     double amount = 0;
 
-    // "2025-1": no leading zeros.
-    std::string identity() const { return numtext::integer(year) + "-" + numtext::integer(month); }
+    std::string identity() const { return yearMonthIdentity(year, month); }
 };
 BOOST_DESCRIBE_STRUCT(BillingMonthlyAmountDto, (), (year, month, amount))
 

@@ -13,6 +13,11 @@ bool useGeneralForm(double value)
     return a >= 1e16 || (a > 0 && a < 1e-4);
 }
 
+std::string nonFiniteText(double value)
+{
+    return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+}
+
 std::string_view trimSpaces(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -22,12 +27,32 @@ std::string_view trimSpaces(std::string_view text)
     return text;
 }
 
+// The whole text, spaces around it aside, as one number; a leading '+' is
+// allowed (but not "+-").
+template <class T>
+std::optional<T> parseWhole(std::string_view text)
+{
+    text = trimSpaces(text);
+    if (text.empty())
+        return std::nullopt;
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    T value {};
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 std::string fixed(double value, int decimals)
 {
     if (!std::isfinite(value))
-        return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+        return nonFiniteText(value);
     // 1e308 in fixed notation needs about 310 characters.
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -37,7 +62,7 @@ std::string fixed(double value, int decimals)
 std::string shortest(double value)
 {
     if (!std::isfinite(value))
-        return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+        return nonFiniteText(value);
     char buf[64];
     const auto res = useGeneralForm(value)
         ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general)
@@ -70,36 +95,15 @@ std::string integer(std::int64_t value)
 
 std::optional<double> parseNumber(std::string_view text)
 {
-    text = trimSpaces(text);
-    if (text.empty())
-        return std::nullopt;
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-')
-            return std::nullopt;
-    }
-    double value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(value))
+    const std::optional<double> value = parseWhole<double>(text);
+    if (value && !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text)
 {
-    text = trimSpaces(text);
-    if (text.empty())
-        return std::nullopt;
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-')
-            return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseWhole<std::int64_t>(text);
 }
 
 } // namespace vermix::numtext

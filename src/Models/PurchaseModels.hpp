@@ -4,7 +4,6 @@
 // suppliers, the payment schedule, the purchases dashboard and the analysis of
 // an uploaded supplier invoice with the entry the server proposes for it.
 
-#include "Models/NumberText.hpp"
 #include "Models/RecordSupport.hpp"
 
 namespace vermix {
@@ -160,8 +159,7 @@ struct PurchaseMonthlyAmountDto {
     std::int64_t month = 0;
     double amount = 0;
 
-    // "2025-3": no leading zeros.
-    std::string identity() const { return numtext::integer(year) + "-" + numtext::integer(month); }
+    std::string identity() const { return yearMonthIdentity(year, month); }
 };
 BOOST_DESCRIBE_STRUCT(PurchaseMonthlyAmountDto, (), (year, month, amount))
 
@@ -208,12 +206,7 @@ struct PurchaseProposalLineDto {
     double credit = 0;
     std::optional<std::string> label;
 
-    // Account, label, debit and credit run together with no separator, as the
-    // list keys rows by it (607000Achats100.00.0).
-    std::string identity() const
-    {
-        return accountNumber.value_or("") + label.value_or("") + numtext::shortest(debit) + numtext::shortest(credit);
-    }
+    std::string identity() const { return entryLineIdentity(accountNumber, label, debit, credit); }
 };
 BOOST_DESCRIBE_STRUCT(PurchaseProposalLineDto, (), (accountNumber, debit, credit, label))
 

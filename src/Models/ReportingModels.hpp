@@ -184,8 +184,7 @@ struct MonthlyAmountDto {
     std::int64_t month = 0;
     double amount = 0;
 
-    // year-month, no leading zero (2025-3).
-    std::string identity() const { return numtext::integer(year) + '-' + numtext::integer(month); }
+    std::string identity() const { return yearMonthIdentity(year, month); }
 };
 BOOST_DESCRIBE_STRUCT(MonthlyAmountDto, (), (year, month, amount))
 
@@ -203,8 +202,7 @@ struct MonthlyTreasuryDto {
     std::int64_t month = 0;
     double net = 0;
 
-    // year-month, no leading zero (2025-3).
-    std::string identity() const { return numtext::integer(year) + '-' + numtext::integer(month); }
+    std::string identity() const { return yearMonthIdentity(year, month); }
 };
 BOOST_DESCRIBE_STRUCT(MonthlyTreasuryDto, (), (year, month, net))
 

@@ -91,8 +91,7 @@ struct MonthGroupDto {
     std::int64_t count = 0;
     std::optional<std::vector<BridgeTransactionDto>> transactions;
 
-    // "2025-3": no leading zero.
-    std::string identity() const { return numtext::integer(year) + "-" + numtext::integer(month); }
+    std::string identity() const { return yearMonthIdentity(year, month); }
 
     // The server's title when it sent one (even empty), else "3/2025".
     std::string labelText() const

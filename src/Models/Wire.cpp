@@ -50,21 +50,20 @@ WireReadError::WireReadError(ReadErrorKind kind, std::string path)
 
 void WireReadError::prependKey(std::string_view key)
 {
-    std::string path(key);
-    if (!m_path.empty() && m_path.front() != '[')
-        path += '.';
-    path += m_path;
-    m_path = std::move(path);
-    rebuildMessage();
+    prependSegment(std::string(key));
 }
 
 void WireReadError::prependIndex(std::size_t index)
 {
-    std::string path = "[" + std::to_string(index) + "]";
+    prependSegment("[" + std::to_string(index) + "]");
+}
+
+void WireReadError::prependSegment(std::string segment)
+{
     if (!m_path.empty() && m_path.front() != '[')
-        path += '.';
-    path += m_path;
-    m_path = std::move(path);
+        segment += '.';
+    segment += m_path;
+    m_path = std::move(segment);
     rebuildMessage();
 }
 
@@ -99,31 +98,10 @@ KeyTable makeKeyTable(std::vector<std::string> plainKeys)
     return table;
 }
 
-int KeyTable::match(std::string_view name, KeyMode mode, std::size_t hint) const
-{
-    const std::size_t n = plain.size();
-    if (n == 0)
-        return -1;
-    const auto& keys = mode == KeyMode::Server ? snake : plain;
-    if (hint >= n)
-        hint = 0;
-    for (std::size_t k = 0, i = hint; k < n; ++k) {
-        if (keys[i] == name)
-            return int(i);
-        if (++i == n)
-            i = 0;
-    }
-    if (mode == KeyMode::Plain)
-        return -1;
-    return matchOtherSpelling(name);
-}
-
 int KeyTable::matchOtherSpelling(std::string_view name) const
 {
-    const std::size_t n = plain.size();
-    // Other spellings of a field's name: camelCase, upper-case snake, doubled underscores.
     const std::string converted = fromSnakeCase(name);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < plain.size(); ++i) {
         if (plain[i] == converted)
             return int(i);
     }
@@ -184,7 +162,7 @@ void runReaders(std::size_t count, const std::function<void(std::size_t)>& job)
 
 void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VERMIX_NO_HUGE)
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     if (bytes < 2 * kHugePage)
         return;

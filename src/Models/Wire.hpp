@@ -39,6 +39,7 @@ public:
     void prependIndex(std::size_t index);
 
 private:
+    void prependSegment(std::string segment);
     void rebuildMessage();
 
     ReadErrorKind m_kind;
@@ -130,13 +131,9 @@ struct KeyTable {
         return mode == KeyMode::Server ? snake[i] : plain[i];
     }
 
-    // Index of the field an incoming member name fills, or -1. `hint` is the
-    // field expected next: bodies usually list members in declaration order.
-    int match(std::string_view name, KeyMode mode, std::size_t hint) const;
-
-    // The part of match() past the exact spellings: the field whose name the
-    // member spells another way (camelCase, upper-case snake, doubled
-    // underscores), or -1. Server keys only.
+    // The field whose name an incoming member spells another way (camelCase,
+    // upper-case snake, doubled underscores), or -1: what the reader tries once
+    // the exact spellings failed. Server keys only.
     int matchOtherSpelling(std::string_view name) const;
 };
 

@@ -14,7 +14,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <thread>
 
 namespace vermix::wire {
 
@@ -121,8 +120,9 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n)
     return true;
 }
 
-// KeyTable::match() inline: the exact spellings from the field expected next
-// on (bodies usually list members in declaration order, leaving out some).
+// Index of the field an incoming member name fills, or -1. The exact
+// spellings are tried from `hint`, the field expected next, on: bodies usually
+// list members in declaration order, leaving out some.
 inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
 {
     const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
@@ -170,14 +170,9 @@ void readObject(element el, T& out, KeyMode mode)
 // Blocks until `progress` (which only grows) reaches `target`.
 inline void awaitProgress(const std::atomic<std::size_t>& progress, std::size_t target)
 {
-#ifdef VERMIX_SPIN
-    while (progress.load(std::memory_order_acquire) < target)
-        std::this_thread::yield();
-#else
     for (std::size_t seen = progress.load(std::memory_order_acquire); seen < target;
          seen = progress.load(std::memory_order_acquire))
         progress.wait(seen, std::memory_order_acquire);
-#endif
 }
 
 // One element of a list, its index put in front of the path of any failure.
@@ -308,67 +303,19 @@ void readListInParallel(simdjson::dom::array array, std::size_t count, V& out, K
         }
     };
 
-#ifdef VERMIX_WIRE_TRACE
-    const auto t0 = std::chrono::steady_clock::now();
-    std::atomic<double> tTouched{0}, tSized{0}, tWalked{0};
-    auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
-#endif
-#ifdef VERMIX_ONECHAIN
-    runReaders(readers, [&](std::size_t reader) {
-        prefault();
-        if (reader == 0) {
-            awaitProgress(faulted, pieces);
-            Iter it = array.begin();
-            std::size_t r = 0;
-            for (std::size_t n = 0; n < count;) {
-                n = std::min(count, n + 8 * kParallelRun);
-                out.resize(n);
-                constructed.store(n, std::memory_order_release);
-                for (; r < runs && r * kParallelRun < n; ++r) {
-                    starts[r] = it;
-                    if (r + 1 < runs)
-                        for (std::size_t k = 0; k < kParallelRun; ++k)
-                            ++it;
-                }
-                walked.store(r, std::memory_order_release);
-                constructed.notify_all();
-                walked.notify_all();
-            }
-        }
-        readRuns();
-    });
-    if (false)
-#endif
     runReaders(readers, [&](std::size_t reader) {
         // The caller sizes; a helper walks (the caller too when it is alone).
-        if (reader != 0 && !walkClaimed.exchange(true, std::memory_order_relaxed)) {
+        if (reader != 0 && !walkClaimed.exchange(true, std::memory_order_relaxed))
             walk();
-#ifdef VERMIX_WIRE_TRACE
-            tWalked = ms();
-#endif
-        } else {
-#ifndef VERMIX_NO_PREFAULT
+        else
             prefault();
-#else
-            nextPiece.store(pieces); faulted.store(pieces);
-#endif
-        }
         if (reader == 0) {
-#ifdef VERMIX_WIRE_TRACE
-            tTouched = ms();
-#endif
             size();
-#ifdef VERMIX_WIRE_TRACE
-            tSized = ms();
-#endif
             if (!walkClaimed.exchange(true, std::memory_order_relaxed))
                 walk();
         }
         readRuns();
     });
-#ifdef VERMIX_WIRE_TRACE
-    std::fprintf(stderr, "parallel readers %zu: touched %.2f sized %.2f walked %.2f done %.2f ms\n", readers, tTouched.load(), tSized.load(), tWalked.load(), ms());
-#endif
 
     if (sizingFailure)
         std::rethrow_exception(sizingFailure);

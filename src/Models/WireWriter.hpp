@@ -96,12 +96,6 @@ void writeValue(std::string& out, const T& value, KeyMode mode, std::string_view
 
 } // namespace detail
 
-template <class T>
-void appendRecord(std::string& out, const T& record, KeyMode mode = KeyMode::Server)
-{
-    detail::writeValue(out, record, mode, {});
-}
-
 // A record (or a list of records) as a JSON text. Throws WireWriteError.
 template <class T>
 std::string writeRecord(const T& record, KeyMode mode = KeyMode::Server)

@@ -9,6 +9,7 @@
 
 using namespace vermix;
 using namespace vermix::wire;
+using vermix::testing::expectReadError;
 using vermix::testing::readsWhole;
 using vermix::testing::Shape;
 
@@ -211,13 +212,8 @@ TEST(BillingModels, OneBadMemberFailsTheWholeResponse)
          ReadErrorKind::Null, "upcoming[0].remaining"},
     };
     for (const auto& c : cases) {
-        try {
-            c.read();
-            ADD_FAILURE() << "read succeeded: " << c.what;
-        } catch (const WireReadError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.what;
-            EXPECT_EQ(e.path(), c.path) << c.what;
-        }
+        SCOPED_TRACE(c.what);
+        expectReadError(c.read, c.kind, c.path);
     }
 
     // Without the proposal, the same analysis reads.

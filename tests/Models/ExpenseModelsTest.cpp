@@ -1,26 +1,16 @@
 #include "Models/ExpenseModels.hpp"
-#include "support/SampleBodies.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace vermix;
 using namespace vermix::wire;
+using vermix::testing::expectReadError;
 using vermix::testing::readSampleBody;
 using vermix::testing::roundTrips;
 using vermix::testing::Shape;
 
 namespace {
-
-void expectReadError(const std::function<void()>& read, ReadErrorKind kind, const std::string& path)
-{
-    try {
-        read();
-        ADD_FAILURE() << path << ": read succeeded";
-    } catch (const WireReadError& e) {
-        EXPECT_EQ(e.kind(), kind) << path;
-        EXPECT_EQ(e.path(), path);
-    }
-}
 
 TEST(ExpenseModels, SampleBodiesReadAndWriteBack)
 {

@@ -10,6 +10,7 @@
 
 using namespace vermix;
 using namespace vermix::wire;
+using vermix::testing::expectReadError;
 using vermix::testing::readsWhole;
 using vermix::testing::Shape;
 
@@ -166,15 +167,8 @@ TEST(FixedAssetModels, EveryComponentMustCarryItsComponents)
         {badGrandChild, ReadErrorKind::Missing, "components[0].components[0].components"},
         {nullComponents, ReadErrorKind::Null, "components[0].components"},
     };
-    for (const auto& c : cases) {
-        try {
-            (void)readRecord<FixedAssetDto>(c.body);
-            ADD_FAILURE() << "read succeeded for " << c.path;
-        } catch (const WireReadError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.path;
-            EXPECT_EQ(e.path(), c.path);
-        }
-    }
+    for (const auto& c : cases)
+        expectReadError([&] { (void)readRecord<FixedAssetDto>(c.body); }, c.kind, c.path);
 
     // In a register list, one bad component rejects the whole list.
     const std::string list = "[" + nestedAsset(0) + "," + badChild + "]";
@@ -198,14 +192,12 @@ TEST(FixedAssetModels, AnnexAndSimulationReadNullAsNoRecord)
     EXPECT_THROW((void)readOptional<FixedAssetSimulateResponseDto>("{}"), WireReadError);
 
     // The totals line is a whole record: one amount missing fails the annex.
-    try {
-        (void)readOptional<FixedAssetTaxAnnexDto>(R"({"year":2025,"rows":[],"totals":{"gross_value_start":0,"increases":0,
-            "decreases":0,"gross_value_end":0,"depreciation_start":0,"dotations":0,"depreciation_decreases":0,"depreciation_end":0}})");
-        ADD_FAILURE() << "annex read";
-    } catch (const WireReadError& e) {
-        EXPECT_EQ(e.kind(), ReadErrorKind::Missing);
-        EXPECT_EQ(e.path(), "totals.netValueEnd");
-    }
+    expectReadError(
+        [] {
+            (void)readOptional<FixedAssetTaxAnnexDto>(R"({"year":2025,"rows":[],"totals":{"gross_value_start":0,"increases":0,
+                "decreases":0,"gross_value_end":0,"depreciation_start":0,"dotations":0,"depreciation_decreases":0,"depreciation_end":0}})");
+        },
+        ReadErrorKind::Missing, "totals.netValueEnd");
 }
 
 TEST(FixedAssetModels, DetailWithAnUnreadableScheduleLineFails)
@@ -218,13 +210,8 @@ TEST(FixedAssetModels, DetailWithAnUnreadableScheduleLineFails)
     const auto pos = broken.rfind(R"("is_posted": false)");
     ASSERT_NE(pos, std::string::npos);
     broken.replace(pos, std::string(R"("is_posted": false)").size(), R"("is_posted": 0)");
-    try {
-        (void)readRecord<FixedAssetDetailDto>(broken);
-        ADD_FAILURE() << "detail read";
-    } catch (const WireReadError& e) {
-        EXPECT_EQ(e.kind(), ReadErrorKind::WrongType);
-        EXPECT_EQ(e.path(), "schedule[" + std::to_string(detail.schedule.size() - 1) + "].isPosted");
-    }
+    expectReadError([&] { (void)readRecord<FixedAssetDetailDto>(broken); }, ReadErrorKind::WrongType,
+                    "schedule[" + std::to_string(detail.schedule.size() - 1) + "].isPosted");
 }
 
 } // namespace

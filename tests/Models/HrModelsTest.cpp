@@ -1,10 +1,11 @@
 #include "Models/HrModels.hpp"
-#include "support/SampleBodies.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace vermix;
 using namespace vermix::wire;
+using vermix::testing::expectReadError;
 using vermix::testing::roundTrips;
 using vermix::testing::Shape;
 
@@ -137,13 +138,8 @@ TEST(HrModels, InnerFailuresRejectTheWholeBody)
          ReadErrorKind::Null, "payslips[0].periodMonth"},
     };
     for (const Case& c : cases) {
-        try {
-            c.read();
-            ADD_FAILURE() << c.what << ": read succeeded";
-        } catch (const WireReadError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.what;
-            EXPECT_EQ(e.path(), c.path) << c.what;
-        }
+        SCOPED_TRACE(c.what);
+        expectReadError(c.read, c.kind, c.path);
     }
     // The same employee with a whole contract reads.
     EXPECT_NO_THROW((void)readRecord<HrEmployeeDto>(employee("1", goodContract)));

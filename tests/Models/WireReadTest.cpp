@@ -1,5 +1,6 @@
 #include "Models/WireReader.hpp"
 #include "Models/RecordSupport.hpp"
+#include "support/RecordChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,8 @@ const std::string kValid = R"({"id":7,"entry_no":"VE-001","amount":1250,"uploade
 
 void expectReadError(const std::string& body, ReadErrorKind kind, const std::string& path)
 {
-    try {
-        (void)readRecord<Doc>(body);
-        FAIL() << "read succeeded: " << body;
-    } catch (const WireReadError& e) {
-        EXPECT_EQ(e.kind(), kind) << body;
-        EXPECT_EQ(e.path(), path) << body;
-    }
+    SCOPED_TRACE(body);
+    vermix::testing::expectReadError([&] { (void)readRecord<Doc>(body); }, kind, path);
 }
 
 TEST(WireRead, ReadsAWholeRecordWithSnakeKeys)

@@ -3,7 +3,8 @@
 
 #include "BenchSupport.hpp"
 
-#include "Models/Models.hpp"
+#include "Models/CoreModels.hpp"
+#include "Models/VatBoxes.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
@@ -55,13 +56,16 @@ const std::string& monthBody()
     return body;
 }
 
+template <class T>
+void decodeList(benchmark::State& state, const std::string& name, const std::string& body)
+{
+    const double items = double(wire::readList<T>(body).size());
+    bench::measure(state, name, body, items, [&] { return wire::readList<T>(body); });
+}
+
 void BM_VatBoxesDecode(benchmark::State& state)
 {
-    const std::string& body = vatBody();
-    const double items = double(wire::readList<TvaBoxesDto>(body).size());
-    bench::measure(state, "vat_boxes_decode", body, items, [&] {
-        return wire::readList<TvaBoxesDto>(body);
-    });
+    decodeList<TvaBoxesDto>(state, "vat_boxes_decode", vatBody());
 }
 
 void BM_VatBoxesBareParse(benchmark::State& state)
@@ -71,11 +75,7 @@ void BM_VatBoxesBareParse(benchmark::State& state)
 
 void BM_ChartMonthsDecode(benchmark::State& state)
 {
-    const std::string& body = monthBody();
-    const double items = double(wire::readList<ChartBar>(body).size());
-    bench::measure(state, "chart_months_decode", body, items, [&] {
-        return wire::readList<ChartBar>(body);
-    });
+    decodeList<ChartBar>(state, "chart_months_decode", monthBody());
 }
 
 void BM_ChartMonthsBareParse(benchmark::State& state)
