@@ -29,17 +29,6 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Plain http would carry passwords and tokens in clear: only on loopback.
-bool isSendableUrl(const QUrl& url)
-{
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
-}
-
 // A connection that ends without a readable HTTP status line: Qt reports a
 // reply that is not HTTP this way (it closes the connection itself).
 bool isNotAnHttpReply(QNetworkReply::NetworkError error)
@@ -65,7 +54,7 @@ bool isNetworkFailure(QNetworkReply::NetworkError error)
 
 std::string errorMessage(const QByteArray& body, int status)
 {
-    const std::string_view text(body.constData(), std::size_t(body.size()));
+    const std::string_view text = api_detail::view(body);
     try {
         const auto error = wire::readRecord<ApiErrorBody>(text);
         if (error.message)
@@ -115,7 +104,7 @@ namespace api_detail {
 
 std::optional<EmptyResponse> Decode<std::optional<EmptyResponse>>::from(const QByteArray& body)
 {
-    const auto root = wire::parseBody(std::string_view(body.constData(), std::size_t(body.size())), wire::KeyMode::Server);
+    const auto root = wire::parseBody(view(body), wire::KeyMode::Server);
     if (root.is_null())
         return std::nullopt;
     return EmptyResponse {};
@@ -280,9 +269,19 @@ bool ApiService::e2eSwitchFromEnvironment()
     return qEnvironmentVariableIsSet("VERMIX_E2E") && qgetenv("VERMIX_E2E") == "1";
 }
 
+bool ApiService::isAllowedUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
 bool ApiService::isAllowedBaseUrl(const QString& text)
 {
-    return isSendableUrl(QUrl(text, QUrl::StrictMode));
+    return isAllowedUrl(QUrl(text, QUrl::StrictMode));
 }
 
 QString ApiService::pathSegment(const QString& text)
@@ -316,7 +315,7 @@ ApiService::OutgoingRequest ApiService::makeRequest(const QString& path, const Q
 {
     // The path is appended as it stands: nothing is added, removed or encoded.
     const QUrl url(m_baseText + path, QUrl::StrictMode);
-    if (m_baseText.isEmpty() || !isSendableUrl(url))
+    if (m_baseText.isEmpty() || !isAllowedUrl(url))
         throw ApiException(0, kInvalidAddress);
 
     OutgoingRequest out;
@@ -387,7 +386,7 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     try {
         OutgoingRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
         const QByteArray body = co_await send(std::move(request), fetch);
-        serverKey = wire::readRecord<PubKeyResponse>(std::string_view(body.constData(), std::size_t(body.size()))).publicKey;
+        serverKey = wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
         fetched = true;
     } catch (...) {
         fetched = false; // the reason is dropped: the handshake is only recorded as failed

@@ -76,6 +76,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -115,25 +116,30 @@ struct RequestOptions {
 
 namespace api_detail {
 
+inline std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
 template <class T>
 struct Decode {
     static T from(const QByteArray& body)
     {
-        return wire::readRecord<T>(std::string_view(body.constData(), std::size_t(body.size())));
+        return wire::readRecord<T>(view(body));
     }
 };
 template <class T>
 struct Decode<std::optional<T>> {
     static std::optional<T> from(const QByteArray& body)
     {
-        return wire::readOptional<T>(std::string_view(body.constData(), std::size_t(body.size())));
+        return wire::readOptional<T>(view(body));
     }
 };
 template <class T>
 struct Decode<std::vector<T>> {
     static std::vector<T> from(const QByteArray& body)
     {
-        return wire::readList<T>(std::string_view(body.constData(), std::size_t(body.size())));
+        return wire::readList<T>(view(body));
     }
 };
 template <>
@@ -175,7 +181,10 @@ public:
     // True exactly when VERMIX_E2E is set to the one-character text "1".
     static bool e2eSwitchFromEnvironment();
     // An absolute https URL with a host, or http on a loopback host
-    // (127.0.0.0/8, ::1, localhost).
+    // (127.0.0.0/8, ::1, localhost): plain http would carry passwords and
+    // tokens in clear. The update feed and its redirects keep the same rule.
+    static bool isAllowedUrl(const QUrl& url);
+    // The same for a text, parsed strictly.
     static bool isAllowedBaseUrl(const QString& text);
     // Percent-encodes a text for one path segment / one query value: every
     // byte of its UTF-8 form but A-Z a-z 0-9 - . _ ~ is written as %XX.

@@ -19,15 +19,9 @@ using Status = SecretResult::Status;
 // See the header: a leading space keeps it apart from every normalised e-mail.
 const QString indexAccount = QStringLiteral(" savedAccounts.index");
 
-class CallWatch : public QObject {
-    Q_OBJECT
-signals:
-    void done();
-};
-
 struct PendingCall {
     std::optional<SecretResult> result;
-    CallWatch watch;
+    SecretStoreSignal answered;
 };
 
 // Awaits the store's answer on behalf of bounded(), which may stop waiting
@@ -36,7 +30,7 @@ QCoro::Task<> relay(QCoro::Task<SecretResult> operation, std::shared_ptr<Pending
                     std::shared_ptr<SecretStore> store)
 {
     pending->result = co_await operation;
-    emit pending->watch.done();
+    emit pending->answered.fired();
     store.reset();
 }
 
@@ -108,7 +102,7 @@ QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> ope
     // `pending`, which nobody reads any more.
     QCoro::Task<> running = relay(std::move(operation), pending, m_store);
     if (!pending->result)
-        co_await qCoro(&pending->watch, &CallWatch::done, m_timeout);
+        co_await qCoro(&pending->answered, &SecretStoreSignal::fired, m_timeout);
 
     SecretResult result = pending->result
         ? *pending->result
@@ -269,5 +263,3 @@ void KeychainService::unlockIndex()
 }
 
 } // namespace vermix
-
-#include "KeychainService.moc"

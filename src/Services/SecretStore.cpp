@@ -11,17 +11,11 @@ namespace vermix {
 
 namespace {
 
-class JobWatch : public QObject {
-    Q_OBJECT
-signals:
-    void done();
-};
-
 struct JobOutcome {
     QKeychain::Error error = QKeychain::OtherError;
     QByteArray data;
     bool finished = false;
-    JobWatch watch;
+    SecretStoreSignal done;
 };
 
 // Runs one QtKeychain job to its end. The job deletes itself once finished and
@@ -37,11 +31,11 @@ QCoro::Task<std::shared_ptr<JobOutcome>> runJob(QKeychain::Job* job)
         if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
             outcome->data = reader->binaryData();
         outcome->finished = true;
-        emit outcome->watch.done();
+        emit outcome->done.fired();
     });
     job->start();
     if (!outcome->finished)
-        co_await qCoro(&outcome->watch, &JobWatch::done);
+        co_await qCoro(&outcome->done, &SecretStoreSignal::fired);
     co_return outcome;
 }
 
@@ -101,7 +95,7 @@ void MemorySecretStore::setSilent(bool silent)
 {
     m_silent = silent;
     if (!silent)
-        emit m_gate.opened();
+        emit m_opened.fired();
 }
 
 QCoro::Task<bool> MemorySecretStore::waitWhileSilent()
@@ -109,7 +103,7 @@ QCoro::Task<bool> MemorySecretStore::waitWhileSilent()
     // Like a real keychain, answer from the event loop, never at once.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     while (m_silent)
-        co_await qCoro(&m_gate, &MemorySecretStoreGate::opened);
+        co_await qCoro(&m_opened, &SecretStoreSignal::fired);
     co_return true;
 }
 
@@ -143,5 +137,3 @@ QCoro::Task<SecretResult> MemorySecretStore::remove(QString service, QString acc
 }
 
 } // namespace vermix
-
-#include "SecretStore.moc"

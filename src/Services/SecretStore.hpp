@@ -47,10 +47,12 @@ public:
     QCoro::Task<SecretResult> remove(QString service, QString account) override;
 };
 
-class MemorySecretStoreGate : public QObject {
+// A signal for a coroutine to await (QCoro awaits signals of QObjects): a
+// keychain job that finished, a call that got its answer, a store reopened.
+class SecretStoreSignal : public QObject {
     Q_OBJECT
 signals:
-    void opened();
+    void fired();
 };
 
 // Items in a map, answered from the event loop as a real keychain would.
@@ -75,7 +77,7 @@ private:
     std::map<std::pair<QString, QString>, QByteArray> m_items;
     QString m_failure;
     bool m_silent = false;
-    MemorySecretStoreGate m_gate;
+    SecretStoreSignal m_opened;
 };
 
 } // namespace vermix

@@ -1,9 +1,9 @@
 #include "Services/UpdateService.hpp"
 
+#include "Services/APIService.hpp"
 #include "Services/ToastService.hpp"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,22 +25,6 @@ const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xm
 // A feed is far smaller; anything bigger is not read into memory.
 constexpr qint64 maxFeedBytes = 4 * 1024 * 1024;
 constexpr int feedTimeoutMs = 60000;
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-bool isAllowedUrl(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()));
-}
 
 std::optional<QUrl> httpsUrl(const QString& text)
 {
@@ -331,7 +315,7 @@ QCoro::Task<> UpdateService::runCheck(CheckKind kind)
 
 QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
 {
-    if (!isAllowedUrl(m_feedUrl))
+    if (!ApiService::isAllowedUrl(m_feedUrl))
         co_return FeedOutcome {std::nullopt, QStringLiteral("adresse du flux invalide")};
 
     QNetworkRequest request(m_feedUrl);
@@ -346,7 +330,7 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
     auto stops = std::make_shared<Stops>();
     QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::redirected, reply, [reply, stops](const QUrl& target) {
-        if (isAllowedUrl(target)) {
+        if (ApiService::isAllowedUrl(target)) {
             emit reply->redirectAllowed();
         } else {
             stops->redirectRefused = true;

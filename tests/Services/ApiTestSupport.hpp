@@ -3,6 +3,7 @@
 // Shared pieces of the API client suites: small records, and a fixture that
 // runs a client against a fresh fake server on loopback.
 
+#include "Models/SessionModels.hpp"
 #include "Services/APIService.hpp"
 #include "support/FakeServer.hpp"
 #include "support/RunTask.hpp"
@@ -32,20 +33,6 @@ struct ItemBody {
     double totalAmount = 0;
 };
 BOOST_DESCRIBE_STRUCT(ItemBody, (), (firstName, internalNote, totalAmount))
-
-// What the token renewal reads back (records of the sign-in service).
-struct RefreshBody {
-    std::string refreshToken;
-};
-BOOST_DESCRIBE_STRUCT(RefreshBody, (), (refreshToken))
-struct RefreshResponse {
-    std::string token;
-};
-BOOST_DESCRIBE_STRUCT(RefreshResponse, (), (token))
-struct MeResponse {
-    UserInfo user;
-};
-BOOST_DESCRIBE_STRUCT(MeResponse, (), (user))
 
 inline QString q(const char* text)
 {

@@ -5,24 +5,14 @@
 #include "support/RawHttpServer.hpp"
 
 #include <QPointer>
-#include <QTcpServer>
 #include <QTest>
 
 namespace vermix::apitest {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::closedLoopbackPort;
 using testing::RawHttpServer;
-
-// A loopback port with nobody listening.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 TEST_F(ApiFixture, TransportFailuresReachTheCallerWithAFrenchDescription)
 {
@@ -33,8 +23,8 @@ TEST_F(ApiFixture, TransportFailuresReachTheCallerWithAFrenchDescription)
         QNetworkReply::NetworkError code;
         const char* message;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closedPort()), "/api/v1/auth/me", QNetworkReply::ConnectionRefusedError,
-         "Le serveur a refusé la connexion."},
+        {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()), "/api/v1/auth/me",
+         QNetworkReply::ConnectionRefusedError, "Le serveur a refusé la connexion."},
         {"https://serveur-inexistant.invalid", "/api/v1/auth/me", QNetworkReply::HostNotFoundError,
          "Serveur introuvable : vérifiez l'adresse du serveur et la connexion internet."},
         {"https://127.0.0.1:" + std::to_string(server->port()), "/api/v1/auth/me", QNetworkReply::SslHandshakeFailedError,

@@ -89,6 +89,23 @@ TEST(FakeServerSamples, TheProjectSamplesLoad)
     }
 }
 
+// Qt's client accepts brotli, and compressing large JSON bodies with it is slow.
+TEST(FakeServerReplies, GoOutUncompressedWhateverTheClientAccepts)
+{
+    FakeServer::Options options;
+    options.loadSamples = false;
+    FakeServer server(options);
+    const std::string body = "[" + std::string(100000, ' ') + "]";
+    server.reply("GET", "/api/v1/items", FakeReply::json(200, body));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_decompress(false);
+    const auto reply = client.Get("/api/v1/items", {{"Accept-Encoding", "zstd, br, gzip, deflate"}});
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->has_header("Content-Encoding"));
+    EXPECT_TRUE(reply->body == body) << "the body changed on the way";
+    EXPECT_EQ(server.requests().at(0).header("Accept-Encoding"), "zstd, br, gzip, deflate"); // logged as sent
+}
+
 TEST(FakeServerSealed, AnEnvelopeThatCannotBeOpenedIsRefusedBeforeAnyScript)
 {
     FakeServer server;

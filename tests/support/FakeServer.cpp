@@ -28,11 +28,6 @@ bool equalsNoCase(std::string_view a, std::string_view b)
            });
 }
 
-std::string percentDecode(std::string_view text)
-{
-    return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size()))).toStdString();
-}
-
 std::string contentTypeFor(const std::filesystem::path& file)
 {
     const std::string ext = file.extension().string();
@@ -45,16 +40,6 @@ std::string contentTypeFor(const std::filesystem::path& file)
     if (ext == ".txt")
         return "text/plain; charset=utf-8";
     return "application/octet-stream";
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::vector<std::string_view> segments(std::string_view path)
@@ -74,6 +59,21 @@ std::vector<std::string_view> segments(std::string_view path)
 }
 
 } // namespace
+
+std::string percentDecode(std::string_view text)
+{
+    return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size()))).toStdString();
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 bool pathMatches(std::string_view pattern, std::string_view path)
 {
@@ -249,7 +249,10 @@ std::vector<RecordedRequest> FakeServer::requests(std::string_view method, std::
 
 std::size_t FakeServer::count(std::string_view method, std::string_view path) const
 {
-    return requests(method, path).size();
+    std::lock_guard lock(m_mutex);
+    return std::size_t(std::count_if(m_log.begin(), m_log.end(), [&](const RecordedRequest& request) {
+        return request.method == method && pathMatches(path, request.path);
+    }));
 }
 
 void FakeServer::clearRequests()
@@ -347,6 +350,11 @@ void FakeServer::serve(const httplib::Request& request, httplib::Response& respo
         record.query = request.target.substr(mark + 1);
     for (const auto& [key, value] : request.headers)
         record.headers.emplace_back(key, value);
+    // Replies go out as they are: httplib would gzip or brotli every JSON and
+    // text body for a client that accepts it, which over loopback only costs
+    // time. The request is httplib's own object; after this handler it reads
+    // the header only to choose that encoding.
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
     record.body = request.body;
     for (const auto& [name, file] : request.files)
         record.parts.push_back({file.name, file.filename, file.content_type, file.content});

@@ -15,11 +15,14 @@
 // "{name}" in a scripted or sample path matches any one segment.
 // Every request is logged (thread-safe) as it arrives, before it is answered.
 
+#include "Models/WireReader.hpp"
 #include "support/FakeServerCrypto.hpp"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,5 +162,25 @@ private:
 
 // Whether `path` matches `pattern` ("{name}" segments match any one segment).
 bool pathMatches(std::string_view pattern, std::string_view path);
+
+// ---- For the modules that answer on the fake server ----
+
+// A percent-encoded text (a path segment, a query name or value) decoded.
+std::string percentDecode(std::string_view text);
+
+// The bytes of a file; nothing when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& file);
+
+// The JSON the client meant (see RecordedRequest::plainBody) read as T;
+// nothing when it does not read.
+template <class T>
+std::optional<T> readBody(const RecordedRequest& request)
+{
+    try {
+        return wire::readRecord<T>(request.plainBody());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 } // namespace vermix::testing

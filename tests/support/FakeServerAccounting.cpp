@@ -5,12 +5,9 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -256,19 +253,6 @@ double euros(std::int64_t value)
     return double(value) / 100.0;
 }
 
-std::string readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string decodeSegment(std::string_view text)
-{
-    return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size()))).toStdString();
-}
-
 // The raw (still encoded) path segment at `index` of the request target.
 std::string rawSegment(const RecordedRequest& request, std::size_t index)
 {
@@ -278,7 +262,7 @@ std::string rawSegment(const RecordedRequest& request, std::size_t index)
     for (std::size_t i = 0; i <= index; ++i) {
         const std::size_t next = path.find('/', start + 1);
         if (i == index)
-            return decodeSegment(path.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
+            return percentDecode(path.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
         if (next == std::string_view::npos)
             return {};
         start = next;
@@ -292,27 +276,6 @@ std::int64_t queryInt(const RecordedRequest& request, std::string_view name, std
     if (!value)
         return fallback;
     return numtext::parseInteger(*value).value_or(fallback);
-}
-
-template <class T>
-std::optional<T> readBody(const RecordedRequest& request)
-{
-    try {
-        return wire::readRecord<T>(request.plainBody());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-// With a charset the server leaves the body uncompressed: brotli at its
-// highest quality costs far more than sending the bytes over loopback.
-constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
-
-FakeReply ok(const std::string& body, int status = 200)
-{
-    FakeReply reply = FakeReply::json(status, body);
-    reply.contentType = kJsonUtf8;
-    return reply;
 }
 
 std::string amountText(std::int64_t value)
@@ -393,7 +356,7 @@ FakeReply ledger(State& state, const RecordedRequest& request)
         line.letterCode = l.letterCode;
         dto.lines->push_back(std::move(line));
     }
-    return ok(wire::writeRecord(dto));
+    return FakeReply::json(200, wire::writeRecord(dto));
 }
 
 FakeReply balance(State& state)
@@ -423,7 +386,7 @@ FakeReply balance(State& state)
     }
     dto.totalDebit = euros(debit);
     dto.totalCredit = euros(credit);
-    return ok(wire::writeRecord(dto));
+    return FakeReply::json(200, wire::writeRecord(dto));
 }
 
 FakeReply entries(State& state, const RecordedRequest& request)
@@ -472,14 +435,14 @@ FakeReply entries(State& state, const RecordedRequest& request)
         entry.isReconciled = reconciled;
         dto.entries->push_back(std::move(entry));
     }
-    return ok(wire::writeRecord(dto));
+    return FakeReply::json(200, wire::writeRecord(dto));
 }
 
 FakeReply fiscalYears(State& state)
 {
     FiscalYearsFullListDto dto;
     dto.fiscalYears = state.fiscalYears;
-    return ok(wire::writeRecord(dto));
+    return FakeReply::json(200, wire::writeRecord(dto));
 }
 
 // ---- Writes --------------------------------------------------------------------------------------
@@ -517,7 +480,7 @@ FakeReply createFiscalYear(State& state, const RecordedRequest& request)
     year.status = "open";
     year.openingBalanceDone = false;
     state.fiscalYears.insert(state.fiscalYears.begin(), year);
-    return ok(wire::writeRecord(year), 201);
+    return FakeReply::json(201, wire::writeRecord(year));
 }
 
 FakeReply autoLettering(State& state)
@@ -545,7 +508,7 @@ FakeReply autoLettering(State& state)
             }
         }
     }
-    return ok(wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(result));
 }
 
 FakeReply manualLettering(State& state, const RecordedRequest& request)
@@ -577,7 +540,7 @@ FakeReply manualLettering(State& state, const RecordedRequest& request)
         l->letterCode = result.letterCode;
         result.invoicesMarkedPaid += std::int64_t(state.isInvoiceLine(*l));
     }
-    return ok(wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(result));
 }
 
 UnletterResult unletter(State& state, const std::string& account, const std::set<std::string>& codes, bool all)
@@ -609,7 +572,7 @@ FakeReply unletterLines(State& state, const RecordedRequest& request)
         total.linesUnlettered += one.linesUnlettered;
         total.invoicesReverted += one.invoicesReverted;
     }
-    return ok(wire::writeRecord(total));
+    return FakeReply::json(200, wire::writeRecord(total));
 }
 
 FakeReply unletterAccount(State& state, const RecordedRequest& request)
@@ -618,7 +581,7 @@ FakeReply unletterAccount(State& state, const RecordedRequest& request)
     const std::string account = rawSegment(request, 5);
     if (!state.hasAccount(account))
         return FakeReply::error(404, "Compte introuvable : " + account + ".");
-    return ok(wire::writeRecord(unletter(state, account, {}, true)));
+    return FakeReply::json(200, wire::writeRecord(unletter(state, account, {}, true)));
 }
 
 FakeReply mergeAccounts(State& state, const RecordedRequest& request)
@@ -648,7 +611,7 @@ FakeReply mergeAccounts(State& state, const RecordedRequest& request)
     }
     result.thirdPartyMerged = !familyOf(keep).empty() && familyOf(keep) == familyOf(merged);
     state.deactivated.insert(merged);
-    return ok(wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(result));
 }
 
 FakeReply moveLine(State& state, const RecordedRequest& request)
@@ -677,7 +640,7 @@ FakeReply moveLine(State& state, const RecordedRequest& request)
     MoveReply result;
     result.accountNumber = target;
     result.accountLabel = line->accountLabel;
-    return ok(wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(result));
 }
 
 // ---- Opening-balance import ----------------------------------------------------------------------
@@ -843,7 +806,7 @@ FakeReply importOpening(State& state, const RecordedRequest& request)
     result.creditTotal = euros(credit);
     result.difference = euros(debit - credit);
     result.fiscalYear = year->name;
-    return ok(wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(result));
 }
 
 } // namespace
@@ -853,8 +816,10 @@ std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, Accoun
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
     const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "accounting";
+    // A missing file reads as an empty text, which then fails to read as its record.
+    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
 
-    const auto book = wire::readRecord<BookRecord>(readFile(dir / "book.json"));
+    const auto book = wire::readRecord<BookRecord>(text("book.json"));
     for (const auto& e : book.entries) {
         State::Entry entry;
         entry.id = e.id;
@@ -883,11 +848,11 @@ std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, Accoun
             state->chart.emplace(l.accountNumber, l.accountLabel);
         }
     }
-    const auto chart = wire::readRecord<AccountingAccountListDto>(readFile(dir / "accounts.json"));
+    const auto chart = wire::readRecord<AccountingAccountListDto>(text("accounts.json"));
     for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
         if (account.accountNumber)
             state->chart.emplace(*account.accountNumber, account.label.value_or(""));
-    const auto years = wire::readRecord<FiscalYearsFullListDto>(readFile(dir / "fiscal-years.json"));
+    const auto years = wire::readRecord<FiscalYearsFullListDto>(text("fiscal-years.json"));
     state->fiscalYears = years.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
     for (const auto& year : state->fiscalYears)
         state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <iterator>
 
 namespace vermix::testing {
@@ -63,16 +62,6 @@ void eraseToken(Pairs& pairs, const std::string& token)
 {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == token; }),
                 pairs.end());
-}
-
-template <class Record>
-std::optional<Record> readBody(const RecordedRequest& request)
-{
-    try {
-        return wire::readRecord<Record>(request.plainBody());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 // A bare TCP listener on 127.0.0.1 for the cases an HTTP server cannot play:
 // capturing the exact bytes of a request, answering with bytes that are not
-// HTTP. Runs on the test's event loop.
+// HTTP. Runs on the test's event loop. Also a port where nobody listens.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -14,6 +14,16 @@
 #include <optional>
 
 namespace vermix::testing {
+
+// A loopback port with nobody listening.
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
 
 class RawHttpServer {
 public:

@@ -13,9 +13,8 @@
 #include "Services/SecretStore.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
-
-#include <QTcpServer>
 
 #include <chrono>
 #include <memory>
@@ -27,16 +26,6 @@ namespace vermix::testing {
 inline QString qs(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// A loopback port with nobody listening.
-inline quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 struct SessionRig {
@@ -110,23 +99,20 @@ struct SessionRig {
     }
 
     // What the keychain holds, read past the keychain service.
-    std::optional<std::string> token(const QString& key) const
+    std::optional<std::string> stored(const QString& service, const QString& account) const
     {
         const auto& items = store->items();
-        const auto it = items.find({kIdentifier, key});
+        const auto it = items.find({service, account});
         if (it == items.end())
             return std::nullopt;
         return it->second.toStdString();
     }
+    std::optional<std::string> token(const QString& key) const { return stored(kIdentifier, key); }
     std::optional<std::string> accessToken() const { return token(AuthService::tokenKey()); }
     std::optional<std::string> refreshToken() const { return token(AuthService::refreshTokenKey()); }
     std::optional<std::string> savedPassword(const QString& email) const
     {
-        const auto& items = store->items();
-        const auto it = items.find({kIdentifier + QStringLiteral(".savedAccounts"), email});
-        if (it == items.end())
-            return std::nullopt;
-        return it->second.toStdString();
+        return stored(kIdentifier + QStringLiteral(".savedAccounts"), email);
     }
 
     void putToken(const QString& key, const std::string& value)
