@@ -1,11 +1,9 @@
 #include "App/RootView.hpp"
 
 #include "App/SplashView.hpp"
-#include "ViewModels/LoginViewModel.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
 
-#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 

@@ -14,7 +14,6 @@
 
 namespace vermix {
 
-
 class RootView : public QWidget {
     Q_OBJECT
 public:

@@ -95,25 +95,19 @@ QColor coreColourAt(double r)
     return p < 0.5 ? mixColours(c0, c1, p * 2) : mixColours(c1, c2, (p - 0.5) * 2);
 }
 
-} // namespace
-
-QImage HerLoadingOrb::renderFrame(double t, qreal devicePixelRatio)
+// Draws the frame of time t over the kSide × kSide square at the painter's origin.
+void paintFrame(QPainter& painter, double t)
 {
-    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const int side = int(std::ceil(kSide * dpr));
-    const QPointF centre(kSide / 2.0, kSide / 2.0);
-    const double p = pulse(t);
-
-    QImage frame = layer(side, dpr);
-    QPainter painter(&frame);
+    const QPointF centre(HerLoadingOrb::kSide / 2.0, HerLoadingOrb::kSide / 2.0);
+    const double p = HerLoadingOrb::pulse(t);
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Rings: an angular gradient of the warm colours, turning clockwise. Qt's
     // conical gradient runs counter-clockwise, so the angle is mirrored and the
     // stops reversed. Their one-point blur is the antialiasing of the thin stroke.
-    const auto& colours = warmGradient();
+    const auto& colours = HerLoadingOrb::warmGradient();
     for (int i = 0; i < 3; ++i) {
-        const Ring r = ring(i, t);
+        const HerLoadingOrb::Ring r = HerLoadingOrb::ring(i, t);
         QConicalGradient gradient(centre, -r.startAngle);
         for (int k = 0; k < 4; ++k)
             gradient.setColorAt(1.0 - k / 3.0, colours[std::size_t(k)]);
@@ -131,6 +125,16 @@ QImage HerLoadingOrb::renderFrame(double t, qreal devicePixelRatio)
     // Centre dot: white, blurred by 2.
     const QColor dot = theme::white(0.85 + 0.15 * p);
     paintSoftDisc(painter, centre, 6, 2, [&dot](double) { return dot; });
+}
+
+} // namespace
+
+QImage HerLoadingOrb::renderFrame(double t, qreal devicePixelRatio)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QImage frame = layer(int(std::ceil(kSide * dpr)), dpr);
+    QPainter painter(&frame);
+    paintFrame(painter, t);
     return frame;
 }
 
@@ -153,8 +157,10 @@ void HerLoadingOrb::setClock(std::function<double()> clock)
 
 void HerLoadingOrb::paintEvent(QPaintEvent*)
 {
+    // Straight onto the widget: a frame image per tick would be allocated and
+    // cleared at the screen's refresh rate for nothing.
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), renderFrame(m_clock(), devicePixelRatioF()));
+    paintFrame(painter, m_clock());
 }
 
 void HerLoadingOrb::showEvent(QShowEvent* event)

@@ -10,7 +10,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace vermix {
@@ -115,11 +114,6 @@ QString count(std::optional<std::int64_t> value)
     return q(numtext::integer(value.value_or(0)));
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 // The first UTF-8 sequence of a text: the account's chart class character.
 std::string_view firstCharacter(std::string_view text)
 {
@@ -165,17 +159,6 @@ const std::vector<AccountingTab>& allAccountingTabs()
 {
     static const std::vector<AccountingTab> tabs {AccountingTab::entries, AccountingTab::balance, AccountingTab::ledger};
     return tabs;
-}
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 AccountingViewModel::AccountingViewModel(ApiService& api, ToastService& toast, QObject* parent)

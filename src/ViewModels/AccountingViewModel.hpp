@@ -42,10 +42,6 @@ QString accountingTabTitle(AccountingTab tab);
 std::optional<AccountingTab> accountingTabFromTitle(const QString& title);
 const std::vector<AccountingTab>& allAccountingTabs();
 
-// Trims the Unicode space separators and horizontal tabs at both ends; line
-// breaks stay.
-QString trimSpacesAndTabs(const QString& text);
-
 class AccountingViewModel : public QObject {
     Q_OBJECT
 

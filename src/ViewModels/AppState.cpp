@@ -52,6 +52,35 @@ std::string_view view(const QByteArray& bytes)
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
+AppConfig settingsFrom(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return AppState::defaultSettings();
+    try {
+        AppConfig config = wire::readRecord<AppConfig>(view(*bytes), wire::KeyMode::Plain);
+        // Tokens and passwords must never travel in clear: only https, or
+        // http to this machine for the local fake server.
+        if (!ApiService::isAllowedBaseUrl(QString::fromStdString(config.api.baseUrl)))
+            return AppState::defaultSettings();
+        return config;
+    } catch (const std::exception&) {
+        return AppState::defaultSettings();
+    }
+}
+
+std::optional<std::string> hkdfSaltFrom(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    try {
+        const auto file = wire::readRecord<E2ESettingsFile>(view(*bytes), wire::KeyMode::Plain);
+        if (file.E2E)
+            return file.E2E->hkdfSalt;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString AppState::sessionExpiredMessage()
@@ -70,33 +99,12 @@ AppConfig AppState::defaultSettings()
 
 AppConfig AppState::readSettings(const QString& resourcePath)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(resourcePath);
-    if (!bytes)
-        return defaultSettings();
-    try {
-        AppConfig config = wire::readRecord<AppConfig>(view(*bytes), wire::KeyMode::Plain);
-        // Tokens and passwords must never travel in clear: only https, or
-        // http to this machine for the local fake server.
-        if (!ApiService::isAllowedBaseUrl(QString::fromStdString(config.api.baseUrl)))
-            return defaultSettings();
-        return config;
-    } catch (const std::exception&) {
-        return defaultSettings();
-    }
+    return settingsFrom(readWholeFile(resourcePath));
 }
 
 std::optional<std::string> AppState::readHkdfSalt(const QString& resourcePath)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(resourcePath);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        const auto file = wire::readRecord<E2ESettingsFile>(view(*bytes), wire::KeyMode::Plain);
-        if (file.E2E)
-            return file.E2E->hkdfSalt;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    return hkdfSaltFrom(readWholeFile(resourcePath));
 }
 
 AppState::AppState(QObject* parent)
@@ -110,9 +118,10 @@ AppState::AppState(Options options, QObject* parent)
     , m_settings(options.settings ? options.settings : m_ownSettings.get())
 {
     // The services in their order of creation; they live until the process ends.
-    m_phase = Phase::splash;
-    m_config = readSettings(options.settingsResource);
-    m_crypto = std::make_shared<CryptoService>(readHkdfSalt(options.settingsResource));
+    // The resource is read once for both the settings and the salt.
+    const std::optional<QByteArray> settingsBytes = readWholeFile(options.settingsResource);
+    m_config = settingsFrom(settingsBytes);
+    m_crypto = std::make_shared<CryptoService>(hkdfSaltFrom(settingsBytes));
 
     ApiService::Options apiOptions;
     apiOptions.e2eEnabled = options.e2eEnabled;

@@ -33,10 +33,10 @@ LaunchCenterViewModel::LaunchCenterViewModel(ApiService& api, ToastService& toas
 {
 }
 
-void LaunchCenterViewModel::showError(const QString& prefix, const std::exception_ptr& error)
+void LaunchCenterViewModel::showToast(const QString& message, ToastType type)
 {
     if (m_toast)
-        m_toast->show(prefix + errorText(error), ToastType::error, kToastDurationMs);
+        m_toast->show(message, type, kToastDurationMs);
 }
 
 QCoro::Task<> LaunchCenterViewModel::load()
@@ -59,7 +59,7 @@ QCoro::Task<> LaunchCenterViewModel::load()
         co_return;
 
     if (failure)
-        showError(QStringLiteral("Chargement du lancement impossible : "), failure);
+        showToast(QStringLiteral("Chargement du lancement impossible : ") + errorText(failure), ToastType::error);
     else
         m_center = std::move(record); // a null body clears the record
     m_isLoading = false;
@@ -87,21 +87,18 @@ QCoro::Task<> LaunchCenterViewModel::exportReadinessPdf()
         co_return;
 
     if (failure) {
-        showError(QStringLiteral("Export PDF impossible : "), failure);
+        showToast(QStringLiteral("Export PDF impossible : ") + errorText(failure), ToastType::error);
     } else {
         std::optional<QString> path;
         if (m_pickSaveLocation)
-            path = co_await m_pickSaveLocation(safeFileName(suggestedFileName(), suggestedFileName()));
+            path = co_await m_pickSaveLocation(suggestedFileName());
         if (!self)
             co_return;
         if (path && !path->isEmpty()) {
-            if (const auto problem = writeFile(*path, pdf)) {
-                if (m_toast)
-                    m_toast->show(QStringLiteral("Export PDF impossible : ") + *problem, ToastType::error,
-                                  kToastDurationMs);
-            } else if (m_toast) {
-                m_toast->show(QStringLiteral("Dossier PDF exporté."), ToastType::success, kToastDurationMs);
-            }
+            if (const auto problem = writeFile(*path, pdf))
+                showToast(QStringLiteral("Export PDF impossible : ") + *problem, ToastType::error);
+            else
+                showToast(QStringLiteral("Dossier PDF exporté."), ToastType::success);
         }
     }
 

@@ -20,6 +20,7 @@ namespace vermix {
 
 class ApiService;
 class ToastService;
+enum class ToastType;
 
 // Asks the user where to save a file, proposing `suggestedName`; answers the
 // chosen path, or nothing when the user cancels. The screens give the system
@@ -54,7 +55,7 @@ signals:
     void changed();
 
 private:
-    void showError(const QString& prefix, const std::exception_ptr& error);
+    void showToast(const QString& message, ToastType type);
     // Writes the bytes to path, replacing any file there whole; on failure the
     // French reason.
     static std::optional<QString> writeFile(const QString& path, const QByteArray& bytes);

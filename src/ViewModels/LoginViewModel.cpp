@@ -2,32 +2,13 @@
 
 #include "Services/AuthService.hpp"
 #include "Services/KeychainService.hpp"
+#include "ViewModels/AppState.hpp"
 
 #include <QPointer>
 
 #include <utility>
 
 namespace vermix {
-
-namespace {
-
-bool isTrimmedChar(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-} // namespace
-
-QString LoginViewModel::trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedChar(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmedChar(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 LoginViewModel::LoginViewModel(AuthService& auth, KeychainService& keychain, QObject* parent)
     : QObject(parent)
@@ -104,12 +85,12 @@ void LoginViewModel::setError(std::optional<QString> message)
 
 bool LoginViewModel::canLogin() const
 {
-    return !trimmed(m_email).isEmpty() && !m_password.isEmpty() && !m_busy;
+    return !trimSpacesAndTabs(m_email).isEmpty() && !m_password.isEmpty() && !m_busy;
 }
 
 bool LoginViewModel::canVerifyTwoFactor() const
 {
-    return trimmed(m_twoFactorCode).size() >= 6 && !m_busy;
+    return trimSpacesAndTabs(m_twoFactorCode).size() >= 6 && !m_busy;
 }
 
 QCoro::Task<> LoginViewModel::reloadSavedAccounts()
@@ -156,8 +137,14 @@ void LoginViewModel::clearSecrets()
     emit changed();
 }
 
-void LoginViewModel::succeed()
+QCoro::Task<> LoginViewModel::succeed()
 {
+    if (m_rememberMe) {
+        QPointer<LoginViewModel> self(this);
+        co_await reloadSavedAccounts();
+        if (!self)
+            co_return;
+    }
     // The screen closes now: nothing secret stays behind in the model.
     clearSecrets();
     const std::function<void()> onSuccess = m_onSuccess;
@@ -173,7 +160,7 @@ QCoro::Task<> LoginViewModel::login()
     setError(std::nullopt);
     setBusy(true);
 
-    const LoginResult result = co_await m_auth.login(trimmed(m_email), m_password, m_rememberMe);
+    const LoginResult result = co_await m_auth.login(trimSpacesAndTabs(m_email), m_password, m_rememberMe);
     if (!self)
         co_return;
 
@@ -187,18 +174,12 @@ QCoro::Task<> LoginViewModel::login()
         co_return;
     }
     if (result.success) {
-        if (m_rememberMe) {
-            co_await reloadSavedAccounts();
-            if (!self)
-                co_return;
-        }
-        succeed();
+        co_await succeed();
         if (!self)
             co_return;
-        setBusy(false);
-        co_return;
+    } else {
+        setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultLoginError));
     }
-    setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultLoginError));
     setBusy(false);
 }
 
@@ -211,17 +192,12 @@ QCoro::Task<> LoginViewModel::verifyTwoFactorCode()
     setBusy(true);
 
     const LoginResult result =
-        co_await m_auth.verifyTwoFactor(*m_pendingChallengeToken, trimmed(m_twoFactorCode), m_rememberMe);
+        co_await m_auth.verifyTwoFactor(*m_pendingChallengeToken, trimSpacesAndTabs(m_twoFactorCode), m_rememberMe);
     if (!self)
         co_return;
 
     if (result.success) {
-        if (m_rememberMe) {
-            co_await reloadSavedAccounts();
-            if (!self)
-                co_return;
-        }
-        succeed();
+        co_await succeed();
         if (!self)
             co_return;
     } else {
@@ -241,7 +217,7 @@ void LoginViewModel::cancelTwoFactor()
 
 void LoginViewModel::showSessionExpired()
 {
-    setError(QString::fromUtf8(kSessionExpiredMessage));
+    setError(AppState::sessionExpiredMessage());
 }
 
 } // namespace vermix

@@ -40,8 +40,6 @@ class LoginViewModel : public QObject {
 public:
     static constexpr const char* kDefaultLoginError = "Identifiants incorrects.";
     static constexpr const char* kDefaultCodeError = "Code invalide.";
-    // Shown on the error line when the application returns here because the session expired.
-    static constexpr const char* kSessionExpiredMessage = "Votre session a expiré, merci de vous reconnecter.";
 
     // Starts reading the saved accounts from the keychain. Both services must
     // outlive the model.
@@ -92,11 +90,8 @@ public:
     // Back to the filled form: the code, the challenge and the error are cleared.
     void cancelTwoFactor();
 
-    // Puts the session-expired message on the error line.
+    // Puts the session-expired message (the application's one) on the error line.
     void showSessionExpired();
-
-    // Spaces and tabs removed at both ends (line breaks kept).
-    static QString trimmed(const QString& text);
 
 signals:
     void changed();
@@ -105,7 +100,9 @@ private:
     void setBusy(bool busy);
     void setError(std::optional<QString> message);
     void clearSecrets();
-    void succeed();
+    // Reads the saved accounts again when the sign-in was remembered, then
+    // clears the secrets and runs the success action.
+    QCoro::Task<> succeed();
 
     AuthService& m_auth;
     KeychainService& m_keychain;

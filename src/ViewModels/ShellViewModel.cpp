@@ -2,6 +2,7 @@
 
 #include "Models/AdminModels.hpp"
 #include "Services/APIService.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
 
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -9,15 +10,6 @@
 #include <exception>
 
 namespace vermix {
-
-namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-} // namespace
 
 const std::vector<NavItem>& ShellViewModel::navigationTable()
 {
@@ -55,17 +47,6 @@ void ShellViewModel::setSelection(std::optional<NavItem> item)
         return;
     m_selection = std::move(item);
     emit changed();
-}
-
-QString ShellViewModel::trimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString ShellViewModel::initialsFor(const QString& firstName)

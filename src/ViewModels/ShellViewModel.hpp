@@ -41,8 +41,6 @@ public:
     // Reads the company's name; any failure keeps the name shown so far.
     QCoro::Task<> loadCompanyName(ApiService& api);
 
-    // Spaces and tabs (not line breaks) removed from both ends.
-    static QString trimSpacesAndTabs(const QString& text);
     // The first character (grapheme) of the first name in upper case, "?" when empty.
     static QString initialsFor(const QString& firstName);
 

@@ -34,6 +34,10 @@ private:
     QHash<int, Token> m_generations;
 };
 
+// Unicode space separators and horizontal tabs removed at both ends; line
+// breaks stay (QString::trimmed would take them too).
+QString trimSpacesAndTabs(const QString& text);
+
 // Dates on the wire: Gregorian, ASCII digits, whatever the user's locale.
 QString wireDate(const QDate& date);
 std::optional<QDate> parseWireDate(const QString& text);

@@ -366,9 +366,7 @@ TEST_F(AccountingViewModelTest, LargeLedgerIsGroupedOffTheMainThread)
             + R"(, "running_balance": 0})";
     }
     body += "]}";
-    FakeReply reply = FakeReply::json(200, body);
-    reply.contentType = "application/json; charset=utf-8"; // sent uncompressed
-    server->reply("GET", "/api/v1/accounting/ledger", reply);
+    server->reply("GET", "/api/v1/accounting/ledger", FakeReply::json(200, body));
     ASSERT_GT(30000u, AccountingViewModel::kBackgroundGroupingLines);
     runTask(vm->loadLedger());
     ASSERT_EQ(vm->ledgerClassGroups().size(), 2u);

@@ -20,6 +20,13 @@ TEST(LoadGuard, OnlyTheNewestLoadOfAKindIsCurrent)
     EXPECT_FALSE(guard.isCurrent(other, 2));
 }
 
+TEST(TrimSpacesAndTabs, TakesSpaceSeparatorsAndTabsButKeepsLineBreaks)
+{
+    EXPECT_EQ(trimSpacesAndTabs(QString::fromUtf8(" \t\u00a0512 000\u202f\t")), QString::fromUtf8("512 000"));
+    EXPECT_EQ(trimSpacesAndTabs(QString::fromUtf8("\nLéa Petit\n ")), QString::fromUtf8("\nLéa Petit\n"));
+    EXPECT_TRUE(trimSpacesAndTabs(QStringLiteral(" \t ")).isEmpty());
+}
+
 TEST(DatesOnTheWire, GregorianAsciiWhateverTheLocale)
 {
     const QLocale saved;
