@@ -124,6 +124,7 @@ void AccountingTabBar::setSelection(AccountingTab tab)
     m_previousPill = m_pill;
     m_selection = tab;
     m_pill = tabRect(tab);
+    m_paintCache.clear();
     if (isVisible()) {
         m_animation->stop();
         m_animation->setStartValue(0.0);
@@ -158,48 +159,52 @@ void AccountingTabBar::resizeEvent(QResizeEvent*)
 
 void AccountingTabBar::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(continuousRoundedRect(QRectF(rect()), 14), theme::black(0.035));
+    QPainter target(this);
+    // The pill's fade is the only state the picture does not follow by itself; a new selection
+    // clears it.
+    m_paintCache.paint(*this, target, m_pillOpacity, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 14), theme::black(0.035));
 
-    // The new pill grows from 0.94 and fades in while the old one shrinks and fades out.
-    const qreal t = m_pillOpacity;
-    const auto drawPill = [&](QRectF pill, qreal progress) {
-        if (progress <= 0)
-            return;
-        const qreal scale = 0.94 + 0.06 * progress;
-        pill = QRectF(pill.center().x() - pill.width() * scale / 2, pill.center().y() - pill.height() * scale / 2,
-                      pill.width() * scale, pill.height() * scale);
-        painter.save();
-        painter.setOpacity(progress);
-        for (int i = 3; i >= 1; --i) {
-            // A soft accent shadow, radius 6, 2 points down.
-            const QRectF halo = pill.translated(0, 2).adjusted(-i * 1.5, -i * 1.5, i * 1.5, i * 1.5);
-            painter.fillPath(continuousRoundedRect(halo, 12 + i * 1.5), theme::accent(0.05));
+        // The new pill grows from 0.94 and fades in while the old one shrinks and fades out.
+        const qreal t = m_pillOpacity;
+        const auto drawPill = [&](QRectF pill, qreal progress) {
+            if (progress <= 0)
+                return;
+            const qreal scale = 0.94 + 0.06 * progress;
+            pill = QRectF(pill.center().x() - pill.width() * scale / 2, pill.center().y() - pill.height() * scale / 2,
+                          pill.width() * scale, pill.height() * scale);
+            painter.save();
+            painter.setOpacity(progress);
+            for (int i = 3; i >= 1; --i) {
+                // A soft accent shadow, radius 6, 2 points down.
+                const QRectF halo = pill.translated(0, 2).adjusted(-i * 1.5, -i * 1.5, i * 1.5, i * 1.5);
+                painter.fillPath(continuousRoundedRect(halo, 12 + i * 1.5), theme::accent(0.05));
+            }
+            const QPainterPath shape = continuousRoundedRect(pill, 12);
+            painter.fillPath(shape, ultraThinMaterial());
+            painter.fillPath(shape, theme::accent(0.12));
+            painter.setPen(QPen(theme::white(0.8), 1));
+            painter.drawPath(continuousRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
+            painter.restore();
+        };
+        if (t < 1 && !m_previousPill.isEmpty())
+            drawPill(m_previousPill, 1 - t);
+        drawPill(m_pill, t);
+
+        for (const AccountingTab tab : allAccountingTabs()) {
+            const QRect box = tabRect(tab);
+            const bool selected = tab == m_selection;
+            const QColor colour = theme::black(selected ? 0.9 : 0.55);
+            const QRectF iconBox(box.left() + kTabPadH, box.top(), kTabIcon, box.height());
+            drawSymbol(painter, iconBox, iconFor(tab), colour, kTabIcon);
+            painter.setFont(tabFont(selected));
+            painter.setPen(colour);
+            const QRect textBox(box.left() + kTabPadH + kTabIcon + kTabGap, box.top(),
+                                box.width() - kTabPadH * 2 - kTabIcon - kTabGap, box.height());
+            painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, accountingTabTitle(tab));
         }
-        const QPainterPath shape = continuousRoundedRect(pill, 12);
-        painter.fillPath(shape, ultraThinMaterial());
-        painter.fillPath(shape, theme::accent(0.12));
-        painter.setPen(QPen(theme::white(0.8), 1));
-        painter.drawPath(continuousRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
-        painter.restore();
-    };
-    if (t < 1 && !m_previousPill.isEmpty())
-        drawPill(m_previousPill, 1 - t);
-    drawPill(m_pill, t);
-
-    for (const AccountingTab tab : allAccountingTabs()) {
-        const QRect box = tabRect(tab);
-        const bool selected = tab == m_selection;
-        const QColor colour = theme::black(selected ? 0.9 : 0.55);
-        const QRectF iconBox(box.left() + kTabPadH, box.top(), kTabIcon, box.height());
-        drawSymbol(painter, iconBox, iconFor(tab), colour, kTabIcon);
-        painter.setFont(tabFont(selected));
-        painter.setPen(colour);
-        const QRect textBox(box.left() + kTabPadH + kTabIcon + kTabGap, box.top(),
-                            box.width() - kTabPadH * 2 - kTabIcon - kTabGap, box.height());
-        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, accountingTabTitle(tab));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,14 +259,19 @@ QSize EntryCard::minimumSizeHint() const
 
 void EntryCard::paintEvent(QPaintEvent*)
 {
+    // The entry never changes: its text is laid out once per size.
     QPainter painter(this);
+    m_paintCache.paint(*this, painter, 0, [this](QPainter& p) { draw(p); });
+}
+
+void EntryCard::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const int width = this->width();
 
     // Header: number, journal badge, description … date.
     int x = 0;
-    const QRect header(0, 0, width, kEntryHeaderHeight);
     const QFont numberFont = styleFont(TextStyle::Caption, QFont::Bold);
     const QString number = QStringLiteral("#") + qs(numtext::integer(m_entry.entryNo));
     painter.setFont(numberFont);
@@ -297,7 +307,6 @@ void EntryCard::paintEvent(QPaintEvent*)
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(x, 0, room, kEntryHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                      fitText(QFontMetrics(descriptionFont), qs(m_entry.description.value_or("")), room));
-    Q_UNUSED(header);
 
     // Lines: account, label … debit, credit.
     if (!m_entry.lines)
@@ -307,7 +316,6 @@ void EntryCard::paintEvent(QPaintEvent*)
     const QFont labelFont = styleFont(TextStyle::Caption2);
     const QFont amountFont = styleFont(TextStyle::Caption, QFont::Bold);
     for (const auto& line : *m_entry.lines) {
-        const QRect row(0, y, width, kEntryLineHeight);
         const int amountsLeft = width - 2 * kEntryAmountWidth - kSpacing;
         painter.setFont(amountFont);
         painter.setPen(theme::black(0.8));
@@ -333,7 +341,6 @@ void EntryCard::paintEvent(QPaintEvent*)
             painter.drawText(QRect(labelLeft, y, labelRoom, kEntryLineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                              fitText(QFontMetrics(labelFont), label, labelRoom));
         }
-        Q_UNUSED(row);
         y += kEntryLineHeight + kEntryLineSpacing;
     }
 }
@@ -431,6 +438,7 @@ void BalanceTable::setLines(std::vector<AccountingBalanceLineDto> lines, double 
     m_lines = std::move(lines);
     m_totalDebit = totalDebit;
     m_totalCredit = totalCredit;
+    m_paintCache.clear();
     updateGeometry();
     update();
 }
@@ -451,7 +459,13 @@ QSize BalanceTable::minimumSizeHint() const
 
 void BalanceTable::paintEvent(QPaintEvent*)
 {
+    // Drawn again when the lines change (setLines clears the picture) or the text colour does.
     QPainter painter(this);
+    m_paintCache.paint(*this, painter, palette().color(QPalette::WindowText).rgba(), [this](QPainter& p) { draw(p); });
+}
+
+void BalanceTable::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const int width = this->width();
@@ -954,12 +968,7 @@ AccountingView::AccountingView(AppState& state, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    setUpClearScrollArea(m_scroll);
     m_waiting = new QWidget;
     m_waiting->setAutoFillBackground(false);
     auto* centre = new QVBoxLayout(m_waiting);

@@ -11,6 +11,7 @@
 // the view model replaces them.
 
 #include "ViewModels/AccountingViewModel.hpp"
+#include "Views/DesignSystem.hpp"
 
 #include <QDateEdit>
 #include <QPointer>
@@ -100,6 +101,7 @@ private:
     QRectF m_previousPill;
     qreal m_pillOpacity = 1;
     QVariantAnimation* m_animation = nullptr;
+    PaintCache m_paintCache;
 };
 
 // One journal entry: number, journal badge, description, date and its lines.
@@ -121,7 +123,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void draw(QPainter& painter) const;
+
     AccountingEntryDto m_entry;
+    PaintCache m_paintCache;
 };
 
 // The "Écritures" tab: one card per entry, or the empty state.
@@ -160,9 +165,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void draw(QPainter& painter) const;
+
     std::vector<AccountingBalanceLineDto> m_lines;
     double m_totalDebit = 0;
     double m_totalCredit = 0;
+    PaintCache m_paintCache;
 };
 
 // The "Balance" tab.

@@ -116,29 +116,6 @@ inline QToolButton* symbolButton(const QString& symbol, const QColor& colour, in
     return button;
 }
 
-// A rounded rectangle in one colour behind its content.
-class FilledBox : public QWidget {
-public:
-    FilledBox(const QColor& fill, qreal radius, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), m_radius), m_fill);
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-};
-
 // A glass panel inside a plain container: the panel's shadow is drawn by a
 // sibling widget, so what is shown and hidden is the container, which takes
 // the shadow along.

@@ -54,8 +54,7 @@ QString AppLogo::defaultResource()
 void AppLogo::setResource(const QString& path)
 {
     m_resource = path;
-    m_cache = QPixmap();
-    m_cacheKey.clear();
+    m_paintCache.clear();
     update();
 }
 
@@ -69,36 +68,27 @@ QSize AppLogo::sizeHint() const
     return {64, 64};
 }
 
-QPixmap AppLogo::renderedLogo(const QSize& size, qreal dpr) const
-{
-    // The logo is drawn on every frame of the backdrop behind it: keep the rendering per size.
-    const QString key = m_resource + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
-        + QString::number(size.height()) + QLatin1Char('@') + QString::number(dpr);
-    if (key == m_cacheKey)
-        return m_cache;
-    const QSize pixels(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
-    QImage image = loadLogo(m_resource, pixels);
-    m_cache = image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image));
-    if (!m_cache.isNull())
-        m_cache.setDevicePixelRatio(dpr);
-    m_cacheKey = key;
-    return m_cache;
-}
-
 void AppLogo::paintEvent(QPaintEvent*)
 {
     if (width() <= 0 || height() <= 0)
         return;
     QPainter painter(this);
+    m_paintCache.paint(*this, painter, 0, [this](QPainter& p) { draw(p); });
+}
+
+void AppLogo::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal dpr = devicePixelRatioF();
-    const QPixmap logo = renderedLogo(size(), dpr);
+    const QSize pixels(std::max(1, int(std::lround(width() * dpr))), std::max(1, int(std::lround(height() * dpr))));
+    QImage logo = loadLogo(m_resource, pixels);
     if (!logo.isNull()) {
+        logo.setDevicePixelRatio(dpr);
         const QSizeF drawn = logo.deviceIndependentSize();
         const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0, drawn.width(), drawn.height());
         painter.setClipPath(continuousRoundedRect(target, kCornerRadius));
-        painter.drawPixmap(target, logo, QRectF(QPointF(0, 0), QSizeF(logo.size())));
+        painter.drawImage(target, logo, QRectF(QPointF(0, 0), QSizeF(logo.size())));
         return;
     }
     const int side = std::min(width(), height());

@@ -5,7 +5,8 @@
 // symbol in the accent colour. It takes whatever size its container gives it (64 × 64 on the
 // sign-in screen, 30 × 30 in the sidebar header).
 
-#include <QPixmap>
+#include "Views/DesignSystem.hpp"
+
 #include <QString>
 #include <QWidget>
 
@@ -33,11 +34,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap renderedLogo(const QSize& size, qreal dpr) const;
+    void draw(QPainter& painter) const;
 
     QString m_resource;
-    mutable QPixmap m_cache;
-    mutable QString m_cacheKey;
+    PaintCache m_paintCache; // the logo is drawn on every frame of the backdrop behind it
 };
 
 } // namespace vermix

@@ -99,11 +99,7 @@ QString ChangelogView::hostOf(const std::string& feedUrl)
 
 void ChangelogView::build(const QString& updateHost)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
+    setUpClearScrollArea(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

@@ -144,6 +144,7 @@ MonthlyRevenueExpensesChart::MonthlyRevenueExpensesChart(QWidget* parent)
 void MonthlyRevenueExpensesChart::setBars(std::vector<ChartBar> bars)
 {
     m_bars = std::move(bars);
+    m_paintCache.clear();
     if (m_bars.empty()) {
         // The dashboard hides an empty card; the next one starts with no month hovered.
         m_hoveredId.clear();
@@ -345,6 +346,7 @@ void MonthlyRevenueExpensesChart::setHoveredId(const std::string& month)
         return;
     m_previousHoveredId = m_hoveredId;
     m_hoveredId = month;
+    m_paintCache.clear();
     m_stripAnimation->stop();
     m_stripProgress = 0;
     m_stripAnimation->start();
@@ -380,16 +382,19 @@ void MonthlyRevenueExpensesChart::leaveEvent(QEvent* event)
 
 void MonthlyRevenueExpensesChart::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    paintCard(painter);
-    paintHeader(painter);
-    if (m_stripProgress < 1)
-        paintStrip(painter, stripItems(m_previousHoveredId), 1 - m_stripProgress);
-    paintStrip(painter, stripItems(m_hoveredId), m_stripProgress);
-    paintBars(painter);
-    paintLegend(painter);
+    // The card is drawn again only while the strip fades or when what it shows changes.
+    QPainter target(this);
+    m_paintCache.paint(*this, target, m_stripProgress, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintCard(painter);
+        paintHeader(painter);
+        if (m_stripProgress < 1)
+            paintStrip(painter, stripItems(m_previousHoveredId), 1 - m_stripProgress);
+        paintStrip(painter, stripItems(m_hoveredId), m_stripProgress);
+        paintBars(painter);
+        paintLegend(painter);
+    });
 }
 
 void MonthlyRevenueExpensesChart::paintCard(QPainter& painter) const

@@ -7,6 +7,7 @@
 // ChartBar (0 to 100 logical pixels); the card only adds up totals and margins.
 
 #include "Models/CoreModels.hpp"
+#include "Views/DesignSystem.hpp"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,6 @@
 class QVariantAnimation;
 
 namespace vermix {
-
-class GlassShadow;
 
 // Texts of the card, whole euros as "%.0f €" with no locale.
 namespace chart_text {
@@ -112,6 +111,7 @@ private:
     qreal m_stripProgress = 1;       // 0 → 1 while the strip changes
     QVariantAnimation* m_stripAnimation = nullptr;
     GlassShadow* m_shadow = nullptr;
+    PaintCache m_paintCache; // cleared when the months or the hovered month change
 };
 
 } // namespace vermix

@@ -35,14 +35,6 @@ QString text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& colour, int side, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(symbolPixmap(symbol, colour, side, label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    return label;
-}
-
 // A row of a symbol and a message in one colour: the offline banner and the error line.
 QWidget* statusLine(const QString& symbol, const QColor& colour, QLabel** textOut)
 {
@@ -50,7 +42,7 @@ QWidget* statusLine(const QString& symbol, const QColor& colour, QLabel** textOu
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(symbolLabel(symbol, colour, 15), 0, Qt::AlignTop);
+    row->addWidget(theme::makeSymbolLabel(symbol, colour, 15), 0, Qt::AlignTop);
     auto* label = theme::makeLabel({}, theme::font(TextStyle::Body), colour);
     label->setWordWrap(true);
     row->addWidget(label, 1);
@@ -222,11 +214,7 @@ DashboardView::DashboardView(AppState& state, QWidget* parent)
     m_stack->addWidget(waiting);
 
     m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    setUpClearScrollArea(m_scroll);
     m_stack->addWidget(m_scroll);
 }
 

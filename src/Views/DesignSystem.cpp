@@ -1,5 +1,7 @@
 #include "Views/DesignSystem.hpp"
 
+#include "Views/Icons.hpp"
+
 #include <QApplication>
 #include <QCache>
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
@@ -438,6 +441,14 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
     return label;
 }
 
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbol, colour, side, label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    return label;
+}
+
 bool TextLabel::drawsFromCache() const
 {
     // Exactly the labels whose text QLabel draws with QStyle::drawItemText over its contents.
@@ -456,9 +467,9 @@ int TextLabel::textFlags() const
 
 TextLabel::CacheKey TextLabel::cacheKey() const
 {
-    QStyleOption option;
-    option.initFrom(this);
-    return CacheKey {text(), size(), devicePixelRatioF(), font().key(), option.palette.color(foregroundRole()).rgba(),
+    // Built on every paint: nothing here allocates. palette() is in the colour group the style
+    // draws with.
+    return CacheKey {text(), size(), devicePixelRatioF(), font(), palette().color(foregroundRole()).rgba(),
         textFlags() | (wordWrap() ? int(Qt::TextWordWrap) : 0), contentsMargins(), margin(), isEnabled()};
 }
 
@@ -1226,6 +1237,31 @@ GlassPanel* glassPanel(QWidget* content, qreal cornerRadius, std::optional<qreal
     auto* panel = new GlassPanel(GlassPanelModifier{cornerRadius, padding}, parent);
     panel->setContent(content);
     return panel;
+}
+
+FilledBox::FilledBox(const QColor& fill, qreal radius, QWidget* parent)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_radius(radius)
+{
+}
+
+void FilledBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_paintCache.paint(*this, painter, 0, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(continuousRoundedRect(QRectF(rect()), m_radius), m_fill);
+    });
+}
+
+void setUpClearScrollArea(QScrollArea* area)
+{
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
 }
 
 // =============================================================================================

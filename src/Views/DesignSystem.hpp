@@ -29,6 +29,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -71,6 +72,9 @@ void installAppearance(QApplication& app);
 // A label showing `text` verbatim (never as rich text) in the given font and colour.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
 
+// A label of `side` × `side` showing a symbol in one colour.
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, QWidget* parent = nullptr);
+
 // A plain-text label that keeps its drawn text as an image: every backdrop frame repaints the
 // labels above it, and laying out and shaping their text again each time is most of that cost.
 // Labels it cannot draw the way QLabel does (rich or selectable text, pictures, frames, indents)
@@ -92,7 +96,7 @@ private:
         QString text;
         QSize size;
         qreal dpr = 0;
-        QString font;
+        QFont font;
         QRgb colour = 0;
         int flags = 0;
         QMargins contents;
@@ -135,6 +139,9 @@ struct GlassBlob {
 class PaintCache {
 public:
     void paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw);
+
+    // Drops the picture: the next paint draws again (for state that `look` does not capture).
+    void clear() { m_image = QImage(); }
 
 private:
     QImage m_image;
@@ -360,6 +367,25 @@ private:
 // Wraps `content` in a glass panel with the given corner radius and padding.
 GlassPanel* glassPanel(QWidget* content, qreal cornerRadius, std::optional<qreal> padding = std::nullopt,
     QWidget* parent = nullptr);
+
+// A rounded rectangle filled in one colour behind its content: rows, badges and cards inside panels.
+class FilledBox : public QWidget {
+    Q_OBJECT
+
+public:
+    FilledBox(const QColor& fill, qreal radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+    PaintCache m_paintCache;
+};
+
+// Makes `area` a frameless, vertically scrolling area through which the glass behind it shows.
+void setUpClearScrollArea(QScrollArea* area);
 
 // ---------------------------------------------------------------------------------------------
 // Primary button

@@ -40,38 +40,6 @@ QLabel* wrapped(QLabel* label)
     return label;
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& colour, int side)
-{
-    auto* label = new QLabel;
-    label->setPixmap(symbolPixmap(symbol, colour, side, label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    return label;
-}
-
-// A rounded rectangle filled in one colour behind its content: the rows and
-// cards inside the launch centre's panels.
-class FilledBox : public QWidget {
-public:
-    FilledBox(const QColor& fill, qreal radius, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawPath(continuousRoundedRect(QRectF(rect()), m_radius));
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-};
-
 // A filled dot of a given diameter.
 class Dot : public QWidget {
 public:
@@ -164,7 +132,7 @@ QWidget* notificationSection(const std::vector<LaunchNotificationDto>& notificat
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);
         const LevelLook look = levelLook(notification.level);
-        auto* symbol = symbolLabel(QString::fromLatin1(look.symbol), theme::named(look.colour), 16);
+        auto* symbol = theme::makeSymbolLabel(QString::fromLatin1(look.symbol), theme::named(look.colour), 16);
         symbol->setObjectName(QString::fromLatin1(look.symbol));
         row->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
@@ -193,7 +161,7 @@ QWidget* checklistSection(const std::vector<LaunchCheckDto>& checklist)
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
         const QString symbol = item.done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.dashed");
-        auto* mark = symbolLabel(symbol, theme::named(item.done ? NamedColor::Green : NamedColor::Orange), 15);
+        auto* mark = theme::makeSymbolLabel(symbol, theme::named(item.done ? NamedColor::Green : NamedColor::Orange), 15);
         mark->setObjectName(symbol);
         top->addWidget(mark, 0, Qt::AlignVCenter);
         top->addWidget(wrapped(theme::makeLabel(text(item.title), theme::font(TextStyle::Subheadline, QFont::Bold),
@@ -244,7 +212,7 @@ QWidget* statTile(const QString& title, std::int64_t value, const QString& symbo
     tile->setFixedSize(34, 34);
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(symbolLabel(symbol, theme::accent(), 17), 0, Qt::AlignCenter);
+    tileLayout->addWidget(theme::makeSymbolLabel(symbol, theme::accent(), 17), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -321,27 +289,29 @@ qreal ScoreRing::arcFraction() const
 
 void ScoreRing::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(kLineWidth / 2, kLineWidth / 2, -kLineWidth / 2, -kLineWidth / 2);
+    QPainter target(this);
+    m_paintCache.paint(*this, target, 0, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(kLineWidth / 2, kLineWidth / 2, -kLineWidth / 2, -kLineWidth / 2);
 
-    QPen track(theme::black(0.08), kLineWidth, Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(track);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
+        QPen track(theme::black(0.08), kLineWidth, Qt::SolidLine, Qt::FlatCap);
+        painter.setPen(track);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle);
 
-    // A zero arc with round caps would still draw a dot: nothing is drawn then.
-    const qreal fraction = arcFraction();
-    if (fraction > 0) {
-        QPen arc(arcColour(), kLineWidth, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(arc);
-        // From twelve o'clock, clockwise (Qt angles run counter-clockwise in 1/16 degree).
-        painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
-    }
+        // A zero arc with round caps would still draw a dot: nothing is drawn then.
+        const qreal fraction = arcFraction();
+        if (fraction > 0) {
+            QPen arc(arcColour(), kLineWidth, Qt::SolidLine, Qt::RoundCap);
+            painter.setPen(arc);
+            // From twelve o'clock, clockwise (Qt angles run counter-clockwise in 1/16 degree).
+            painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+        }
 
-    painter.setPen(theme::black(0.9));
-    painter.setFont(theme::systemFont(26, QFont::Bold, true));
-    painter.drawText(rect(), Qt::AlignCenter, scoreText());
+        painter.setPen(theme::black(0.9));
+        painter.setFont(theme::systemFont(26, QFont::Bold, true));
+        painter.drawText(rect(), Qt::AlignCenter, scoreText());
+    });
 }
 
 // ---- Screen -------------------------------------------------------------------------
@@ -353,12 +323,7 @@ LaunchCenterScreen::LaunchCenterScreen(LaunchCenterViewModel& vm, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    setUpClearScrollArea(m_scroll);
     outer->addWidget(m_scroll);
 
     auto* content = new QWidget;

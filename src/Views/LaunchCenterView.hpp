@@ -8,6 +8,7 @@
 
 #include "Models/LaunchModels.hpp"
 #include "ViewModels/LaunchCenterViewModel.hpp"
+#include "Views/DesignSystem.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +50,7 @@ protected:
 
 private:
     std::int64_t m_score = 0;
+    PaintCache m_paintCache;
 };
 
 class LaunchCenterScreen : public QWidget {

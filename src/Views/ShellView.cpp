@@ -112,6 +112,7 @@ public:
     void setText(const QString& text)
     {
         m_text = text;
+        m_paintCache.clear();
         update();
     }
     const QString& text() const { return m_text; }
@@ -119,18 +120,21 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::accent(0.2));
-        painter.drawEllipse(rect());
-        painter.setFont(theme::font(theme::TextStyle::Footnote, QFont::Bold));
-        painter.setPen(theme::black(0.75));
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        QPainter target(this);
+        m_paintCache.paint(*this, target, 0, [this](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme::accent(0.2));
+            painter.drawEllipse(rect());
+            painter.setFont(theme::font(theme::TextStyle::Footnote, QFont::Bold));
+            painter.setPen(theme::black(0.75));
+            painter.drawText(rect(), Qt::AlignCenter, m_text);
+        });
     }
 
 private:
     QString m_text;
+    PaintCache m_paintCache;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -187,6 +191,7 @@ void ElidedLabel::setText(const QString& text)
         return;
     m_text = text;
     setAccessibleName(text);
+    m_paintCache.clear();
     updateGeometry();
     update();
 }
@@ -194,6 +199,7 @@ void ElidedLabel::setText(const QString& text)
 void ElidedLabel::setColour(const QColor& colour)
 {
     m_colour = colour;
+    m_paintCache.clear();
     update();
 }
 
@@ -210,11 +216,20 @@ QSize ElidedLabel::minimumSizeHint() const
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    QPainter target(this);
+    m_paintCache.paint(*this, target, 0, [this](QPainter& painter) {
+        painter.setPen(m_colour);
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    });
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_paintCache.clear();
+    QWidget::changeEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,60 +304,65 @@ void SidebarRow::leaveEvent(QEvent* event)
 
 void SidebarRow::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
+    // Everything the drawing depends on besides the size, as one number: the selection
+    // progress (0 to 1) plus twice the on/off states.
+    const int states = int(m_selected) | int(m_hovering) << 1 | int(hasFocus()) << 2;
+    QPainter target(this);
+    m_paintCache.paint(*this, target, m_progress + 2.0 * states, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect());
 
-    if (!m_selected && m_hovering && m_progress <= 0.0) {
+        if (!m_selected && m_hovering && m_progress <= 0.0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme::black(0.035));
+            painter.drawPath(continuousRoundedRect(bounds, 14));
+        }
+        if (m_progress > 0.0) {
+            // The selection background grows from 94 % and fades in.
+            painter.save();
+            const qreal scale = 0.94 + 0.06 * m_progress;
+            painter.translate(bounds.center());
+            painter.scale(scale, scale);
+            painter.translate(-bounds.center());
+            painter.setOpacity(m_progress);
+            const QPainterPath shape = continuousRoundedRect(bounds, 14);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ultraThinMaterial());
+            painter.drawPath(shape);
+            painter.setBrush(theme::accent(0.10));
+            painter.drawPath(shape);
+            QLinearGradient border(bounds.topLeft(), bounds.bottomRight());
+            border.setColorAt(0, theme::white(0.9));
+            border.setColorAt(1, theme::white(0.25));
+            painter.setPen(QPen(QBrush(border), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
+            painter.restore();
+        }
+
+        // Icon tile.
+        const QRectF tile(8, (height() - 30) / 2.0, 30, 30);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::black(0.035));
-        painter.drawPath(continuousRoundedRect(bounds, 14));
-    }
-    if (m_progress > 0.0) {
-        // The selection background grows from 94 % and fades in.
-        painter.save();
-        const qreal scale = 0.94 + 0.06 * m_progress;
-        painter.translate(bounds.center());
-        painter.scale(scale, scale);
-        painter.translate(-bounds.center());
-        painter.setOpacity(m_progress);
-        const QPainterPath shape = continuousRoundedRect(bounds, 14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ultraThinMaterial());
-        painter.drawPath(shape);
-        painter.setBrush(theme::accent(0.10));
-        painter.drawPath(shape);
-        QLinearGradient border(bounds.topLeft(), bounds.bottomRight());
-        border.setColorAt(0, theme::white(0.9));
-        border.setColorAt(1, theme::white(0.25));
-        painter.setPen(QPen(QBrush(border), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
-        painter.restore();
-    }
+        painter.setBrush(m_selected ? theme::accent(0.16) : theme::black(0.04));
+        painter.drawPath(continuousRoundedRect(tile, 9));
+        const int symbolSize = 15;
+        const QColor symbolColour = m_selected ? theme::accent() : theme::black(0.5);
+        const QPixmap symbol = symbolPixmap(qs(m_item.icon), symbolColour, symbolSize, devicePixelRatioF());
+        painter.drawPixmap(QPointF(tile.center().x() - symbolSize / 2.0, tile.center().y() - symbolSize / 2.0), symbol);
 
-    // Icon tile.
-    const QRectF tile(8, (height() - 30) / 2.0, 30, 30);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? theme::accent(0.16) : theme::black(0.04));
-    painter.drawPath(continuousRoundedRect(tile, 9));
-    const int symbolSize = 15;
-    const QColor symbolColour = m_selected ? theme::accent() : theme::black(0.5);
-    const QPixmap symbol = symbolPixmap(qs(m_item.icon), symbolColour, symbolSize, devicePixelRatioF());
-    painter.drawPixmap(QPointF(tile.center().x() - symbolSize / 2.0, tile.center().y() - symbolSize / 2.0), symbol);
+        // Label.
+        painter.setFont(theme::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(m_selected ? theme::black(0.92) : theme::black(0.65));
+        const QRectF labelRect(tile.right() + 12, 0, width() - tile.right() - 12 - 8, height());
+        painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRect.width())));
 
-    // Label.
-    painter.setFont(theme::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
-    painter.setPen(m_selected ? theme::black(0.92) : theme::black(0.65));
-    const QRectF labelRect(tile.right() + 12, 0, width() - tile.right() - 12 - 8, height());
-    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRect.width())));
-
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(theme::accent(0.6), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 13));
-    }
+        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+            painter.setPen(QPen(theme::accent(0.6), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 13));
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // holder), so coming back shows a fresh screen that loads again.
 
 #include "Models/CoreModels.hpp"
+#include "Views/DesignSystem.hpp"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -26,9 +27,6 @@ namespace vermix {
 
 class AppState;
 class AvatarBadge;
-class GlassBackground;
-class GlassPanel;
-class GlassShadow;
 class ShellViewModel;
 class ToastOverlay;
 
@@ -55,10 +53,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_text;
     QColor m_colour;
+    PaintCache m_paintCache; // cleared when the text, colour or font change
 };
 
 // One navigation row: icon tile, label, and the selection or hover background.
@@ -93,6 +93,7 @@ private:
     qreal m_progress = 0;
     QVariantAnimation* m_animation = nullptr;
     GlassShadow* m_shadow = nullptr;
+    PaintCache m_paintCache;
 };
 
 class ShellView : public QWidget {
