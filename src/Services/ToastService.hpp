@@ -24,6 +24,9 @@ class ToastService : public QObject {
     Q_OBJECT
 
 public:
+    // How long every toast of the application stays.
+    static constexpr std::int64_t kStandardDurationMs = 4000;
+
     explicit ToastService(QObject* parent = nullptr);
 
     // Newest first.

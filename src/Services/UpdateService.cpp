@@ -386,15 +386,15 @@ void UpdateService::finishCheck(CheckKind kind, const FeedOutcome& outcome)
             if (m_toast)
                 m_toast->show(QStringLiteral("Nouvelle version disponible : ") + newest->version
                                   + QStringLiteral(". Téléchargez-la depuis ") + host + QStringLiteral("."),
-                              ToastType::info, 4000);
+                              ToastType::info, ToastService::kStandardDurationMs);
         } else if (kind == CheckKind::User && m_toast) {
             m_toast->show(QStringLiteral("Vermix est à jour (version ") + current + QStringLiteral(")."),
-                          ToastType::info, 4000);
+                          ToastType::info, ToastService::kStandardDurationMs);
         }
     } else if (kind == CheckKind::User && m_toast) {
         m_toast->show(QStringLiteral("Impossible de rechercher les mises à jour : ") + outcome.failure
                           + QStringLiteral("."),
-                      ToastType::error, 4000);
+                      ToastType::error, ToastService::kStandardDurationMs);
     }
 
     m_canCheck = true;

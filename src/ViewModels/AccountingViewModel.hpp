@@ -50,7 +50,7 @@ public:
     static constexpr int kLedgerPageSize = 1000;
     // Above this many lines the grouping runs on a worker thread.
     static constexpr std::size_t kBackgroundGroupingLines = 20'000;
-    static constexpr std::int64_t kToastMs = 4000;
+    static constexpr std::int64_t kToastMs = ToastService::kStandardDurationMs;
 
     // Shows the open panel and answers the chosen file's path, or none when
     // cancelled. Installed by the screen; tests install their own.

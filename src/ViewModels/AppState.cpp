@@ -196,7 +196,7 @@ void AppState::handleSessionExpired()
 {
     if (m_phase == Phase::login)
         return;
-    m_toast->show(sessionExpiredMessage(), ToastType::info, 4000);
+    m_toast->show(sessionExpiredMessage(), ToastType::info, ToastService::kStandardDurationMs);
     // Toasts are drawn over the shell only: the sign-in screen repeats the
     // message on its error line.
     m_loginNotice = sessionExpiredMessage();

@@ -8,6 +8,7 @@
 
 #include "Models/CoreModels.hpp"
 #include "Models/RecordSupport.hpp"
+#include "Services/ToastService.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -49,7 +50,7 @@ class DashboardViewModel : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::int64_t kToastDurationMs = 4000;
+    static constexpr std::int64_t kToastDurationMs = ToastService::kStandardDurationMs;
     // Full bar height (percent of the scale) and the least height of a positive amount.
     static constexpr double kFullHeight = 100.0;
     static constexpr double kPositiveFloor = 4.0;

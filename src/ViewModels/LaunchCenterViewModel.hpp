@@ -5,6 +5,7 @@
 // reported with a toast; a failed reload keeps the last record on screen.
 
 #include "Models/LaunchModels.hpp"
+#include "Services/ToastService.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 
 #include <QObject>
@@ -31,7 +32,7 @@ class LaunchCenterViewModel : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::int64_t kToastDurationMs = 4000;
+    static constexpr std::int64_t kToastDurationMs = ToastService::kStandardDurationMs;
     static QString launchCenterPath() { return QStringLiteral("/api/v1/commercialization/launch-center"); }
     static QString readinessPdfPath() { return QStringLiteral("/api/v1/commercialization/export/readiness-pdf"); }
     static QString suggestedFileName() { return QStringLiteral("vermix-dossier-pro.pdf"); }
