@@ -2,6 +2,7 @@
 
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
+#include "Services/TextTrim.hpp"
 
 #include <QCoro/QCoroSignal>
 #include <QStringDecoder>
@@ -32,11 +33,6 @@ QCoro::Task<> relay(QCoro::Task<SecretResult> operation, std::shared_ptr<Pending
     pending->result = co_await operation;
     emit pending->answered.fired();
     store.reset();
-}
-
-bool isTrimmed(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes)
@@ -71,13 +67,7 @@ QString KeychainService::applicationIdentifier()
 
 QString KeychainService::normalizedEmail(const QString& email)
 {
-    qsizetype begin = 0;
-    qsizetype end = email.size();
-    while (begin < end && isTrimmed(email.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmed(email.at(end - 1)))
-        --end;
-    return email.mid(begin, end - begin).toLower();
+    return trimSpacesAndTabs(email).toLower();
 }
 
 KeychainService::KeychainService(QObject* parent)

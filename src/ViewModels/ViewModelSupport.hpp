@@ -6,6 +6,8 @@
 // after each co_await (`if (!self) co_return;`), so leaving a screen or signing
 // out never lets a running task touch a destroyed object.
 
+#include "Services/TextTrim.hpp"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -33,10 +35,6 @@ public:
 private:
     QHash<int, Token> m_generations;
 };
-
-// Unicode space separators and horizontal tabs removed at both ends; line
-// breaks stay (QString::trimmed would take them too).
-QString trimSpacesAndTabs(const QString& text);
 
 // Dates on the wire: Gregorian, ASCII digits, whatever the user's locale.
 QString wireDate(const QDate& date);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace vermix {
+
+// Unicode space separators and horizontal tabs removed at both ends; line
+// breaks stay (QString::trimmed would take them too).
+QString trimSpacesAndTabs(const QString& text);
+
+} // namespace vermix
