@@ -15,6 +15,8 @@
 #include "Services/SecretStore.hpp"
 #include "ViewModels/AppState.hpp"
 
+#include "FirstPaint.hpp"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -29,27 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Watches the whole application: the screen itself may never be painted when
-// its children cover it, so the first paint inside it counts.
-class FirstPaint : public QObject {
-public:
-    QPointer<QWidget> target;
-    bool exitOnPaint = true;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && target && widget && (widget == target || target->isAncestorOf(widget))) {
-            if (exitOnPaint)
-                ::_exit(0); // teardown is not part of start-up
-            painted = true;
-        }
-        return false;
-    }
-};
 
 double cpuSeconds()
 {
