@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
-  qt6-svg-dev
+  qt6-svg-dev qt6-charts-dev qt6-translations-l10n
   qcoro-qt6-dev
   libboost1.81-dev libsimdjson-dev
   libssl-dev

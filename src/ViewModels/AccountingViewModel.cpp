@@ -82,28 +82,6 @@ namespace {
 
 using namespace accountingbody;
 
-// The value of a call, or the description of its failure.
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    QString error;
-    bool ok() const { return value.has_value(); }
-};
-
-template <class T>
-QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call)
-{
-    Outcome<T> out;
-    try {
-        out.value.emplace(co_await std::move(call));
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
-    } catch (...) {
-        out.error = QStringLiteral("Erreur inattendue.");
-    }
-    co_return out;
-}
-
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);

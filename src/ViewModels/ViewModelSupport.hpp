@@ -8,14 +8,79 @@
 
 #include "Services/TextTrim.hpp"
 
+#include "Models/ApiException.hpp"
+
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QHash>
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
 
 namespace vermix {
+
+// The one conversion between the records' UTF-8 strings and Qt's.
+inline QString qstr(const std::string& text) { return QString::fromStdString(text); }
+inline std::string stdstr(const QString& text) { return text.toStdString(); }
+
+// The value of a server call, or the French text of its failure (the
+// server's message, or the client's own for transport faults).
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    QString error;
+    std::int64_t status = 0;
+    // Set by the write helper when the same write was already running.
+    bool ignored = false;
+    bool ok() const { return value.has_value(); }
+};
+
+// A call whose answer carries nothing.
+struct NoValue {};
+
+namespace detail {
+inline void failed(QString& error, std::int64_t& status, std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        error = QString::fromStdString(e.message);
+        status = e.statusCode;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("Erreur inattendue.");
+    }
+}
+} // namespace detail
+
+// Awaits a call and turns its exception into an Outcome: the one error idiom.
+template <class T>
+QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call)
+{
+    Outcome<T> out;
+    try {
+        out.value.emplace(co_await std::move(call));
+    } catch (...) {
+        detail::failed(out.error, out.status, std::current_exception());
+    }
+    co_return out;
+}
+
+inline QCoro::Task<Outcome<NoValue>> attempt(QCoro::Task<void> call)
+{
+    Outcome<NoValue> out;
+    try {
+        co_await std::move(call);
+        out.value.emplace();
+    } catch (...) {
+        detail::failed(out.error, out.status, std::current_exception());
+    }
+    co_return out;
+}
 
 // Latest-wins loads: when a newer load of the same kind starts, the older
 // answer is dropped, and only the newest clears the busy state.

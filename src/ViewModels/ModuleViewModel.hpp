@@ -1,0 +1,106 @@
+#pragma once
+
+// The base of every module's view model: the API client and toasts it talks
+// to, one changed() signal, the latest-wins load guard and the write helper.
+//
+// Writes go through runWrite(): a second start of the same operation while
+// the first runs is ignored, the request runs, then on success the reload the
+// operation names and its toast, on failure the error toast. Coroutines keep a
+// QPointer to the view model and stop when it is gone.
+
+#include "Services/ToastService.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vermix {
+
+class ApiService;
+
+// What a write does around its request.
+template <class T>
+struct WriteSteps {
+    // The error toast reads prefix + the French error text ("Suppression impossible : ").
+    QString failurePrefix;
+    // The success toast; an empty text shows none.
+    std::function<QString(const T&)> successMessage;
+    // What to load again after a success (runs before the toast).
+    std::function<QCoro::Task<>()> reload;
+    // Whether an error shows its toast (a sheet may show it in place instead).
+    bool toastOnFailure = true;
+};
+
+class ModuleViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::int64_t kToastMs = ToastService::kStandardDurationMs;
+
+    ModuleViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);
+    ~ModuleViewModel() override;
+
+    // Whether the write named `operation` (with its key, e.g. "post:42") runs.
+    bool isWriting(const QString& operation) const { return m_writes.contains(operation); }
+    bool isAnyWriteRunning() const { return !m_writes.isEmpty(); }
+
+signals:
+    void changed();
+
+protected:
+    void notify() { emit changed(); }
+    void showToast(const QString& message, ToastType type);
+    ApiService& api() const { return *m_api; }
+    LoadGuard& loads() { return m_loads; }
+
+    // Runs one write; answers its outcome, or an outcome with `ignored` set when
+    // the same operation was already running. `request` is called only when the
+    // write starts.
+    template <class T>
+    QCoro::Task<Outcome<T>> runWrite(QString operation, std::function<QCoro::Task<T>()> request,
+                                     WriteSteps<T> steps = {})
+    {
+        if (m_writes.contains(operation)) {
+            Outcome<T> ignored;
+            ignored.ignored = true;
+            co_return ignored;
+        }
+        QPointer<ModuleViewModel> self(this);
+        m_writes.insert(operation);
+        notify();
+        Outcome<T> result = co_await attempt(request());
+        if (!self)
+            co_return result;
+        if (result.ok()) {
+            if (steps.reload) {
+                co_await steps.reload();
+                if (!self)
+                    co_return result;
+            }
+            if (steps.successMessage) {
+                const QString message = steps.successMessage(*result.value);
+                if (!message.isEmpty())
+                    showToast(message, ToastType::success);
+            }
+        } else if (steps.toastOnFailure) {
+            showToast(steps.failurePrefix + result.error, ToastType::error);
+        }
+        m_writes.remove(operation);
+        notify();
+        co_return result;
+    }
+
+private:
+    QPointer<ApiService> m_api;
+    QPointer<ToastService> m_toast;
+    LoadGuard m_loads;
+    QSet<QString> m_writes;
+};
+
+} // namespace vermix
