@@ -251,8 +251,13 @@ QCoro::Task<bool> AuthService::tryRefresh()
 {
     QPointer<AuthService> self(this);
     const std::optional<QString> refreshToken = co_await m_keychain.load(refreshTokenKey());
-    if (!self || !refreshToken)
+    if (!self)
         co_return false;
+    if (!refreshToken) {
+        // Nothing to renew with: the refused token must not go out again.
+        m_api.setBearerToken(std::nullopt);
+        co_return false;
+    }
 
     // Both requests belong to the renewal: neither may start or wait for one.
     const RequestOptions renewal = RequestOptions::renewal();
@@ -282,13 +287,13 @@ QCoro::Task<bool> AuthService::tryRefresh()
         co_return true;
     }
 
+    // First, before any wait: a request started while the stored tokens are
+    // being deleted must not carry the refused token.
+    m_api.setBearerToken(std::nullopt);
     co_await m_keychain.remove(tokenKey());
     if (!self)
         co_return false;
     co_await m_keychain.remove(refreshTokenKey());
-    if (!self)
-        co_return false;
-    m_api.setBearerToken(std::nullopt);
     co_return false;
 }
 

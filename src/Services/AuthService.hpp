@@ -72,8 +72,9 @@ public:
 
     // Renews the access token with the stored refresh token and reloads the
     // user. Runs as part of the API client's renewal: its own requests never
-    // start or wait for another renewal. On failure both stored tokens are
-    // deleted and the bearer token cleared; the user is left as it was.
+    // start or wait for another renewal. On failure the bearer token is
+    // cleared first, then both stored tokens are deleted; the user is left as
+    // it was.
     QCoro::Task<bool> tryRefresh();
 
     // tryRefresh() in the shape of the API client's refresh handler; answers

@@ -34,4 +34,13 @@ void ToastService::remove(const QUuid& id)
     emit changed();
 }
 
+void ToastService::clear()
+{
+    if (m_toasts.empty())
+        return;
+    // Their timers find nothing when they fire.
+    m_toasts.clear();
+    emit changed();
+}
+
 } // namespace vermix

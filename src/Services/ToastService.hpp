@@ -39,6 +39,10 @@ public:
     // The overlay's close button. A toast already gone is no error.
     void remove(const QUuid& id);
 
+    // Drops every toast at once (the session ended): nothing raised for the
+    // session that left may show over the next one.
+    void clear();
+
 signals:
     void changed();
 

@@ -153,8 +153,12 @@ void AppState::setPhase(Phase phase)
     if (phase == m_phase)
         return;
     m_phase = phase;
-    if (phase == Phase::shell)
+    if (phase == Phase::shell) {
         m_loginNotice.clear();
+        // A session begins: toasts raised while none was shown (the failures
+        // of the previous session's last requests) belong to nobody here.
+        m_toast->clear();
+    }
     emit changed();
 }
 
@@ -196,6 +200,10 @@ void AppState::handleSessionExpired()
 {
     if (m_phase == Phase::login)
         return;
+    // Before anything else: no request started from here on carries the
+    // refused token, whatever the renewal left in place.
+    m_api->setBearerToken(std::nullopt);
+    m_toast->clear();
     m_toast->show(sessionExpiredMessage(), ToastType::info, ToastService::kStandardDurationMs);
     // Toasts are drawn over the shell only: the sign-in screen repeats the
     // message on its error line.
@@ -214,8 +222,10 @@ QCoro::Task<> AppState::runLogout()
     co_await m_auth->logout();
     if (!self)
         co_return;
-    // The figures cached for the dashboard belong to the account that left.
+    // The figures cached for the dashboard belong to the account that left,
+    // and so do the toasts still shown.
     m_cache->clear();
+    m_toast->clear();
     setPhase(Phase::login);
 }
 
