@@ -1,5 +1,6 @@
 #include "App/VermixApp.hpp"
 
+#include "App/QtTranslation.hpp"
 #include "App/RootView.hpp"
 #include "Services/UpdateService.hpp"
 #include "Views/AppLogo.hpp"
@@ -20,6 +21,7 @@ namespace vermix {
 void VermixApp::forceFrenchLanguage()
 {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    installQtFrenchTranslation();
 }
 
 VermixApp::VermixApp(AppState::Options options, QObject* parent)

@@ -23,7 +23,8 @@ public:
     explicit VermixApp(AppState::Options options = {}, QObject* parent = nullptr);
     ~VermixApp() override;
 
-    // The interface is French whatever the system's language.
+    // The interface is French whatever the system's language, Qt's own
+    // dialogs and context menus included.
     static void forceFrenchLanguage();
 
     AppState& state() const { return *m_state; }

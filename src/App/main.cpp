@@ -1,3 +1,4 @@
+#include "App/QtTranslation.hpp"
 #include "App/VermixApp.hpp"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vermix"));
     QApplication::setApplicationVersion(QStringLiteral(VERMIX_VERSION));
+    // Before the command line is read: its standard options speak French too.
+    vermix::installQtFrenchTranslation();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vermix, la gestion d'entreprise tout-en-un."));
