@@ -1,9 +1,11 @@
 // Serves the sample bodies of every module on 127.0.0.1 for trying the
-// application out: fake-server [--port N] [--salt TEXT]
+// application out, with the release feed at /desktop-mac/appcast.xml:
+// fake-server [--port N] [--salt TEXT]
 
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerUpdates.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
+    // The release feed, for "Rechercher des mises à jour…".
+    vermix::testing::installReleaseFeed(server);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;
