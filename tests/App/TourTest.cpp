@@ -1,0 +1,128 @@
+// The try-out's tour against the fake server, as scripts/try-out.sh runs it
+// without a display: every screen and the states a user meets, each in its
+// PNG, and a session whose renewal the server refuses in the middle of the
+// tour, which must end on the sign-in screen instead of crashing.
+
+#include "support/FakeServer.hpp"
+#include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/FakeServerUpdates.hpp"
+#include "tour/TourDriver.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vermix::testing {
+namespace {
+
+class TourTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<FakeAuth> fakeAuth = installAuthRoutes(*server);
+    QTemporaryDir dir;
+    QString log;
+
+    void SetUp() override
+    {
+        installAccounting(*server);
+        installReleaseFeed(*server);
+    }
+
+    void TearDown() override { server.reset(); }
+
+    int runTour()
+    {
+        const QString settings = dir.filePath(QStringLiteral("appsettings.json"));
+        QFile file(settings);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
+                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
+                                             + kReleaseFeedPath + R"("}, "E2E": {"hkdfSalt": ")" + FakeServer::kTestSalt
+                                             + "\"}}"));
+        file.close();
+
+        tour::TourOptions options;
+        options.settingsFile = settings;
+        options.folder = dir.filePath(QStringLiteral("tour"));
+        options.email = QString::fromUtf8(kClaireEmail);
+        options.password = QString::fromUtf8(kDemoPassword);
+        options.code = QString::fromUtf8(kDemoTwoFactorCode);
+        options.settle = std::chrono::milliseconds(150);
+        QTextStream out(&log);
+        return tour::runTour(options, out);
+    }
+
+    // The shots in order, without their numbers; the numbers must follow on.
+    QStringList shots() const
+    {
+        const QStringList files = QDir(dir.filePath(QStringLiteral("tour"))).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        QStringList names;
+        const QRegularExpression pattern(QStringLiteral("^(\\d\\d)-(.+)\\.png$"));
+        for (const QString& file : files) {
+            const auto match = pattern.match(file);
+            EXPECT_TRUE(match.hasMatch()) << file.toStdString();
+            EXPECT_EQ(match.captured(1).toInt(), names.size() + 1) << file.toStdString();
+            names << match.captured(2);
+        }
+        return names;
+    }
+
+    static constexpr const char* kClaireEmail = "claire.martin@atelier-vert.fr";
+};
+
+TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
+{
+    const int result = runTour();
+    ASSERT_EQ(result, tour::kTourCompleted) << log.toStdString();
+    const QStringList names = shots();
+    const QStringList expected = {
+        QStringLiteral("connexion"),
+        QStringLiteral("double-authentification"),
+        QStringLiteral("dashboard"),
+        QStringLiteral("accounting"),
+        QStringLiteral("accounting-grand-livre"),
+        QStringLiteral("accounting-fusion-de-comptes"),
+        QStringLiteral("accounting-deplacement-de-ligne"),
+        QStringLiteral("dashboard-toast-mise-a-jour"),
+        QStringLiteral("dashboard-hors-ligne"),
+        QStringLiteral("connexion-session-expiree"),
+    };
+    for (const QString& name : expected)
+        EXPECT_TRUE(names.contains(name)) << name.toStdString() << " missing from " << names.join(u' ').toStdString();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.back(), QStringLiteral("connexion-session-expiree"));
+    EXPECT_LT(names.indexOf(QStringLiteral("accounting-grand-livre")), names.indexOf(QStringLiteral("accounting-fusion-de-comptes")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Renouvellement de session refusé : retour à l'écran de connexion."))) << log.toStdString();
+    // The states were really met: the feed was read, the renewal asked for and refused.
+    EXPECT_EQ(server->count("GET", kReleaseFeedPath), 1u + 1u); // the start-up check and the menu's
+    EXPECT_GE(server->count("POST", "/api/v1/auth/refresh"), 1u);
+}
+
+TEST_F(TourTest, ARenewalRefusedDuringTheTourEndsOnTheSignInScreen)
+{
+    // The accounting screen's first read finds the session revoked.
+    auto auth = fakeAuth;
+    server->handle("GET", "/api/v1/accounting/entries", [auth](const RecordedRequest&) {
+        auth->expireAccessTokens();
+        auth->revokeRefreshTokens();
+        return FakeReply::error(401, "Session expirée.");
+    });
+
+    EXPECT_EQ(runTour(), tour::kSessionEnded) << log.toStdString();
+    const QStringList names = shots();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.back(), QString::fromLatin1(tour::kExpiredSignInShot));
+    EXPECT_FALSE(names.contains(QStringLiteral("accounting-grand-livre")));
+    EXPECT_TRUE(log.contains(QStringLiteral("La session a pris fin pendant la visite (renouvellement refusé)")))
+        << log.toStdString();
+}
+
+} // namespace
+} // namespace vermix::testing

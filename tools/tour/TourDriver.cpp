@@ -1,0 +1,492 @@
+#include "tour/TourDriver.hpp"
+
+#include "App/RootView.hpp"
+#include "App/VermixApp.hpp"
+#include "Services/APIService.hpp"
+#include "Services/AuthService.hpp"
+#include "Services/KeychainService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Services/ToastService.hpp"
+#include "ViewModels/AccountingViewModel.hpp"
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/DashboardViewModel.hpp"
+#include "ViewModels/ShellViewModel.hpp"
+#include "Views/AccountingLedgerView.hpp"
+#include "Views/AccountingView.hpp"
+#include "Views/DashboardView.hpp"
+#include "Views/LoginView.hpp"
+#include "Views/ShellView.hpp"
+#include "tour/TourRelay.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vermix::tour {
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+    *done = true;
+}
+
+QCoro::Task<> askForTheSignedInUser(ApiService& api)
+{
+    co_await api.get<EmptyResponse>(QStringLiteral("/api/v1/auth/me"));
+}
+
+// The settings the tour's Vermix reads: those given, with the server's address
+// replaced by the relay's when the server is on this machine over plain http
+// (the only case where the tour can cut the line). Empty when unchanged.
+struct RelayedSettings {
+    std::unique_ptr<TourRelay> relay;
+    QString file;
+};
+
+RelayedSettings relaySettings(const QString& given, const QTemporaryDir& scratch)
+{
+    RelayedSettings out;
+    QFile file(given);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return out;
+    QJsonObject root = document.object();
+    QJsonObject api = root.value(QStringLiteral("Api")).toObject();
+    const QUrl server(api.value(QStringLiteral("baseUrl")).toString(), QUrl::StrictMode);
+    const QHostAddress host(server.host());
+    if (!server.isValid() || server.scheme() != QLatin1String("http") || host.isNull() || !host.isLoopback()
+        || server.port() <= 0 || !server.path().isEmpty())
+        return out;
+
+    auto relay = std::make_unique<TourRelay>(server.host(), quint16(server.port()));
+    if (!relay->start())
+        return out;
+    api.insert(QStringLiteral("baseUrl"), QStringLiteral("http://127.0.0.1:%1").arg(relay->port()));
+    root.insert(QStringLiteral("Api"), api);
+    const QString path = scratch.filePath(QStringLiteral("appsettings.json"));
+    QFile relayed(path);
+    if (!relayed.open(QIODevice::WriteOnly) || relayed.write(QJsonDocument(root).toJson()) < 0)
+        return out;
+    out.relay = std::move(relay);
+    out.file = path;
+    return out;
+}
+
+class Tour {
+public:
+    Tour(VermixApp& app, TourRelay* relay, const TourOptions& options, QTextStream& out)
+        : m_app(app)
+        , m_relay(relay)
+        , m_options(options)
+        , m_out(out)
+    {
+    }
+
+    int run()
+    {
+        if (!signIn())
+            return kTourFailed;
+        if (!visitScreens() || !showToast() || !showOffline())
+            return endedDuringTour();
+        return endWithRefusedRenewal();
+    }
+
+private:
+    AppState& state() const { return m_app.state(); }
+    AppState::Phase phase() const { return state().phase(); }
+    bool signedIn() const { return phase() == AppState::Phase::shell; }
+    int settleMs() const { return int(m_options.settle.count()); }
+
+    // The shell shown now; null once the session ended. Never kept across a
+    // turn of the event loop: the root view replaces it when the session ends.
+    ShellView* shell() const
+    {
+        return signedIn() ? qobject_cast<ShellView*>(m_app.rootView().currentScreen()) : nullptr;
+    }
+    LoginView* loginScreen() const
+    {
+        return phase() == AppState::Phase::login ? qobject_cast<LoginView*>(m_app.rootView().currentScreen()) : nullptr;
+    }
+
+    // Lets the screen's reads answer and its layout settle; false when the
+    // session ended meanwhile.
+    bool settle(int ms)
+    {
+        waitUntil([this] { return !signedIn(); }, ms);
+        return signedIn();
+    }
+
+    // The window as the user sees it: the windows opened over it (a sheet, a
+    // popover) are drawn where they stand.
+    bool shoot(const QString& name)
+    {
+        QWidget& window = m_app.window();
+        QImage image = window.grab().toImage();
+        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+        {
+            QPainter painter(&image);
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top == &window || !top->isVisible() || top->windowType() == Qt::ToolTip)
+                    continue;
+                painter.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+            }
+        }
+        const QString file = QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name);
+        const QString path = QDir(m_options.folder).filePath(file);
+        if (!image.save(path, "PNG")) {
+            m_out << "Impossible d'écrire " << path << Qt::endl;
+            return false;
+        }
+        m_out << "  " << file << Qt::endl;
+        return true;
+    }
+
+    bool signIn()
+    {
+        if (!waitUntil([this] { return loginScreen() != nullptr; }, 30000)) {
+            m_out << "L'écran de connexion n'est pas apparu." << Qt::endl;
+            return false;
+        }
+        QPointer<LoginView> login = loginScreen();
+        waitUntil([] { return false; }, std::min(800, settleMs()));
+        if (!login)
+            return false;
+        QTest::keyClicks(login->form()->emailEdit(), m_options.email);
+        QTest::keyClicks(login->form()->passwordEdit(), m_options.password);
+        shoot(QStringLiteral("connexion"));
+        QTest::keyClick(login->form()->passwordEdit(), Qt::Key_Return);
+
+        waitUntil([&] { return signedIn() || !login || login->form()->twoFactorStep(); }, 15000);
+        if (!signedIn()) {
+            TwoFactorLoginStep* step = login ? login->form()->twoFactorStep() : nullptr;
+            if (!step) {
+                m_out << "La connexion a échoué : " << (login ? login->form()->errorLine()->text() : QString()) << Qt::endl;
+                return false;
+            }
+            waitUntil([] { return false; }, std::min(500, settleMs()));
+            if (!login)
+                return false;
+            step = login->form()->twoFactorStep();
+            QTest::keyClicks(step->codeEdit(), m_options.code);
+            shoot(QStringLiteral("double-authentification"));
+            QTest::keyClick(step->codeEdit(), Qt::Key_Return);
+        }
+        if (!waitUntil([this] { return signedIn(); }, 15000)) {
+            m_out << "La connexion n'a pas abouti." << Qt::endl;
+            return false;
+        }
+        return true;
+    }
+
+    // Picks a sidebar entry; false when the session ended.
+    bool select(const QString& id)
+    {
+        ShellView* current = shell();
+        if (!current)
+            return false;
+        if (SidebarRow* row = current->rowFor(id))
+            row->click();
+        return settle(settleMs());
+    }
+
+    template <class T>
+    T* inDetail() const
+    {
+        ShellView* current = shell();
+        QWidget* detail = current ? current->detailContent() : nullptr;
+        if (!detail)
+            return nullptr;
+        if (auto* self = qobject_cast<T*>(detail))
+            return self;
+        return detail->findChild<T*>();
+    }
+
+    bool visitScreens()
+    {
+        for (const NavItem& item : ShellViewModel::navigationTable()) {
+            const QString id = QString::fromStdString(item.id);
+            if (!isEntryViewBuilt(id))
+                continue;
+            if (!select(id))
+                return false;
+            shoot(id);
+            if (!visitTabs(id))
+                return false;
+        }
+        return signedIn();
+    }
+
+    // Screens with a tab bar: each tab after the first, and the ledger's states.
+    bool visitTabs(const QString& id)
+    {
+        const auto& all = allAccountingTabs();
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            AccountingTabBar* tabs = inDetail<AccountingTabBar>();
+            if (!tabs)
+                return signedIn();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(all[i]).center());
+            if (!settle(settleMs()))
+                return false;
+            shoot(id + QLatin1Char('-') + accountingTabTitle(all[i]).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+            if (all[i] == AccountingTab::ledger && !showLedgerStates(id))
+                return false;
+        }
+        return signedIn();
+    }
+
+    // Opens an account of the ledger (the one numbered so, else the class's
+    // first), scrolled into view.
+    QPointer<LedgerAccountCard> openAccount(std::int64_t classCode, const std::string& number)
+    {
+        LedgerTab* ledger = inDetail<LedgerTab>();
+        if (!ledger)
+            return nullptr;
+        for (LedgerClassCard* card : ledger->classCards()) {
+            if (card->classCode() == classCode && !card->isOpen())
+                card->headerButton()->click();
+        }
+        QPointer<LedgerTab> tab(ledger);
+        waitUntil([&] { return !tab || tab->accountCard(number) != nullptr; }, 2000);
+        if (!tab || !signedIn())
+            return nullptr;
+        QPointer<LedgerAccountCard> account = tab->accountCard(number);
+        if (!account) {
+            for (LedgerClassCard* card : tab->classCards())
+                if (card->classCode() == classCode && !card->accountCards().empty())
+                    account = card->accountCards().front();
+        }
+        if (!account)
+            return nullptr;
+        if (!account->isOpen())
+            account->headerButton()->click();
+        waitUntil([&] { return !account || account->isOpen(); }, 2000);
+        waitUntil([] { return false; }, 300); // past the opening animation
+        if (AccountingView* view = inDetail<AccountingView>(); view && account)
+            view->scrollArea()->ensureWidgetVisible(account, 0, 80);
+        return account;
+    }
+
+    bool showLedgerStates(const QString& id)
+    {
+        AccountingContent* content = inDetail<AccountingContent>();
+        if (!content)
+            return signedIn();
+        QPointer<AccountingViewModel> vm(&content->viewModel());
+        waitUntil([&] { return !signedIn() || !vm || (!vm->isLoadingLedger() && !vm->ledgerLines().empty()); }, 15000);
+        if (!signedIn())
+            return false;
+
+        // The merge sheet of a duplicate supplier account.
+        if (QPointer<LedgerAccountCard> account = openAccount(4, "401DURSARL"); account && account->mergeButton()) {
+            account->mergeButton()->click();
+            QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
+            waitUntil([&] { return !ledger || ledger->mergeSheet() != nullptr; }, 5000);
+            if (!settle(std::min(600, settleMs())))
+                return false;
+            if (ledger && ledger->mergeSheet())
+                shoot(id + QStringLiteral("-fusion-de-comptes"));
+            if (ledger && ledger->mergeDialog())
+                ledger->mergeDialog()->reject();
+            waitUntil([&] { return !ledger || !ledger->mergeDialog(); }, 3000);
+        } else {
+            m_out << "  (feuille de fusion non montrée : aucun compte à fusionner)" << Qt::endl;
+        }
+        if (!signedIn())
+            return false;
+
+        // The move popover of an expense line.
+        QPointer<LedgerAccountCard> account = openAccount(6, "606300");
+        LedgerLinesView* lines = account ? account->linesView() : nullptr;
+        int row = -1;
+        for (int r = 0; lines && r < lines->rowCount() && row < 0; ++r)
+            if (lines->hasPencil(r))
+                row = r;
+        if (row < 0) {
+            m_out << "  (fenêtre de déplacement non montrée : aucune ligne déplaçable)" << Qt::endl;
+            return signedIn();
+        }
+        if (AccountingView* view = inDetail<AccountingView>())
+            view->scrollArea()->ensureVisible(0, lines->mapTo(view->scrollArea()->widget(), lines->rowRect(row).center()).y(), 0, 200);
+        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->pencilRect(row).center());
+        QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
+        waitUntil([&] { return !ledger || ledger->popover() != nullptr; }, 3000);
+        if (!settle(std::min(400, settleMs())))
+            return false;
+        if (ledger && ledger->popover())
+            shoot(id + QStringLiteral("-deplacement-de-ligne"));
+        if (ledger)
+            ledger->closePopover();
+        return settle(100);
+    }
+
+    // The dashboard with the toast of the menu's update check.
+    bool showToast()
+    {
+        if (!select(QStringLiteral("dashboard")))
+            return false;
+        QAction* check = m_app.checkForUpdatesAction();
+        waitUntil([&] { return !signedIn() || check->isEnabled(); }, 15000);
+        if (!signedIn())
+            return false;
+        state().toast().clear();
+        check->trigger();
+        waitUntil([this] { return !signedIn() || !state().toast().toasts().empty(); }, 15000);
+        if (!settle(std::max(500, std::min(900, settleMs()))))
+            return false;
+        if (!state().toast().toasts().empty())
+            shoot(QStringLiteral("dashboard-toast-mise-a-jour"));
+        state().toast().clear();
+        return settle(100);
+    }
+
+    // The dashboard read again while the server cannot be reached.
+    bool showOffline()
+    {
+        DashboardContent* content = inDetail<DashboardContent>();
+        if (!m_relay || !content) {
+            m_out << "  (tableau de bord hors ligne non montré : le serveur n'est pas sur cette machine)" << Qt::endl;
+            return signedIn();
+        }
+        QPointer<DashboardViewModel> vm(&content->viewModel());
+        waitUntil([&] { return !vm || !vm->isBusy(); }, 15000);
+        m_relay->cut();
+        content = inDetail<DashboardContent>();
+        if (content)
+            content->refreshButton()->click();
+        waitUntil([&] { return !signedIn() || !vm || vm->isOffline(); }, 30000);
+        const bool offline = signedIn() && vm && vm->isOffline();
+        waitUntil([&] { return !vm || !vm->isBusy(); }, 15000); // the chart falls back to the cache too
+        if (offline && settle(std::max(500, std::min(900, settleMs()))))
+            shoot(QStringLiteral("dashboard-hors-ligne"));
+        if (!m_relay->restore())
+            m_out << "  (le relais vers le serveur n'a pas pu reprendre)" << Qt::endl;
+        state().toast().clear();
+        return signedIn();
+    }
+
+    // The session ends as it does when the server revokes it: the access
+    // token is refused and so is the renewal.
+    int endWithRefusedRenewal()
+    {
+        auto saved = std::make_shared<bool>(false);
+        markDone(state().keychain().save(AuthService::refreshTokenKey(), QStringLiteral("jeton-de-renouvellement-revoque")),
+                 saved);
+        waitUntil([&] { return *saved; }, 10000);
+        state().api().setBearerToken(std::string("jeton-d-acces-expire"));
+        // The server's sample screens answer whatever the token: the session
+        // is checked where the server checks it, as at start-up.
+        auto asked = std::make_shared<bool>(false);
+        markDone(askForTheSignedInUser(state().api()), asked);
+        if (!waitUntil([this] { return loginScreen() != nullptr; }, 30000)) {
+            m_out << "La session n'a pas pris fin comme prévu." << Qt::endl;
+            return kTourFailed;
+        }
+        waitUntil([] { return false; }, std::min(800, settleMs()));
+        shoot(QString::fromLatin1(kExpiredSignInShot));
+        m_out << "Renouvellement de session refusé : retour à l'écran de connexion." << Qt::endl;
+        return kTourCompleted;
+    }
+
+    // The session ended on its own before the tour was over.
+    int endedDuringTour()
+    {
+        if (!waitUntil([this] { return loginScreen() != nullptr; }, 30000)) {
+            m_out << "La session a pris fin pendant la visite, sans retour à l'écran de connexion." << Qt::endl;
+            return kTourFailed;
+        }
+        waitUntil([] { return false; }, std::min(800, settleMs()));
+        shoot(QString::fromLatin1(kExpiredSignInShot));
+        m_out << "La session a pris fin pendant la visite (renouvellement refusé) : "
+                 "la visite s'arrête sur l'écran de connexion."
+              << Qt::endl;
+        return kSessionEnded;
+    }
+
+    VermixApp& m_app;
+    TourRelay* m_relay = nullptr;
+    const TourOptions& m_options;
+    QTextStream& m_out;
+    int m_count = 0;
+};
+
+} // namespace
+
+int runTour(const TourOptions& options, QTextStream& out)
+{
+    if (!QDir().mkpath(options.folder)) {
+        out << "Impossible de créer le dossier " << options.folder << Qt::endl;
+        return kTourFailed;
+    }
+    QTemporaryDir scratch;
+    RelayedSettings relayed = relaySettings(options.settingsFile, scratch);
+
+    QSettings preferences(scratch.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    AppState::Options appOptions;
+    appOptions.settingsResource = relayed.file.isEmpty() ? options.settingsFile : relayed.file;
+    appOptions.dataFolder = scratch.filePath(QStringLiteral("data"));
+    appOptions.secretStore = std::make_shared<MemorySecretStore>();
+    appOptions.settings = &preferences;
+
+    int result = kTourFailed;
+    {
+        VermixApp vermix(appOptions);
+        vermix.window().resize(1440, 900);
+        vermix.show();
+        out << "Visite de Vermix :" << Qt::endl;
+        Tour tour(vermix, relayed.relay.get(), options, out);
+        result = tour.run();
+        vermix.window().close();
+    }
+    if (result != kTourFailed)
+        out << "Captures écrites dans : " << options.folder << Qt::endl;
+    return result;
+}
+
+} // namespace vermix::tour
