@@ -11,6 +11,8 @@
 // a French toast instead of going out as a default.
 
 #include "Models/BillingModels.hpp"
+// The base reaches the client through a QPointer, which needs the complete type.
+#include "Services/APIService.hpp"
 #include "ViewModels/Billing/BillingLines.hpp"
 #include "ViewModels/ModuleViewModel.hpp"
 
