@@ -15,6 +15,9 @@
 #include "ViewModels/AccountingViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/AccountingView.hpp"
+#include "Views/Billing/BillingTabBar.hpp"
+#include "Views/Billing/BillingView.hpp"
+#include "Views/Billing/InvoicesTab.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
 
@@ -128,6 +131,10 @@ public:
                 continue;
             shell->rowFor(id)->click();
             settle();
+            if (id == QLatin1String("billing")) {
+                visitBilling(shell);
+                continue;
+            }
             shoot(id);
             visitTabs(shell, id);
         }
@@ -135,6 +142,89 @@ public:
 
 private:
     vermix::AppState::Phase phase() const { return m_app.state().phase(); }
+
+    // A sheet is a window of its own: it is grabbed alone.
+    void shootSheet(QWidget* sheet, const QString& name)
+    {
+        if (!sheet)
+            return;
+        settle(500);
+        const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name));
+        if (sheet->grab().save(path, "PNG"))
+            out() << "  " << QFileInfo(path).fileName() << Qt::endl;
+    }
+
+    // Billing: both list tabs, the quote form, the invoice form for two kinds and the conversion sheet, filled in.
+    void visitBilling(vermix::ShellView* shell)
+    {
+        auto* screen = shell->detailContent() ? shell->detailContent()->findChild<vermix::BillingScreen*>() : nullptr;
+        if (!screen)
+            return;
+        vermix::BillingViewModel& vm = screen->viewModel();
+        waitUntil([&] { return !vm.isLoading(); }, 10000);
+        settle();
+        shoot(QStringLiteral("billing-devis"));
+
+        vm.resetForm();
+        vm.setActiveSheet(vermix::BillingSheetKind::quoteForm());
+        vm.setFormCustomerName(QStringLiteral("Hôtel des Alpes"));
+        vm.setFormBusinessLineId(1);
+        vm.setFormTitle(QStringLiteral("Mise en lumière du jardin d'hiver"));
+        vm.setFormValidityDays(QStringLiteral("45"));
+        using Field = vermix::BillingViewModel::LineField;
+        const auto fillLine = [&](std::size_t index, const QString& what, const QString& quantity, const QString& price) {
+            while (vm.formLines().size() <= index)
+                vm.addLine();
+            const QUuid line = vm.formLines()[index].id;
+            vm.setLineField(line, Field::description, what);
+            vm.setLineField(line, Field::quantity, quantity);
+            vm.setLineField(line, Field::unitPriceHt, price);
+        };
+        fillLine(0, QStringLiteral("Étude d'éclairage paysager"), QStringLiteral("1"), QStringLiteral("1200"));
+        fillLine(1, QStringLiteral("Plans d'exécution"), QStringLiteral("1"), QStringLiteral("650"));
+        fillLine(2, QStringLiteral("Suivi de chantier (demi-journée)"), QStringLiteral("3"), QStringLiteral("280"));
+        vm.setFormNotes(QStringLiteral("Acompte de 30 % à la commande. Visite de repérage comprise."));
+        settle(600);
+        shootSheet(screen->sheetDialog(), QStringLiteral("billing-nouveau-devis"));
+        vm.setActiveSheet(std::nullopt);
+
+        for (const auto& quote : vm.quotes()) {
+            if (quote.status == "accepted" && !quote.convertedInvoiceId) {
+                vm.openConvertSheet(quote);
+                vm.setConvertInvoiceType(vermix::invoicekind::deposit);
+                vm.setConvertDepositPercentage(QStringLiteral("30"));
+                settle(600);
+                shootSheet(screen->sheetDialog(), QStringLiteral("billing-convertir-devis"));
+                vm.setActiveSheet(std::nullopt);
+                break;
+            }
+        }
+
+        screen->tabBar()->segment(vermix::BillingTab::invoices)->click();
+        waitUntil([&] { return !vm.invoices().empty(); }, 10000);
+        settle();
+        shoot(QStringLiteral("billing-factures"));
+
+        vm.resetForm();
+        vm.setFormInvoiceType(vermix::invoicekind::standard);
+        vm.setActiveSheet(vermix::BillingSheetKind::invoiceForm());
+        vm.setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
+        fillLine(0, QStringLiteral("Plan d'implantation des jardinières"), QStringLiteral("1"), QStringLiteral("480"));
+        fillLine(1, QStringLiteral("Déplacement et relevé sur site"), QStringLiteral("2"), QStringLiteral("100"));
+        settle(600);
+        shootSheet(screen->sheetDialog(), QStringLiteral("billing-facture-standard"));
+        vm.setFormInvoiceType(vermix::invoicekind::situation);
+        vm.setFormCustomerName(QStringLiteral("Hôtel des Alpes"));
+        vm.setFormGroupRef(QStringLiteral("AFF-2025-007"));
+        vm.setFormContractAmountHt(QStringLiteral("24000"));
+        vm.setFormCumulativePercentage(QStringLiteral("80"));
+        vm.setFormPaymentTermsDays(QStringLiteral("45"));
+        vm.setFormNotes(QStringLiteral("Situation n° 2 — hall et salon bar."));
+        settle(600);
+        shootSheet(screen->sheetDialog(), QStringLiteral("billing-facture-situation"));
+        vm.setActiveSheet(std::nullopt);
+        settle(300);
+    }
 
     // Screens with a tab bar: each tab after the first.
     void visitTabs(vermix::ShellView* shell, const QString& id)

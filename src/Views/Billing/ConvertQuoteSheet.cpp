@@ -64,7 +64,7 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     column->addWidget(m_percentageRow);
 
     auto* buttons = new QHBoxLayout;
-    m_cancel = cancelButton();
+    m_cancel = sheetparts::cancelButton();
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_convert = new GlassPrimaryButton(QStringLiteral("Convertir"));

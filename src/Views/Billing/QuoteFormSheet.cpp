@@ -52,7 +52,7 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     column->addWidget(m_notes);
 
     auto* buttons = new QHBoxLayout;
-    m_cancel = cancelButton();
+    m_cancel = sheetparts::cancelButton();
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_create = new GlassPrimaryButton(QStringLiteral("Créer le devis"));

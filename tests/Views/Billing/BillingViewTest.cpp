@@ -207,7 +207,14 @@ TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
     ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
     EXPECT_EQ(vm.formCustomerName(), QStringLiteral("Hôtel des Alpes"));
 
-    // "Nouveau devis" again starts from the reset form.
+    // "Annuler" closes without a request; "Nouveau devis" again starts from the reset form.
+    QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    ASSERT_TRUE(screen->quoteFormSheet()->cancelButton());
+    QTest::mouseClick(screen->quoteFormSheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet() && !screen->sheetDialog(); }));
+    EXPECT_TRUE(rig.writes().empty());
+
     QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
     EXPECT_TRUE(screen->quoteFormSheet()->customerField()->text().isEmpty());
