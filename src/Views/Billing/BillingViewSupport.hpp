@@ -1,6 +1,6 @@
 #pragma once
 
-// Drawing pieces shared by the billing screens: texts of the rows (amounts,
+// Drawing helpers shared by the billing screens: texts of the rows (amounts,
 // status labels and colours), the glass card of a list row, capsule badges and
 // the plain text buttons painted inside rows.
 

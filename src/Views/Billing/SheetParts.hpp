@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces the billing sheets share: the bold title, a text field bound to
+// What the billing sheets share: the bold title, a text field bound to
 // a view-model text, a labelled numeric row and the "Annuler" button.
 
 #include <QHBoxLayout>

@@ -49,7 +49,7 @@ protected:
     {
         vm.setToday([] { return QDate(2025, 6, 20); });
         vm.setClipboardWriter([this](const QString& text) { clipboard << text; });
-        chosenPath = folder.filePath(QStringLiteral("piece.pdf"));
+        chosenPath = folder.filePath(QStringLiteral("devis.pdf"));
         vm.setSaveLocationPicker([this](QString name) -> QCoro::Task<std::optional<QString>> {
             proposedNames << name;
             // A copy: QCoro moves from what co_return names.
