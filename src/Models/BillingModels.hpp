@@ -283,6 +283,61 @@ BOOST_DESCRIBE_STRUCT(BillingDashboardDto, (),
     (totalInvoiced, invoiceCount, customerCount, monthlyEvolution, topCustomers, byType, byBusinessLine, unpaidCount,
      unpaidAmount, overdueCount, overdueAmount, quotesPending, quotesAccepted, quotesConversionRate))
 
+// ---- Request bodies (written, never read) ----
+
+// One quote or invoice line as sent.
+struct BillingLineBody {
+    std::string description;
+    double quantity = 1;
+    double unitPriceHt = 0;
+    double vatRate = 20;
+};
+BOOST_DESCRIBE_STRUCT(BillingLineBody, (), (description, quantity, unitPriceHt, vatRate))
+
+struct CreateQuoteBody {
+    std::string customerName;
+    std::optional<std::int64_t> businessLineId;
+    std::optional<std::string> title;
+    std::optional<std::string> validityDate;
+    std::optional<std::string> notes;
+    std::vector<BillingLineBody> lines;
+};
+BOOST_DESCRIBE_STRUCT(CreateQuoteBody, (), (customerName, businessLineId, title, validityDate, notes, lines))
+
+struct ConvertQuoteBody {
+    std::string invoiceType;
+    std::optional<double> depositPercentage;
+    std::optional<std::int64_t> paymentTermsDays;
+};
+BOOST_DESCRIBE_STRUCT(ConvertQuoteBody, (), (invoiceType, depositPercentage, paymentTermsDays))
+
+struct CreateInvoiceBody {
+    std::string invoiceType;
+    std::string customerName;
+    std::optional<std::int64_t> businessLineId;
+    std::optional<std::string> groupRef;
+    std::optional<double> contractAmountHt;
+    std::optional<double> cumulativePercentage;
+    std::optional<double> depositPercentage;
+    std::optional<double> vatRate;
+    std::optional<std::int64_t> paymentTermsDays;
+    std::optional<std::string> notes;
+    std::optional<std::vector<BillingLineBody>> lines;
+};
+BOOST_DESCRIBE_STRUCT(CreateInvoiceBody, (),
+    (invoiceType, customerName, businessLineId, groupRef, contractAmountHt, cumulativePercentage, depositPercentage,
+     vatRate, paymentTermsDays, notes, lines))
+
+// "unpaid", "partial" or "paid"; no paid amount travels with it.
+struct PaymentStatusBody {
+    std::string status;
+};
+BOOST_DESCRIBE_STRUCT(PaymentStatusBody, (), (status))
+
+// Bodies of this header (the send and the posting carry EmptyResponse, "{}").
+using BillingBodies = boost::mp11::mp_list<BillingLineBody, CreateQuoteBody, ConvertQuoteBody, CreateInvoiceBody,
+    PaymentStatusBody>;
+
 // Records of this header that travel as JSON.
 using BillingRecords = boost::mp11::mp_list<QuoteListDto, QuoteDto, InvoiceLineDto, QuoteSendResultDto,
     SalesInvoiceListDto, SalesInvoiceDto, SalesInvoiceAnalyzeResultDto, BillingCustomersListDto, BillingCustomerDto,

@@ -59,6 +59,9 @@ protected:
     ApiService& api() const { return *m_api; }
     LoadGuard& loads() { return m_loads; }
 
+    // GCC 12 destroys a lambda's std::function twice when it is made inside the
+    // co_await expression: name the request and steps before the call.
+    //
     // Runs one write; answers its outcome, or an outcome with `ignored` set when
     // the same operation was already running. `request` is called only when the
     // write starts.
@@ -97,7 +100,7 @@ protected:
     }
 
 private:
-    QPointer<ApiService> m_api;
+    ApiService* m_api; // owned by the application state, which outlives every screen
     QPointer<ToastService> m_toast;
     LoadGuard m_loads;
     QSet<QString> m_writes;

@@ -4,6 +4,7 @@
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/AccountingView.hpp"
+#include "Views/Billing/BillingView.hpp"
 #include "Views/AppLogo.hpp"
 #include "Views/ChangelogView.hpp"
 #include "Views/DashboardView.hpp"
@@ -150,6 +151,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("dashboard"), [](AppState& state, QWidget* parent) -> QWidget* { return new DashboardView(state, parent); }},
         {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
         {QStringLiteral("accounting"), [](AppState& state, QWidget* parent) -> QWidget* { return new AccountingView(state, parent); }},
+        {QStringLiteral("billing"), [](AppState& state, QWidget* parent) -> QWidget* { return new BillingView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
     };
     return makers;

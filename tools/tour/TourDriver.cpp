@@ -16,6 +16,7 @@
 #include "Views/DashboardView.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
+#include "tour/ModuleTour.hpp"
 #include "tour/TourRelay.hpp"
 
 #include <QAction>
@@ -49,9 +50,6 @@
 
 namespace vermix::tour {
 
-namespace {
-
-// Runs the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer clock;
@@ -65,6 +63,8 @@ bool waitUntil(const std::function<bool()>& done, int ms)
     }
     return true;
 }
+
+namespace {
 
 QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
 {
@@ -119,7 +119,7 @@ RelayedSettings relaySettings(const QString& given, const QTemporaryDir& scratch
     return out;
 }
 
-class Tour {
+class Tour final : public TourStage {
 public:
     Tour(VermixApp& app, TourRelay* relay, const TourOptions& options, QTextStream& out)
         : m_app(app)
@@ -141,7 +141,7 @@ public:
 private:
     AppState& state() const { return m_app.state(); }
     AppState::Phase phase() const { return state().phase(); }
-    bool signedIn() const { return phase() == AppState::Phase::shell; }
+    bool signedIn() const override { return phase() == AppState::Phase::shell; }
     int settleMs() const { return int(m_options.settle.count()); }
 
     // The shell shown now; null once the session ended. Never kept across a
@@ -157,7 +157,8 @@ private:
 
     // Lets the screen's reads answer and its layout settle; false when the
     // session ended meanwhile.
-    bool settle(int ms)
+    bool settle() override { return settle(settleMs()); }
+    bool settle(int ms) override
     {
         waitUntil([this] { return !signedIn(); }, ms);
         return signedIn();
@@ -165,7 +166,7 @@ private:
 
     // The window as the user sees it: the windows opened over it (a sheet, a
     // popover) are drawn where they stand.
-    bool shoot(const QString& name)
+    bool shoot(const QString& name) override
     {
         QWidget& window = m_app.window();
         QImage image = window.grab().toImage();
@@ -236,16 +237,18 @@ private:
         return settle(settleMs());
     }
 
-    template <class T>
-    T* inDetail() const
+    QWidget* detail() const override
     {
         ShellView* current = shell();
-        QWidget* detail = current ? current->detailContent() : nullptr;
-        if (!detail)
-            return nullptr;
-        if (auto* self = qobject_cast<T*>(detail))
-            return self;
-        return detail->findChild<T*>();
+        return current ? current->detailContent() : nullptr;
+    }
+
+    static ModuleTourStep stepFor(const QString& id)
+    {
+        for (const auto& [moduleId, step] : moduleTours())
+            if (moduleId == id)
+                return step;
+        return nullptr;
     }
 
     bool visitScreens()
@@ -256,6 +259,11 @@ private:
                 continue;
             if (!select(id))
                 return false;
+            if (const ModuleTourStep step = stepFor(id)) {
+                if (!step(*this))
+                    return false;
+                continue;
+            }
             shoot(id);
             if (!visitTabs(id))
                 return false;

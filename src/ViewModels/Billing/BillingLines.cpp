@@ -1,0 +1,111 @@
+#include "ViewModels/Billing/BillingLines.hpp"
+
+#include "Models/NumberText.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
+
+namespace vermix {
+
+BillingLineForm BillingLineForm::make()
+{
+    BillingLineForm line;
+    line.id = QUuid::createUuid();
+    return line;
+}
+
+QString customerNameRequiredMessage()
+{
+    return QStringLiteral("Le nom du client est requis.");
+}
+
+QString noValidLineMessage()
+{
+    return QStringLiteral("Au moins une ligne valide est requise (description + prix).");
+}
+
+NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty)
+{
+    const TypedNumber typed = readTypedNumber(text, true);
+    NumberReading reading;
+    if (typed.empty)
+        reading.value = whenEmpty;
+    else if (typed.invalid)
+        reading.refusal = invalidNumberMessage(text);
+    else
+        reading.value = typed.value;
+    return reading;
+}
+
+IntegerReading readFormInteger(const QString& text, std::optional<std::int64_t> whenEmpty)
+{
+    IntegerReading reading;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        reading.value = whenEmpty;
+        return reading;
+    }
+    reading.value = numtext::parseInteger(stdstr(trimmed));
+    if (!reading.value)
+        reading.refusal = invalidNumberMessage(text);
+    return reading;
+}
+
+LinesReading readFormLines(const QString& customerName, const std::vector<BillingLineForm>& lines)
+{
+    LinesReading out;
+    if (customerName.isEmpty()) {
+        out.refusal = customerNameRequiredMessage();
+        return out;
+    }
+    bool anyPriced = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const BillingLineForm& line = lines[i];
+        if (line.description.isEmpty())
+            continue;
+        const auto refuse = [&](const QString& column, const QString& why) {
+            out.refusal = QStringLiteral("Ligne %1 (%2) — ").arg(qsizetype(i + 1)).arg(column) + why;
+        };
+        const NumberReading quantity = readFormNumber(line.quantity, 1.0);
+        if (quantity.refusal) {
+            refuse(QStringLiteral("Qté"), *quantity.refusal);
+            break;
+        }
+        const NumberReading price = readFormNumber(line.unitPriceHt, 0.0);
+        if (price.refusal) {
+            refuse(QStringLiteral("PU HT"), *price.refusal);
+            break;
+        }
+        const NumberReading vat = readFormNumber(line.vatRate, 20.0);
+        if (vat.refusal) {
+            refuse(QStringLiteral("TVA%"), *vat.refusal);
+            break;
+        }
+        if (!line.unitPriceHt.trimmed().isEmpty() && *price.value != 0)
+            anyPriced = true;
+        out.lines.push_back(BillingLineBody {stdstr(line.description), *quantity.value, *price.value, *vat.value});
+    }
+    if (out.refusal) {
+        out.lines.clear();
+        return out;
+    }
+    if (!anyPriced) {
+        out.lines.clear();
+        out.refusal = noValidLineMessage();
+    }
+    return out;
+}
+
+std::optional<QString> validityDate(const QDate& today, std::int64_t days)
+{
+    if (!today.isValid())
+        return std::nullopt;
+    // Beyond a few thousand years the date leaves the four-digit years anyway.
+    constexpr std::int64_t kLimit = 4'000'000;
+    if (days > kLimit || days < -kLimit)
+        return std::nullopt;
+    const QDate date = today.addDays(days);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    return wireDate(date);
+}
+
+} // namespace vermix

@@ -1,0 +1,285 @@
+#include "Views/Billing/BillingView.hpp"
+
+#include "ViewModels/AppState.hpp"
+#include "Views/Billing/BillingTabBar.hpp"
+#include "Views/Billing/ConvertQuoteSheet.hpp"
+#include "Views/Billing/InvoiceFormSheet.hpp"
+#include "Views/Billing/InvoicesTab.hpp"
+#include "Views/Billing/QuoteFormSheet.hpp"
+#include "Views/Billing/QuotesTab.hpp"
+#include "Views/DesignSystem.hpp"
+#include "Views/Icons.hpp"
+#include "Views/SavePanel.hpp"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vermix {
+
+// ---- Holder ----------------------------------------------------------------------------------------
+
+BillingViewModelBox::BillingViewModelBox(QObject* parent)
+    : QObject(parent)
+{
+}
+
+BillingViewModelBox::~BillingViewModelBox() = default;
+
+void BillingViewModelBox::setVm(std::unique_ptr<BillingViewModel> vm)
+{
+    m_vm = std::move(vm);
+}
+
+// ---- Screen ------------------------------------------------------------------------------------------
+
+BillingScreen::BillingScreen(BillingViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(&vm)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(20);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = theme::makeLabel(QStringLiteral("Facturation"), theme::systemFont(24, QFont::Bold, true), theme::black(0.9));
+    titles->addWidget(m_title);
+    titles->addWidget(theme::makeLabel(
+        QStringLiteral("Devis signables en ligne · factures standard, acompte, solde, situation · écritures automatiques"),
+        theme::font(theme::TextStyle::Subheadline), theme::black(0.5)));
+    header->addLayout(titles);
+    header->addStretch(1);
+    m_refresh = new QToolButton;
+    m_refresh->setAutoRaise(true);
+    m_refresh->setIcon(icon(QStringLiteral("arrow.clockwise"), theme::black(0.6), 16));
+    m_refresh->setIconSize(QSize(16, 16));
+    m_refresh->setToolTip(QStringLiteral("Actualiser"));
+    m_refresh->setAccessibleName(QStringLiteral("Actualiser"));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    m_tabBar = new BillingTabBar(vm.selectedTab());
+    column->addWidget(m_tabBar, 0, Qt::AlignLeft);
+
+    m_banner = new QWidget;
+    auto* banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(6);
+    banner->addWidget(theme::makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), theme::named(theme::NamedColor::Red), 14),
+                      0, Qt::AlignTop);
+    m_bannerText = theme::makeLabel(QString(), theme::font(theme::TextStyle::Body), theme::named(theme::NamedColor::Red));
+    m_bannerText->setWordWrap(true);
+    banner->addWidget(m_bannerText, 1);
+    column->addWidget(m_banner);
+
+    m_tabs = new QStackedWidget;
+    m_quotes = new QuotesTab(vm);
+    m_invoices = new InvoicesTab(vm);
+    m_unbuiltTab = new QWidget;
+    m_tabs->addWidget(m_quotes);
+    m_tabs->addWidget(m_invoices);
+    m_tabs->addWidget(m_unbuiltTab);
+    column->addWidget(m_tabs, 1);
+
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_vm && !m_vm->isLoading())
+            m_vm->load();
+    });
+    connect(m_tabBar, &BillingTabBar::tabChosen, this, [this](BillingTab tab) {
+        if (m_vm)
+            m_vm->setSelectedTab(tab);
+    });
+    connect(&vm, &BillingViewModel::changed, this, &BillingScreen::scheduleRefresh);
+    refresh();
+}
+
+BillingScreen::~BillingScreen()
+{
+    closeSheetDialog();
+}
+
+QuoteFormSheet* BillingScreen::quoteFormSheet() const
+{
+    return qobject_cast<QuoteFormSheet*>(m_sheet.data());
+}
+
+InvoiceFormSheet* BillingScreen::invoiceFormSheet() const
+{
+    return qobject_cast<InvoiceFormSheet*>(m_sheet.data());
+}
+
+ConvertQuoteSheet* BillingScreen::convertSheet() const
+{
+    return qobject_cast<ConvertQuoteSheet*>(m_sheet.data());
+}
+
+void BillingScreen::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refresh();
+    });
+}
+
+void BillingScreen::refresh()
+{
+    if (!m_vm)
+        return;
+    m_refresh->setEnabled(!m_vm->isLoading());
+    m_tabBar->setSelection(m_vm->selectedTab());
+    m_banner->setVisible(m_vm->errorMessage().has_value());
+    m_bannerText->setText(m_vm->errorMessage().value_or(QString()));
+    switch (m_vm->selectedTab()) {
+    case BillingTab::quotes:
+        m_quotes->refresh();
+        m_tabs->setCurrentWidget(m_quotes);
+        break;
+    case BillingTab::invoices:
+        m_invoices->refresh();
+        m_tabs->setCurrentWidget(m_invoices);
+        break;
+    default:
+        m_tabs->setCurrentWidget(m_unbuiltTab);
+        break;
+    }
+    syncSheet();
+}
+
+void BillingScreen::closeSheetDialog()
+{
+    if (!m_dialog)
+        return;
+    QDialog* dialog = m_dialog;
+    m_dialog = nullptr;
+    m_sheet = nullptr;
+    m_dialogId.clear();
+    dialog->close();
+    dialog->deleteLater();
+}
+
+void BillingScreen::syncSheet()
+{
+    const auto& sheet = m_vm->activeSheet();
+    const QString id = sheet ? sheet->id() : QString();
+    if (m_dialog && m_dialogId != id)
+        closeSheetDialog();
+    if (!sheet)
+        return;
+    if (m_dialog) {
+        if (auto* quoteForm = quoteFormSheet())
+            quoteForm->refresh();
+        else if (auto* invoiceForm = invoiceFormSheet())
+            invoiceForm->refresh();
+        else if (auto* convert = convertSheet())
+            convert->refresh();
+        return;
+    }
+
+    QWidget* content = nullptr;
+    QString title;
+    switch (sheet->kind) {
+    case BillingSheetKind::Kind::quoteForm:
+        content = new QuoteFormSheet(*m_vm);
+        title = QStringLiteral("Nouveau devis");
+        break;
+    case BillingSheetKind::Kind::invoiceForm:
+        content = new InvoiceFormSheet(*m_vm);
+        title = QStringLiteral("Nouvelle facture");
+        break;
+    case BillingSheetKind::Kind::convertQuote:
+        if (sheet->quote()) {
+            content = new ConvertQuoteSheet(*m_vm, *sheet->quote());
+            title = QStringLiteral("Convertir le devis ") + QString::fromStdString(sheet->quote()->quoteNumber);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!content)
+        return;
+    auto* dialog = new QDialog(window());
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    content->setParent(dialog);
+    layout->addWidget(content);
+    m_dialog = dialog;
+    m_sheet = content;
+    m_dialogId = id;
+    // Dismissed by the user (Escape, window close): the view model's sheet is cleared.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_dialog != dialog)
+            return;
+        m_dialog = nullptr;
+        m_sheet = nullptr;
+        m_dialogId.clear();
+        dialog->deleteLater();
+        if (m_vm)
+            m_vm->setActiveSheet(std::nullopt);
+    });
+    dialog->open();
+}
+
+// ---- Entry view --------------------------------------------------------------------------------------
+
+BillingView::BillingView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_box(new BillingViewModelBox(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_waiting = new QScrollArea;
+    setUpClearScrollArea(m_waiting);
+    auto* waiting = new QWidget;
+    auto* centre = new QVBoxLayout(waiting);
+    centre->setContentsMargins(40, 40, 40, 40);
+    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    centre->addStretch(1);
+    m_waiting->setWidget(waiting);
+    layout->addWidget(m_waiting);
+}
+
+BillingView::~BillingView()
+{
+    // The screen goes before the view model it observes.
+    delete m_screen;
+    m_screen = nullptr;
+}
+
+void BillingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_box->vm())
+        return;
+    m_box->setVm(std::make_unique<BillingViewModel>(m_state.api(), m_state.toast()));
+    BillingViewModel* vm = m_box->vm();
+    QPointer<QWidget> self(this);
+    vm->setSaveLocationPicker([self](QString name) { return SavePanel::choose(self, std::move(name)); });
+    vm->setClipboardWriter([](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    });
+    m_screen = new BillingScreen(*vm);
+    layout()->addWidget(m_screen);
+    delete m_waiting;
+    m_waiting = nullptr;
+    vm->load();
+}
+
+} // namespace vermix

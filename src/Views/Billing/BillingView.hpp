@@ -1,0 +1,113 @@
+#pragma once
+
+// The billing screen. `BillingView` is the entry view the shell shows: it owns
+// the view model's holder, makes the view model the first time it is shown and
+// starts its first load. `BillingScreen` draws a view model: header with the
+// refresh button, tab bar, load-error banner, the selected tab, and the one
+// sheet the view model names (a window-modal dialog, replaced when the sheet's
+// identity changes, and clearing the view model's sheet when dismissed).
+
+#include "ViewModels/Billing/BillingViewModel.hpp"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace vermix {
+
+class AppState;
+class BillingTabBar;
+class ConvertQuoteSheet;
+class InvoiceFormSheet;
+class InvoicesTab;
+class QuoteFormSheet;
+class QuotesTab;
+
+// The holder of the screen's view model: empty until the screen is first shown.
+class BillingViewModelBox : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BillingViewModelBox(QObject* parent = nullptr);
+    ~BillingViewModelBox() override;
+
+    BillingViewModel* vm() const { return m_vm.get(); }
+    void setVm(std::unique_ptr<BillingViewModel> vm);
+
+private:
+    std::unique_ptr<BillingViewModel> m_vm;
+};
+
+class BillingScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BillingScreen(BillingViewModel& vm, QWidget* parent = nullptr);
+    ~BillingScreen() override;
+
+    BillingViewModel& viewModel() const { return *m_vm; }
+    // Redraws now from the view model (normally once per event-loop turn).
+    void refresh();
+
+    QLabel* titleLabel() const { return m_title; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    BillingTabBar* tabBar() const { return m_tabBar; }
+    QWidget* errorBanner() const { return m_banner; }
+    QLabel* errorLabel() const { return m_bannerText; }
+    QuotesTab* quotesTab() const { return m_quotes; }
+    InvoicesTab* invoicesTab() const { return m_invoices; }
+    // The sheet shown, if any.
+    QDialog* sheetDialog() const { return m_dialog; }
+    QuoteFormSheet* quoteFormSheet() const;
+    InvoiceFormSheet* invoiceFormSheet() const;
+    ConvertQuoteSheet* convertSheet() const;
+
+private:
+    void scheduleRefresh();
+    void syncSheet();
+    void closeSheetDialog();
+
+    QPointer<BillingViewModel> m_vm;
+    bool m_refreshPending = false;
+    QLabel* m_title = nullptr;
+    QToolButton* m_refresh = nullptr;
+    BillingTabBar* m_tabBar = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    QStackedWidget* m_tabs = nullptr;
+    QWidget* m_unbuiltTab = nullptr;
+    QuotesTab* m_quotes = nullptr;
+    InvoicesTab* m_invoices = nullptr;
+    QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_sheet;
+    QString m_dialogId;
+};
+
+class BillingView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BillingView(AppState& state, QWidget* parent = nullptr);
+    ~BillingView() override;
+
+    BillingViewModelBox& box() const { return *m_box; }
+    BillingScreen* screen() const { return m_screen; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppState& m_state;
+    BillingViewModelBox* m_box = nullptr;
+    QScrollArea* m_waiting = nullptr;
+    BillingScreen* m_screen = nullptr;
+};
+
+} // namespace vermix

@@ -1,0 +1,100 @@
+#pragma once
+
+// The "Factures" tab: the count with "Nouvelle facture", the empty state, and
+// one glass card per invoice drawn by a delegate over a list model. A card
+// shows its kind and imported badges, posting label, payment menu (posted
+// invoices), dates and amount, and the actions its state allows; a click on a
+// painted action, or the row's context menu for the keyboard, starts it.
+
+#include "ViewModels/Billing/BillingViewModel.hpp"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QMenu;
+
+namespace vermix {
+
+class EmptyStateView;
+class GlassPrimaryButton;
+
+enum class InvoiceAction { paymentMenu, post, pdf, remove };
+
+class InvoiceListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setInvoices(std::vector<SalesInvoiceDto> invoices);
+    const SalesInvoiceDto& invoice(int row) const { return m_invoices.at(std::size_t(row)); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<SalesInvoiceDto> m_invoices;
+};
+
+class InvoiceRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit InvoiceRowDelegate(BillingViewModel& vm, QObject* parent = nullptr);
+
+    // By status: a posted invoice offers its payment menu and "PDF"; any other
+    // offers "Comptabiliser", "PDF" and the delete button.
+    static std::vector<InvoiceAction> actionsFor(const SalesInvoiceDto& invoice);
+    static QString actionLabel(InvoiceAction action, const SalesInvoiceDto& invoice, bool posting);
+    static std::vector<std::pair<InvoiceAction, QRect>> actionRects(const QRect& row, const SalesInvoiceDto& invoice,
+                                                                    bool posting);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void actionTriggered(int row, InvoiceAction action, QRect where);
+
+private:
+    bool isPosting(std::int64_t id) const { return m_vm && m_vm->isPosting(id); }
+
+    QPointer<BillingViewModel> m_vm;
+};
+
+class InvoicesTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit InvoicesTab(BillingViewModel& vm, QWidget* parent = nullptr);
+
+    void refresh();
+    // Starts an action as a click on it would (the payment action opens its menu at `where`).
+    void trigger(int row, InvoiceAction action, QRect where = {});
+    // The payment menu of a row: "Impayée", "Partiellement payée", "Payée".
+    QMenu* paymentMenu(int row);
+
+    QLabel* countLabel() const { return m_count; }
+    GlassPrimaryButton* newInvoiceButton() const { return m_new; }
+    EmptyStateView* emptyState() const { return m_empty; }
+    QListView* list() const { return m_list; }
+    InvoiceListModel* model() const { return m_model; }
+    QRect actionRect(int row, InvoiceAction action) const;
+
+private:
+    void showRowMenu(const QPoint& viewportPos);
+
+    QPointer<BillingViewModel> m_vm;
+    QLabel* m_count = nullptr;
+    GlassPrimaryButton* m_new = nullptr;
+    EmptyStateView* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    InvoiceListModel* m_model = nullptr;
+    std::uint64_t m_shownRevision = std::uint64_t(-1);
+};
+
+} // namespace vermix

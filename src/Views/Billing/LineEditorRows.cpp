@@ -1,0 +1,123 @@
+#include "Views/Billing/LineEditorRows.hpp"
+
+#include "Views/DesignSystem.hpp"
+#include "Views/Icons.hpp"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vermix {
+
+namespace {
+
+using Field = BillingViewModel::LineField;
+
+void setIfDifferent(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+} // namespace
+
+LineEditorRows::LineEditorRows(BillingViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(&vm)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* rows = new QWidget;
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(8);
+    column->addWidget(rows);
+    m_add = new QPushButton(QStringLiteral("+ Ajouter une ligne"));
+    m_add->setFlat(true);
+    m_add->setAutoDefault(false);
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setFont(theme::font(theme::TextStyle::Caption, QFont::Bold));
+    m_add->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; text-align: left; }"));
+    theme::setTextColor(m_add, theme::accent());
+    m_add->setAccessibleName(QStringLiteral("Ajouter une ligne"));
+    column->addWidget(m_add, 0, Qt::AlignLeft);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->addLine();
+    });
+    refresh();
+}
+
+void LineEditorRows::rebuild()
+{
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows.clear();
+    const QFont caption = theme::font(theme::TextStyle::Caption);
+    int number = 0;
+    for (const BillingLineForm& line : m_vm->formLines()) {
+        ++number;
+        auto* rowWidget = new QWidget;
+        auto* layout = new QHBoxLayout(rowWidget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        Row row;
+        row.lineId = line.id;
+        const auto field = [&](const QString& placeholder, Field which, int width) {
+            auto* edit = new QLineEdit;
+            edit->setPlaceholderText(placeholder);
+            edit->setFont(caption);
+            edit->setAccessibleName(QStringLiteral("Ligne %1 : %2").arg(number).arg(placeholder));
+            if (width > 0)
+                edit->setFixedWidth(width);
+            const QUuid id = line.id;
+            connect(edit, &QLineEdit::textEdited, this, [this, id, which](const QString& text) {
+                if (m_vm)
+                    m_vm->setLineField(id, which, text);
+            });
+            layout->addWidget(edit, width > 0 ? 0 : 1);
+            return edit;
+        };
+        row.description = field(QStringLiteral("Description"), Field::description, 0);
+        row.quantity = field(QStringLiteral("Qté"), Field::quantity, 50);
+        row.unitPrice = field(QStringLiteral("PU HT"), Field::unitPriceHt, 70);
+        row.vatRate = field(QStringLiteral("TVA%"), Field::vatRate, 50);
+        row.remove = new QToolButton;
+        row.remove->setAutoRaise(true);
+        row.remove->setIcon(icon(QStringLiteral("minus.circle"), theme::black(0.5), 14));
+        row.remove->setToolTip(QStringLiteral("Supprimer la ligne"));
+        row.remove->setAccessibleName(QStringLiteral("Supprimer la ligne %1").arg(number));
+        row.remove->setCursor(Qt::PointingHandCursor);
+        const QUuid id = line.id;
+        connect(row.remove, &QToolButton::clicked, this, [this, id] {
+            if (m_vm)
+                m_vm->removeLine(id);
+        });
+        layout->addWidget(row.remove);
+        m_rowsLayout->addWidget(rowWidget);
+        m_rows.push_back(row);
+    }
+}
+
+void LineEditorRows::refresh()
+{
+    if (!m_vm)
+        return;
+    if (m_shownRevision != m_vm->formLinesRevision()) {
+        m_shownRevision = m_vm->formLinesRevision();
+        rebuild();
+    }
+    for (const Row& row : m_rows) {
+        setIfDifferent(row.description, m_vm->lineField(row.lineId, Field::description));
+        setIfDifferent(row.quantity, m_vm->lineField(row.lineId, Field::quantity));
+        setIfDifferent(row.unitPrice, m_vm->lineField(row.lineId, Field::unitPriceHt));
+        setIfDifferent(row.vatRate, m_vm->lineField(row.lineId, Field::vatRate));
+    }
+}
+
+} // namespace vermix

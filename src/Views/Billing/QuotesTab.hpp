@@ -1,0 +1,92 @@
+#pragma once
+
+// The "Devis" tab: the count with "Nouveau devis", the empty state, and one
+// glass card per quote drawn by a delegate over a list model (no widget per
+// row). A card's actions are painted buttons: a click on one, or the row's
+// context menu (menu key) for the keyboard, starts the operation.
+
+#include "ViewModels/Billing/BillingViewModel.hpp"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+
+namespace vermix {
+
+class EmptyStateView;
+class GlassPrimaryButton;
+
+enum class QuoteAction { send, pdf, convert, remove };
+
+class QuoteListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setQuotes(std::vector<QuoteDto> quotes);
+    const QuoteDto& quote(int row) const { return m_quotes.at(std::size_t(row)); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<QuoteDto> m_quotes;
+};
+
+class QuoteRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The actions of a quote, in order: the convert action only for an
+    // accepted quote ("accepted", exact) not yet converted.
+    static std::vector<QuoteAction> actionsFor(const QuoteDto& quote);
+    static QString actionLabel(QuoteAction action);
+    // Where each action is drawn inside a row's rectangle.
+    static std::vector<std::pair<QuoteAction, QRect>> actionRects(const QRect& row, const QuoteDto& quote);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void actionTriggered(int row, QuoteAction action);
+};
+
+class QuotesTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QuotesTab(BillingViewModel& vm, QWidget* parent = nullptr);
+
+    void refresh();
+    // Starts an action as a click on it would.
+    void trigger(int row, QuoteAction action);
+
+    QLabel* countLabel() const { return m_count; }
+    GlassPrimaryButton* newQuoteButton() const { return m_new; }
+    EmptyStateView* emptyState() const { return m_empty; }
+    QListView* list() const { return m_list; }
+    QuoteListModel* model() const { return m_model; }
+    // The rectangle of a row's action in the list's viewport, for tests.
+    QRect actionRect(int row, QuoteAction action) const;
+
+private:
+    void showRowMenu(const QPoint& viewportPos);
+
+    QPointer<BillingViewModel> m_vm;
+    QLabel* m_count = nullptr;
+    GlassPrimaryButton* m_new = nullptr;
+    EmptyStateView* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    QuoteListModel* m_model = nullptr;
+    std::uint64_t m_shownRevision = std::uint64_t(-1);
+};
+
+} // namespace vermix

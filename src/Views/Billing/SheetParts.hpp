@@ -1,0 +1,29 @@
+#pragma once
+
+// What the billing sheets share: the bold title, a text field bound to
+// a view-model text, a labelled numeric row and the "Annuler" button.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace vermix::sheetparts {
+
+QLabel* title(const QString& text);
+
+// A field whose edits go to `write`; its accessible name is the placeholder or `name`.
+QLineEdit* field(const QString& placeholder, std::function<void(const QString&)> write, QWidget* context,
+                 const QString& name = {});
+
+// "Label :" [field] ["%"], centred vertically.
+QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool percent);
+
+QPushButton* cancelButton();
+
+// Replaces the text unless it is already the same (keeps the cursor while typing).
+void setIfDifferent(QLineEdit* edit, const QString& text);
+
+} // namespace vermix::sheetparts

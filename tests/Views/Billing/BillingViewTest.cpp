@@ -1,0 +1,315 @@
+// The billing screen under the offscreen platform, over a view model on the
+// fake server: what the quotes and invoices tabs show for their rows, what a
+// click on a painted action sends, the sheets the view model names (and a
+// dismissed sheet clearing it), and the screens rendered populated to PNGs.
+
+#include "Views/Billing/BillingView.hpp"
+
+#include "Views/Billing/BillingTabBar.hpp"
+#include "Views/Billing/BillingViewSupport.hpp"
+#include "Views/Billing/BusinessLinePicker.hpp"
+#include "Views/Billing/ConvertQuoteSheet.hpp"
+#include "Views/Billing/EmptyStateView.hpp"
+#include "Views/Billing/InvoiceFormSheet.hpp"
+#include "Views/Billing/InvoicesTab.hpp"
+#include "Views/Billing/LineEditorRows.hpp"
+#include "Views/Billing/QuoteFormSheet.hpp"
+#include "Views/Billing/QuotesTab.hpp"
+#include "Views/DesignSystem.hpp"
+#include "support/FakeServerBilling.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::runTask;
+
+// Types like a user (QTest::keyClicks knows only ASCII keys).
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->insert(text);
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const bool ok = QTest::qWaitFor(condition, 10000);
+    QTest::qWait(20); // the coalesced redraw
+    return ok;
+}
+
+class BillingViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<testing::FakeBilling> billing;
+    testing::ModuleRig<BillingViewModel> rig {[this](FakeServer& server) { billing = testing::installBilling(server); }};
+    BillingViewModel& vm = *rig.vm;
+    std::unique_ptr<BillingScreen> screen;
+
+    void SetUp() override
+    {
+        vm.setToday([] { return QDate(2025, 6, 20); });
+        runTask(vm.load());
+        screen = std::make_unique<BillingScreen>(vm);
+        screen->resize(1000, 800);
+        screen->show();
+        QTest::qWait(20);
+    }
+    void TearDown() override { screen.reset(); }
+
+    void click(QListView* list, const QRect& rect)
+    {
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    int quoteRow(std::int64_t id) const
+    {
+        auto* model = screen->quotesTab()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->quote(row).id == id)
+                return row;
+        return -1;
+    }
+    int invoiceRow(std::int64_t id) const
+    {
+        auto* model = screen->invoicesTab()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->invoice(row).id == id)
+                return row;
+        return -1;
+    }
+};
+
+TEST_F(BillingViewTest, RowTextsFollowTheRules)
+{
+    EXPECT_EQ(billingui::amountTtc(1234.5), QStringLiteral("1234.50 € TTC"));
+    EXPECT_EQ(billingui::amountTtc(0), QStringLiteral("0.00 € TTC"));
+    EXPECT_EQ(billingui::invoiceKindLabel("credit"), QStringLiteral("Standard"));
+    EXPECT_EQ(billingui::paymentStatusLabel("partial"), QStringLiteral("Partiellement payée"));
+    EXPECT_EQ(billingui::paymentStatusLabel("refunded"), QStringLiteral("Impayée"));
+    EXPECT_EQ(billingui::quoteStatusColour("Accepted"), theme::named(theme::NamedColor::Gray));
+
+    QuoteDto accepted;
+    accepted.status = "accepted";
+    const auto hasConvert = [](const QuoteDto& q) {
+        const auto actions = QuoteRowDelegate::actionsFor(q);
+        return std::find(actions.begin(), actions.end(), QuoteAction::convert) != actions.end();
+    };
+    EXPECT_TRUE(hasConvert(accepted));
+    accepted.convertedInvoiceId = 118;
+    EXPECT_FALSE(hasConvert(accepted));
+    accepted.convertedInvoiceId.reset();
+    accepted.status = "Accepted";
+    EXPECT_FALSE(hasConvert(accepted));
+
+    SalesInvoiceDto posted;
+    posted.status = "posted";
+    EXPECT_EQ(InvoiceRowDelegate::actionsFor(posted), (std::vector<InvoiceAction> {InvoiceAction::paymentMenu, InvoiceAction::pdf}));
+    posted.status = "draft";
+    EXPECT_EQ(InvoiceRowDelegate::actionsFor(posted),
+              (std::vector<InvoiceAction> {InvoiceAction::post, InvoiceAction::pdf, InvoiceAction::remove}));
+}
+
+TEST_F(BillingViewTest, QuotesTabShowsTheListAndItsActionsSendTheirRequests)
+{
+    QuotesTab* tab = screen->quotesTab();
+    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("6 devis"));
+    EXPECT_TRUE(tab->emptyState()->isHidden());
+    EXPECT_EQ(tab->model()->rowCount(), 6);
+    testing::shoot(*screen, QSize(1000, 800), QStringLiteral("billing-quotes"));
+
+    rig.server->clearRequests();
+    click(tab->list(), tab->actionRect(quoteRow(34), QuoteAction::remove));
+    ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 5; }));
+    EXPECT_EQ(rig.writes().front().target, "/api/v1/billing/quotes/34");
+    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("5 devis"));
+
+    // The accepted quote not yet converted opens the conversion sheet.
+    click(tab->list(), tab->actionRect(quoteRow(37), QuoteAction::convert));
+    ASSERT_TRUE(waitFor([&] { return screen->convertSheet() != nullptr; }));
+    EXPECT_EQ(screen->convertSheet()->titleLabel()->text(), QStringLiteral("Convertir le devis DEV-2025-0018"));
+    EXPECT_TRUE(screen->convertSheet()->percentageRow()->isHidden());
+    EXPECT_FALSE(tab->actionRect(quoteRow(31), QuoteAction::convert).isValid()); // already converted
+}
+
+TEST_F(BillingViewTest, ConvertSheetKeepsItsTextAndADoubleClickConvertsOnce)
+{
+    rig.server->reply("POST", "/api/v1/billing/quotes/{id}/convert-to-invoice",
+                      FakeReply::json(201, *testing::readFile(std::string(VERMIX_FIXTURES_DIR) + "/billing/invoice-converted.json"))
+                          .after(std::chrono::milliseconds(300)));
+    for (const auto& q : vm.quotes())
+        if (q.id == 37)
+            vm.openConvertSheet(q);
+    ASSERT_TRUE(waitFor([&] { return screen->convertSheet() != nullptr; }));
+    ConvertQuoteSheet* sheet = screen->convertSheet();
+    sheet->choice(QStringLiteral("deposit"))->click();
+    ASSERT_TRUE(waitFor([&] { return sheet->percentageRow()->isVisibleTo(sheet); }));
+    EXPECT_EQ(sheet->percentageField()->text(), QStringLiteral("30"));
+    sheet->percentageField()->clear();
+    type(sheet->percentageField(), QStringLiteral("40"));
+    sheet->choice(QStringLiteral("standard"))->click();
+    ASSERT_TRUE(waitFor([&] { return !sheet->percentageRow()->isVisibleTo(sheet); }));
+    EXPECT_EQ(vm.convertDepositPercentage(), QStringLiteral("40"));
+    sheet->choice(QStringLiteral("deposit"))->click();
+    testing::shoot(*sheet, sheet->sizeHint(), QStringLiteral("billing-convert-sheet"));
+
+    rig.server->clearRequests();
+    QTest::mouseClick(sheet->convertButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
+    EXPECT_EQ(rig.server->count("POST", "/api/v1/billing/quotes/37/convert-to-invoice"), 1u);
+    EXPECT_EQ(rig.writes().front().plainBody(), R"({"invoice_type":"deposit","deposit_percentage":40,"payment_terms_days":30})");
+    ASSERT_TRUE(waitFor([&] { return screen->sheetDialog() == nullptr; }));
+    EXPECT_EQ(vm.selectedTab(), BillingTab::invoices);
+}
+
+TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
+{
+    QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    QuoteFormSheet* sheet = screen->quoteFormSheet();
+    type(sheet->customerField(), QStringLiteral("Hôtel des Alpes"));
+    type(sheet->titleField(), QStringLiteral("Mise en lumière du jardin d'hiver"));
+    auto rows = sheet->lineEditor()->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    type(rows[0].description, QStringLiteral("Étude d'éclairage paysager"));
+    rows[0].unitPrice->setFocus();
+    type(rows[0].unitPrice, QStringLiteral("1200,00"));
+    QTest::mouseClick(sheet->lineEditor()->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sheet->lineEditor()->rows().size() == 2; }));
+    rows = sheet->lineEditor()->rows();
+    type(rows[1].description, QStringLiteral("Plans d'exécution"));
+    type(rows[1].unitPrice, QStringLiteral("650"));
+    EXPECT_EQ(vm.formCustomerName(), QStringLiteral("Hôtel des Alpes"));
+    EXPECT_EQ(vm.formLines()[0].unitPriceHt, QStringLiteral("1200,00"));
+    ASSERT_TRUE(waitFor([&] { return sheet->businessLinePicker()->count() == 4; }));
+    EXPECT_EQ(sheet->businessLinePicker()->itemText(0), QStringLiteral("Non catégorisé"));
+    testing::shoot(*sheet, sheet->sizeHint(), QStringLiteral("billing-quote-form"));
+
+    // Enter in a field creates nothing; Escape dismisses and clears the sheet, keeping the texts.
+    QTest::keyClick(sheet->customerField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(rig.writes().empty());
+    screen->sheetDialog()->reject();
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
+    EXPECT_EQ(vm.formCustomerName(), QStringLiteral("Hôtel des Alpes"));
+
+    // "Annuler" closes without a request; "Nouveau devis" again starts from the reset form.
+    QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    ASSERT_TRUE(screen->quoteFormSheet()->cancelButton());
+    QTest::mouseClick(screen->quoteFormSheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet() && !screen->sheetDialog(); }));
+    EXPECT_TRUE(rig.writes().empty());
+
+    QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    EXPECT_TRUE(screen->quoteFormSheet()->customerField()->text().isEmpty());
+}
+
+TEST_F(BillingViewTest, InvoiceFormShowsTheFieldsOfEachKind)
+{
+    vm.setSelectedTab(BillingTab::invoices);
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    QTest::mouseClick(screen->invoicesTab()->newInvoiceButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->invoiceFormSheet() != nullptr; }));
+    InvoiceFormSheet* sheet = screen->invoiceFormSheet();
+    type(sheet->customerField(), QStringLiteral("Hôtel des Alpes"));
+    struct Case {
+        const char* kind;
+        bool lines, contract, deposit, progress, vat;
+    };
+    const std::vector<Case> cases {
+        {"standard", true, false, false, false, false},
+        {"deposit", false, true, true, false, true},
+        {"balance", false, true, false, false, true},
+        {"situation", false, true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        sheet->kindSegment(QString::fromUtf8(c.kind))->click();
+        ASSERT_TRUE(waitFor([&] { return vm.formInvoiceType() == QString::fromUtf8(c.kind); }));
+        EXPECT_EQ(sheet->lineEditor()->isVisibleTo(sheet), c.lines);
+        EXPECT_EQ(sheet->contractRow()->isVisibleTo(sheet), c.contract);
+        EXPECT_EQ(sheet->depositRow()->isVisibleTo(sheet), c.deposit);
+        EXPECT_EQ(sheet->progressRow()->isVisibleTo(sheet), c.progress);
+        EXPECT_EQ(sheet->vatRow()->isVisibleTo(sheet), c.vat);
+        EXPECT_TRUE(sheet->groupRefField()->isVisibleTo(sheet));
+        EXPECT_TRUE(sheet->termsField()->isVisibleTo(sheet));
+        if (std::string(c.kind) == "situation") {
+            type(sheet->progressField(), QStringLiteral("60"));
+            type(sheet->contractField(), QStringLiteral("24000"));
+        }
+    }
+    sheet->kindSegment(QStringLiteral("deposit"))->click();
+    ASSERT_TRUE(waitFor([&] { return !sheet->progressRow()->isVisibleTo(sheet); }));
+    EXPECT_EQ(sheet->depositField()->text(), QStringLiteral("30"));
+    EXPECT_EQ(vm.formCumulativePercentage(), QStringLiteral("60")); // kept while hidden
+    testing::shoot(*sheet, sheet->sizeHint(), QStringLiteral("billing-invoice-form-deposit"));
+
+    rig.server->clearRequests();
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
+    EXPECT_EQ(rig.writes().front().plainBody(),
+              R"({"invoice_type":"deposit","customer_name":"Hôtel des Alpes","contract_amount_ht":24000,)"
+              R"("cumulative_percentage":60,"deposit_percentage":30,"vat_rate":20,"payment_terms_days":30})");
+}
+
+TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)
+{
+    vm.setSelectedTab(BillingTab::invoices);
+    InvoicesTab* tab = screen->invoicesTab();
+    ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 10; }));
+    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("10 facture(s)"));
+    testing::shoot(*screen, QSize(1000, 800), QStringLiteral("billing-invoices"));
+
+    rig.server->reply("POST", "/api/v1/billing/invoices/{id}/post", FakeReply::json(200, "{}").after(std::chrono::milliseconds(300)));
+    const QRect post = tab->actionRect(invoiceRow(119), InvoiceAction::post);
+    click(tab->list(), post);
+    click(tab->list(), post); // "…" while posting: ignored
+    ASSERT_TRUE(waitFor([&] { return !vm.isPosting(119) && rig.server->count("POST", "/api/v1/billing/invoices/119/post") == 1; }));
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Facture FA-2025-0050 comptabilisée."));
+
+    // A posted invoice's payment menu.
+    QMenu* menu = tab->paymentMenu(invoiceRow(116));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Partiellement payée"));
+    actions[2]->trigger();
+    ASSERT_TRUE(waitFor([&] { return rig.server->count("PUT", "/api/v1/billing/invoices/116/payment") == 1; }));
+    EXPECT_EQ(rig.server->requests("PUT", "/api/v1/billing/invoices/116/payment").front().plainBody(), R"({"status":"paid"})");
+    delete menu;
+    EXPECT_FALSE(tab->actionRect(invoiceRow(118), InvoiceAction::remove).isValid()); // posted: no delete
+}
+
+TEST_F(BillingViewTest, EmptyListsAndTheBanner)
+{
+    rig.server->reply("GET", "/api/v1/billing/quotes", FakeReply::json(200, R"({"quotes": []})"));
+    rig.server->reply("GET", "/api/v1/billing/invoices", FakeReply::error(503, "Service indisponible"));
+    QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return vm.quotes().empty() && !vm.isLoading(); }));
+    EXPECT_EQ(screen->quotesTab()->countLabel()->text(), QStringLiteral("0 devis"));
+    EXPECT_FALSE(screen->quotesTab()->emptyState()->isHidden());
+    EXPECT_EQ(screen->quotesTab()->emptyState()->text(), QStringLiteral("Aucun devis pour l'instant."));
+    screen->tabBar()->segment(BillingTab::invoices)->click();
+    ASSERT_TRUE(waitFor([&] { return vm.errorMessage().has_value(); }));
+    EXPECT_FALSE(screen->errorBanner()->isHidden());
+    EXPECT_EQ(screen->errorLabel()->text(), QStringLiteral("Impossible de charger les factures : Service indisponible"));
+    EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace vermix

@@ -1,0 +1,508 @@
+#include "support/FakeServerBilling.hpp"
+
+#include "Models/NumberText.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+
+namespace vermix::testing {
+
+struct FakeBilling::State {
+    mutable std::mutex mutex;
+    std::vector<QuoteDto> quotes;
+    std::vector<SalesInvoiceDto> invoices;
+    std::vector<std::string> writes;
+    std::ostream* writeLog = nullptr;
+    std::string today;
+    std::int64_t nextQuoteId = 1;
+    std::int64_t nextInvoiceId = 1;
+    std::int64_t nextQuoteNumber = 1;
+    std::int64_t nextInvoiceNumber = 1;
+    std::int64_t nextEntryId = 5000;
+    std::int64_t nextLink = 1;
+
+    QuoteDto* findQuote(std::int64_t id)
+    {
+        for (auto& q : quotes)
+            if (q.id == id)
+                return &q;
+        return nullptr;
+    }
+    SalesInvoiceDto* findInvoice(std::int64_t id)
+    {
+        for (auto& i : invoices)
+            if (i.id == id)
+                return &i;
+        return nullptr;
+    }
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        std::string text = request.method + " " + request.target;
+        if (!request.plainBody().empty())
+            text += " " + request.plainBody();
+        text += " → " + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << "facturation : " << text << std::endl;
+    }
+};
+
+namespace {
+
+using State = FakeBilling::State;
+
+std::int64_t cents(double euros)
+{
+    return std::llround(euros * 100);
+}
+
+double euros(std::int64_t value)
+{
+    return double(value) / 100.0;
+}
+
+// The decimal id of a path segment ("/api/v1/billing/quotes/32/send", 5 → 32).
+std::optional<std::int64_t> segmentId(const std::string& path, std::size_t index)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(path);
+    std::string part;
+    while (std::getline(stream, part, '/'))
+        parts.push_back(part);
+    if (index >= parts.size())
+        return std::nullopt;
+    return numtext::parseInteger(parts[index]);
+}
+
+std::string padded(std::int64_t value)
+{
+    std::string text = numtext::integer(value);
+    while (text.size() < 4)
+        text.insert(text.begin(), '0');
+    return text;
+}
+
+std::string addDays(const std::string& isoDate, int days)
+{
+    // Good enough for the sample dates: the service's own calendar is not the point here.
+    int y = std::stoi(isoDate.substr(0, 4)), m = std::stoi(isoDate.substr(5, 2)), d = std::stoi(isoDate.substr(8, 2));
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    d += days;
+    while (true) {
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        const int length = lengths[m - 1] + (m == 2 && leap ? 1 : 0);
+        if (d <= length)
+            break;
+        d -= length;
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
+    }
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+    return buffer;
+}
+
+template <class T>
+FakeReply recordReply(int status, const T& record)
+{
+    return FakeReply::json(status, wire::writeRecord(record));
+}
+
+// Amounts of a list of lines, VAT line by line, in cents.
+struct Totals {
+    std::int64_t ht = 0;
+    std::int64_t tva = 0;
+};
+
+Totals totalsOf(const std::vector<InvoiceLineDto>& lines)
+{
+    Totals totals;
+    for (const auto& line : lines) {
+        const std::int64_t ht = cents(line.quantity * line.unitPriceHt);
+        totals.ht += ht;
+        totals.tva += std::llround(double(ht) * line.vatRate / 100.0);
+    }
+    return totals;
+}
+
+std::vector<InvoiceLineDto> toLines(const std::vector<BillingLineBody>& bodies)
+{
+    std::vector<InvoiceLineDto> lines;
+    for (const auto& body : bodies) {
+        InvoiceLineDto line;
+        line.description = body.description;
+        line.quantity = body.quantity;
+        line.unitPriceHt = body.unitPriceHt;
+        line.vatRate = body.vatRate;
+        line.amountHt = euros(cents(body.quantity * body.unitPriceHt));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void setAmounts(SalesInvoiceDto& invoice, std::int64_t ht, double vatRate)
+{
+    const std::int64_t tva = std::llround(double(ht) * vatRate / 100.0);
+    invoice.amountHt = euros(ht);
+    invoice.amountTva = euros(tva);
+    invoice.amountTtc = euros(ht + tva);
+    invoice.vatRate = vatRate;
+}
+
+std::string asciiOnly(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '(' && c != ')' && c != '\\')
+            out += char(c);
+        else if (c >= 0xc0)
+            out += '?'; // first byte of an accented letter
+    }
+    return out;
+}
+
+} // namespace
+
+std::string billingPdf(const std::string& title, const std::string& customer, double amountTtc)
+{
+    const std::string stream = "BT /F1 18 Tf 72 760 Td (ATELIER VERT SARL) Tj ET\n"
+                               "BT /F1 14 Tf 72 720 Td (" + asciiOnly(title) + ") Tj ET\n"
+                               "BT /F1 12 Tf 72 690 Td (Client : " + asciiOnly(customer) + ") Tj ET\n"
+                               "BT /F1 12 Tf 72 660 Td (Total TTC : " + numtext::twoDecimals(amountTtc) + " EUR) Tj ET\n";
+    const std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+FakeBilling::FakeBilling(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakeBilling::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+std::vector<QuoteDto> FakeBilling::quotes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->quotes;
+}
+
+std::vector<SalesInvoiceDto> FakeBilling::invoices() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->invoices;
+}
+
+std::optional<QuoteDto> FakeBilling::quote(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (const QuoteDto* q = m_state->findQuote(id))
+        return *q;
+    return std::nullopt;
+}
+
+std::optional<SalesInvoiceDto> FakeBilling::invoice(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (const SalesInvoiceDto* i = m_state->findInvoice(id))
+        return *i;
+    return std::nullopt;
+}
+
+std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options)
+{
+    auto state = std::make_shared<State>();
+    state->writeLog = options.writeLog;
+    state->today = options.today;
+    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "billing";
+    try {
+        if (const auto text = readFile(dir / "quotes.json"))
+            state->quotes = wire::readRecord<QuoteListDto>(*text).quotes.value_or(std::vector<QuoteDto> {});
+        if (const auto text = readFile(dir / "invoices.json"))
+            state->invoices = wire::readRecord<SalesInvoiceListDto>(*text).invoices.value_or(std::vector<SalesInvoiceDto> {});
+    } catch (const std::exception&) {
+        // Damaged samples: the module starts empty.
+    }
+    for (const auto& q : state->quotes)
+        state->nextQuoteId = std::max(state->nextQuoteId, q.id + 1);
+    for (const auto& i : state->invoices)
+        state->nextInvoiceId = std::max(state->nextInvoiceId, i.id + 1);
+    // Past the sample documents and the other sample answers (import, conversion).
+    state->nextInvoiceId = std::max<std::int64_t>(state->nextInvoiceId, 124);
+    state->nextQuoteNumber = 21;
+    state->nextInvoiceNumber = 53;
+
+    // A write: decides under the lock, logs, answers.
+    const auto write = [state](std::string method, std::string path, std::function<FakeReply(const RecordedRequest&)> decide,
+                               FakeServer& target) {
+        target.handle(std::move(method), std::move(path), [state, decide](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            FakeReply reply = decide(request);
+            state->logWrite(request, reply.status);
+            return reply;
+        });
+    };
+    const auto notFound = [] { return FakeReply::error(404, "Document introuvable."); };
+
+    server.handle("GET", "/api/v1/billing/quotes", [state](const RecordedRequest&) {
+        std::lock_guard lock(state->mutex);
+        QuoteListDto list;
+        list.quotes = state->quotes;
+        return recordReply(200, list);
+    });
+    server.handle("GET", "/api/v1/billing/invoices", [state](const RecordedRequest&) {
+        std::lock_guard lock(state->mutex);
+        SalesInvoiceListDto list;
+        list.invoices = state->invoices;
+        return recordReply(200, list);
+    });
+    server.handle("GET", "/api/v1/billing/quotes/{id}/pdf", [state, notFound](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto id = segmentId(request.path, 5);
+        const QuoteDto* quote = id ? state->findQuote(*id) : nullptr;
+        if (!quote)
+            return notFound();
+        FakeReply reply = FakeReply::json(200, billingPdf("DEVIS " + quote->quoteNumber, quote->customerName, quote->amountTtc));
+        reply.contentType = "application/pdf";
+        return reply;
+    });
+    server.handle("GET", "/api/v1/billing/invoices/{id}/pdf", [state, notFound](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto id = segmentId(request.path, 5);
+        const SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        if (!invoice)
+            return notFound();
+        FakeReply reply = FakeReply::json(
+            200, billingPdf("FACTURE " + invoice->invoiceNumber, invoice->customerName, invoice->amountTtc));
+        reply.contentType = "application/pdf";
+        return reply;
+    });
+
+    write("POST", "/api/v1/billing/quotes", [state](const RecordedRequest& request) {
+        const auto body = readBody<CreateQuoteBody>(request);
+        if (!body)
+            return FakeReply::error(400, "Corps de requête illisible.");
+        if (body->customerName.empty())
+            return FakeReply::error(422, "Le nom du client est requis.");
+        if (body->lines.empty())
+            return FakeReply::error(422, "Un devis doit comporter au moins une ligne.");
+        QuoteDto quote;
+        quote.id = state->nextQuoteId++;
+        quote.quoteNumber = "DEV-2025-" + padded(state->nextQuoteNumber++);
+        quote.customerName = body->customerName;
+        quote.title = body->title;
+        quote.issueDate = state->today;
+        quote.validityDate = body->validityDate;
+        quote.status = "draft";
+        quote.notes = body->notes;
+        quote.lines = toLines(body->lines);
+        const Totals totals = totalsOf(*quote.lines);
+        quote.amountHt = euros(totals.ht);
+        quote.amountTva = euros(totals.tva);
+        quote.amountTtc = euros(totals.ht + totals.tva);
+        state->quotes.insert(state->quotes.begin(), quote);
+        return recordReply(201, quote);
+    }, server);
+
+    write("POST", "/api/v1/billing/quotes/{id}/send", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        QuoteDto* quote = id ? state->findQuote(*id) : nullptr;
+        if (!quote)
+            return notFound();
+        if (quote->status == "accepted")
+            return FakeReply::error(409, "Ce devis est déjà signé.");
+        quote->status = "sent";
+        quote->sentAt = state->today + "T09:00:00Z";
+        QuoteSendResultDto result;
+        result.success = true;
+        result.status = "sent";
+        result.publicUrl = "https://app.vermix.fr/devis/signature/" + quote->quoteNumber + "-"
+            + numtext::integer(state->nextLink++);
+        return recordReply(200, result);
+    }, server);
+
+    write("DELETE", "/api/v1/billing/quotes/{id}", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        QuoteDto* quote = id ? state->findQuote(*id) : nullptr;
+        if (!quote)
+            return notFound();
+        if (quote->convertedInvoiceId)
+            return FakeReply::error(409, "Un devis converti en facture ne peut pas être supprimé.");
+        std::erase_if(state->quotes, [&](const QuoteDto& q) { return q.id == *id; });
+        return FakeReply::json(204, "");
+    }, server);
+
+    write("POST", "/api/v1/billing/quotes/{id}/convert-to-invoice", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        QuoteDto* quote = id ? state->findQuote(*id) : nullptr;
+        if (!quote)
+            return notFound();
+        const auto body = readBody<ConvertQuoteBody>(request);
+        if (!body)
+            return FakeReply::error(400, "Corps de requête illisible.");
+        if (quote->status != "accepted")
+            return FakeReply::error(409, "Seul un devis accepté peut être converti en facture.");
+        if (quote->convertedInvoiceId)
+            return FakeReply::error(409, "Ce devis a déjà été converti en facture.");
+        SalesInvoiceDto invoice;
+        invoice.id = state->nextInvoiceId++;
+        invoice.invoiceNumber = "FA-2025-" + padded(state->nextInvoiceNumber++);
+        invoice.invoiceType = body->invoiceType == "deposit" ? "deposit" : "standard";
+        invoice.customerId = quote->customerId;
+        invoice.customerName = quote->customerName;
+        invoice.groupRef = quote->quoteNumber;
+        invoice.issueDate = state->today;
+        invoice.dueDate = addDays(state->today, int(body->paymentTermsDays.value_or(30)));
+        invoice.status = "draft";
+        invoice.paymentStatus = "unpaid";
+        if (invoice.invoiceType == "deposit") {
+            const double percentage = body->depositPercentage.value_or(30);
+            if (!(percentage > 0 && percentage <= 100))
+                return FakeReply::error(422, "Le pourcentage d'acompte doit être compris entre 0 et 100.");
+            invoice.contractAmountHt = quote->amountHt;
+            setAmounts(invoice, std::llround(double(cents(quote->amountHt)) * percentage / 100.0), 20);
+            InvoiceLineDto line;
+            line.description = "Acompte de " + numtext::shortest(percentage) + " % sur le devis " + quote->quoteNumber;
+            line.quantity = 1;
+            line.unitPriceHt = invoice.amountHt;
+            line.vatRate = 20;
+            line.amountHt = invoice.amountHt;
+            invoice.lines = std::vector<InvoiceLineDto> {line};
+        } else {
+            invoice.lines = quote->lines;
+            invoice.amountHt = quote->amountHt;
+            invoice.amountTva = quote->amountTva;
+            invoice.amountTtc = quote->amountTtc;
+        }
+        quote->convertedInvoiceId = invoice.id;
+        state->invoices.insert(state->invoices.begin(), invoice);
+        return recordReply(201, invoice);
+    }, server);
+
+    write("POST", "/api/v1/billing/invoices", [state](const RecordedRequest& request) {
+        const auto body = readBody<CreateInvoiceBody>(request);
+        if (!body)
+            return FakeReply::error(400, "Corps de requête illisible.");
+        SalesInvoiceDto invoice;
+        invoice.id = state->nextInvoiceId++;
+        invoice.invoiceNumber = "FA-2025-" + padded(state->nextInvoiceNumber++);
+        invoice.invoiceType = body->invoiceType;
+        invoice.customerName = body->customerName;
+        invoice.groupRef = body->groupRef;
+        invoice.contractAmountHt = body->contractAmountHt;
+        invoice.cumulativePercentage = body->cumulativePercentage;
+        invoice.issueDate = state->today;
+        invoice.dueDate = addDays(state->today, int(std::clamp<std::int64_t>(body->paymentTermsDays.value_or(30), 0, 365)));
+        invoice.status = "draft";
+        invoice.paymentStatus = "unpaid";
+        invoice.notes = body->notes;
+        const double vat = body->vatRate.value_or(20);
+        if (body->invoiceType == "standard") {
+            if (body->customerName.empty())
+                return FakeReply::error(422, "Le nom du client est requis.");
+            if (!body->lines || body->lines->empty())
+                return FakeReply::error(422, "Une facture doit comporter au moins une ligne.");
+            invoice.lines = toLines(*body->lines);
+            const Totals totals = totalsOf(*invoice.lines);
+            invoice.amountHt = euros(totals.ht);
+            invoice.amountTva = euros(totals.tva);
+            invoice.amountTtc = euros(totals.ht + totals.tva);
+        } else {
+            if (!body->contractAmountHt)
+                return FakeReply::error(422, "Le montant du marché HT est requis.");
+            // What the deal already invoiced, before VAT.
+            std::int64_t before = 0;
+            for (const auto& other : state->invoices)
+                if (body->groupRef && other.groupRef == body->groupRef)
+                    before += cents(other.amountHt);
+            const std::int64_t contract = cents(*body->contractAmountHt);
+            std::int64_t ht = 0;
+            if (body->invoiceType == "deposit")
+                ht = std::llround(double(contract) * body->depositPercentage.value_or(30) / 100.0);
+            else if (body->invoiceType == "situation")
+                ht = std::llround(double(contract) * body->cumulativePercentage.value_or(0) / 100.0) - before;
+            else
+                ht = contract - before;
+            setAmounts(invoice, ht, vat);
+        }
+        state->invoices.insert(state->invoices.begin(), invoice);
+        return recordReply(201, invoice);
+    }, server);
+
+    write("POST", "/api/v1/billing/invoices/{id}/post", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        if (!invoice)
+            return notFound();
+        if (invoice->status == "posted")
+            return FakeReply::error(409, "Facture déjà comptabilisée.");
+        invoice->status = "posted";
+        invoice->accountingEntryId = state->nextEntryId++;
+        return FakeReply::json(200, "{\"success\":true}");
+    }, server);
+
+    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        if (!invoice)
+            return notFound();
+        const auto body = readBody<PaymentStatusBody>(request);
+        if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
+            return FakeReply::error(422, "Statut de paiement inconnu.");
+        if (invoice->status != "posted")
+            return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
+        invoice->paymentStatus = body->status;
+        if (body->status == "paid")
+            invoice->paidAmount = invoice->amountTtc;
+        else if (body->status == "unpaid")
+            invoice->paidAmount = 0;
+        return FakeReply::json(200, "{\"success\":true}");
+    }, server);
+
+    write("DELETE", "/api/v1/billing/invoices/{id}", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        if (!invoice)
+            return notFound();
+        if (invoice->status == "posted")
+            return FakeReply::error(409, "Une facture comptabilisée ne peut pas être supprimée.");
+        std::erase_if(state->invoices, [&](const SalesInvoiceDto& i) { return i.id == *id; });
+        return FakeReply::json(204, "");
+    }, server);
+
+    return std::make_shared<FakeBilling>(state);
+}
+
+} // namespace vermix::testing

@@ -1,0 +1,50 @@
+#pragma once
+
+// The billing endpoints of the fake server over quotes and invoices kept in
+// memory, starting from the sample files of tests/fixtures/billing: creation,
+// sending, conversion, posting, payment status, PDFs and deletion change them
+// as the real service would, or refuse with its French messages. Every write
+// is logged.
+
+#include "Models/BillingModels.hpp"
+#include "support/FakeServer.hpp"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vermix::testing {
+
+struct BillingFakeOptions {
+    std::string fixturesDir = VERMIX_FIXTURES_DIR;
+    // Also prints each write there (the try-out program passes std::cout).
+    std::ostream* writeLog = nullptr;
+    // The issue date of created documents, "yyyy-MM-dd".
+    std::string today = "2025-06-20";
+};
+
+class FakeBilling {
+public:
+    // One line per write: "POST /api/v1/… {body} → 201".
+    std::vector<std::string> writes() const;
+    std::vector<QuoteDto> quotes() const;
+    std::vector<SalesInvoiceDto> invoices() const;
+    std::optional<QuoteDto> quote(std::int64_t id) const;
+    std::optional<SalesInvoiceDto> invoice(std::int64_t id) const;
+
+    struct State;
+    explicit FakeBilling(std::shared_ptr<State> state);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// A small valid PDF of one page naming the document (ASCII text only).
+std::string billingPdf(const std::string& title, const std::string& customer, double amountTtc);
+
+// Installs the billing endpoints on `server` (they win over the sample bodies)
+// and returns the state they work on.
+std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options = {});
+
+} // namespace vermix::testing

@@ -1,0 +1,95 @@
+// Billing: both list tabs, the quote form, the invoice form for two kinds and
+// the conversion sheet, filled in as a user would.
+
+#include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Billing/BillingTabBar.hpp"
+#include "Views/Billing/BillingView.hpp"
+#include "tour/ModuleTour.hpp"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+namespace vermix::tour {
+
+bool visitBilling(TourStage& stage)
+{
+    QPointer<BillingScreen> screen = stage.inDetail<BillingScreen>();
+    if (!screen)
+        return stage.signedIn();
+    QPointer<BillingViewModel> vm(&screen->viewModel());
+    waitUntil([&] { return !vm || !vm->isLoading(); }, 10000);
+    if (!stage.settle() || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-devis"));
+
+    using Field = BillingViewModel::LineField;
+    const auto fillLine = [&](std::size_t index, const QString& what, const QString& quantity, const QString& price) {
+        while (vm->formLines().size() <= index)
+            vm->addLine();
+        const QUuid line = vm->formLines()[index].id;
+        vm->setLineField(line, Field::description, what);
+        vm->setLineField(line, Field::quantity, quantity);
+        vm->setLineField(line, Field::unitPriceHt, price);
+    };
+
+    vm->resetForm();
+    vm->setActiveSheet(BillingSheetKind::quoteForm());
+    vm->setFormCustomerName(QStringLiteral("Hôtel des Alpes"));
+    vm->setFormBusinessLineId(1);
+    vm->setFormTitle(QStringLiteral("Mise en lumière du jardin d'hiver"));
+    vm->setFormValidityDays(QStringLiteral("45"));
+    fillLine(0, QStringLiteral("Étude d'éclairage paysager"), QStringLiteral("1"), QStringLiteral("1200"));
+    fillLine(1, QStringLiteral("Plans d'exécution"), QStringLiteral("1"), QStringLiteral("650"));
+    fillLine(2, QStringLiteral("Suivi de chantier (demi-journée)"), QStringLiteral("3"), QStringLiteral("280"));
+    vm->setFormNotes(QStringLiteral("Acompte de 30 % à la commande. Visite de repérage comprise."));
+    if (!stage.settle(600) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-nouveau-devis"));
+    vm->setActiveSheet(std::nullopt);
+
+    for (const auto& quote : vm->quotes()) {
+        if (quote.status == "accepted" && !quote.convertedInvoiceId) {
+            vm->openConvertSheet(quote);
+            vm->setConvertInvoiceType(invoicekind::deposit);
+            vm->setConvertDepositPercentage(QStringLiteral("30"));
+            if (!stage.settle(600) || !vm)
+                return false;
+            stage.shoot(QStringLiteral("billing-convertir-devis"));
+            vm->setActiveSheet(std::nullopt);
+            break;
+        }
+    }
+
+    screen = stage.inDetail<BillingScreen>();
+    if (!screen || !vm)
+        return stage.signedIn();
+    screen->tabBar()->segment(BillingTab::invoices)->click();
+    waitUntil([&] { return !vm || !vm->invoices().empty(); }, 10000);
+    if (!stage.settle() || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-factures"));
+
+    vm->resetForm();
+    vm->setFormInvoiceType(invoicekind::standard);
+    vm->setActiveSheet(BillingSheetKind::invoiceForm());
+    vm->setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
+    fillLine(0, QStringLiteral("Plan d'implantation des jardinières"), QStringLiteral("1"), QStringLiteral("480"));
+    fillLine(1, QStringLiteral("Déplacement et relevé sur site"), QStringLiteral("2"), QStringLiteral("100"));
+    if (!stage.settle(600) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-facture-standard"));
+    vm->setFormInvoiceType(invoicekind::situation);
+    vm->setFormCustomerName(QStringLiteral("Hôtel des Alpes"));
+    vm->setFormGroupRef(QStringLiteral("AFF-2025-007"));
+    vm->setFormContractAmountHt(QStringLiteral("24000"));
+    vm->setFormCumulativePercentage(QStringLiteral("80"));
+    vm->setFormPaymentTermsDays(QStringLiteral("45"));
+    vm->setFormNotes(QStringLiteral("Situation n° 2 — hall et salon bar."));
+    if (!stage.settle(600) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-facture-situation"));
+    vm->setActiveSheet(std::nullopt);
+    return stage.settle(300);
+}
+
+} // namespace vermix::tour
