@@ -5,11 +5,8 @@
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
-<<<<<<< HEAD
 #include "support/FakeServerUpdates.hpp"
-=======
 #include "support/FakeServerBilling.hpp"
->>>>>>> billing
 
 #include <csignal>
 #include <cstdlib>
@@ -66,14 +63,11 @@ int main(int argc, char** argv)
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
-<<<<<<< HEAD
     // The release feed, for "Rechercher des mises à jour…".
     vermix::testing::installReleaseFeed(server);
-=======
     vermix::testing::BillingFakeOptions billing;
     billing.writeLog = &std::cout;
     vermix::testing::installBilling(server, billing);
->>>>>>> billing
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

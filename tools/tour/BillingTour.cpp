@@ -7,6 +7,7 @@
 #include "tour/ModuleTour.hpp"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QPointer>
 
 namespace vermix::tour {
