@@ -17,6 +17,12 @@
 #include "Views/AccountingView.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
+#include "Services/APIService.hpp"
+#include "Views/Simulator/AddScenarioSheet.hpp"
+#include "Views/Simulator/SimulatorView.hpp"
+#include "Views/Treasury/ClassifySheet.hpp"
+#include "Views/Treasury/ToClassifyTab.hpp"
+#include "Views/Treasury/TreasuryView.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +32,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +140,10 @@ public:
             settle();
             shoot(id);
             visitTabs(shell, id);
+            if (id == QStringLiteral("treasury"))
+                visitTreasury(shell);
+            if (id == QStringLiteral("simulator"))
+                visitSimulator(shell);
         }
     }
 
@@ -149,6 +163,104 @@ private:
             settle();
             shoot(id + QLatin1Char('-') + vermix::accountingTabTitle(all[i]).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
+    }
+
+    // The window with a sheet drawn over it, centred on a dimmed layer.
+    bool shootWithSheet(const QString& name, QWidget* sheet)
+    {
+        QImage image = m_app.window().grab().toImage();
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+        const QPixmap front = sheet->grab();
+        painter.drawPixmap((image.width() - front.width()) / 2, (image.height() - front.height()) / 3, front);
+        painter.end();
+        const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name));
+        const bool saved = image.save(path, "PNG");
+        out() << "  " << QFileInfo(path).fileName() << Qt::endl;
+        return saved;
+    }
+
+    // Tells the try-out server whether the company has a bank connection.
+    void setBankConnected(bool connected)
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(m_app.state().api().baseUrl().resolved(QUrl(QStringLiteral("/fake/treasury/connection"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = manager.post(request, connected ? R"({"connected": true})" : R"({"connected": false})");
+        waitUntil([reply] { return reply->isFinished(); }, 5000);
+        reply->deleteLater();
+    }
+
+    // The to-classify tab, a classification sheet filled from a suggestion, the empty bank.
+    void visitTreasury(vermix::ShellView* shell)
+    {
+        auto* view = qobject_cast<vermix::TreasuryView*>(shell->detailContent());
+        vermix::TreasuryViewModel* vm = view ? view->box().vm() : nullptr;
+        if (!vm || !view->content())
+            return;
+        waitUntil([vm] { return !vm->isBusy() && !vm->isLoadingTransactions(); }, 10000);
+        settle(500);
+        shoot(QStringLiteral("treasury-a-classer"));
+
+        vermix::ToClassifyTab* tab = view->content()->toClassifyTab();
+        int row = -1;
+        for (int r = 0; r < tab->model()->rowCount() && row < 0; ++r) {
+            const auto& entry = tab->model()->rowAt(r);
+            if (entry.kind == vermix::PendingListModel::Kind::transaction && entry.tx->description
+                && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+                row = r;
+        }
+        for (int r = 0; r < tab->model()->rowCount() && row < 0; ++r)
+            if (tab->model()->rowAt(r).kind == vermix::PendingListModel::Kind::transaction)
+                row = r;
+        if (row >= 0) {
+            tab->activateRow(row);
+            waitUntil([view] { return view->content()->classifySheet() && view->content()->classifySheet()->isVisible(); }, 10000);
+            settle(500);
+            if (vermix::ClassifySheet* sheet = view->content()->classifySheet()) {
+                shootWithSheet(QStringLiteral("treasury-classement-suggere"), sheet);
+                sheet->reject();
+                settle(300);
+            }
+        }
+
+        setBankConnected(false);
+        shell->rowFor(QStringLiteral("dashboard"))->click();
+        settle(300);
+        shell->rowFor(QStringLiteral("treasury"))->click();
+        settle();
+        shoot(QStringLiteral("treasury-sans-banque"));
+        setBankConnected(true);
+    }
+
+    // The simulator with its add-scenario sheet and two scenarios.
+    void visitSimulator(vermix::ShellView* shell)
+    {
+        auto* view = qobject_cast<vermix::SimulatorView*>(shell->detailContent());
+        vermix::SimulatorViewModel* vm = view ? view->box().vm() : nullptr;
+        if (!vm || !view->content())
+            return;
+        waitUntil([vm] { return !vm->isLoadingBaseline(); }, 10000);
+        vm->setAddSheetOpen(true);
+        waitUntil([view] { return view->content()->sheet() && view->content()->sheet()->isVisible(); }, 5000);
+        if (vermix::AddScenarioSheet* sheet = view->content()->sheet()) {
+            sheet->nameField()->setText(QStringLiteral("Recrutement commercial"));
+            sheet->amount1Field()->setText(QStringLiteral("4 500"));
+            settle(300);
+            shootWithSheet(QStringLiteral("simulator-nouveau-scenario"), sheet);
+            sheet->addScenario();
+        }
+        vermix::ScenarioForm loan;
+        loan.type = vermix::ScenarioType::loan;
+        loan.name = QStringLiteral("Prêt camionnette");
+        loan.amount1 = QStringLiteral("30 000");
+        loan.amount2 = QStringLiteral("4,5");
+        loan.duration = QStringLiteral("24");
+        loan.startMonth = 3;
+        vm->addFromForm(loan);
+        vm->setHorizonMonths(24);
+        settle();
+        shoot(QStringLiteral("simulator-deux-scenarios"));
     }
 
     vermix::VermixApp& m_app;
