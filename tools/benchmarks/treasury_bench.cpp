@@ -108,10 +108,18 @@ struct Screen {
     }
 };
 
+// Made after the application and torn down before it.
+std::unique_ptr<Screen>& screenHolder()
+{
+    static std::unique_ptr<Screen> s;
+    return s;
+}
+
 Screen& screen()
 {
-    static Screen s;
-    return s;
+    if (!screenHolder())
+        screenHolder() = std::make_unique<Screen>();
+    return *screenHolder();
 }
 
 const std::string& body(int variant)
@@ -186,5 +194,7 @@ int main(int argc, char** argv)
     const double paint = g_paintRuns > 0 ? g_paintMs / g_paintRuns : 0;
     std::printf("\ngoal scroll-frame: %.2f ms (goal %.0f ms) %s\n", scroll, kScrollGoalMs, scroll < kScrollGoalMs ? "met" : "missed");
     std::printf("goal bytes-to-first-paint: %.1f ms (goal %.0f ms) %s\n", paint, kPaintGoalMs, paint < kPaintGoalMs ? "met" : "missed");
+    std::fflush(stdout);
+    screenHolder().reset();
     return 0;
 }

@@ -54,7 +54,9 @@ EmptyBankState::EmptyBankState(QWidget* parent)
                                   theme::font(TextStyle::Callout), theme::black(0.5));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(380);
+    text->setFixedWidth(380);
+    // The panel does not ask its content for a height at a width: give the wrapped lines theirs.
+    text->setMinimumHeight(text->heightForWidth(380));
     column->addWidget(text, 0, Qt::AlignHCenter);
     outer->addWidget(glassPanel(content, 20, 0));
 }
