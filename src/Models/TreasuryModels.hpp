@@ -213,11 +213,50 @@ struct BankRulesListDto {
 };
 BOOST_DESCRIBE_STRUCT(BankRulesListDto, (), (rules))
 
+// GET /api/v1/fiscal-years as the treasury reads it: the list is required.
+struct FiscalYearsDto {
+    std::vector<FiscalYearDto> fiscalYears;
+};
+BOOST_DESCRIBE_STRUCT(FiscalYearsDto, (), (fiscalYears))
+
+// POST /api/v1/accounting/bank/suggest: every key is always sent.
+struct SuggestBody {
+    std::string label;
+    double amount = 0;
+    std::string entryDate;
+};
+BOOST_DESCRIBE_STRUCT(SuggestBody, (), (label, amount, entryDate))
+
+// POST /api/v1/accounting/bank/classify: twelve keys in this order, none left out.
+struct ClassifyBody {
+    std::string label;
+    double amount = 0;
+    std::string entryDate;
+    std::int64_t bridgeTransactionId = 0;
+    std::string sourceRef;
+    std::string partyType;
+    std::string thirdPartyName;
+    bool createThirdParty = true;
+    std::string chargeFamily;
+    std::string accountNumber;
+    double feeAmount = 0;
+    double grossAmount = 0;
+};
+BOOST_DESCRIBE_STRUCT(ClassifyBody, (),
+    (label, amount, entryDate, bridgeTransactionId, sourceRef, partyType, thirdPartyName, createThirdParty, chargeFamily,
+     accountNumber, feeAmount, grossAmount))
+
+// GET /api/v1/dashboard/monthly as the cash simulator reads it: the list is required.
+struct MonthlyResponse {
+    std::vector<ChartBar> months;
+};
+BOOST_DESCRIBE_STRUCT(MonthlyResponse, (), (months))
+
 // Records of this header that travel as JSON.
 using TreasuryRecords = boost::mp11::mp_list<TreasuryStatusDto, TreasuryConnectUrlDto, TreasuryAccountsDto, BridgeAccountDto,
                                              TreasuryGroupedDto, MonthGroupDto, BridgeTransactionDto, TreasuryForecastDto,
                                              ForecastEventDto, TreasuryRecurringDto, RecurringSeriesDto,
                                              TreasuryHealthRatiosDto, TreasuryAnomaliesDto, AnomalyDto, BankRulesListDto,
-                                             BankRuleDto>;
+                                             BankRuleDto, FiscalYearsDto, SuggestBody, ClassifyBody, MonthlyResponse>;
 
 } // namespace vermix

@@ -12,6 +12,8 @@
 #include "Views/DesignSystem.hpp"
 #include "Views/Icons.hpp"
 #include "Views/PlaceholderView.hpp"
+#include "Views/Simulator/SimulatorView.hpp"
+#include "Views/Treasury/TreasuryView.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -152,6 +154,8 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
         {QStringLiteral("accounting"), [](AppState& state, QWidget* parent) -> QWidget* { return new AccountingView(state, parent); }},
         {QStringLiteral("billing"), [](AppState& state, QWidget* parent) -> QWidget* { return new BillingView(state, parent); }},
+        {QStringLiteral("treasury"), [](AppState& state, QWidget* parent) -> QWidget* { return new TreasuryView(state, parent); }},
+        {QStringLiteral("simulator"), [](AppState& state, QWidget* parent) -> QWidget* { return new SimulatorView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
     };
     return makers;

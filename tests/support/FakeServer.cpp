@@ -224,6 +224,15 @@ void FakeServer::handle(std::string method, std::string path, Handler handler)
     m_scripts.push_back(std::move(script));
 }
 
+FakeServer::Handler FakeServer::handlerFor(std::string_view method, std::string_view path) const
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_scripts.rbegin(); it != m_scripts.rend(); ++it)
+        if ((*it)->handler && (*it)->method == method && pathMatches((*it)->path, path))
+            return (*it)->handler;
+    return {};
+}
+
 void FakeServer::clearScripts()
 {
     std::lock_guard lock(m_mutex);

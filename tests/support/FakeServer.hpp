@@ -120,6 +120,9 @@ public:
     void replySequence(std::string method, std::string path, std::vector<FakeReply> answers);
     // An answer computed per request (called on a server thread).
     void handle(std::string method, std::string path, Handler handler);
+    // The handler that answers `method` `path` now, when one is installed (a
+    // module that shares a path with another passes it the requests it leaves).
+    Handler handlerFor(std::string_view method, std::string_view path) const;
     void clearScripts();
 
     std::vector<RecordedRequest> requests() const;

@@ -7,6 +7,7 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerTreasury.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
     vermix::testing::BillingFakeOptions billing;
     billing.writeLog = &std::cout;
     vermix::testing::installBilling(server, billing);
+    vermix::testing::TreasuryFakeOptions treasury;
+    treasury.writeLog = &std::cout;
+    vermix::testing::installTreasury(server, treasury);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

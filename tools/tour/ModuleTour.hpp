@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace vermix {
+class AppState;
+}
+
 namespace vermix::tour {
 
 // Runs the event loop until `done` holds or `ms` pass; false on time-out.
@@ -28,6 +32,9 @@ public:
     virtual bool settle(int ms) = 0;
     virtual bool settle() = 0;
     virtual bool signedIn() const = 0;
+    virtual AppState& state() const = 0;
+    // Picks a sidebar entry; false when the session ended.
+    virtual bool select(const QString& id) = 0;
     // The module screen shown now; null once the session ended. Never keep it
     // across a turn of the event loop.
     virtual QWidget* detail() const = 0;

@@ -3,12 +3,16 @@
 namespace vermix::tour {
 
 bool visitBilling(TourStage& stage);
+bool visitTreasury(TourStage& stage);
+bool visitSimulator(TourStage& stage);
 
 // One line per module: its sidebar id and its step.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
 {
     static const std::vector<std::pair<QString, ModuleTourStep>> steps {
+        {QStringLiteral("treasury"), &visitTreasury},
         {QStringLiteral("billing"), &visitBilling},
+        {QStringLiteral("simulator"), &visitSimulator},
     };
     return steps;
 }

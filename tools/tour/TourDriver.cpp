@@ -139,7 +139,7 @@ public:
     }
 
 private:
-    AppState& state() const { return m_app.state(); }
+    AppState& state() const override { return m_app.state(); }
     AppState::Phase phase() const { return state().phase(); }
     bool signedIn() const override { return phase() == AppState::Phase::shell; }
     int settleMs() const { return int(m_options.settle.count()); }
@@ -227,7 +227,7 @@ private:
     }
 
     // Picks a sidebar entry; false when the session ended.
-    bool select(const QString& id)
+    bool select(const QString& id) override
     {
         ShellView* current = shell();
         if (!current)

@@ -1,0 +1,570 @@
+#include "ViewModels/Treasury/TreasuryViewModel.hpp"
+
+#include "Models/ApiModels.hpp"
+#include "Models/NumberText.hpp"
+#include "Services/APIService.hpp"
+#include "ViewModels/Treasury/TransactionFilters.hpp"
+#include "ViewModels/TypedAmount.hpp"
+
+#include <cmath>
+
+namespace vermix {
+
+namespace {
+
+const QString kStatusPath = QStringLiteral("/api/v1/treasury/status");
+const QString kFiscalYearsPath = QStringLiteral("/api/v1/fiscal-years");
+const QString kAccountsPath = QStringLiteral("/api/v1/treasury/accounts");
+const QString kForecastPath = QStringLiteral("/api/v1/treasury/forecast?days=90");
+const QString kRecurringPath = QStringLiteral("/api/v1/treasury/recurring");
+const QString kHealthRatiosPath = QStringLiteral("/api/v1/treasury/health-ratios");
+const QString kGroupedPath = QStringLiteral("/api/v1/treasury/transactions-grouped?accountId=");
+const QString kAnomaliesPath = QStringLiteral("/api/v1/treasury/anomalies?accountId=");
+const QString kBookedEntriesPath = QStringLiteral("/api/v1/accounting/entries?sourceType=bank&perPage=200");
+const QString kBookedRefsPath = QStringLiteral("/api/v1/accounting/entries?page=1&perPage=500&sourceType=bank");
+const QString kBootstrapPath = QStringLiteral("/api/v1/accounting/bootstrap-phase1");
+const QString kSuggestPath = QStringLiteral("/api/v1/accounting/bank/suggest");
+const QString kThirdPartiesPath = QStringLiteral("/api/v1/accounting/third-parties?limit=500");
+const QString kChartPath = QStringLiteral("/api/v1/accounting/accounts");
+const QString kClassifyPath = QStringLiteral("/api/v1/accounting/bank/classify");
+
+const QString kClassifyWrite = QStringLiteral("classify");
+
+QString number(std::int64_t value)
+{
+    return qstr(numtext::integer(value));
+}
+
+std::string labelOf(const BridgeTransactionDto& transaction)
+{
+    return transaction.description.value_or("(sans libellé)");
+}
+
+} // namespace
+
+const QString TreasuryViewModel::kGrossField = QStringLiteral("Montant brut");
+const QString TreasuryViewModel::kFeeField = QStringLiteral("Frais");
+const QString TreasuryViewModel::kMinField = QStringLiteral("Min €");
+const QString TreasuryViewModel::kMaxField = QStringLiteral("Max €");
+
+QString treasuryTabTitle(TreasuryTab tab)
+{
+    switch (tab) {
+    case TreasuryTab::toClassify: return QStringLiteral("À classer");
+    case TreasuryTab::classified: return QStringLiteral("Classées");
+    }
+    return {};
+}
+
+std::optional<TreasuryTab> treasuryTabFromTitle(const QString& title)
+{
+    for (const TreasuryTab tab : allTreasuryTabs())
+        if (treasuryTabTitle(tab) == title)
+            return tab;
+    return std::nullopt;
+}
+
+const std::vector<TreasuryTab>& allTreasuryTabs()
+{
+    static const std::vector<TreasuryTab> tabs {TreasuryTab::toClassify, TreasuryTab::classified};
+    return tabs;
+}
+
+TreasuryViewModel::TreasuryViewModel(ApiService& api, ToastService& toast, QObject* parent)
+    : ModuleViewModel(api, toast, parent)
+    , m_today([] { return QDate::currentDate(); })
+{
+}
+
+TreasuryViewModel::~TreasuryViewModel() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+// ---------------------------------------------------------------------------------------------
+
+void TreasuryViewModel::setSelectedAccount(std::optional<BridgeAccountDto> account)
+{
+    const bool differs = account.has_value() != m_selectedAccount.has_value()
+        || (account && m_selectedAccount && account->id != m_selectedAccount->id);
+    m_selectedAccount = std::move(account);
+    ++m_accountsRevision;
+    notify();
+    if (differs)
+        reloadForAccount();
+}
+
+QCoro::Task<> TreasuryViewModel::reloadForAccount()
+{
+    QPointer<TreasuryViewModel> self(this);
+    co_await loadGroupedTransactions();
+    if (!self)
+        co_return;
+    co_await loadAnomalies();
+}
+
+void TreasuryViewModel::setSelectedFiscalYear(std::optional<FiscalYearOption> year)
+{
+    const bool differs = year != m_selectedFiscalYear;
+    m_selectedFiscalYear = std::move(year);
+    ++m_fiscalYearsRevision;
+    notify();
+    if (differs && !m_suppressReload)
+        loadGroupedTransactions();
+}
+
+void TreasuryViewModel::setSelectedTab(TreasuryTab tab)
+{
+    const bool differs = tab != m_selectedTab;
+    m_selectedTab = tab;
+    notify();
+    if (differs && tab == TreasuryTab::classified && m_classifiedEntries.empty())
+        loadClassifiedEntries();
+}
+
+void TreasuryViewModel::toggleMonth(const std::string& monthId)
+{
+    if (!m_expandedMonths.erase(monthId))
+        m_expandedMonths.insert(monthId);
+    ++m_transactionsRevision;
+    notify();
+}
+
+QString TreasuryViewModel::currentBalanceLabel() const
+{
+    return qstr(numtext::twoDecimals(m_currentBalance)) + QLatin1Char(' ') + m_currentBalanceCurrency;
+}
+
+// ---------------------------------------------------------------------------------------------
+// First load
+// ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> TreasuryViewModel::load()
+{
+    QPointer<TreasuryViewModel> self(this);
+    m_isBusy = true;
+    m_errorMessage.reset();
+    notify();
+
+    auto status = co_await attempt(api().get<TreasuryStatusDto>(kStatusPath));
+    if (!self)
+        co_return;
+    if (!status.ok()) {
+        m_errorMessage = QStringLiteral("Erreur lors du chargement : ") + status.error;
+        m_isBusy = false;
+        notify();
+        co_return;
+    }
+    m_isConnected = status.value->connected;
+    m_connectedEmail = qstr(status.value->bridgeEmail.value_or(""));
+    m_accountCount = status.value->accountCount.value_or(0);
+    if (!m_isConnected) {
+        m_isBusy = false;
+        notify();
+        co_return;
+    }
+    notify();
+
+    co_await loadFiscalYears();
+    if (!self)
+        co_return;
+    co_await loadAccounts();
+    if (!self)
+        co_return;
+    co_await loadDashboardExtras();
+    if (!self)
+        co_return;
+    m_isBusy = false;
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::loadFiscalYears()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kFiscalYearsLoad);
+    auto years = co_await attempt(api().get<std::optional<FiscalYearsDto>>(kFiscalYearsPath));
+    if (!self || !loads().isCurrent(token, kFiscalYearsLoad))
+        co_return;
+    if (!years.ok() || !*years.value)
+        co_return;
+    const auto& received = (*years.value)->fiscalYears;
+    m_suppressReload = true;
+    m_fiscalYears = treasury::fiscalYearOptions(received);
+    ++m_fiscalYearsRevision;
+    notify();
+    if (!m_selectedFiscalYear)
+        setSelectedFiscalYear(treasury::defaultFiscalYear(m_fiscalYears, received));
+    m_suppressReload = false;
+}
+
+QCoro::Task<> TreasuryViewModel::loadAccounts()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kAccountsLoad);
+    auto accounts = co_await attempt(api().get<std::optional<TreasuryAccountsDto>>(kAccountsPath));
+    if (!self || !loads().isCurrent(token, kAccountsLoad))
+        co_return;
+    if (!accounts.ok() || !*accounts.value)
+        co_return;
+    m_accounts = std::move((*accounts.value)->accounts).value_or(std::vector<BridgeAccountDto> {});
+    ++m_accountsRevision;
+    notify();
+    if (!m_selectedAccount) {
+        if (!m_accounts.empty())
+            setSelectedAccount(m_accounts.front());
+        co_return;
+    }
+    // The selected account takes its fresh copy (same id: nothing reloads), so
+    // its balance and threshold are the ones just read.
+    for (const auto& account : m_accounts)
+        if (account.id == m_selectedAccount->id) {
+            setSelectedAccount(account);
+            break;
+        }
+}
+
+QCoro::Task<> TreasuryViewModel::loadDashboardExtras()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kExtrasLoad);
+    // The three reads run side by side; their results are published in this order.
+    auto forecastTask = attempt(api().get<std::optional<TreasuryForecastDto>>(kForecastPath));
+    auto recurringTask = attempt(api().get<std::optional<TreasuryRecurringDto>>(kRecurringPath));
+    auto ratiosTask = attempt(api().get<std::optional<TreasuryHealthRatiosDto>>(kHealthRatiosPath));
+
+    auto forecast = co_await std::move(forecastTask);
+    if (!self || !loads().isCurrent(token, kExtrasLoad))
+        co_return;
+    m_forecast = forecast.ok() ? *forecast.value : std::nullopt;
+    notify();
+    auto recurring = co_await std::move(recurringTask);
+    if (!self || !loads().isCurrent(token, kExtrasLoad))
+        co_return;
+    m_recurringSeries = recurring.ok() && *recurring.value
+        ? (*recurring.value)->series.value_or(std::vector<RecurringSeriesDto> {})
+        : std::vector<RecurringSeriesDto> {};
+    notify();
+    auto ratios = co_await std::move(ratiosTask);
+    if (!self || !loads().isCurrent(token, kExtrasLoad))
+        co_return;
+    m_healthRatios = ratios.ok() ? *ratios.value : std::nullopt;
+    notify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions, booked ids, anomalies, booked entries
+// ---------------------------------------------------------------------------------------------
+
+QString TreasuryViewModel::groupedPath() const
+{
+    QString path = kGroupedPath + number(m_selectedAccount->id);
+    if (m_selectedFiscalYear && m_selectedFiscalYear->id >= 1)
+        path += QStringLiteral("&fiscalYearId=") + number(m_selectedFiscalYear->id);
+    return path + filterQueryParams();
+}
+
+void TreasuryViewModel::applyGroupedTransactions(TreasuryGroupedDto grouped, std::optional<std::string> accountCurrency)
+{
+    m_currentBalance = grouped.currentBalance.value_or(0);
+    m_currentBalanceCurrency = qstr(grouped.currency ? *grouped.currency : accountCurrency.value_or("EUR"));
+    m_monthGroups = std::move(grouped.months).value_or(std::vector<MonthGroupDto> {});
+    m_expandedMonths.clear();
+    if (!m_monthGroups.empty())
+        m_expandedMonths.insert(m_monthGroups.front().identity());
+    ++m_transactionsRevision;
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::loadGroupedTransactions()
+{
+    if (!m_selectedAccount)
+        co_return;
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kGroupedLoad);
+    const auto accountCurrency = m_selectedAccount->currency;
+    m_isLoadingTransactions = true;
+    notify();
+
+    auto grouped = co_await attempt(api().get<TreasuryGroupedDto>(groupedPath()));
+    if (!self || !loads().isCurrent(token, kGroupedLoad))
+        co_return;
+    if (grouped.ok()) {
+        applyGroupedTransactions(std::move(*grouped.value), accountCurrency);
+        co_await applyClassificationState();
+        if (!self || !loads().isCurrent(token, kGroupedLoad))
+            co_return;
+    } else {
+        showToast(QStringLiteral("Erreur transactions : ") + grouped.error, ToastType::error);
+    }
+    m_isLoadingTransactions = false;
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::applyClassificationState()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kBookedIdsLoad);
+    auto refs = co_await attempt(api().get<std::optional<AccountingEntryRefListDto>>(kBookedRefsPath));
+    if (!self || !loads().isCurrent(token, kBookedIdsLoad))
+        co_return;
+    if (!refs.ok() || !*refs.value)
+        co_return;
+    m_classifiedBridgeIds = treasury::bookedTransactionIds((*refs.value)->entries.value_or(std::vector<AccountingEntryRefDto> {}));
+    ++m_transactionsRevision;
+    notify();
+}
+
+void TreasuryViewModel::setAnomalies(std::vector<AnomalyDto> anomalies)
+{
+    m_anomalies = std::move(anomalies);
+    m_anomaliesById.clear();
+    for (const auto& anomaly : m_anomalies)
+        m_anomaliesById.try_emplace(anomaly.transactionId, anomaly);
+    ++m_transactionsRevision;
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::loadAnomalies()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kAnomaliesLoad);
+    if (!m_selectedAccount) {
+        setAnomalies({});
+        co_return;
+    }
+    auto anomalies = co_await attempt(api().get<TreasuryAnomaliesDto>(kAnomaliesPath + number(m_selectedAccount->id)));
+    if (!self || !loads().isCurrent(token, kAnomaliesLoad))
+        co_return;
+    setAnomalies(anomalies.ok() ? std::move(anomalies.value->anomalies).value_or(std::vector<AnomalyDto> {})
+                                : std::vector<AnomalyDto> {});
+}
+
+QCoro::Task<> TreasuryViewModel::loadClassifiedEntries()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const auto token = loads().begin(kClassifiedLoad);
+    m_isLoadingClassified = true;
+    notify();
+    auto entries = co_await attempt(api().get<AccountingEntriesDto>(kBookedEntriesPath + filterQueryParams()));
+    if (!self || !loads().isCurrent(token, kClassifiedLoad))
+        co_return;
+    if (entries.ok())
+        m_classifiedEntries = std::move(entries.value->entries).value_or(std::vector<AccountingEntryDto> {});
+    else
+        showToast(QStringLiteral("Impossible de charger les opérations classées : ") + entries.error, ToastType::error);
+    m_isLoadingClassified = false;
+    notify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filters
+// ---------------------------------------------------------------------------------------------
+
+void TreasuryViewModel::setSearchText(const QString& text)
+{
+    m_searchText = text;
+    notify();
+}
+
+void TreasuryViewModel::setMinAmountText(const QString& text)
+{
+    m_minAmountText = text;
+    notify();
+}
+
+void TreasuryViewModel::setMaxAmountText(const QString& text)
+{
+    m_maxAmountText = text;
+    notify();
+}
+
+QString TreasuryViewModel::filterQueryParams() const
+{
+    return treasury::filterQueryParams(m_searchText, m_minAmountText, m_maxAmountText);
+}
+
+bool TreasuryViewModel::hasActiveFilters() const
+{
+    return treasury::hasActiveFilters(m_searchText, m_minAmountText, m_maxAmountText);
+}
+
+std::optional<QString> TreasuryViewModel::invalidBoundMessage() const
+{
+    if (readTypedAmount(m_minAmountText).invalid)
+        return invalidFieldMessage(kMinField, m_minAmountText);
+    if (readTypedAmount(m_maxAmountText).invalid)
+        return invalidFieldMessage(kMaxField, m_maxAmountText);
+    return std::nullopt;
+}
+
+QCoro::Task<> TreasuryViewModel::applyFilters()
+{
+    if (const auto message = invalidBoundMessage()) {
+        showToast(*message, ToastType::error);
+        co_return;
+    }
+    QPointer<TreasuryViewModel> self(this);
+    co_await loadGroupedTransactions();
+    if (!self)
+        co_return;
+    if (m_selectedTab == TreasuryTab::classified || !m_classifiedEntries.empty())
+        co_await loadClassifiedEntries();
+}
+
+QCoro::Task<> TreasuryViewModel::resetFilters()
+{
+    m_searchText.clear();
+    m_minAmountText.clear();
+    m_maxAmountText.clear();
+    notify();
+    return applyFilters();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classification
+// ---------------------------------------------------------------------------------------------
+
+void TreasuryViewModel::closeClassifySheet()
+{
+    m_classifySheet.reset();
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::ensureAccountingBootstrap()
+{
+    if (m_accountingBootstrapDone)
+        co_return;
+    QPointer<TreasuryViewModel> self(this);
+    co_await attempt(api().post<EmptyResponse>(kBootstrapPath, EmptyResponse {}));
+    if (!self)
+        co_return;
+    // Attempted once: a failure is not reported and not repeated.
+    m_accountingBootstrapDone = true;
+}
+
+QCoro::Task<> TreasuryViewModel::startClassify(BridgeTransactionDto transaction)
+{
+    const std::int64_t id = transaction.bridgeTransactionId;
+    if (m_classifyingIds.contains(id))
+        co_return;
+    QPointer<TreasuryViewModel> self(this);
+    m_classifyingIds.insert(id);
+    ++m_transactionsRevision;
+    notify();
+
+    co_await ensureAccountingBootstrap();
+    if (!self)
+        co_return;
+    ClassifySheetData sheet;
+    sheet.entryDate = stdstr(treasury::normalizedDate(transaction.transactionDate, m_today()));
+
+    SuggestBody body;
+    body.label = labelOf(transaction);
+    body.amount = transaction.amount;
+    body.entryDate = sheet.entryDate;
+    auto suggestion = co_await attempt(api().post<std::optional<AccountingSuggestDto>>(kSuggestPath, body));
+    if (!self)
+        co_return;
+    auto parties = co_await attempt(api().get<std::optional<AccountingThirdPartyListDto>>(kThirdPartiesPath));
+    if (!self)
+        co_return;
+    auto chart = co_await attempt(api().get<std::optional<AccountingAccountListDto>>(kChartPath));
+    if (!self)
+        co_return;
+
+    if (suggestion.ok() && *suggestion.value) {
+        const AccountingSuggestDto& s = **suggestion.value;
+        sheet.partyType = s.partyType.value_or("other");
+        sheet.thirdPartyName = s.thirdPartyName.value_or("");
+        sheet.chargeFamily = s.chargeFamily.value_or("");
+        sheet.suggestionConfidence = s.suggestionConfidence;
+        sheet.suggestionSource = s.suggestionSource;
+    }
+    if (parties.ok() && *parties.value)
+        sheet.thirdParties = (*parties.value)->thirdParties.value_or(std::vector<AccountingThirdPartyItemDto> {});
+    if (chart.ok() && *chart.value)
+        sheet.accounts = (*chart.value)->accounts.value_or(std::vector<AccountingAccountItemDto> {});
+    sheet.grossAmount = std::fabs(transaction.amount);
+    sheet.transaction = std::move(transaction);
+    m_classifySheet = std::move(sheet);
+    m_classifyingIds.erase(id);
+    ++m_transactionsRevision;
+    notify();
+}
+
+std::optional<QString> TreasuryViewModel::applyClassifyEdits(const ClassifyEdits& edits)
+{
+    if (!m_classifySheet)
+        return std::nullopt;
+    // Read as the user meant ("125,40", "1 250 €"); an empty field counts as 0;
+    // anything else is refused before a wrong amount can be booked.
+    const TypedNumber fee = readTypedAmount(edits.feeText);
+    const TypedNumber gross = readTypedAmount(edits.grossText);
+    const auto refuse = [this](const QString& field, const QString& typed) {
+        showToast(invalidNumberMessage(typed), ToastType::error);
+        return invalidFieldMessage(field, typed);
+    };
+    if (gross.invalid)
+        return refuse(kGrossField, edits.grossText);
+    if (fee.invalid)
+        return refuse(kFeeField, edits.feeText);
+    ClassifySheetData& sheet = *m_classifySheet;
+    sheet.partyType = stdstr(edits.partyType);
+    sheet.thirdPartyName = stdstr(edits.thirdPartyName);
+    sheet.createThirdParty = edits.createThirdParty;
+    sheet.chargeFamily = stdstr(edits.chargeFamily);
+    sheet.accountNumber = stdstr(edits.accountNumber);
+    sheet.feeAmount = fee.value.value_or(0);
+    sheet.grossAmount = gross.value.value_or(0);
+    notify();
+    return std::nullopt;
+}
+
+QCoro::Task<> TreasuryViewModel::confirmClassify()
+{
+    if (!m_classifySheet)
+        co_return;
+    QPointer<TreasuryViewModel> self(this);
+    const ClassifySheetData& sheet = *m_classifySheet;
+    const std::int64_t id = sheet.transaction.bridgeTransactionId;
+    ClassifyBody body;
+    body.label = labelOf(sheet.transaction);
+    body.amount = sheet.transaction.amount;
+    body.entryDate = sheet.entryDate;
+    body.bridgeTransactionId = id;
+    body.sourceRef = "bridge:" + numtext::integer(id);
+    body.partyType = sheet.partyType;
+    body.thirdPartyName = sheet.thirdPartyName;
+    body.createThirdParty = sheet.createThirdParty;
+    body.chargeFamily = sheet.chargeFamily;
+    body.accountNumber = sheet.accountNumber;
+    body.feeAmount = sheet.feeAmount;
+    body.grossAmount = sheet.grossAmount;
+
+    // The shared write helper ignores a second confirmation while one runs and
+    // shows the refusal; the outcome's toast depends on the answer, so it is shown here.
+    WriteSteps<AccountingClassifyResultDto> steps;
+    steps.failurePrefix = QStringLiteral("Classement impossible : ");
+    std::function<QCoro::Task<AccountingClassifyResultDto>()> request = [this, body] {
+        return api().post<AccountingClassifyResultDto>(kClassifyPath, body);
+    };
+    auto write = runWrite<AccountingClassifyResultDto>(kClassifyWrite, std::move(request), std::move(steps));
+    auto result = co_await std::move(write);
+    if (!self || !result.ok())
+        co_return;
+
+    m_classifiedBridgeIds.insert(id);
+    ++m_transactionsRevision;
+    // Only this transaction's sheet closes: one opened since for another stays.
+    if (m_classifySheet && m_classifySheet->identity() == id)
+        m_classifySheet.reset();
+    notify();
+    const QString entryNo = number(result.value->entryNo);
+    if (result.value->alreadyClassified)
+        showToast(QStringLiteral("Cette opération est déjà classée (#") + entryNo + QStringLiteral(")."), ToastType::info);
+    else
+        showToast(QStringLiteral("Écriture comptable créée (#") + entryNo + QStringLiteral(")."), ToastType::success);
+    if (!m_classifiedEntries.empty())
+        co_await loadClassifiedEntries();
+}
+
+} // namespace vermix

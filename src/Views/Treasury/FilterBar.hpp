@@ -1,0 +1,40 @@
+#pragma once
+
+// The filter bar above both treasury lists: a search on the label and two
+// amount bounds, applied on the server by "Filtrer" or Return, cleared by
+// "Réinitialiser" (shown while a filter is entered). The texts live in the
+// view model; the bar holds none.
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace vermix {
+
+class TreasuryViewModel;
+
+class FilterBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilterBar(TreasuryViewModel& vm, QWidget* parent = nullptr);
+
+    void refresh();
+    QLineEdit* searchField() const { return m_search; }
+    QLineEdit* minField() const { return m_min; }
+    QLineEdit* maxField() const { return m_max; }
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* resetButton() const { return m_reset; }
+
+private:
+    QPointer<TreasuryViewModel> m_vm;
+    QLineEdit* m_search = nullptr;
+    QLineEdit* m_min = nullptr;
+    QLineEdit* m_max = nullptr;
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_reset = nullptr;
+};
+
+} // namespace vermix

@@ -1,0 +1,129 @@
+#pragma once
+
+// The treasury screen. `TreasuryView` is the entry view the shell shows: it
+// owns the view model's holder, makes the view model the first time it is
+// shown and starts its first load. `TreasuryContent` draws the frame: header
+// (title, connected subtitle, fiscal-year picker), busy row, error banner,
+// then the invitation to connect a bank or the connected dashboard (balance,
+// tabs, filter bar, the selected tab), and presents the classification sheet
+// while the view model holds one.
+//
+// Redraws follow the view model's changed() signal, coalesced to one per
+// event-loop turn.
+
+#include "ViewModels/Treasury/TreasuryViewModel.hpp"
+#include "Views/Treasury/ClassifySheet.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace vermix {
+
+class ActivityIndicator;
+class AppState;
+class BalanceHero;
+class EmptyBankState;
+class FilterBar;
+class ToClassifyTab;
+
+// The holder of the screen's view model: empty until the screen is first shown.
+class TreasuryViewModelBox : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TreasuryViewModelBox(QObject* parent = nullptr);
+    ~TreasuryViewModelBox() override;
+
+    TreasuryViewModel* vm() const { return m_vm.get(); }
+    void setVm(std::unique_ptr<TreasuryViewModel> vm);
+
+private:
+    std::unique_ptr<TreasuryViewModel> m_vm;
+};
+
+class TreasuryContent : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TreasuryContent(TreasuryViewModel& vm, QWidget* parent = nullptr);
+    ~TreasuryContent() override;
+
+    TreasuryViewModel& viewModel() const { return *m_vm; }
+    // Redraws now (normally coalesced per event-loop turn).
+    void refresh();
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QComboBox* fiscalYearPicker() const { return m_fiscalYear; }
+    ActivityIndicator* busyIndicator() const { return m_busy; }
+    QWidget* busyRow() const { return m_busyRow; }
+    QWidget* errorBanner() const { return m_banner; }
+    QLabel* errorLabel() const { return m_bannerText; }
+    EmptyBankState* emptyBankState() const { return m_empty; }
+    QWidget* dashboard() const { return m_dashboard; }
+    BalanceHero* balanceHero() const { return m_hero; }
+    QPushButton* tabButton(TreasuryTab tab) const;
+    FilterBar* filterBar() const { return m_filters; }
+    ToClassifyTab* toClassifyTab() const { return m_toClassify; }
+    ClassifySheet* classifySheet() const { return m_sheet; }
+
+    // "Classement des opérations assisté par IA", or "3 comptes connectés · …".
+    static QString subtitleFor(std::size_t accountCount);
+
+private:
+    void scheduleRefresh();
+    void syncFiscalYears();
+    void syncSheet();
+
+    QPointer<TreasuryViewModel> m_vm;
+    bool m_refreshPending = false;
+    std::uint64_t m_shownYears = std::uint64_t(-1);
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_controls = nullptr;
+    QComboBox* m_fiscalYear = nullptr;
+    QWidget* m_busyRow = nullptr;
+    ActivityIndicator* m_busy = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    EmptyBankState* m_empty = nullptr;
+    QWidget* m_dashboard = nullptr;
+    BalanceHero* m_hero = nullptr;
+    QButtonGroup* m_tabs = nullptr;
+    FilterBar* m_filters = nullptr;
+    ToClassifyTab* m_toClassify = nullptr;
+    QWidget* m_classified = nullptr;
+    QPointer<ClassifySheet> m_sheet;
+};
+
+// The treasury screen as the shell shows it.
+class TreasuryView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TreasuryView(AppState& state, QWidget* parent = nullptr);
+    ~TreasuryView() override;
+
+    TreasuryViewModelBox& box() const { return *m_box; }
+    TreasuryContent* content() const { return m_content; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppState& m_state;
+    TreasuryViewModelBox* m_box = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    TreasuryContent* m_content = nullptr;
+};
+
+} // namespace vermix

@@ -1,0 +1,139 @@
+// The cash simulator screen under the offscreen platform: tiles, chart,
+// horizon stepper, scenario rows and the add-scenario sheet.
+
+#include "Views/Simulator/SimulatorView.hpp"
+
+#include "Views/DesignSystem.hpp"
+#include "Views/Simulator/AddScenarioSheet.hpp"
+#include "Views/Simulator/ProjectionChart.hpp"
+#include "support/FakeServerTreasury.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeServer;
+using testing::runTask;
+
+class SimulatorViewTest : public ::testing::Test {
+protected:
+    testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) { testing::installTreasury(server); }};
+    SimulatorViewModel& vm = *rig.vm;
+    std::unique_ptr<SimulatorContent> content = std::make_unique<SimulatorContent>(vm);
+
+    void TearDown() override { content.reset(); }
+};
+
+TEST_F(SimulatorViewTest, BeforeAnyFigureTheTilesReadZeroAndTheCurvesLieOnTheZeroLine)
+{
+    content->refresh();
+    for (auto* tile : content->tiles())
+        EXPECT_EQ(tile->valueText(), QStringLiteral("0 €"));
+    EXPECT_EQ(content->tiles()[1]->tint(), theme::named(theme::NamedColor::Green));
+    EXPECT_EQ(content->chart()->bottomValue(), 0);
+    EXPECT_EQ(content->chart()->topValue(), 1);
+    EXPECT_TRUE(content->scenariosBlock()->isHidden());
+    const QPen zero = content->chart()->zeroLine()->pen();
+    EXPECT_EQ(zero.dashPattern(), (QList<qreal> {4, 4}));
+}
+
+TEST_F(SimulatorViewTest, TwoScenariosShowTheirRowsCurvesAndTheRedEndingTile)
+{
+    runTask(vm.loadBaseline());
+    ScenarioForm hiring;
+    hiring.type = ScenarioType::hiring;
+    hiring.name = QStringLiteral("Recrutement commercial");
+    hiring.amount1 = QStringLiteral("4500");
+    vm.addFromForm(hiring);
+    ScenarioForm loan;
+    loan.type = ScenarioType::loan;
+    loan.name = QStringLiteral("Prêt camionnette");
+    loan.amount1 = QStringLiteral("30 000");
+    loan.amount2 = QStringLiteral("4,5");
+    loan.duration = QStringLiteral("24");
+    loan.startMonth = 3;
+    vm.addFromForm(loan);
+    content->refresh();
+    testing::renderWidget(*content, QSize(1100, 1100));
+    ASSERT_EQ(content->deleteButtons().size(), 2u);
+    EXPECT_FALSE(content->scenariosBlock()->isHidden());
+    EXPECT_EQ(content->tiles()[3]->tint(), theme::named(theme::NamedColor::Red));
+    EXPECT_EQ(content->chart()->scenarioSeries()->count(), 13);
+    EXPECT_EQ(content->chart()->baselineSeries()->count(), 13);
+    EXPECT_EQ(content->tiles()[0]->valueText(), QStringLiteral("51663 €"));
+    testing::shoot(*content, QSize(1100, 1100), QStringLiteral("simulator-two-scenarios"));
+
+    // The horizon runs from 3 to 36 by 3.
+    QSpinBox& horizon = *content->horizonStepper();
+    EXPECT_EQ(horizon.minimum(), 3);
+    EXPECT_EQ(horizon.maximum(), 36);
+    EXPECT_EQ(horizon.singleStep(), 3);
+    horizon.stepUp();
+    EXPECT_EQ(vm.horizonMonths(), 15);
+    QTRY_COMPARE(content->chart()->scenarioSeries()->count(), 16);
+    QTRY_COMPARE(content->horizonLabel()->text(), QStringLiteral("Horizon : 15 mois"));
+
+    // Removing the hiring turns the last tile green again.
+    QTest::mouseClick(content->deleteButtons()[0], Qt::LeftButton);
+    QTRY_COMPARE(content->deleteButtons().size(), std::size_t(1));
+    EXPECT_EQ(content->tiles()[3]->tint(), theme::named(theme::NamedColor::Green));
+}
+
+TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongField)
+{
+    QTest::mouseClick(content->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+    AddScenarioSheet& sheet = *content->sheet();
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    QTest::keyClicks(sheet.nameField(), QStringLiteral("   "));
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    sheet.nameField()->setText(QStringLiteral("  Nouvelle machine "));
+    EXPECT_TRUE(sheet.addButton()->isEnabled());
+
+    sheet.setType(ScenarioType::investment);
+    EXPECT_EQ(sheet.visibleLabels(), (std::vector<QString> {QStringLiteral("Coût initial (€)"), QStringLiteral("Amortissement mensuel (€)")}));
+    sheet.amount2Field()->setText(QStringLiteral("250"));
+    sheet.setType(ScenarioType::loan);
+    EXPECT_EQ(sheet.visibleLabels()[1], QStringLiteral("Taux annuel (%)"));
+    EXPECT_EQ(sheet.amount2Field()->text(), QStringLiteral("250"));
+    EXPECT_FALSE(sheet.durationField()->isHidden());
+
+    sheet.setType(ScenarioType::investment);
+    sheet.amount1Field()->setText(QStringLiteral("douze mille"));
+    QTest::mouseClick(sheet.addButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("Coût initial (€) — Saisie invalide : « douze mille » n'est pas un nombre."));
+    EXPECT_TRUE(vm.scenarios().empty());
+
+    sheet.amount1Field()->setText(QStringLiteral("12 000 €"));
+    sheet.startStepper()->setValue(2);
+    EXPECT_EQ(sheet.startLabel()->text(), QStringLiteral("Démarre dans 2 mois"));
+    QTest::mouseClick(sheet.addButton(), Qt::LeftButton);
+    ASSERT_EQ(vm.scenarios().size(), 1u);
+    EXPECT_EQ(vm.scenarios()[0].name, QStringLiteral("Nouvelle machine"));
+    EXPECT_EQ(vm.scenarios()[0].oneTimeImpact, -12000);
+    EXPECT_EQ(vm.scenarios()[0].monthlyImpact, -250);
+    EXPECT_EQ(vm.scenarios()[0].startMonth, 2);
+    QTRY_VERIFY(!vm.isAddSheetOpen());
+    QTRY_VERIFY(content->sheet() == nullptr);
+}
+
+TEST(ProjectionChartBounds, TheRangeIncludesZeroAndAtLeastOne)
+{
+    EXPECT_EQ(ProjectionChart::bounds({10000, 9000, -2000}, {10000}), (std::pair<double, double> {-2000, 10000}));
+    EXPECT_EQ(ProjectionChart::bounds({5, 6}, {7}), (std::pair<double, double> {0, 7}));
+    EXPECT_EQ(ProjectionChart::bounds({0.2}, {0.5}), (std::pair<double, double> {0, 1}));
+    EXPECT_EQ(ProjectionChart::bounds({-5, -3}, {}), (std::pair<double, double> {-5, 1}));
+}
+
+} // namespace
+} // namespace vermix

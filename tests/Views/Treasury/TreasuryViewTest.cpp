@@ -1,0 +1,274 @@
+// The treasury screen under the offscreen platform against the fake server:
+// what the frame shows for each state, the to-classify cards and rows, and the
+// classification sheet from a row's button to the request it sends.
+
+#include "Views/Treasury/TreasuryView.hpp"
+
+#include "Views/DesignSystem.hpp"
+#include "Views/Treasury/BalanceHero.hpp"
+#include "Views/Treasury/ClassifySheet.hpp"
+#include "Views/Treasury/EmptyBankState.hpp"
+#include "Views/Treasury/FilterBar.hpp"
+#include "Views/Treasury/ToClassifyTab.hpp"
+#include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerTreasury.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::FakeTreasuryBank;
+using testing::runTask;
+
+class TreasuryViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeTreasuryBank> bank;
+    testing::ModuleRig<TreasuryViewModel> rig {[this](FakeServer& server) {
+        testing::installAccounting(server);
+        bank = testing::installTreasury(server);
+    }};
+    TreasuryViewModel& vm = *rig.vm;
+    std::unique_ptr<TreasuryContent> content = std::make_unique<TreasuryContent>(vm);
+
+    void TearDown() override { content.reset(); }
+
+    void loadAll()
+    {
+        runTask(vm.load());
+        ASSERT_TRUE(rig.waitFor([&] { return !vm.isLoadingTransactions() && !vm.monthGroups().empty() && !vm.anomalies().empty(); }));
+        content->refresh();
+    }
+
+    ToClassifyTab& tab() const { return *content->toClassifyTab(); }
+    PendingListModel& model() const { return *tab().model(); }
+
+    int firstTransactionRow() const
+    {
+        for (int r = 0; r < model().rowCount(); ++r)
+            if (model().rowAt(r).kind == PendingListModel::Kind::transaction)
+                return r;
+        return -1;
+    }
+};
+
+TEST_F(TreasuryViewTest, WithoutABankTheHeaderHasOnlyItsTitleAndTheInvitationShows)
+{
+    bank->setConnected(false);
+    runTask(vm.load());
+    content->refresh();
+    testing::renderWidget(*content, QSize(1100, 800));
+    EXPECT_EQ(content->titleLabel()->text(), QStringLiteral("Trésorerie"));
+    EXPECT_TRUE(content->subtitleLabel()->isHidden());
+    EXPECT_TRUE(content->fiscalYearPicker()->isHidden());
+    EXPECT_FALSE(content->emptyBankState()->isHidden());
+    EXPECT_TRUE(content->dashboard()->isHidden());
+    EXPECT_TRUE(content->errorBanner()->isHidden());
+    const auto labels = content->emptyBankState()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("Aucune banque connectée"); }));
+    testing::shoot(*content, QSize(1100, 700), QStringLiteral("treasury-empty-bank"));
+}
+
+TEST_F(TreasuryViewTest, AFailedLoadShowsTheBannerAboveTheInvitation)
+{
+    rig.server->reply("GET", "/api/v1/treasury/status", FakeReply::error(500, "Panne du service."));
+    runTask(vm.load());
+    content->refresh();
+    EXPECT_FALSE(content->errorBanner()->isHidden());
+    EXPECT_EQ(content->errorLabel()->text(), QStringLiteral("Erreur lors du chargement : Panne du service."));
+    EXPECT_EQ(content->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(content->emptyBankState()->isHidden());
+}
+
+TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatIsLeftToClassify)
+{
+    loadAll();
+    testing::renderWidget(*content, QSize(1100, 900));
+    EXPECT_EQ(content->subtitleLabel()->text(), QStringLiteral("2 comptes connectés · classement assisté par IA"));
+    EXPECT_EQ(TreasuryContent::subtitleFor(1), QStringLiteral("Classement des opérations assisté par IA"));
+    EXPECT_EQ(content->fiscalYearPicker()->count(), 3);
+    EXPECT_EQ(content->fiscalYearPicker()->currentText(), QStringLiteral("Exercice 2025"));
+    EXPECT_TRUE(content->busyRow()->isHidden());
+    EXPECT_EQ(content->balanceHero()->balanceLabel()->text(), QStringLiteral("48250.37 EUR"));
+    EXPECT_TRUE(content->balanceHero()->alertLabel()->text().isEmpty()); // 48250.37 is above 10000
+    EXPECT_TRUE(content->tabButton(TreasuryTab::toClassify)->isChecked());
+
+    ASSERT_FALSE(tab().showsProgress());
+    ASSERT_FALSE(tab().showsEmptyState());
+    // First card open with its pending rows, the others closed.
+    ASSERT_EQ(model().rowAt(0).kind, PendingListModel::Kind::header);
+    EXPECT_TRUE(model().rowAt(0).expanded);
+    const auto& april = model().months()[0];
+    EXPECT_EQ(model().data(model().index(0), Qt::DisplayRole).toString(), QStringLiteral("Avril 2025"));
+    EXPECT_TRUE(model().data(model().index(0), Qt::AccessibleTextRole).toString().contains(
+        QString::number(april.pending.size()) + QStringLiteral(" opérations")));
+    const int headers = int(std::count_if(vm.monthGroups().begin(), vm.monthGroups().end(), [&](const MonthGroupDto&) { return true; }));
+    EXPECT_LE(int(model().months().size()), headers);
+    EXPECT_EQ(model().rowCount(), int(model().months().size() + april.pending.size()));
+    EXPECT_EQ(tab().listView()->height(), model().contentHeight());
+    testing::shoot(*content, QSize(1100, 900), QStringLiteral("treasury-to-classify"));
+
+    // A header press closes the card; another opens it again.
+    tab().activateRow(0);
+    QTRY_COMPARE(model().rowCount(), int(model().months().size()));
+    tab().activateRow(0);
+    QTRY_VERIFY(model().rowAt(0).expanded);
+}
+
+TEST_F(TreasuryViewTest, AnAnomalyCarriesItsMessageAsAPlainTooltip)
+{
+    loadAll();
+    // The duplicate of March: open that card.
+    for (int r = 0; r < model().rowCount(); ++r)
+        if (model().data(model().index(r), PendingListModel::MonthIdRole).toString() == QStringLiteral("2025-3")
+            && model().rowAt(r).kind == PendingListModel::Kind::header) {
+            tab().activateRow(r);
+            break;
+        }
+    QTRY_VERIFY(model().rowCount() > 0);
+    QStringList tooltips;
+    for (int r = 0; r < model().rowCount(); ++r)
+        if (const QString tip = model().data(model().index(r), Qt::ToolTipRole).toString(); !tip.isEmpty())
+            tooltips << tip;
+    // April's unusual amount and March's duplicate, escaped so no markup is ever rendered.
+    ASSERT_EQ(tooltips.size(), 2);
+    EXPECT_EQ(tooltips[0], QStringLiteral("<qt>Montant 2,7 fois supérieur à la moyenne des achats chez ce fournisseur.</qt>"));
+    EXPECT_TRUE(tooltips[1].startsWith(QStringLiteral("<qt>Paiement identique à l'opération du 10/03/2025 (CB GARAGE MOREAU")))
+        << tooltips[1].toStdString();
+}
+
+TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAndARefusalKeepsItOpen)
+{
+    loadAll();
+    testing::renderWidget(*content, QSize(1100, 900));
+    // The energy bill of April, when pending, has a rule suggestion.
+    int row = -1;
+    for (int r = 0; r < model().rowCount(); ++r) {
+        const auto& entry = model().rowAt(r);
+        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
+            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+            row = r;
+    }
+    if (row < 0)
+        row = firstTransactionRow();
+    ASSERT_GE(row, 0);
+    const QRect rect = tab().listView()->visualRect(model().index(row));
+    QTest::mouseClick(tab().listView()->viewport(), Qt::LeftButton, {}, PendingRowDelegate::classifyButtonRect(rect).center());
+    QTRY_VERIFY(content->classifySheet() != nullptr);
+    ClassifySheet& sheet = *content->classifySheet();
+    QTRY_VERIFY(sheet.isVisible());
+    EXPECT_EQ(sheet.partyTypePicker()->currentData().toString(), QStringLiteral("supplier"));
+    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("Rhône Énergie"));
+    EXPECT_EQ(sheet.thirdPartyPicker()->currentText(), QStringLiteral("Rhône Énergie"));
+    EXPECT_EQ(sheet.familyField()->text(), QStringLiteral("Énergie"));
+    EXPECT_EQ(sheet.accountPicker()->currentIndex(), 0);
+    EXPECT_EQ(sheet.feeField()->text(), QStringLiteral("0.00"));
+    ASSERT_NE(sheet.bannerLabel(), nullptr);
+    EXPECT_EQ(sheet.bannerLabel()->text(),
+              QStringLiteral("Suggestion automatique (confiance élevée) — vérifiez et modifiez si besoin avant de confirmer."));
+    testing::saveShot(sheet.grab().toImage(), QStringLiteral("treasury-classify-sheet"));
+
+    // The server refuses: the sheet stays with what was typed.
+    rig.server->reply("POST", "/api/v1/accounting/bank/classify", FakeReply::error(422, "Indiquez le tiers de cette opération."));
+    sheet.familyField()->setText(QStringLiteral("Électricité atelier"));
+    sheet.grossField()->setText(QStringLiteral("211,80"));
+    runTask(sheet.confirm());
+    ASSERT_EQ(content->classifySheet(), &sheet);
+    EXPECT_EQ(sheet.familyField()->text(), QStringLiteral("Électricité atelier"));
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Classement impossible : Indiquez le tiers de cette opération."));
+
+    // An amount that is no number is named under the fields; nothing is sent.
+    const auto sent = rig.count("POST", "/api/v1/accounting/bank/classify");
+    sheet.grossField()->setText(QStringLiteral("deux cents"));
+    runTask(sheet.confirm());
+    EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), sent);
+    EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("Montant brut — Saisie invalide : « deux cents » n'est pas un nombre."));
+
+    // Accepted: the sheet closes and the row leaves its card.
+    rig.server->clearScripts();
+    testing::installTreasury(*rig.server); // a fresh bank answers
+    const auto id = vm.classifySheet()->identity();
+    sheet.grossField()->setText(QStringLiteral("211.80"));
+    runTask(sheet.confirm());
+    QTRY_VERIFY(content->classifySheet() == nullptr);
+    for (int r = 0; r < model().rowCount(); ++r)
+        if (model().rowAt(r).kind == PendingListModel::Kind::transaction)
+            EXPECT_NE(model().rowAt(r).tx->bridgeTransactionId, id);
+}
+
+TEST_F(TreasuryViewTest, EscapeOnTheSheetClosesItAndSendsNothing)
+{
+    loadAll();
+    const int row = firstTransactionRow();
+    tab().activateRow(row);
+    QTRY_VERIFY(content->classifySheet() != nullptr && content->classifySheet()->isVisible());
+    QTest::keyClick(content->classifySheet(), Qt::Key_Escape);
+    QTRY_VERIFY(!vm.classifySheet().has_value());
+    QTRY_VERIFY(content->classifySheet() == nullptr);
+    EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
+}
+
+TEST_F(TreasuryViewTest, TheFilterBarTypesIntoTheViewModelAndReturnApplies)
+{
+    loadAll();
+    FilterBar& bar = *content->filterBar();
+    EXPECT_TRUE(bar.resetButton()->isHidden());
+    QTest::keyClicks(bar.searchField(), QStringLiteral("URSSAF"));
+    EXPECT_EQ(vm.searchText(), QStringLiteral("URSSAF"));
+    content->refresh();
+    EXPECT_FALSE(bar.resetButton()->isHidden());
+    rig.server->clearRequests();
+    QTest::keyClick(bar.searchField(), Qt::Key_Return);
+    QTRY_VERIFY(rig.count("GET", "/api/v1/treasury/transactions-grouped") == 1 && !vm.isLoadingTransactions());
+    EXPECT_EQ(rig.server->requests("GET", "/api/v1/treasury/transactions-grouped")[0].queryParam("search"),
+              std::optional<std::string>("URSSAF"));
+    QTest::mouseClick(bar.resetButton(), Qt::LeftButton);
+    QTRY_VERIFY(vm.searchText().isEmpty() && rig.count("GET", "/api/v1/treasury/transactions-grouped") == 2);
+}
+
+TEST_F(TreasuryViewTest, TheBalanceHeroAlertsBelowTheThresholdAndShowsTheMonthsVariation)
+{
+    EXPECT_EQ(BalanceHero::lowBalanceAlertText(420, 500), QStringLiteral("Solde sous le seuil d'alerte (500.00 €)"));
+    EXPECT_TRUE(BalanceHero::lowBalanceAlertText(500, 500).isEmpty());
+    EXPECT_TRUE(BalanceHero::lowBalanceAlertText(std::nullopt, 500).isEmpty());
+    EXPECT_TRUE(BalanceHero::lowBalanceAlertText(420, std::nullopt).isEmpty());
+    EXPECT_EQ(BalanceHero::variationText(1250), QStringLiteral("+1250.00 €"));
+    EXPECT_EQ(BalanceHero::variationText(-320.5), QStringLiteral("-320.50 €"));
+    EXPECT_EQ(BalanceHero::variationText(0), QStringLiteral("+0.00 €"));
+    loadAll();
+    EXPECT_TRUE(content->balanceHero()->showsVariation());
+    EXPECT_EQ(content->balanceHero()->accountLabel()->text(), QStringLiteral("Solde · Compte courant professionnel"));
+}
+
+TEST(ClassifySheetBanner, TheSentenceFollowsTheSourceThenTheConfidence)
+{
+    EXPECT_TRUE(ClassifySheet::suggestionBannerText(0.2, std::string("global_knowledge")).startsWith(QStringLiteral("Suggestion basée sur")));
+    EXPECT_TRUE(ClassifySheet::suggestionBannerText(0.8, std::string("rule")).startsWith(QStringLiteral("Suggestion automatique")));
+    EXPECT_TRUE(ClassifySheet::suggestionBannerText(0.79, std::nullopt).startsWith(QStringLiteral("Suggestion indicative")));
+    EXPECT_TRUE(ClassifySheet::suggestionBannerText(0.9, std::string("")).startsWith(QStringLiteral("Suggestion automatique")));
+    ClassifySheetData data;
+    EXPECT_FALSE(ClassifySheet::showsBanner(data));
+    data.suggestionConfidence = 0.5;
+    EXPECT_FALSE(ClassifySheet::showsBanner(data));
+    data.chargeFamily = "Énergie";
+    EXPECT_TRUE(ClassifySheet::showsBanner(data));
+    data.suggestionConfidence = 0;
+    EXPECT_FALSE(ClassifySheet::showsBanner(data));
+}
+
+} // namespace
+} // namespace vermix

@@ -1,0 +1,602 @@
+#include "support/FakeServerTreasury.hpp"
+
+#include "Models/AccountingModels.hpp"
+#include "Models/NumberText.hpp"
+#include "Models/TreasuryModels.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+
+namespace vermix::testing {
+
+namespace treasuryfake {
+
+struct BookedRecord {
+    std::string partyType;
+    std::string thirdPartyName;
+    std::string chargeFamily;
+    std::string accountNumber;
+};
+BOOST_DESCRIBE_STRUCT(BookedRecord, (), (partyType, thirdPartyName, chargeFamily, accountNumber))
+
+struct TransactionRecord {
+    std::int64_t accountId = 0;
+    std::int64_t id = 0;
+    std::int64_t bridgeTransactionId = 0;
+    std::string transactionDate;
+    std::optional<std::string> description;
+    double amount = 0;
+    std::string currency;
+    std::optional<std::string> categoryName;
+    std::optional<BookedRecord> booked;
+};
+BOOST_DESCRIBE_STRUCT(TransactionRecord, (),
+    (accountId, id, bridgeTransactionId, transactionDate, description, amount, currency, categoryName, booked))
+
+struct AnomalyRecord {
+    std::int64_t accountId = 0;
+    std::string type;
+    std::int64_t transactionId = 0;
+    std::optional<std::string> message;
+    std::string transactionDate;
+    double amount = 0;
+};
+BOOST_DESCRIBE_STRUCT(AnomalyRecord, (), (accountId, type, transactionId, message, transactionDate, amount))
+
+struct SuggestionRecord {
+    std::string keyword;
+    std::string partyType;
+    std::string thirdPartyName;
+    std::string chargeFamily;
+    double suggestionConfidence = 0;
+    std::string suggestionSource;
+};
+BOOST_DESCRIBE_STRUCT(SuggestionRecord, (),
+    (keyword, partyType, thirdPartyName, chargeFamily, suggestionConfidence, suggestionSource))
+
+struct BankBookRecord {
+    std::string bridgeEmail;
+    std::vector<BridgeAccountDto> accounts;
+    std::vector<TransactionRecord> transactions;
+    std::vector<AnomalyRecord> anomalies;
+    std::vector<SuggestionRecord> suggestions;
+};
+BOOST_DESCRIBE_STRUCT(BankBookRecord, (), (bridgeEmail, accounts, transactions, anomalies, suggestions))
+
+struct ConnectionSwitch {
+    bool connected = true;
+};
+BOOST_DESCRIBE_STRUCT(ConnectionSwitch, (), (connected))
+
+struct BankEntry {
+    std::int64_t id = 0;
+    std::int64_t entryNo = 0;
+    std::int64_t bridgeTransactionId = 0;
+};
+
+} // namespace treasuryfake
+
+using namespace treasuryfake;
+
+struct FakeTreasuryBank::State {
+    mutable std::mutex mutex;
+    std::ostream* writeLog = nullptr;
+    bool connected = true;
+    std::string bridgeEmail;
+    std::vector<BridgeAccountDto> accounts;
+    std::vector<TransactionRecord> transactions; // newest first per account once sorted
+    std::vector<AnomalyRecord> anomalies;
+    std::vector<SuggestionRecord> suggestions;
+    std::vector<FiscalYearFullDto> fiscalYears;
+    std::map<std::string, std::string> chart; // account number → label
+    std::vector<BankEntry> entries;           // newest first
+    std::int64_t nextEntryId = 5001;
+    std::int64_t nextEntryNo = 301;
+    std::vector<std::string> writes;
+
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        std::string text = request.method + " " + request.target;
+        if (!request.plainBody().empty())
+            text += " " + request.plainBody();
+        text += " → " + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << "écriture : " << text << std::endl;
+    }
+
+    TransactionRecord* transaction(std::int64_t bridgeId)
+    {
+        for (auto& t : transactions)
+            if (t.bridgeTransactionId == bridgeId)
+                return &t;
+        return nullptr;
+    }
+
+    const BridgeAccountDto* account(std::int64_t id) const
+    {
+        for (const auto& a : accounts)
+            if (a.id == id)
+                return &a;
+        return nullptr;
+    }
+
+    std::string label(const std::string& number) const
+    {
+        const auto it = chart.find(number);
+        return it == chart.end() ? std::string() : it->second;
+    }
+};
+
+namespace {
+
+using State = FakeTreasuryBank::State;
+
+const char* const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                               "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+std::int64_t cents(double euros)
+{
+    return std::llround(euros * 100.0);
+}
+
+double euros(std::int64_t cents)
+{
+    return double(cents) / 100.0;
+}
+
+std::optional<std::int64_t> intParam(const RecordedRequest& request, const char* name)
+{
+    const auto text = request.queryParam(name);
+    if (!text)
+        return std::nullopt;
+    return numtext::parseInteger(*text);
+}
+
+// Case and accent folding is the real service's; the fake compares case-insensitively.
+bool containsText(const std::optional<std::string>& haystack, const std::string& needle)
+{
+    if (needle.empty())
+        return true;
+    if (!haystack)
+        return false;
+    return QString::fromStdString(*haystack).contains(QString::fromStdString(needle), Qt::CaseInsensitive);
+}
+
+struct Filters {
+    std::string search;
+    std::optional<double> min;
+    std::optional<double> max;
+    bool valid = true;
+};
+
+// search, minAmount and maxAmount; a bound that does not read is refused as the service does.
+Filters filtersOf(const RecordedRequest& request)
+{
+    Filters f;
+    f.search = request.queryParam("search").value_or("");
+    for (auto [name, bound] : {std::pair {"minAmount", &f.min}, std::pair {"maxAmount", &f.max}}) {
+        if (const auto text = request.queryParam(name)) {
+            *bound = numtext::parseNumber(*text);
+            f.valid = f.valid && bound->has_value();
+        }
+    }
+    return f;
+}
+
+bool passes(const Filters& f, const std::optional<std::string>& description, double amount)
+{
+    const double size = std::fabs(amount);
+    return containsText(description, f.search) && (!f.min || size >= *f.min) && (!f.max || size <= *f.max);
+}
+
+FakeReply status(const State& s)
+{
+    TreasuryStatusDto dto;
+    dto.connected = s.connected;
+    if (s.connected) {
+        dto.bridgeUuid = "3f9c2a7e-5b1d-4c8e-9a62-0d4e7b1f8c35";
+        dto.bridgeEmail = s.bridgeEmail;
+        dto.accountCount = std::int64_t(s.accounts.size());
+    }
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+FakeReply accounts(const State& s)
+{
+    TreasuryAccountsDto dto;
+    dto.accounts = s.connected ? s.accounts : std::vector<BridgeAccountDto> {};
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+FakeReply grouped(State& s, const RecordedRequest& request)
+{
+    const auto accountId = intParam(request, "accountId");
+    const BridgeAccountDto* account = accountId ? s.account(*accountId) : nullptr;
+    if (!s.connected || !account)
+        return FakeReply::error(404, "Compte bancaire introuvable.");
+    std::optional<FiscalYearFullDto> year;
+    if (const auto yearText = request.queryParam("fiscalYearId")) {
+        const auto yearId = numtext::parseInteger(*yearText);
+        for (const auto& y : s.fiscalYears)
+            if (yearId && y.id == *yearId)
+                year = y;
+        if (!year)
+            return FakeReply::error(404, "Exercice introuvable.");
+    }
+    const Filters filters = filtersOf(request);
+    if (!filters.valid)
+        return FakeReply::error(400, "Montant de filtre invalide.");
+
+    // End-of-month balances come from the whole history, newest month first.
+    std::map<std::pair<int, int>, std::int64_t, std::greater<>> monthNet;
+    for (const auto& t : s.transactions)
+        if (t.accountId == account->id)
+            monthNet[{std::stoi(t.transactionDate.substr(0, 4)), std::stoi(t.transactionDate.substr(5, 2))}] += cents(t.amount);
+    std::map<std::pair<int, int>, std::int64_t, std::greater<>> endBalance;
+    std::int64_t running = cents(account->balance.value_or(0));
+    for (const auto& [month, net] : monthNet) {
+        endBalance[month] = running;
+        running -= net;
+    }
+
+    std::map<std::pair<int, int>, MonthGroupDto, std::greater<>> months;
+    for (const auto& t : s.transactions) {
+        if (t.accountId != account->id || !passes(filters, t.description, t.amount))
+            continue;
+        if (year && (t.transactionDate < year->startDate.value_or("") || t.transactionDate > year->endDate.value_or("9999")))
+            continue;
+        const std::pair<int, int> key {std::stoi(t.transactionDate.substr(0, 4)), std::stoi(t.transactionDate.substr(5, 2))};
+        MonthGroupDto& group = months[key];
+        group.year = key.first;
+        group.month = key.second;
+        group.label = std::string(kMonths[key.second - 1]) + " " + std::to_string(key.first);
+        if (!group.transactions)
+            group.transactions.emplace();
+        BridgeTransactionDto tx;
+        tx.id = t.id;
+        tx.bridgeTransactionId = t.bridgeTransactionId;
+        tx.transactionDate = t.transactionDate;
+        tx.description = t.description;
+        tx.amount = t.amount;
+        tx.currency = t.currency;
+        tx.categoryName = t.categoryName;
+        tx.isFuture = false;
+        group.transactions->push_back(std::move(tx));
+    }
+    TreasuryGroupedDto dto;
+    dto.accountId = account->id;
+    dto.currentBalance = account->balance;
+    dto.currency = account->currency;
+    if (year) {
+        FiscalYearDto fy;
+        fy.id = year->id;
+        fy.name = year->name;
+        fy.status = year->status;
+        fy.startDate = year->startDate;
+        dto.fiscalYear = fy;
+    }
+    dto.months.emplace();
+    for (auto& [key, group] : months) {
+        std::int64_t credits = 0, debits = 0;
+        std::sort(group.transactions->begin(), group.transactions->end(),
+                  [](const auto& a, const auto& b) { return a.transactionDate > b.transactionDate; });
+        for (const auto& tx : *group.transactions)
+            (tx.amount >= 0 ? credits : debits) += std::llabs(cents(tx.amount));
+        group.credits = euros(credits);
+        group.debits = euros(debits);
+        group.net = euros(credits - debits);
+        group.count = std::int64_t(group.transactions->size());
+        group.endBalance = euros(endBalance[key]);
+        dto.months->push_back(std::move(group));
+    }
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+FakeReply anomalies(const State& s, const RecordedRequest& request)
+{
+    const auto accountId = intParam(request, "accountId");
+    if (!s.connected || !accountId || !s.account(*accountId))
+        return FakeReply::error(404, "Compte bancaire introuvable.");
+    TreasuryAnomaliesDto dto;
+    dto.anomalies.emplace();
+    for (const auto& a : s.anomalies) {
+        if (a.accountId != *accountId)
+            continue;
+        AnomalyDto anomaly;
+        anomaly.type = a.type;
+        anomaly.transactionId = a.transactionId;
+        anomaly.message = a.message;
+        anomaly.transactionDate = a.transactionDate;
+        anomaly.amount = a.amount;
+        dto.anomalies->push_back(std::move(anomaly));
+    }
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+AccountingEntryDto entryFor(const State& s, const BankEntry& e, const TransactionRecord& t)
+{
+    AccountingEntryDto entry;
+    entry.id = e.id;
+    entry.entryNo = e.entryNo;
+    entry.entryDate = t.transactionDate;
+    entry.description = t.description.value_or("(sans libellé)");
+    entry.sourceType = "bank";
+    entry.sourceRef = "bridge:" + numtext::integer(t.bridgeTransactionId);
+    entry.journalCode = "BQ";
+    entry.journalLabel = "Banque";
+    entry.isReconciled = false;
+    entry.lines.emplace();
+    const BookedRecord& booked = *t.booked;
+    const double size = std::fabs(t.amount);
+    AccountingEntryLineDto bank;
+    bank.accountNumber = "512000";
+    bank.accountLabel = s.label("512000");
+    bank.lineLabel = entry.description;
+    AccountingEntryLineDto other;
+    other.accountNumber = booked.accountNumber;
+    other.accountLabel = s.label(booked.accountNumber);
+    if (!booked.thirdPartyName.empty())
+        other.thirdPartyName = booked.thirdPartyName;
+    other.lineLabel = entry.description;
+    if (t.amount >= 0) {
+        bank.debit = size;
+        other.credit = size;
+    } else {
+        bank.credit = size;
+        other.debit = size;
+    }
+    entry.lines->push_back(bank);
+    entry.lines->push_back(other);
+    return entry;
+}
+
+FakeReply bankEntries(State& s, const RecordedRequest& request)
+{
+    const Filters filters = filtersOf(request);
+    if (!filters.valid)
+        return FakeReply::error(400, "Montant de filtre invalide.");
+    const std::int64_t perPage = std::max<std::int64_t>(1, intParam(request, "perPage").value_or(50));
+    const std::int64_t page = std::max<std::int64_t>(1, intParam(request, "page").value_or(1));
+    std::vector<AccountingEntryDto> matching;
+    for (const auto& e : s.entries) {
+        const TransactionRecord* t = s.transaction(e.bridgeTransactionId);
+        if (t && passes(filters, t->description, t->amount))
+            matching.push_back(entryFor(s, e, *t));
+    }
+    AccountingEntriesDto dto;
+    dto.total = std::int64_t(matching.size());
+    dto.page = page;
+    dto.perPage = perPage;
+    dto.entries.emplace();
+    for (std::size_t i = std::size_t((page - 1) * perPage); i < matching.size() && i < std::size_t(page * perPage); ++i)
+        dto.entries->push_back(std::move(matching[i]));
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+FakeReply suggest(const State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<SuggestBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const QString label = QString::fromStdString(body->label).toUpper();
+    for (const auto& rule : s.suggestions) {
+        if (!label.contains(QString::fromStdString(rule.keyword)))
+            continue;
+        AccountingSuggestDto dto;
+        dto.partyType = rule.partyType;
+        dto.thirdPartyName = rule.thirdPartyName;
+        dto.chargeFamily = rule.chargeFamily;
+        dto.suggestionConfidence = rule.suggestionConfidence;
+        dto.suggestionSource = rule.suggestionSource;
+        return FakeReply::json(200, wire::writeRecord(dto));
+    }
+    return FakeReply::json(200, "null");
+}
+
+std::string counterpartAccount(const State& s, const ClassifyBody& body)
+{
+    if (!body.accountNumber.empty())
+        return body.accountNumber;
+    if (body.partyType == "customer")
+        return "411000";
+    if (body.partyType == "supplier")
+        return "401000";
+    for (const auto& rule : s.suggestions)
+        if (QString::fromStdString(body.label).toUpper().contains(QString::fromStdString(rule.keyword)) && rule.keyword != "FRAIS")
+            return rule.chargeFamily == "Charges sociales" ? "645100" : "471000";
+    return body.label.find("FRAIS") != std::string::npos || body.label.find("COMMISSION") != std::string::npos ? "627000"
+                                                                                                          : "471000";
+}
+
+FakeReply classify(State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<ClassifyBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    TransactionRecord* t = s.transaction(body->bridgeTransactionId);
+    if (!t)
+        return FakeReply::error(404, "Opération bancaire introuvable.");
+    if (body->sourceRef != "bridge:" + numtext::integer(body->bridgeTransactionId))
+        return FakeReply::error(422, "Référence de source incohérente.");
+    if (body->partyType != "customer" && body->partyType != "supplier" && body->partyType != "other")
+        return FakeReply::error(422, "Type de tiers inconnu : " + body->partyType + ".");
+    if (body->partyType != "other" && body->thirdPartyName.empty() && body->accountNumber.empty())
+        return FakeReply::error(422, "Indiquez le tiers de cette opération.");
+    if (body->grossAmount < 0 || body->feeAmount < 0 || body->feeAmount > body->grossAmount)
+        return FakeReply::error(422, "Les frais ne peuvent pas dépasser le montant brut.");
+    if (!body->accountNumber.empty() && !s.chart.contains(body->accountNumber))
+        return FakeReply::error(422, "Compte comptable inconnu : " + body->accountNumber + ".");
+
+    AccountingClassifyResultDto result;
+    result.journalCode = "BQ";
+    result.amount = std::fabs(t->amount);
+    result.partyType = body->partyType;
+    result.thirdPartyName = body->thirdPartyName;
+    result.chargeFamily = body->chargeFamily;
+    result.feeAmount = body->feeAmount;
+    result.grossAmount = body->grossAmount;
+    for (const auto& e : s.entries)
+        if (e.bridgeTransactionId == t->bridgeTransactionId) {
+            result.entryId = e.id;
+            result.entryNo = e.entryNo;
+            result.alreadyClassified = true;
+            return FakeReply::json(200, wire::writeRecord(result));
+        }
+    BookedRecord booked;
+    booked.partyType = body->partyType;
+    booked.thirdPartyName = body->thirdPartyName;
+    booked.chargeFamily = body->chargeFamily;
+    booked.accountNumber = counterpartAccount(s, *body);
+    t->booked = booked;
+    BankEntry entry {s.nextEntryId++, s.nextEntryNo++, t->bridgeTransactionId};
+    s.entries.insert(s.entries.begin(), entry);
+    result.entryId = entry.id;
+    result.entryNo = entry.entryNo;
+    result.debitAccount = t->amount >= 0 ? "512000" : booked.accountNumber;
+    result.creditAccount = t->amount >= 0 ? booked.accountNumber : "512000";
+    result.alreadyClassified = false;
+    return FakeReply::json(200, wire::writeRecord(result));
+}
+
+} // namespace
+
+FakeTreasuryBank::FakeTreasuryBank(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakeTreasuryBank::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+void FakeTreasuryBank::setConnected(bool connected)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->connected = connected;
+}
+
+bool FakeTreasuryBank::isConnected() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->connected;
+}
+
+bool FakeTreasuryBank::isBooked(std::int64_t bridgeTransactionId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::any_of(m_state->entries.begin(), m_state->entries.end(),
+                       [&](const BankEntry& e) { return e.bridgeTransactionId == bridgeTransactionId; });
+}
+
+std::size_t FakeTreasuryBank::transactionCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->transactions.size();
+}
+
+std::size_t FakeTreasuryBank::bookedCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->entries.size();
+}
+
+std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const TransactionRecord* newest = nullptr;
+    for (const auto& t : m_state->transactions)
+        if (t.accountId == accountId && !t.booked && (!newest || t.transactionDate > newest->transactionDate))
+            newest = &t;
+    return newest ? newest->bridgeTransactionId : 0;
+}
+
+std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options)
+{
+    auto state = std::make_shared<State>();
+    state->writeLog = options.writeLog;
+    const std::filesystem::path dir(options.fixturesDir);
+    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
+
+    const auto book = wire::readRecord<BankBookRecord>(text("treasury/bank-book.json"));
+    state->bridgeEmail = book.bridgeEmail;
+    state->accounts = book.accounts;
+    state->transactions = book.transactions;
+    state->anomalies = book.anomalies;
+    state->suggestions = book.suggestions;
+    state->fiscalYears = wire::readRecord<FiscalYearsFullListDto>(text("accounting/fiscal-years.json"))
+                             .fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    const auto chart = wire::readRecord<AccountingAccountListDto>(text("accounting/accounts.json"));
+    for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
+        if (account.accountNumber)
+            state->chart.emplace(*account.accountNumber, account.label.value_or(""));
+    for (const char* extra : {"421000", "445510", "471000", "606140", "606800", "607000", "616000", "627000", "758000"})
+        state->chart.emplace(extra, "");
+
+    // The booked transactions of the sample become the bank entries, newest first.
+    std::vector<const TransactionRecord*> booked;
+    for (const auto& t : state->transactions)
+        if (t.booked)
+            booked.push_back(&t);
+    std::stable_sort(booked.begin(), booked.end(),
+                     [](const auto* a, const auto* b) { return a->transactionDate < b->transactionDate; });
+    for (const auto* t : booked)
+        state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++, t->bridgeTransactionId});
+
+    const auto read = [&server, state](const char* method, const char* path,
+                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            return answer(*state, request);
+        });
+    };
+    const auto write = [&server, state](const char* method, const char* path,
+                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            FakeReply reply = answer(*state, request);
+            state->logWrite(request, reply.status);
+            return reply;
+        });
+    };
+
+    // The journal keeps its own answer; only the bank entries are the treasury's.
+    FakeServer::Handler journal = server.handlerFor("GET", "/api/v1/accounting/entries");
+    const std::string sampleEntries = text("accounting/entries.json");
+    server.handle("GET", "/api/v1/accounting/entries", [state, journal, sampleEntries](const RecordedRequest& request) {
+        if (request.queryParam("sourceType") == std::optional<std::string>("bank")) {
+            std::lock_guard lock(state->mutex);
+            return bankEntries(*state, request);
+        }
+        return journal ? journal(request) : FakeReply::json(200, sampleEntries);
+    });
+
+    read("GET", "/api/v1/treasury/status", [](State& s, const RecordedRequest&) { return status(s); });
+    read("GET", "/api/v1/treasury/accounts", [](State& s, const RecordedRequest&) { return accounts(s); });
+    read("GET", "/api/v1/treasury/transactions-grouped", grouped);
+    read("GET", "/api/v1/treasury/anomalies", anomalies);
+    write("POST", "/api/v1/accounting/bootstrap-phase1",
+          [](State&, const RecordedRequest&) { return FakeReply::json(200, "{}"); });
+    write("POST", "/api/v1/accounting/bank/suggest", suggest);
+    write("POST", "/api/v1/accounting/bank/classify", classify);
+    write("POST", "/fake/treasury/connection", [](State& s, const RecordedRequest& request) {
+        const auto body = readBody<ConnectionSwitch>(request);
+        if (!body)
+            return FakeReply::error(400, "Requête invalide.");
+        s.connected = body->connected;
+        return FakeReply::json(200, "{}");
+    });
+    return std::make_shared<FakeTreasuryBank>(state);
+}
+
+} // namespace vermix::testing

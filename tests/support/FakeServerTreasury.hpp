@@ -1,0 +1,53 @@
+#pragma once
+
+// The treasury endpoints of the fake server, over one company's bank kept in
+// memory (tests/fixtures/treasury/bank-book.json): two connected accounts and
+// their transactions of 2024 and early 2025, grouped by month and filtered
+// as the real service does, the anomalies, the suggestions that fit the
+// ledger, and the booked bank entries. Classifications book entries (or
+// refuse with the service's French messages); every write is logged.
+//
+// A switch serves the empty bank (no connection): setConnected(false), or
+// POST /fake/treasury/connection {"connected": false} from another process.
+
+#include "support/FakeServer.hpp"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vermix::testing {
+
+struct TreasuryFakeOptions {
+    std::string fixturesDir = VERMIX_FIXTURES_DIR;
+    // Also prints each write there (the try-out program passes std::cout).
+    std::ostream* writeLog = nullptr;
+};
+
+class FakeTreasuryBank {
+public:
+    // One line per write: "POST /api/v1/… {body} → 200".
+    std::vector<std::string> writes() const;
+    void setConnected(bool connected);
+    bool isConnected() const;
+    // Whether a bank entry references this aggregator transaction.
+    bool isBooked(std::int64_t bridgeTransactionId) const;
+    std::size_t transactionCount() const;
+    std::size_t bookedCount() const;
+    // The aggregator id of the newest transaction of an account that is not booked.
+    std::int64_t firstPendingTransaction(std::int64_t accountId) const;
+
+    struct State;
+    explicit FakeTreasuryBank(std::shared_ptr<State> state);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// Installs the treasury endpoints on `server` (they win over the sample bodies;
+// the journal read of the accounting book keeps answering every read of
+// /api/v1/accounting/entries that is not for the bank entries).
+std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options = {});
+
+} // namespace vermix::testing

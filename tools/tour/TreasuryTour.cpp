@@ -1,0 +1,119 @@
+// Treasury: the to-classify tab, a classification sheet filled from a
+// suggestion and the empty-bank state. Simulator: the add-scenario sheet and
+// two scenarios on the projection.
+
+#include "Services/APIService.hpp"
+#include "ViewModels/AppState.hpp"
+#include "Views/Simulator/AddScenarioSheet.hpp"
+#include "Views/Simulator/SimulatorView.hpp"
+#include "Views/Treasury/ClassifySheet.hpp"
+#include "Views/Treasury/ToClassifyTab.hpp"
+#include "Views/Treasury/TreasuryView.hpp"
+#include "tour/ModuleTour.hpp"
+
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace vermix::tour {
+
+namespace {
+
+// Tells the try-out server whether the company has a bank connection.
+void setBankConnected(TourStage& stage, bool connected)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(stage.state().api().baseUrl().resolved(QUrl(QStringLiteral("/fake/treasury/connection"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QPointer<QNetworkReply> reply = manager.post(request, connected ? R"({"connected": true})" : R"({"connected": false})");
+    waitUntil([reply] { return !reply || reply->isFinished(); }, 5000);
+    if (reply)
+        reply->deleteLater();
+}
+
+} // namespace
+
+bool visitTreasury(TourStage& stage)
+{
+    QPointer<TreasuryView> view = stage.inDetail<TreasuryView>();
+    QPointer<TreasuryViewModel> vm = view ? view->box().vm() : nullptr;
+    if (!vm || !view->content())
+        return stage.signedIn();
+    waitUntil([vm] { return !vm || (!vm->isBusy() && !vm->isLoadingTransactions()); }, 10000);
+    if (!stage.settle(500) || !view)
+        return false;
+    stage.shoot(QStringLiteral("treasury-a-classer"));
+
+    ToClassifyTab* tab = view->content()->toClassifyTab();
+    int row = -1;
+    for (int r = 0; r < tab->model()->rowCount() && row < 0; ++r) {
+        const auto& entry = tab->model()->rowAt(r);
+        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
+            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+            row = r;
+    }
+    for (int r = 0; r < tab->model()->rowCount() && row < 0; ++r)
+        if (tab->model()->rowAt(r).kind == PendingListModel::Kind::transaction)
+            row = r;
+    if (row >= 0) {
+        tab->activateRow(row);
+        waitUntil([view] { return !view || (view->content()->classifySheet() && view->content()->classifySheet()->isVisible()); },
+                  10000);
+        if (!stage.settle(500) || !view)
+            return false;
+        if (ClassifySheet* sheet = view->content()->classifySheet()) {
+            stage.shoot(QStringLiteral("treasury-classement-suggere"));
+            sheet->reject();
+            if (!stage.settle(300))
+                return false;
+        }
+    }
+
+    setBankConnected(stage, false);
+    if (!stage.select(QStringLiteral("dashboard")) || !stage.select(QStringLiteral("treasury")))
+        return false;
+    stage.shoot(QStringLiteral("treasury-sans-banque"));
+    setBankConnected(stage, true);
+    return stage.signedIn();
+}
+
+bool visitSimulator(TourStage& stage)
+{
+    QPointer<SimulatorView> view = stage.inDetail<SimulatorView>();
+    QPointer<SimulatorViewModel> vm = view ? view->box().vm() : nullptr;
+    if (!vm || !view->content())
+        return stage.signedIn();
+    waitUntil([vm] { return !vm || !vm->isLoadingBaseline(); }, 10000);
+    if (!vm)
+        return stage.signedIn();
+    vm->setAddSheetOpen(true);
+    waitUntil([view] { return !view || (view->content()->sheet() && view->content()->sheet()->isVisible()); }, 5000);
+    if (!view)
+        return stage.signedIn();
+    if (AddScenarioSheet* sheet = view->content()->sheet()) {
+        sheet->nameField()->setText(QStringLiteral("Recrutement commercial"));
+        sheet->amount1Field()->setText(QStringLiteral("4 500"));
+        if (!stage.settle(300))
+            return false;
+        stage.shoot(QStringLiteral("simulator-nouveau-scenario"));
+        sheet->addScenario();
+    }
+    if (!vm)
+        return stage.signedIn();
+    ScenarioForm loan;
+    loan.type = ScenarioType::loan;
+    loan.name = QStringLiteral("Prêt camionnette");
+    loan.amount1 = QStringLiteral("30 000");
+    loan.amount2 = QStringLiteral("4,5");
+    loan.duration = QStringLiteral("24");
+    loan.startMonth = 3;
+    vm->addFromForm(loan);
+    vm->setHorizonMonths(24);
+    if (!stage.settle())
+        return false;
+    return stage.shoot(QStringLiteral("simulator-deux-scenarios")) || stage.signedIn();
+}
+
+} // namespace vermix::tour
