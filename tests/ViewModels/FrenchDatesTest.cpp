@@ -85,7 +85,7 @@ TEST(FrenchDates, TypingIntoABoundFieldStoresIsoOnlyOnceTheTextIsADate)
     QString stored = QStringLiteral("2024-03-07");
     EXPECT_EQ(bindingRead(stored), QStringLiteral("07/03/2024"));
     // The user retypes the field one keystroke at a time.
-    for (const QString typed : {QStringLiteral("1"), QStringLiteral("1/0"), QStringLiteral("1/04/2"),
+    for (const QString& typed : {QStringLiteral("1"), QStringLiteral("1/0"), QStringLiteral("1/04/2"),
                                 QStringLiteral("1/04/202")}) {
         stored = bindingWrite(typed);
         EXPECT_EQ(stored, typed);

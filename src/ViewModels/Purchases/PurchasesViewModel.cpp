@@ -313,9 +313,8 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
         if (self)
             co_await load();
     };
-    co_await runWrite<PurchaseAnalyzeResultDto>(
-        key,
-        [this, self, name, bytes]() mutable -> QCoro::Task<PurchaseAnalyzeResultDto> {
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<PurchaseAnalyzeResultDto>()> request = [this, self, name, bytes]() mutable -> QCoro::Task<PurchaseAnalyzeResultDto> {
             PurchaseAnalyzeResultDto result = co_await api().postMultipart<PurchaseAnalyzeResultDto>(
                 kAnalyzePath, QStringLiteral("file"), name, std::move(bytes));
             if (self) {
@@ -326,8 +325,9 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
                 notify();
             }
             co_return result;
-        },
-        std::move(steps));
+        };
+    auto write = runWrite<PurchaseAnalyzeResultDto>(key, std::move(request), std::move(steps));
+    co_await write;
     if (self)
         finish();
 }
@@ -349,9 +349,10 @@ QCoro::Task<bool> PurchasesViewModel::saveInvoiceEdits(std::int64_t invoiceId, I
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
     const QString path = kInvoicePath + idText(invoiceId);
-    const auto outcome = co_await runWrite<EmptyResponse>(
-        writeKey("edit", invoiceId), [this, path, body] { return api().put<EmptyResponse>(path, body); },
-        std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body] { return api().put<EmptyResponse>(path, body); };
+    auto write = runWrite<EmptyResponse>(writeKey("edit", invoiceId), std::move(request), std::move(steps));
+    const auto outcome = co_await write;
     co_return outcome.ok();
 }
 
@@ -366,9 +367,10 @@ QCoro::Task<bool> PurchasesViewModel::postAccounting(std::int64_t invoiceId, QSt
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Comptabilisation impossible : ");
     const QString path = kInvoicePath + idText(invoiceId) + QStringLiteral("/post-accounting");
-    const auto outcome = co_await runWrite<EmptyResponse>(
-        writeKey("post-accounting", invoiceId), [this, path, body] { return api().post<EmptyResponse>(path, body); },
-        std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body] { return api().post<EmptyResponse>(path, body); };
+    auto write = runWrite<EmptyResponse>(writeKey("post-accounting", invoiceId), std::move(request), std::move(steps));
+    const auto outcome = co_await write;
     co_return outcome.ok();
 }
 
@@ -392,15 +394,15 @@ QCoro::Task<> PurchasesViewModel::postInvoice(PurchaseInvoiceDto invoice)
         notify();
         co_await load();
     };
-    co_await runWrite<NoValue>(
-        writeKey("post", id),
-        [this, self, id, description, account]() -> QCoro::Task<NoValue> {
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<NoValue>()> request = [this, self, id, description, account]() -> QCoro::Task<NoValue> {
             const bool posted = co_await postAccounting(id, description, account);
             if (!self || !posted)
                 throw AlreadyReported {};
             co_return NoValue {};
-        },
-        std::move(steps));
+        };
+    auto write = runWrite<NoValue>(writeKey("post", id), std::move(request), std::move(steps));
+    co_await write;
 }
 
 QCoro::Task<> PurchasesViewModel::updatePaymentStatus(std::int64_t invoiceId, QString status,
@@ -422,9 +424,10 @@ QCoro::Task<> PurchasesViewModel::updatePaymentStatus(std::int64_t invoiceId, QS
             co_await loadPaymentSchedule();
     };
     const QString path = kInvoicePath + idText(invoiceId) + QStringLiteral("/payment");
-    co_await runWrite<EmptyResponse>(
-        writeKey("payment", invoiceId), [this, path, body] { return api().put<EmptyResponse>(path, body); },
-        std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body] { return api().put<EmptyResponse>(path, body); };
+    auto write = runWrite<EmptyResponse>(writeKey("payment", invoiceId), std::move(request), std::move(steps));
+    co_await write;
 }
 
 QCoro::Task<> PurchasesViewModel::deleteInvoice(PurchaseInvoiceDto invoice)
@@ -446,8 +449,10 @@ QCoro::Task<> PurchasesViewModel::deleteInvoice(PurchaseInvoiceDto invoice)
         co_await load();
     };
     const QString path = kInvoicePath + idText(id);
-    co_await runWrite<EmptyResponse>(
-        writeKey("delete", id), [this, path] { return api().del<EmptyResponse>(path); }, std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path] { return api().del<EmptyResponse>(path); };
+    auto write = runWrite<EmptyResponse>(writeKey("delete", id), std::move(request), std::move(steps));
+    co_await write;
 }
 
 QCoro::Task<bool> PurchasesViewModel::postAnalyzedInvoice(PurchaseAnalyzeResultDto result,
@@ -475,9 +480,8 @@ QCoro::Task<bool> PurchasesViewModel::postAnalyzedInvoice(PurchaseAnalyzeResultD
         notify();
         co_await load();
     };
-    const auto outcome = co_await runWrite<NoValue>(
-        writeKey("post", id),
-        [this, self, id, correction]() -> QCoro::Task<NoValue> {
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<NoValue>()> request = [this, self, id, correction]() -> QCoro::Task<NoValue> {
             const bool saved = co_await saveInvoiceEdits(id, correction);
             if (!self || !saved)
                 throw AlreadyReported {};
@@ -485,8 +489,9 @@ QCoro::Task<bool> PurchasesViewModel::postAnalyzedInvoice(PurchaseAnalyzeResultD
             if (!self || !posted)
                 throw AlreadyReported {};
             co_return NoValue {};
-        },
-        std::move(steps));
+        };
+    auto write = runWrite<NoValue>(writeKey("post", id), std::move(request), std::move(steps));
+    const auto outcome = co_await write;
     co_return outcome.ok();
 }
 
@@ -594,9 +599,10 @@ QCoro::Task<> PurchasesViewModel::saveSupplierProfile()
             co_await openSupplierDetail(id);
     };
     const QString path = kSupplierPath + idText(id);
-    co_await runWrite<EmptyResponse>(
-        writeKey("supplier", id), [this, path, body] { return api().put<EmptyResponse>(path, body); },
-        std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body] { return api().put<EmptyResponse>(path, body); };
+    auto write = runWrite<EmptyResponse>(writeKey("supplier", id), std::move(request), std::move(steps));
+    co_await write;
 }
 
 // ---- Fixed asset from an invoice -----------------------------------------------------------
@@ -695,9 +701,10 @@ QCoro::Task<> PurchasesViewModel::confirmCreateAsset()
         co_return;
     };
     const QString path = kAssetFromInvoicePath + idText(id);
-    co_await runWrite<FixedAssetDetailDto>(
-        writeKey("asset", id), [this, path, body] { return api().post<FixedAssetDetailDto>(path, body); },
-        std::move(steps));
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<FixedAssetDetailDto>()> request = [this, path, body] { return api().post<FixedAssetDetailDto>(path, body); };
+    auto write = runWrite<FixedAssetDetailDto>(writeKey("asset", id), std::move(request), std::move(steps));
+    co_await write;
 }
 
 } // namespace vermix

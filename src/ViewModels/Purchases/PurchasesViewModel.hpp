@@ -14,6 +14,8 @@
 #include "Models/AccountingModels.hpp"
 #include "Models/FixedAssetModels.hpp"
 #include "Models/PurchaseModels.hpp"
+// The base class's inline api() needs the whole client type.
+#include "Services/APIService.hpp"
 #include "ViewModels/ModuleViewModel.hpp"
 #include "ViewModels/Purchases/InvoiceEditableFields.hpp"
 

@@ -65,7 +65,7 @@ TEST(InvoiceCorrectionReading, AmountsAcceptACommaAndEmptyReadsAsZero)
     EXPECT_EQ(reading.correction->amountTva, 0.0);
     EXPECT_EQ(reading.correction->amountTtc, 15.0);
 
-    for (const QString bad : {QStringLiteral("1 234,50"), QStringLiteral("12,5,0"), QStringLiteral("inf"),
+    for (const QString& bad : {QStringLiteral("1 234,50"), QStringLiteral("12,5,0"), QStringLiteral("inf"),
                               QStringLiteral("nan"), QStringLiteral("12€")}) {
         fields.amountTva = bad;
         const auto refused = readCorrection(fields);
@@ -184,7 +184,7 @@ TEST(PurchaseTexts, WholeNumbers)
     EXPECT_EQ(readWholeNumber(QStringLiteral("+30")), 30);
     EXPECT_EQ(readWholeNumber(QStringLiteral("-5")), -5);
     EXPECT_EQ(readWholeNumber(QStringLiteral(" 45 ")), 45);
-    for (const QString bad : {QStringLiteral("30.5"), QStringLiteral("30 jours"), QStringLiteral("1e3"),
+    for (const QString& bad : {QStringLiteral("30.5"), QStringLiteral("30 jours"), QStringLiteral("1e3"),
                               QStringLiteral("99999999999999999999"), QStringLiteral("+-3"), QString()})
         EXPECT_FALSE(readWholeNumber(bad)) << bad.toStdString();
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace vermix {
 namespace {
 
@@ -29,6 +31,21 @@ constexpr std::int64_t kUnpostedInvoice = 60; // Garage Moreau GM-2025-118, 486.
 constexpr std::int64_t kNamelessInvoice = 63;  // no number, empty supplier name
 constexpr std::int64_t kPostedInvoice = 59;    // Imprimerie Durand, posted
 const QByteArray kPdf = QByteArrayLiteral("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n");
+
+PurchaseInvoiceDto invoiceWith(std::int64_t id, double amountTtc = 0)
+{
+    PurchaseInvoiceDto invoice;
+    invoice.id = id;
+    invoice.amountTtc = amountTtc;
+    return invoice;
+}
+
+PurchaseAnalyzeResultDto resultFor(std::int64_t invoiceId)
+{
+    PurchaseAnalyzeResultDto result;
+    result.invoiceId = invoiceId;
+    return result;
+}
 
 class PurchasesViewModelTest : public ::testing::Test {
 protected:
@@ -216,6 +233,25 @@ TEST_F(PurchasesViewModelTest, UploadIsOneFilePartWithTheFileNameAndBytesThenSho
     EXPECT_FALSE(vm.isAnalyzing());
 }
 
+TEST_F(PurchasesViewModelTest, AFileNameWithQuotesOrLineBreaksCannotForgeTheUploadHeaders)
+{
+    // A name that is legal on Linux but would break a naive Content-Disposition line.
+    const QString path = dir.filePath(QStringLiteral("devis \"final\"\r\nContent-Type: text-html.pdf"));
+    {
+        std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+        out << kPdf.toStdString();
+        ASSERT_TRUE(out.good());
+    }
+    runTask(vm.analyzeInvoice(path));
+    const auto uploads = server.requests("POST", "/api/v1/purchases/analyze");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    EXPECT_EQ(uploads[0].parts[0].name, "file");
+    EXPECT_EQ(uploads[0].parts[0].contentType, "application/octet-stream");
+    EXPECT_EQ(uploads[0].parts[0].content, kPdf.toStdString());
+    EXPECT_EQ(uploads[0].parts[0].filename.find('\n'), std::string::npos);
+}
+
 TEST_F(PurchasesViewModelTest, BadFilesAndRefusedOrDamagedAnalysesKeepTheEarlierResult)
 {
     runTask(vm.analyzeInvoice(writeFile(QStringLiteral("premiere.pdf"), kPdf)));
@@ -338,7 +374,7 @@ TEST_F(PurchasesViewModelTest, CorrectionWithEveryTextEmptySendsOnlyTheAmounts)
 {
     InvoiceEditableFields fields;
     fields.expenseAccount.clear();
-    EXPECT_TRUE(runTask(vm.saveInvoiceCorrection(PurchaseInvoiceDto {.id = kUnpostedInvoice}, fields)));
+    EXPECT_TRUE(runTask(vm.saveInvoiceCorrection(invoiceWith(kUnpostedInvoice), fields)));
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].plainBody(), R"({"amount_ht":0,"amount_tva":0,"amount_ttc":0})");
 }
@@ -363,14 +399,14 @@ TEST_F(PurchasesViewModelTest, BadAmountsAndDatesAreRefusedByNameAndNothingIsSen
         {"two-digit year", &InvoiceEditableFields::invoiceDate, FrenchDateFormat::bindingWrite(QStringLiteral("03/06/25")),
          QStringLiteral("Date de facture invalide : « 03/06/25 ». Saisissez une date JJ/MM/AAAA.")},
     };
-    const PurchaseInvoiceDto target {.id = kUnpostedInvoice, .amountTtc = 486};
+    const PurchaseInvoiceDto target = invoiceWith(kUnpostedInvoice, 486);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InvoiceEditableFields fields = InvoiceEditableFields::from(target);
         fields.*c.field = c.typed;
         server.clearRequests();
         EXPECT_FALSE(runTask(vm.saveInvoiceCorrection(target, fields)));
-        EXPECT_FALSE(runTask(vm.postAnalyzedInvoice(PurchaseAnalyzeResultDto {.invoiceId = kUnpostedInvoice}, fields)));
+        EXPECT_FALSE(runTask(vm.postAnalyzedInvoice(resultFor(kUnpostedInvoice), fields)));
         EXPECT_TRUE(server.requests().empty());
         EXPECT_EQ(lastToast(), c.toast);
         EXPECT_EQ(rig.lastToastType(), ToastType::error);
@@ -380,7 +416,7 @@ TEST_F(PurchasesViewModelTest, BadAmountsAndDatesAreRefusedByNameAndNothingIsSen
 TEST_F(PurchasesViewModelTest, RefusedCorrectionToastsAnswersFalseAndStillReloads)
 {
     server.reply("PUT", "/api/v1/purchases/invoices/{id}", FakeReply::error(409, "Facture verrouillée."));
-    const PurchaseInvoiceDto target {.id = kUnpostedInvoice};
+    const PurchaseInvoiceDto target = invoiceWith(kUnpostedInvoice);
     EXPECT_FALSE(runTask(vm.saveInvoiceCorrection(target, InvoiceEditableFields::from(target))));
     EXPECT_EQ(lastToast(), QStringLiteral("Enregistrement impossible : Facture verrouillée."));
     EXPECT_EQ(listReads(), 1u);
@@ -408,10 +444,10 @@ TEST_F(PurchasesViewModelTest, RowPostingSendsTheDescriptionAndAccountThenToasts
 TEST_F(PurchasesViewModelTest, InvoiceWithoutNumberSupplierOrAccountUsesThePlaceholders)
 {
     server.reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting", FakeReply::json(200, "{}"));
-    runTask(vm.postInvoice(PurchaseInvoiceDto {.id = kNamelessInvoice}));
+    runTask(vm.postInvoice(invoiceWith(kNamelessInvoice)));
     ASSERT_EQ(writes().size(), 1u);
-    EXPECT_EQ(writes()[0].plainBody(), R"({"description_override":"Facture achat (sans numéro) - (fournisseur inconnu)",)"
-                                       R"("expense_account_number":"607000","auto_create_supplier":true})");
+    EXPECT_EQ(writes()[0].plainBody(), R"j({"description_override":"Facture achat (sans numéro) - (fournisseur inconnu)",)j"
+                                       R"j("expense_account_number":"607000","auto_create_supplier":true})j");
 }
 
 TEST_F(PurchasesViewModelTest, DoubleClickPostsOnceAndAPostedInvoiceSendsNothing)
@@ -424,7 +460,7 @@ TEST_F(PurchasesViewModelTest, DoubleClickPostsOnceAndAPostedInvoiceSendsNothing
     EXPECT_TRUE(vm.isPosting(kUnpostedInvoice));
     auto second = vm.postInvoice(invoice(kUnpostedInvoice));
     // The card of the same invoice is refused too while the row posts it.
-    EXPECT_FALSE(runTask(vm.postAnalyzedInvoice(PurchaseAnalyzeResultDto {.invoiceId = kUnpostedInvoice},
+    EXPECT_FALSE(runTask(vm.postAnalyzedInvoice(resultFor(kUnpostedInvoice),
                                                 InvoiceEditableFields::from(invoice(kUnpostedInvoice)))));
     runTask(std::move(second));
     runTask(std::move(first));
@@ -443,7 +479,7 @@ TEST_F(PurchasesViewModelTest, FailedPostingToastsFreesTheInvoiceAndDoesNotReloa
 {
     server.reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
                  FakeReply::error(422, "Exercice clôturé."));
-    runTask(vm.postInvoice(PurchaseInvoiceDto {.id = kUnpostedInvoice}));
+    runTask(vm.postInvoice(invoiceWith(kUnpostedInvoice)));
     EXPECT_EQ(lastToast(), QStringLiteral("Comptabilisation impossible : Exercice clôturé."));
     EXPECT_EQ(rig.toast.toasts().size(), 1u);
     EXPECT_FALSE(vm.isPosting(kUnpostedInvoice));
@@ -663,7 +699,7 @@ TEST_F(PurchasesViewModelTest, SupplierPaymentTermsThatDoNotReadAndRefusalsKeepT
 TEST_F(PurchasesViewModelTest, AssetSheetTakesTheFirstCategoryAndItsDefaults)
 {
     vm.setCreateAssetDurationMonths(QStringLiteral("12"));
-    vm.openCreateAssetSheet(PurchaseInvoiceDto {.id = 56});
+    vm.openCreateAssetSheet(invoiceWith(56));
     EXPECT_EQ(vm.createAssetCategory(), QStringLiteral("informatique")); // no categories: the default key
     EXPECT_EQ(vm.createAssetDurationMonths(), QStringLiteral("12"));    // kept
 
@@ -740,7 +776,7 @@ TEST_F(PurchasesViewModelTest, ViewModelGoneWhilePostingEndsQuietly)
 {
     server.reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
                  FakeReply::json(200, "{}").after(std::chrono::milliseconds(200)));
-    auto task = rig.vm->postInvoice(PurchaseInvoiceDto {.id = kUnpostedInvoice});
+    auto task = rig.vm->postInvoice(invoiceWith(kUnpostedInvoice));
     rig.vm.reset();
     EXPECT_NO_THROW(runTask(std::move(task)));
 }
