@@ -11,6 +11,7 @@
 #include "Views/DesignSystem.hpp"
 #include "Views/Icons.hpp"
 #include "Views/PlaceholderView.hpp"
+#include "Views/Purchases/PurchasesView.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -150,6 +151,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("dashboard"), [](AppState& state, QWidget* parent) -> QWidget* { return new DashboardView(state, parent); }},
         {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
         {QStringLiteral("accounting"), [](AppState& state, QWidget* parent) -> QWidget* { return new AccountingView(state, parent); }},
+        {QStringLiteral("purchases"), [](AppState& state, QWidget* parent) -> QWidget* { return new PurchasesView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
     };
     return makers;
