@@ -17,6 +17,15 @@
 #include "Views/AccountingView.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
+#include "Views/Purchases/AnalyzeSection.hpp"
+#include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
+#include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
+#include "Views/Purchases/PurchaseInvoiceList.hpp"
+#include "Views/Purchases/PurchaseInvoicesTab.hpp"
+#include "Views/Purchases/PurchasesTabBar.hpp"
+#include "Views/Purchases/PurchasesView.hpp"
+#include "Views/Purchases/SupplierDetailSheet.hpp"
+#include "Views/Purchases/SuppliersTab.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +34,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -83,6 +94,26 @@ public:
         return true;
     }
 
+    // The window with a sheet drawn over it, centred near the top as the sheet opens.
+    bool shootWithSheet(const QString& name, QWidget* sheet)
+    {
+        QWidget& window = m_app.window();
+        QPixmap shot = window.grab();
+        if (sheet) {
+            const QPixmap over = sheet->grab();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+            painter.drawPixmap((shot.width() - over.width()) / 2, 60, over);
+        }
+        const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name));
+        if (!shot.save(path, "PNG")) {
+            out() << "Impossible d'écrire " << path << Qt::endl;
+            return false;
+        }
+        out() << "  " << QFileInfo(path).fileName() << Qt::endl;
+        return true;
+    }
+
     bool signIn(const QString& email, const QString& password, const QString& code)
     {
         if (!waitUntil([this] { return phase() == vermix::AppState::Phase::login; }, 30000)) {
@@ -130,11 +161,79 @@ public:
             settle();
             shoot(id);
             visitTabs(shell, id);
+            if (id == QLatin1String("purchases"))
+                visitPurchases(shell);
         }
     }
 
 private:
     vermix::AppState::Phase phase() const { return m_app.state().phase(); }
+
+    // The purchases screen: an analysis with its result card, the correction and
+    // fixed-asset sheets of two rows, every other tab and a supplier's record.
+    void visitPurchases(vermix::ShellView* shell)
+    {
+        QWidget* screen = shell->detailContent();
+        auto* content = screen ? screen->findChild<vermix::PurchasesContent*>() : nullptr;
+        if (!content)
+            return;
+        vermix::PurchasesViewModel& vm = content->viewModel();
+        vermix::PurchaseInvoicesTab* invoices = content->invoicesTab();
+
+        // A supplier invoice picked in the open panel and analysed by the server.
+        const QString pdf = QDir(m_folder).filePath(QStringLiteral(".facture-durand-F-2025-0377.pdf"));
+        {
+            QFile file(pdf);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n");
+        }
+        vm.setOpenPanel([pdf](QString) -> QCoro::Task<std::optional<QString>> { co_return pdf; });
+        invoices->analyzeSection()->chooseButton()->click();
+        waitUntil([&] { return vm.lastAnalyzeResult().has_value() && !vm.isAnalyzing(); }, 15000);
+        settle();
+        shoot(QStringLiteral("purchases-analyse"));
+        QFile::remove(pdf);
+
+        const auto rowOf = [&](std::int64_t id) {
+            for (int row = 0; row < invoices->model()->rowCount(); ++row)
+                if (invoices->model()->invoice(row).id == id)
+                    return row;
+            return -1;
+        };
+        invoices->trigger(rowOf(60), QStringLiteral("edit"));
+        settle(600);
+        if (auto* sheet = invoices->editSheet()) {
+            shootWithSheet(QStringLiteral("purchases-correction"), sheet);
+            sheet->reject();
+        }
+        invoices->trigger(rowOf(50), QStringLiteral("asset"));
+        settle(600);
+        if (auto* sheet = content->assetSheet()) {
+            shootWithSheet(QStringLiteral("purchases-immobilisation"), sheet);
+            sheet->reject();
+        }
+        settle(300);
+
+        const std::pair<vermix::PurchasesTab, const char*> tabs[] {{vermix::PurchasesTab::suppliers, "fournisseurs"},
+                                                                   {vermix::PurchasesTab::schedule, "echeancier"},
+                                                                   {vermix::PurchasesTab::dashboard, "tableau-de-bord"}};
+        for (const auto& [tab, name] : tabs) {
+            content->tabBar()->segment(tab)->click();
+            settle();
+            shoot(QStringLiteral("purchases-") + QLatin1String(name));
+            if (tab == vermix::PurchasesTab::suppliers) {
+                content->suppliersTab()->open(3);
+                waitUntil([&] { return content->supplierSheet() != nullptr; }, 10000);
+                settle(600);
+                shootWithSheet(QStringLiteral("purchases-fiche-fournisseur"), content->supplierSheet());
+                if (content->supplierSheet())
+                    content->supplierSheet()->reject();
+                settle(300);
+            }
+        }
+        content->tabBar()->segment(vermix::PurchasesTab::invoices)->click();
+        settle(300);
+    }
 
     // Screens with a tab bar: each tab after the first.
     void visitTabs(vermix::ShellView* shell, const QString& id)

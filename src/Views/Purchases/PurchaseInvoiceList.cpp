@@ -143,8 +143,8 @@ PurchaseInvoiceRowDelegate::Layout PurchaseInvoiceRowDelegate::layoutFor(const Q
     const QFont amountFont = styleFont(TextStyle::Body, QFont::DemiBold);
     const int amountWidth = std::max(textWidth(amountFont, purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC")),
                                      textWidth(styleFont(TextStyle::Caption2), purchasetext::invoiceSubAmounts(invoice)));
-    l.amounts = QRect(right - amountWidth + 1, inner.top(), amountWidth, inner.height());
-    right -= amountWidth + 12;
+    l.amounts = QRect(right - amountWidth - 3, inner.top(), amountWidth + 4, inner.height()); // room for rounding of advances
+    right -= amountWidth + 16;
     l.texts = QRect(l.icon.right() + 10, inner.top(), std::max(0, right - l.icon.right() - 10), inner.height());
     return l;
 }

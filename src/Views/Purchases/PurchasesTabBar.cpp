@@ -3,6 +3,7 @@
 #include "Views/DesignSystem.hpp"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -13,7 +14,7 @@ PurchasesTabBar::PurchasesTabBar(QWidget* parent)
     : QWidget(parent)
     , m_group(new QButtonGroup(this))
 {
-    setMaximumWidth(420);
+    setMaximumWidth(440);
     setAccessibleName(QStringLiteral("Onglets des achats"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -28,6 +29,9 @@ PurchasesTabBar::PurchasesTabBar(QWidget* parent)
         auto* button = new QPushButton(purchasesTabTitle(tab), this);
         button->setCheckable(true);
         button->setFont(theme::font(theme::TextStyle::Callout));
+        // Room for the title in bold, as the selected segment draws it.
+        button->setMinimumWidth(QFontMetrics(theme::font(theme::TextStyle::Callout, QFont::Bold))
+                                    .horizontalAdvance(purchasesTabTitle(tab)) + 24);
         button->setStyleSheet(style);
         button->setAccessibleName(purchasesTabTitle(tab));
         button->setCursor(Qt::PointingHandCursor);
