@@ -14,14 +14,14 @@ PurchasesTabBar::PurchasesTabBar(QWidget* parent)
     : QWidget(parent)
     , m_group(new QButtonGroup(this))
 {
-    setMaximumWidth(440);
+    setMaximumWidth(420);
     setAccessibleName(QStringLiteral("Onglets des achats"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     m_group->setExclusive(true);
     const QString style = QStringLiteral(
-        "QPushButton { border: none; border-radius: 6px; padding: 4px 10px; background: transparent; color: rgba(0,0,0,0.75); }"
+        "QPushButton { border: none; border-radius: 6px; padding: 4px 8px; background: transparent; color: rgba(0,0,0,0.75); }"
         "QPushButton:checked { background: white; color: black; font-weight: 600; }"
         "QPushButton:focus { outline: none; border: 1px solid %1; }")
                               .arg(theme::accent(0.7).name(QColor::HexArgb));
@@ -31,7 +31,7 @@ PurchasesTabBar::PurchasesTabBar(QWidget* parent)
         button->setFont(theme::font(theme::TextStyle::Callout));
         // Room for the title in bold, as the selected segment draws it.
         button->setMinimumWidth(QFontMetrics(theme::font(theme::TextStyle::Callout, QFont::Bold))
-                                    .horizontalAdvance(purchasesTabTitle(tab)) + 24);
+                                    .horizontalAdvance(purchasesTabTitle(tab)) + 18);
         button->setStyleSheet(style);
         button->setAccessibleName(purchasesTabTitle(tab));
         button->setCursor(Qt::PointingHandCursor);
