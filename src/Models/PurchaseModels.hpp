@@ -241,10 +241,63 @@ BOOST_DESCRIBE_STRUCT(PurchaseAnalyzeResultDto, (),
      dueDate, amountHt, amountTva, amountTtc, vatRate, confidence, currency, suggestedExpenseAccount,
      ocrTextPreview, accountingProposal))
 
+// ---- Request bodies (absent optionals are left out of the JSON object) ----
+
+// POST /api/v1/purchases/invoices/{id}/post-accounting: all three always sent.
+struct PurchasePostBody {
+    std::string descriptionOverride;
+    std::string expenseAccountNumber;
+    bool autoCreateSupplier = true;
+};
+BOOST_DESCRIBE_STRUCT(PurchasePostBody, (), (descriptionOverride, expenseAccountNumber, autoCreateSupplier))
+
+// PUT /api/v1/purchases/invoices/{id}: the user's corrections; the three amounts are always sent.
+struct PurchaseInvoiceEditsBody {
+    std::optional<std::string> supplierName;
+    std::optional<std::string> supplierVat;
+    std::optional<std::string> invoiceNumber;
+    std::optional<std::string> invoiceDate;
+    std::optional<double> amountHt;
+    std::optional<double> amountTva;
+    std::optional<double> amountTtc;
+    std::optional<std::string> expenseAccountNumber;
+};
+BOOST_DESCRIBE_STRUCT(PurchaseInvoiceEditsBody, (),
+    (supplierName, supplierVat, invoiceNumber, invoiceDate, amountHt, amountTva, amountTtc, expenseAccountNumber))
+
+// PUT /api/v1/purchases/invoices/{id}/payment
+struct PurchasePaymentStatusBody {
+    std::string status;
+    std::optional<double> paidAmount;
+};
+BOOST_DESCRIBE_STRUCT(PurchasePaymentStatusBody, (), (status, paidAmount))
+
+// PUT /api/v1/purchases/suppliers/{id}: the VAT regime is always sent, even empty.
+struct PurchaseSupplierProfileBody {
+    std::optional<std::string> email;
+    std::optional<std::string> phone;
+    std::optional<std::string> address;
+    std::optional<std::int64_t> paymentTermsDays;
+    std::optional<std::string> iban;
+    std::string vatRegime;
+};
+BOOST_DESCRIBE_STRUCT(PurchaseSupplierProfileBody, (), (email, phone, address, paymentTermsDays, iban, vatRegime))
+
+// POST /api/v1/fixed-assets/from-invoice/{id}: no duration for an asset that is not depreciated.
+struct PurchaseCreateAssetBody {
+    std::string category;
+    std::optional<std::int64_t> durationMonths;
+    std::string method;
+    bool isDepreciable = true;
+};
+BOOST_DESCRIBE_STRUCT(PurchaseCreateAssetBody, (), (category, durationMonths, method, isDepreciable))
+
 // Records of this header that travel as JSON.
 using PurchaseRecords = boost::mp11::mp_list<PurchaseInvoiceListDto, PurchaseInvoiceDto, PurchaseSuppliersListDto,
     PurchaseSupplierDto, PurchaseSupplierDetailDto, PurchaseSupplierInvoiceDto, PurchasePaymentScheduleDto,
     PurchasePaymentScheduleItemDto, PurchaseDashboardDto, PurchaseMonthlyAmountDto, PurchaseTopSupplierDto,
-    PurchaseCategoryAmountDto, PurchaseAnalyzeResultDto, PurchaseAccountingProposalDto, PurchaseProposalLineDto>;
+    PurchaseCategoryAmountDto, PurchaseAnalyzeResultDto, PurchaseAccountingProposalDto, PurchaseProposalLineDto,
+    PurchasePostBody, PurchaseInvoiceEditsBody, PurchasePaymentStatusBody, PurchaseSupplierProfileBody,
+    PurchaseCreateAssetBody>;
 
 } // namespace vermix

@@ -14,6 +14,7 @@
 #include "Views/PlaceholderView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
+#include "Views/Purchases/PurchasesView.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -156,6 +157,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), [](AppState& state, QWidget* parent) -> QWidget* { return new BillingView(state, parent); }},
         {QStringLiteral("treasury"), [](AppState& state, QWidget* parent) -> QWidget* { return new TreasuryView(state, parent); }},
         {QStringLiteral("simulator"), [](AppState& state, QWidget* parent) -> QWidget* { return new SimulatorView(state, parent); }},
+        {QStringLiteral("purchases"), [](AppState& state, QWidget* parent) -> QWidget* { return new PurchasesView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
     };
     return makers;

@@ -8,6 +8,7 @@
 #include "support/FakeServerUpdates.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerPurchases.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
     vermix::testing::TreasuryFakeOptions treasury;
     treasury.writeLog = &std::cout;
     vermix::testing::installTreasury(server, treasury);
+    vermix::testing::PurchasesFakeOptions purchases;
+    purchases.writeLog = &std::cout;
+    vermix::testing::installPurchases(server, purchases);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

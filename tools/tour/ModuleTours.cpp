@@ -5,6 +5,7 @@ namespace vermix::tour {
 bool visitBilling(TourStage& stage);
 bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
+bool visitPurchases(TourStage& stage);
 
 // One line per module: its sidebar id and its step.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
@@ -12,6 +13,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
     static const std::vector<std::pair<QString, ModuleTourStep>> steps {
         {QStringLiteral("treasury"), &visitTreasury},
         {QStringLiteral("billing"), &visitBilling},
+        {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("simulator"), &visitSimulator},
     };
     return steps;

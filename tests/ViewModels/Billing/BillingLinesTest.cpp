@@ -145,17 +145,17 @@ TEST(FrenchDates, ConvertsBothWaysAndLeavesOtherTextsAlone)
     }
     // Every day of a leap year survives the round trip.
     for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1)) {
-        const QString iso = pickedText(d);
+        const QString iso = pickerWrite(d);
         ASSERT_EQ(toIso(toDisplay(iso)), iso);
     }
     // The text field stores what the user typed until it reads as a date.
-    EXPECT_EQ(storedText(QStringLiteral("07/03/20")), QStringLiteral("07/03/20"));
-    EXPECT_EQ(fieldText(storedText(QStringLiteral("07/03/2024"))), QStringLiteral("07/03/2024"));
+    EXPECT_EQ(bindingWrite(QStringLiteral("07/03/20")), QStringLiteral("07/03/20"));
+    EXPECT_EQ(bindingRead(bindingWrite(QStringLiteral("07/03/2024"))), QStringLiteral("07/03/2024"));
     // The picker shows today for a text that is not a date, and stores ISO text.
     const QDate today(2025, 6, 20);
     EXPECT_EQ(pickerDate(QString(), today), today);
     EXPECT_EQ(pickerDate(QStringLiteral("2025-01-31"), today), QDate(2025, 1, 31));
-    EXPECT_EQ(pickedText(QDate(2025, 1, 31)), QStringLiteral("2025-01-31"));
+    EXPECT_EQ(pickerWrite(QDate(2025, 1, 31)), QStringLiteral("2025-01-31"));
 }
 
 } // namespace

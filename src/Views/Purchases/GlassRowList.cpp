@@ -1,0 +1,171 @@
+#include "Views/Purchases/GlassRowList.hpp"
+
+#include "Views/DesignSystem.hpp"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace vermix {
+
+GlassRowDelegate::GlassRowDelegate(int rowHeight, qreal cornerRadius, int gap, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_rowHeight(rowHeight)
+    , m_cornerRadius(cornerRadius)
+    , m_gap(gap)
+{
+}
+
+QSize GlassRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), m_rowHeight + m_gap);
+}
+
+void GlassRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect panel = panelRect(option.rect);
+    const QRectF rect = QRectF(panel).adjusted(0.5, 0.5, -0.5, -0.5);
+    GlassPanelModifier look;
+    look.cornerRadius = m_cornerRadius;
+    paintGlassSurface(*painter, rect, look.surfaceLook());
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(theme::accent(0.6), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(continuousRoundedRect(rect.adjusted(1, 1, -1, -1), m_cornerRadius));
+    }
+    paintRow(*painter, panel, index);
+    painter->restore();
+}
+
+std::vector<RowButton> GlassRowDelegate::buttons(const QRect&, const QModelIndex&) const
+{
+    return {};
+}
+
+bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            for (const RowButton& button : buttons(panelRect(option.rect), index)) {
+                if (button.rect.contains(mouse->position().toPoint())) {
+                    emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
+                    return true;
+                }
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GlassRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (const RowButton& button : buttons(panelRect(option.rect), index)) {
+            if (button.rect.contains(event->pos()) && !button.toolTip.isEmpty()) {
+                QToolTip::showText(event->globalPos(), button.toolTip, view, button.rect);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+GlassRowList::GlassRowList(GlassRowDelegate* delegate, QWidget* parent)
+    : QListView(parent)
+    , m_delegate(delegate)
+{
+    delegate->setParent(this);
+    setItemDelegate(delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void GlassRowList::setModel(QAbstractItemModel* model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    // The list is as tall as its rows: every change of their number moves the screen below.
+    const auto refit = [this] { updateGeometry(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
+    connect(model, &QAbstractItemModel::modelReset, this, refit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+    updateGeometry();
+}
+
+QSize GlassRowList::sizeHint() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    QStyleOptionViewItem option;
+    const int height = m_delegate->sizeHint(option, QModelIndex()).height();
+    return QSize(200, rows * height);
+}
+
+QSize GlassRowList::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRect GlassRowList::buttonRect(int row, const QString& id) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return {};
+    const QModelIndex index = model()->index(row, 0);
+    for (const RowButton& button : m_delegate->buttons(m_delegate->panelRect(visualRect(index)), index))
+        if (button.id == id)
+            return button.rect;
+    return {};
+}
+
+bool GlassRowList::clickButton(int row, const QString& id)
+{
+    const QRect rect = buttonRect(row, id);
+    if (rect.isEmpty())
+        return false;
+    const QModelIndex index = model()->index(row, 0);
+    emit m_delegate->buttonClicked(index, id, viewport()->mapToGlobal(rect.bottomLeft()));
+    return true;
+}
+
+void GlassRowList::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Menu)
+        && currentIndex().isValid()) {
+        const QRect rect = visualRect(currentIndex());
+        emit rowMenuRequested(currentIndex(), viewport()->mapToGlobal(rect.bottomLeft()));
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void GlassRowList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    emit rowMenuRequested(index, event->globalPos());
+}
+
+} // namespace vermix

@@ -1,0 +1,233 @@
+#include "Views/Purchases/PurchaseInvoiceList.hpp"
+
+#include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "Views/Purchases/PurchasesViewSupport.hpp"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <QPainter>
+
+namespace vermix {
+
+using namespace purchasesui;
+
+namespace {
+
+const QString kAssetText = QStringLiteral("Créer l'immobilisation");
+const QString kPostText = QStringLiteral("Comptabiliser");
+const QString kPostedText = QStringLiteral("Comptabilisée");
+
+int textWidth(const QFont& f, const QString& text)
+{
+    return QFontMetrics(f).horizontalAdvance(text);
+}
+
+void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& f, const QColor& colour,
+              Qt::Alignment align)
+{
+    painter.setFont(f);
+    painter.setPen(colour);
+    painter.drawText(box, int(align) | Qt::TextSingleLine,
+                     QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width()));
+}
+
+void drawSymbolAt(QPainter& painter, const QRect& box, const QString& symbol, const QColor& colour, int side)
+{
+    const QPointF topLeft(box.center().x() - side / 2.0 + 0.5, box.center().y() - side / 2.0 + 0.5);
+    painter.drawPixmap(QRectF(topLeft, QSizeF(side, side)), symbolPixmap(symbol, colour, side, 2.0),
+                       QRectF(0, 0, side * 2, side * 2));
+}
+
+} // namespace
+
+// ---- Model ----------------------------------------------------------------------------------
+
+PurchaseInvoiceListModel::PurchaseInvoiceListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void PurchaseInvoiceListModel::setInvoices(std::vector<PurchaseInvoiceDto> invoices)
+{
+    beginResetModel();
+    m_invoices = std::move(invoices);
+    endResetModel();
+}
+
+int PurchaseInvoiceListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_invoices.size());
+}
+
+QVariant PurchaseInvoiceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const PurchaseInvoiceDto& i = invoice(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return qs(i.supplierDisplay()) + QStringLiteral(", ") + purchasetext::invoiceCaption(i) + QStringLiteral(", ")
+            + purchasetext::amount(i.amountTtc) + QStringLiteral(" € TTC");
+    default: return {};
+    }
+}
+
+// ---- Delegate -------------------------------------------------------------------------------
+
+PurchaseInvoiceRowDelegate::PurchaseInvoiceRowDelegate(const PurchasesViewModel& vm,
+                                                       const PurchaseInvoiceListModel& model, QObject* parent)
+    : GlassRowDelegate(62, 14, 8, parent)
+    , m_vm(vm)
+    , m_model(model)
+{
+}
+
+PurchaseInvoiceRowDelegate::StatusArea PurchaseInvoiceRowDelegate::statusArea(const PurchaseInvoiceDto& invoice) const
+{
+    if (invoice.status == "posted")
+        return StatusArea::posted;
+    if (m_vm.isPosting(invoice.id) || m_vm.isDeleting(invoice.id))
+        return StatusArea::busy;
+    return StatusArea::actions;
+}
+
+PurchaseInvoiceRowDelegate::Layout PurchaseInvoiceRowDelegate::layoutFor(const QRect& rect,
+                                                                          const PurchaseInvoiceDto& invoice) const
+{
+    Layout l;
+    const QRect inner = rect.adjusted(12, 8, -12, -8);
+    l.icon = QRect(inner.left(), inner.center().y() - 17, 34, 34);
+    int right = inner.right();
+    const int height = 24;
+    const int top = inner.center().y() - height / 2;
+    const auto take = [&](int width) {
+        const QRect box(right - width + 1, top, width, height);
+        right -= width + 6;
+        return box;
+    };
+    const QFont small = styleFont(TextStyle::Caption, QFont::Bold);
+    switch (statusArea(invoice)) {
+    case StatusArea::posted: {
+        const QRect posted = take(textWidth(small, kPostedText) + 20);
+        const auto look = purchasetext::paymentLook(invoice.paymentStatus);
+        const QRect payment = take(textWidth(small, look.label) + 34);
+        l.status = QRect(payment.topLeft(), posted.bottomRight());
+        l.buttons.push_back({QStringLiteral("payment"), payment, QStringLiteral("Statut de paiement")});
+        break;
+    }
+    case StatusArea::busy:
+        l.status = take(24);
+        break;
+    case StatusArea::actions: {
+        const QRect trash = take(24);
+        const QRect pencil = take(24);
+        const QRect post = take(textWidth(small, kPostText) + 8);
+        l.buttons.push_back({QStringLiteral("delete"), trash, QStringLiteral("Supprimer cette facture")});
+        l.buttons.push_back({QStringLiteral("edit"), pencil, QStringLiteral("Corriger cette facture")});
+        l.buttons.push_back({QStringLiteral("post"), post, QString()});
+        QRect left = post;
+        if (invoice.isLikelyFixedAsset.value_or(false)) {
+            const QRect asset = take(textWidth(small, kAssetText) + 24);
+            l.buttons.push_back({QStringLiteral("asset"), asset,
+                                 QStringLiteral("Le compte suggéré est une immobilisation (classe 2), pas une charge.")});
+            left = asset;
+        }
+        l.status = QRect(left.topLeft(), trash.bottomRight());
+        break;
+    }
+    }
+    const QString capsuleText = purchasetext::confidenceCapsuleText(invoice.confidence);
+    l.capsule = take(textWidth(small, capsuleText) + 14).adjusted(0, 3, 0, -3);
+    const QFont amountFont = styleFont(TextStyle::Body, QFont::DemiBold);
+    const int amountWidth = std::max(textWidth(amountFont, purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC")),
+                                     textWidth(styleFont(TextStyle::Caption2), purchasetext::invoiceSubAmounts(invoice)));
+    l.amounts = QRect(right - amountWidth - 3, inner.top(), amountWidth + 4, inner.height()); // room for rounding of advances
+    right -= amountWidth + 16;
+    l.texts = QRect(l.icon.right() + 10, inner.top(), std::max(0, right - l.icon.right() - 10), inner.height());
+    return l;
+}
+
+std::vector<RowButton> PurchaseInvoiceRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    return layoutFor(rect, m_model.invoice(index.row())).buttons;
+}
+
+void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
+{
+    const PurchaseInvoiceDto& invoice = m_model.invoice(index.row());
+    const Layout l = layoutFor(rect, invoice);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::accent(0.15));
+    painter.drawEllipse(l.icon);
+    drawSymbolAt(painter, l.icon, QStringLiteral("building.2"), theme::accent(), 16);
+
+    const int half = l.texts.height() / 2;
+    drawText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qs(invoice.supplierDisplay()),
+             styleFont(TextStyle::Body, QFont::DemiBold), theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
+    drawText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2),
+             purchasetext::invoiceCaption(invoice), styleFont(TextStyle::Caption), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
+
+    drawText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
+             purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC"), styleFont(TextStyle::Body, QFont::DemiBold),
+             theme::black(0.85), Qt::AlignRight | Qt::AlignBottom);
+    drawText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
+             purchasetext::invoiceSubAmounts(invoice), styleFont(TextStyle::Caption2), theme::black(0.45),
+             Qt::AlignRight | Qt::AlignTop);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::black(0.06));
+    painter.drawRoundedRect(QRectF(l.capsule), l.capsule.height() / 2.0, l.capsule.height() / 2.0);
+    drawText(painter, l.capsule, purchasetext::confidenceCapsuleText(invoice.confidence),
+             styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.55), Qt::AlignCenter);
+
+    const QFont small = styleFont(TextStyle::Caption, QFont::Bold);
+    switch (statusArea(invoice)) {
+    case StatusArea::posted: {
+        const auto look = purchasetext::paymentLook(invoice.paymentStatus);
+        const QColor tint = toneColour(look.tone, look.tone == purchasetext::Tone::red ? 0.8 : 1.0);
+        const QRect payment = l.buttons.front().rect;
+        drawSymbolAt(painter, QRect(payment.left(), payment.top(), 16, payment.height()), look.symbol, tint, 12);
+        drawText(painter, payment.adjusted(16, 0, -14, 0), look.label, small, tint, Qt::AlignLeft | Qt::AlignVCenter);
+        drawSymbolAt(painter, QRect(payment.right() - 12, payment.top(), 12, payment.height()),
+                     QStringLiteral("chevron.down"), tint, 8);
+        const QRect posted(payment.right() + 7, l.status.top(), l.status.right() - payment.right() - 6, l.status.height());
+        const QColor green = toneColour(purchasetext::Tone::green);
+        drawSymbolAt(painter, QRect(posted.left(), posted.top(), 16, posted.height()),
+                     QStringLiteral("checkmark.circle.fill"), green, 12);
+        drawText(painter, posted.adjusted(18, 0, 0, 0), kPostedText, small, green, Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    }
+    case StatusArea::busy: {
+        const int step = int(QDateTime::currentMSecsSinceEpoch() / ActivityIndicator::kStepMs) % ActivityIndicator::kSteps;
+        const int side = ActivityIndicator::sideFor(ActivityIndicator::Size::Small);
+        ActivityIndicator::paintSpokes(painter, QRectF(l.status.center().x() - side / 2.0,
+                                                       l.status.center().y() - side / 2.0, side, side),
+                                       step, theme::black(0.6));
+        break;
+    }
+    case StatusArea::actions:
+        for (const RowButton& button : l.buttons) {
+            if (button.id == QLatin1String("delete")) {
+                drawSymbolAt(painter, button.rect, QStringLiteral("trash"), theme::named(NamedColor::Red, 0.75), 13);
+            } else if (button.id == QLatin1String("edit")) {
+                drawSymbolAt(painter, button.rect, QStringLiteral("pencil"), theme::black(0.45), 13);
+            } else if (button.id == QLatin1String("post")) {
+                drawText(painter, button.rect, kPostText, small, theme::accent(), Qt::AlignCenter);
+            } else if (button.id == QLatin1String("asset")) {
+                const QColor purple = theme::named(NamedColor::Purple);
+                drawSymbolAt(painter, QRect(button.rect.left(), button.rect.top(), 16, button.rect.height()),
+                             QStringLiteral("building.columns"), purple, 12);
+                drawText(painter, button.rect.adjusted(18, 0, 0, 0), kAssetText, small, purple,
+                         Qt::AlignLeft | Qt::AlignVCenter);
+            }
+        }
+        break;
+    }
+}
+
+} // namespace vermix

@@ -1,0 +1,63 @@
+#pragma once
+
+// The invoice rows of the invoices tab on model/view: a list model over the
+// view model's invoices and the delegate that paints PurchaseInvoiceRow (who,
+// number and date, amounts, confidence capsule, then the payment menu of a
+// posted invoice, a progress mark while it is posted or deleted, or its
+// actions: fixed asset, post, correct, delete).
+
+#include "Models/PurchaseModels.hpp"
+#include "Views/Purchases/GlassRowList.hpp"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+namespace vermix {
+
+class PurchasesViewModel;
+
+class PurchaseInvoiceListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit PurchaseInvoiceListModel(QObject* parent = nullptr);
+
+    void setInvoices(std::vector<PurchaseInvoiceDto> invoices);
+    const PurchaseInvoiceDto& invoice(int row) const { return m_invoices.at(std::size_t(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<PurchaseInvoiceDto> m_invoices;
+};
+
+// Button ids of a row: "asset", "post", "edit", "delete" (actions) and "payment" (posted).
+class PurchaseInvoiceRowDelegate : public GlassRowDelegate {
+    Q_OBJECT
+
+public:
+    PurchaseInvoiceRowDelegate(const PurchasesViewModel& vm, const PurchaseInvoiceListModel& model,
+                               QObject* parent = nullptr);
+
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+
+    enum class StatusArea { posted, busy, actions };
+    StatusArea statusArea(const PurchaseInvoiceDto& invoice) const;
+
+protected:
+    void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;
+
+private:
+    struct Layout {
+        QRect icon, texts, amounts, capsule, status;
+        std::vector<RowButton> buttons;
+    };
+    Layout layoutFor(const QRect& rect, const PurchaseInvoiceDto& invoice) const;
+
+    const PurchasesViewModel& m_vm;
+    const PurchaseInvoiceListModel& m_model;
+};
+
+} // namespace vermix

@@ -1,0 +1,114 @@
+#pragma once
+
+// The purchases screen as the shell shows it. `PurchasesView` owns the holder
+// of the view model, makes the view model the first time it is shown and
+// starts its first load. `PurchasesContent` draws it: title and invoice count,
+// the refresh button, the tab bar, the error banner, the selected tab, and the
+// two sheets the view model opens (fixed asset from an invoice, supplier record).
+// Redraws are coalesced to one per event-loop turn.
+
+#include "ViewModels/Purchases/PurchasesViewModel.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace vermix {
+
+class AppState;
+class CreateAssetFromInvoiceSheet;
+class PaymentScheduleTab;
+class PurchaseInvoicesTab;
+class PurchasesDashboardTab;
+class PurchasesTabBar;
+class SupplierDetailSheet;
+class SuppliersTab;
+
+// The holder of the screen's view model: empty until the screen is first shown.
+class PurchasesViewModelBox : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PurchasesViewModelBox(QObject* parent = nullptr);
+    ~PurchasesViewModelBox() override;
+
+    PurchasesViewModel* vm() const { return m_vm.get(); }
+    void setVm(std::unique_ptr<PurchasesViewModel> vm);
+
+private:
+    std::unique_ptr<PurchasesViewModel> m_vm;
+};
+
+class PurchasesContent : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PurchasesContent(PurchasesViewModel& vm, QWidget* parent = nullptr);
+    ~PurchasesContent() override;
+
+    PurchasesViewModel& viewModel() const { return m_vm; }
+    // Redraws now from the view model (normally coalesced per event-loop turn).
+    void refresh();
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    PurchasesTabBar* tabBar() const { return m_tabBar; }
+    QWidget* errorBanner() const { return m_banner; }
+    QLabel* errorLabel() const { return m_bannerText; }
+    PurchaseInvoicesTab* invoicesTab() const { return m_invoices; }
+    SuppliersTab* suppliersTab() const { return m_suppliers; }
+    PaymentScheduleTab* scheduleTab() const { return m_schedule; }
+    PurchasesDashboardTab* dashboardTab() const { return m_dashboard; }
+    CreateAssetFromInvoiceSheet* assetSheet() const;
+    SupplierDetailSheet* supplierSheet() const;
+
+private:
+    void scheduleRefresh();
+    void syncSheets();
+
+    PurchasesViewModel& m_vm;
+    bool m_refreshPending = false;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QToolButton* m_refresh = nullptr;
+    PurchasesTabBar* m_tabBar = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    PurchaseInvoicesTab* m_invoices = nullptr;
+    SuppliersTab* m_suppliers = nullptr;
+    PaymentScheduleTab* m_schedule = nullptr;
+    PurchasesDashboardTab* m_dashboard = nullptr;
+    QPointer<CreateAssetFromInvoiceSheet> m_assetSheet;
+    QPointer<SupplierDetailSheet> m_supplierSheet;
+    std::int64_t m_assetSheetInvoice = 0;
+    std::uint64_t m_shownSupplierRevision = std::uint64_t(-1);
+};
+
+class PurchasesView : public QWidget {
+    Q_OBJECT
+
+public:
+    PurchasesView(AppState& state, QWidget* parent = nullptr);
+    ~PurchasesView() override;
+
+    PurchasesViewModelBox& box() const { return *m_box; }
+    PurchasesContent* content() const { return m_content; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppState& m_state;
+    PurchasesViewModelBox* m_box = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    PurchasesContent* m_content = nullptr;
+};
+
+} // namespace vermix

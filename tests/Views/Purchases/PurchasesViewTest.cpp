@@ -1,0 +1,566 @@
+// The purchases screen under the offscreen platform, over a view model on the
+// fake server: what each tab, card, row and sheet shows for a state, and what
+// its clicks, drops and keys send. Each tab and sheet is also written to a PNG.
+
+#include "Views/Purchases/PurchasesView.hpp"
+
+#include "Services/APIService.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/ToastService.hpp"
+#include "Views/DesignSystem.hpp"
+#include "Views/Purchases/AnalyzeResultCard.hpp"
+#include "Views/Purchases/AnalyzeSection.hpp"
+#include "Views/Purchases/ConfidenceBadge.hpp"
+#include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
+#include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
+#include "Views/Purchases/PaymentScheduleTab.hpp"
+#include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
+#include "Views/Purchases/PurchaseInvoiceList.hpp"
+#include "Views/Purchases/PurchaseInvoicesTab.hpp"
+#include "Views/Purchases/PurchasesDashboardTab.hpp"
+#include "Views/Purchases/PurchasesTabBar.hpp"
+#include "Views/Purchases/SupplierDetailSheet.hpp"
+#include "Views/Purchases/SuppliersTab.hpp"
+#include "support/FakeServerPurchases.hpp"
+#include "support/RunTask.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::RecordedRequest;
+using testing::runTask;
+
+const QByteArray kPdf = QByteArrayLiteral("%PDF-1.7\n%%EOF\n");
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const bool ok = QTest::qWaitFor(condition, 10000);
+    QTest::qWait(20); // let the coalesced redraw run
+    return ok;
+}
+
+class PurchasesViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<testing::FakePurchases> purchases = testing::installPurchases(*server);
+    std::unique_ptr<ApiService> api;
+    ToastService toast;
+    std::unique_ptr<PurchasesViewModel> vm;
+    std::unique_ptr<GlassBackground> root;
+    PurchasesContent* content = nullptr;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::installAppearance(*app);
+        AppConfig config;
+        config.api.baseUrl = server->baseUrl();
+        config.api.timeoutSeconds = 30;
+        ApiService::Options options;
+        options.e2eEnabled = false;
+        api = std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt)),
+                                           options);
+        vm = std::make_unique<PurchasesViewModel>(*api, toast);
+        root = std::make_unique<GlassBackground>(0.6);
+        root->setClock([] { return 7.0; });
+        auto* row = new QHBoxLayout(root.get());
+        row->setContentsMargins(16, 16, 16, 16);
+        content = new PurchasesContent(*vm);
+        auto* scroll = new QScrollArea;
+        setUpClearScrollArea(scroll);
+        scroll->setWidget(content);
+        row->addWidget(glassPanel(scroll, 24, 0.0));
+        root->resize(1180, 1000);
+        root->show();
+        runTask(vm->load());
+        ASSERT_TRUE(waitFor([&] { return tab()->model()->rowCount() == 14; }));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != root.get() && w->isVisible())
+                w->close();
+        root.reset();
+        vm.reset();
+        api.reset();
+        server.reset();
+    }
+
+    PurchaseInvoicesTab* tab() const { return content->invoicesTab(); }
+    QString lastToast() const { return toast.toasts().empty() ? QString() : toast.toasts().front().message; }
+    std::vector<RecordedRequest> writes() const
+    {
+        std::vector<RecordedRequest> out;
+        for (auto& r : server->requests())
+            if (r.method != "GET")
+                out.push_back(r);
+        return out;
+    }
+    int rowOf(std::int64_t id) const
+    {
+        for (int row = 0; row < tab()->model()->rowCount(); ++row)
+            if (tab()->model()->invoice(row).id == id)
+                return row;
+        return -1;
+    }
+    // A real click on a painted button of a row.
+    void clickRowButton(GlassRowList* list, int row, const QString& id)
+    {
+        const QRect rect = list->buttonRect(row, id);
+        ASSERT_FALSE(rect.isEmpty()) << id.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    std::vector<QString> buttonsOf(std::int64_t id) const
+    {
+        std::vector<QString> out;
+        for (const QString& name : {QStringLiteral("asset"), QStringLiteral("post"), QStringLiteral("edit"),
+                                    QStringLiteral("delete"), QStringLiteral("payment")})
+            if (!tab()->list()->buttonRect(rowOf(id), name).isEmpty())
+                out.push_back(name);
+        return out;
+    }
+    void shot(const QString& name) { testing::saveShot(root->grab().toImage(), name); }
+    void shotWithSheet(const QString& name, QWidget* sheet)
+    {
+        QImage image = root->grab().toImage();
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+        painter.drawPixmap((image.width() - sheet->width()) / 2, 40, sheet->grab());
+        painter.end();
+        testing::saveShot(image, name);
+    }
+};
+
+// ---- Frame ------------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, HeaderCountsInvoicesAndTheBannerFollowsTheListLoad)
+{
+    EXPECT_EQ(content->titleLabel()->text(), QStringLiteral("Achats"));
+    EXPECT_EQ(content->subtitleLabel()->text(), QStringLiteral("14 facture(s) — OCR & comptabilisation automatique"));
+    EXPECT_TRUE(content->refreshButton()->isEnabled());
+    EXPECT_FALSE(content->refreshButton()->toolTip().isEmpty());
+    EXPECT_TRUE(content->errorBanner()->isHidden());
+
+    server->reply("GET", "/api/v1/purchases/invoices",
+                  FakeReply::error(503, "<b>Service</b> indisponible").after(std::chrono::milliseconds(200)));
+    auto load = vm->load();
+    ASSERT_TRUE(waitFor([&] { return !content->refreshButton()->isEnabled(); }));
+    runTask(std::move(load));
+    ASSERT_TRUE(waitFor([&] { return !content->errorBanner()->isHidden(); }));
+    EXPECT_EQ(content->errorLabel()->text(), QStringLiteral("Impossible de charger les achats : <b>Service</b> indisponible"));
+    EXPECT_EQ(content->errorLabel()->textFormat(), Qt::PlainText);
+    // The banner stays whatever the tab.
+    content->tabBar()->segment(PurchasesTab::dashboard)->click();
+    ASSERT_TRUE(waitFor([&] { return !content->dashboardTab()->isHidden(); }));
+    EXPECT_FALSE(content->errorBanner()->isHidden());
+}
+
+TEST_F(PurchasesViewTest, EmptyListShowsTheEmptyStateOnlyWhenNotLoading)
+{
+    server->reply("GET", "/api/v1/purchases/invoices", FakeReply::json(200, R"({"invoices": []})").after(std::chrono::milliseconds(200)));
+    auto load = vm->load();
+    ASSERT_TRUE(waitFor([&] { return tab()->showsProgress(); }));
+    runTask(std::move(load));
+    ASSERT_TRUE(waitFor([&] { return tab()->showsEmptyState(); }));
+    EXPECT_FALSE(tab()->showsProgress());
+    EXPECT_EQ(content->subtitleLabel()->text(), QStringLiteral("0 facture(s) — OCR & comptabilisation automatique"));
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, RowsOfferTheActionsOfTheirState)
+{
+    EXPECT_EQ(buttonsOf(59), (std::vector<QString> {QStringLiteral("payment")}));               // posted
+    EXPECT_EQ(buttonsOf(56), (std::vector<QString> {QStringLiteral("payment")}));               // posted, likely asset
+    EXPECT_EQ(buttonsOf(60), (std::vector<QString> {QStringLiteral("post"), QStringLiteral("edit"),
+                                                    QStringLiteral("delete")}));
+    EXPECT_EQ(buttonsOf(50), (std::vector<QString> {QStringLiteral("asset"), QStringLiteral("post"),
+                                                    QStringLiteral("edit"), QStringLiteral("delete")}));
+    const auto buttons = tab()->rowDelegate()->buttons(tab()->list()->visualRect(tab()->model()->index(rowOf(60))),
+                                                      tab()->model()->index(rowOf(60)));
+    for (const auto& b : buttons) {
+        if (b.id != QLatin1String("post"))
+            EXPECT_FALSE(b.toolTip.isEmpty()) << b.id.toStdString();
+    }
+    shot(QStringLiteral("purchases-factures"));
+}
+
+TEST_F(PurchasesViewTest, ClickingPostTwicePostsOnceAndShowsProgressMeanwhile)
+{
+    server->reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
+                  FakeReply::json(200, "{}").after(std::chrono::milliseconds(300)));
+    const int row = rowOf(60);
+    clickRowButton(tab()->list(), row, QStringLiteral("post"));
+    ASSERT_TRUE(waitFor([&] { return vm->isPosting(60); }));
+    EXPECT_EQ(tab()->rowDelegate()->statusArea(tab()->model()->invoice(row)),
+              PurchaseInvoiceRowDelegate::StatusArea::busy);
+    EXPECT_TRUE(tab()->list()->buttonRect(row, QStringLiteral("post")).isEmpty()); // progress replaces the buttons
+    tab()->trigger(row, QStringLiteral("post"));
+    ASSERT_TRUE(waitFor([&] { return !vm->isPosting(60) && lastToast().contains(QStringLiteral("comptabilisée")); }));
+    EXPECT_EQ(server->count("POST", "/api/v1/purchases/invoices/60/post-accounting"), 1u);
+}
+
+TEST_F(PurchasesViewTest, DeletionAsksFirstAndOnlySupprimerSends)
+{
+    clickRowButton(tab()->list(), rowOf(60), QStringLiteral("delete"));
+    ASSERT_TRUE(waitFor([&] { return tab()->deleteConfirmation() && tab()->deleteConfirmation()->isVisible(); }));
+    QMessageBox* box = tab()->deleteConfirmation();
+    EXPECT_EQ(box->text(), QStringLiteral("Supprimer la facture GM-2025-118 ?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Cette action est irréversible."));
+    shotWithSheet(QStringLiteral("purchases-suppression"), box);
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == QStringLiteral("Annuler"))
+            b->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(writes().empty());
+
+    tab()->trigger(rowOf(63), QStringLiteral("delete"));
+    ASSERT_TRUE(waitFor([&] { return tab()->deleteConfirmation() && tab()->deleteConfirmation()->isVisible(); }));
+    EXPECT_EQ(tab()->deleteConfirmation()->text(), QStringLiteral("Supprimer la facture (sans numéro) ?"));
+    for (QAbstractButton* b : tab()->deleteConfirmation()->buttons())
+        if (b->text() == QStringLiteral("Supprimer"))
+            b->click();
+    ASSERT_TRUE(waitFor([&] { return rowOf(63) < 0; }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "DELETE /api/v1/purchases/invoices/63");
+}
+
+TEST_F(PurchasesViewTest, PaymentMenuSendsHalfTheAmountForPartial)
+{
+    clickRowButton(tab()->list(), rowOf(61), QStringLiteral("payment"));
+    ASSERT_TRUE(waitFor([&] { return tab()->lastMenu() && tab()->lastMenu()->isVisible(); }));
+    QStringList titles;
+    for (QAction* action : tab()->lastMenu()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Marquer impayée"), QStringLiteral("Marquer partiellement payée"),
+                                    QStringLiteral("Marquer payée")}));
+    tab()->lastMenu()->actions()[1]->trigger();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty(); }));
+    EXPECT_EQ(writes()[0].target, "/api/v1/purchases/invoices/61/payment");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"partial","paid_amount":70.8})");
+}
+
+TEST_F(PurchasesViewTest, KeyboardReachesTheRowActionsThroughItsMenu)
+{
+    tab()->list()->setFocus();
+    tab()->list()->setCurrentIndex(tab()->model()->index(rowOf(50)));
+    QTest::keyClick(tab()->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab()->lastMenu() && tab()->lastMenu()->isVisible(); }));
+    QStringList titles;
+    for (QAction* action : tab()->lastMenu()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Créer l'immobilisation"), QStringLiteral("Comptabiliser"),
+                                    QStringLiteral("Corriger cette facture"), QStringLiteral("Supprimer cette facture")}));
+}
+
+// ---- Analysis ---------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, DroppedFileHighlightsTheZoneAndIsAnalysedIntoTheCard)
+{
+    AnalyzeSection* zone = tab()->analyzeSection();
+    QMimeData text;
+    text.setText(QStringLiteral("un extrait de texte"));
+    QDragEnterEvent textEnter(zone->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(zone->isTargeted());
+
+    const QString path = dir.filePath(QStringLiteral("durand.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kPdf);
+    }
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(zone->isTargeted());
+    QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &drop);
+    EXPECT_FALSE(zone->isTargeted());
+
+    ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard() && !vm->isAnalyzing(); }));
+    ASSERT_EQ(server->count("POST", "/api/v1/purchases/analyze"), 1u);
+    AnalyzeResultCard* card = tab()->resultCard();
+    EXPECT_EQ(card->badge()->text(), QStringLiteral("Confiance 93%"));
+    EXPECT_EQ(card->grid()->supplierField()->edit()->text(), QStringLiteral("Imprimerie Durand"));
+    EXPECT_EQ(card->grid()->dateField()->edit()->text(), QStringLiteral("18/06/2025"));
+    EXPECT_EQ(card->grid()->ttcField()->edit()->text(), QStringLiteral("255.00"));
+    EXPECT_EQ(card->proposalRows(), (QStringList {QStringLiteral("606300|Imprimerie Durand F-2025-0377|212.50|"),
+                                                  QStringLiteral("445660|TVA déductible 20 %|42.50|"),
+                                                  QStringLiteral("401DUR|Imprimerie Durand F-2025-0377||255.00")}));
+    EXPECT_FALSE(card->isOcrExpanded());
+    card->ocrToggle()->click();
+    EXPECT_TRUE(card->ocrText()->isVisible());
+    shot(QStringLiteral("purchases-analyse"));
+
+    // "Ignorer" hides the card and deletes nothing.
+    card->ignoreButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !tab()->showsResultCard(); }));
+    EXPECT_EQ(server->count("DELETE", "/api/v1/purchases/invoices/64"), 0u);
+}
+
+TEST_F(PurchasesViewTest, CardPostsItsCorrectionsOnceAndGoesAway)
+{
+    const QString path = dir.filePath(QStringLiteral("durand.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kPdf);
+    }
+    vm->setOpenPanel([path](QString) -> QCoro::Task<std::optional<QString>> { co_return path; });
+    tab()->analyzeSection()->chooseButton()->click();
+    ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard() && !vm->isAnalyzing(); }));
+    AnalyzeResultCard* card = tab()->resultCard();
+    QLineEdit* ht = card->grid()->htField()->edit();
+    ht->selectAll();
+    QTest::keyClicks(ht, QStringLiteral("212,5"));
+    QLineEdit* date = card->grid()->dateField()->edit();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("19/06/2025"));
+    EXPECT_EQ(card->grid()->fields().invoiceDate, QStringLiteral("2025-06-19"));
+    server->clearRequests();
+    server->reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
+                  FakeReply::json(200, "{}").after(std::chrono::milliseconds(200)));
+
+    card->postButton()->click();
+    card->postButton()->click();
+    EXPECT_FALSE(card->postButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !tab()->showsResultCard(); }));
+    EXPECT_EQ(lastToast(), QStringLiteral("Facture comptabilisée."));
+    ASSERT_EQ(writes().size(), 2u);
+    EXPECT_NE(writes()[0].plainBody().find(R"("invoice_date":"2025-06-19","amount_ht":212.5)"), std::string::npos);
+    EXPECT_EQ(server->count("POST", "/api/v1/purchases/invoices/64/post-accounting"), 1u);
+}
+
+TEST_F(PurchasesViewTest, CardKeepsABadAmountAndSendsNothing)
+{
+    runTask(vm->analyzeInvoice([&] {
+        const QString path = dir.filePath(QStringLiteral("durand.pdf"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(kPdf);
+        return path;
+    }()));
+    ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard(); }));
+    AnalyzeResultCard* card = tab()->resultCard();
+    QLineEdit* tva = card->grid()->tvaField()->edit();
+    tva->selectAll();
+    QTest::keyClicks(tva, QStringLiteral("42,50 EUR"));
+    server->clearRequests();
+    card->postButton()->click();
+    ASSERT_TRUE(waitFor([&] { return card->postButton()->isEnabled(); }));
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(lastToast(), QStringLiteral("TVA — Saisie invalide : « 42,50 EUR » n'est pas un nombre."));
+    EXPECT_TRUE(tab()->showsResultCard());
+    EXPECT_EQ(tva->text(), QStringLiteral("42,50 EUR"));
+}
+
+// ---- Correction sheet ---------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, CorrectionSheetKeepsWhatWasTypedWhenRefusedAndClosesWhenSaved)
+{
+    clickRowButton(tab()->list(), rowOf(60), QStringLiteral("edit"));
+    ASSERT_TRUE(waitFor([&] { return tab()->editSheet() && tab()->editSheet()->isVisible(); }));
+    PurchaseEditInvoiceSheet* sheet = tab()->editSheet();
+    InvoiceEditFieldsGrid* grid = sheet->grid();
+    EXPECT_EQ(grid->supplierField()->edit()->text(), QStringLiteral("Garage Moreau"));
+    EXPECT_TRUE(grid->vatField()->edit()->text().isEmpty());
+    EXPECT_EQ(grid->accountField()->edit()->text(), QStringLiteral("615500"));
+    // The account menu offers the chart's class-6 accounts.
+    QMenu* menu = grid->accountField()->buildMenu();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("6")));
+    shotWithSheet(QStringLiteral("purchases-correction"), sheet);
+
+    QLineEdit* ttc = grid->ttcField()->edit();
+    ttc->selectAll();
+    QTest::keyClicks(ttc, QStringLiteral("1 250,50"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return sheet->saveButton()->isEnabled(); }));
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(lastToast(), QStringLiteral("Montant TTC — Saisie invalide : « 1 250,50 » n'est pas un nombre."));
+
+    server->reply("PUT", "/api/v1/purchases/invoices/{id}", FakeReply::error(409, "Facture verrouillée."));
+    ttc->selectAll();
+    QTest::keyClicks(ttc, QStringLiteral("1250,50"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return lastToast() == QStringLiteral("Enregistrement impossible : Facture verrouillée."); }));
+    ASSERT_TRUE(waitFor([&] { return sheet->saveButton()->isEnabled(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(ttc->text(), QStringLiteral("1250,50"));
+
+    server->clearScripts();
+    purchases = testing::installPurchases(*server);
+    QPointer<PurchaseEditInvoiceSheet> watched(sheet);
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !watched || !watched->isVisible(); }));
+    EXPECT_DOUBLE_EQ(purchases->invoice(60)->amountTtc, 1250.5);
+}
+
+// ---- Suppliers ----------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, SupplierRowOpensItsRecordWhoseFormSavesAndCloses)
+{
+    content->tabBar()->segment(PurchasesTab::suppliers)->click();
+    ASSERT_TRUE(waitFor([&] { return content->suppliersTab()->model()->rowCount() == 4 && !vm->isLoadingSuppliers(); }));
+    EXPECT_FALSE(content->suppliersTab()->showsProgress());
+    shot(QStringLiteral("purchases-fournisseurs"));
+
+    GlassRowList* list = content->suppliersTab()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
+    ASSERT_TRUE(waitFor([&] { return content->supplierSheet() && content->supplierSheet()->isVisible(); }));
+    SupplierDetailSheet* sheet = content->supplierSheet();
+    EXPECT_EQ(sheet->nameLabel()->text(), QStringLiteral("Pépinières du Lyonnais"));
+    EXPECT_EQ(sheet->captionLabel()->text(), QStringLiteral("2 facture(s) · 11735.00 € dépensés"));
+    EXPECT_EQ(sheet->termsEdit()->text(), QStringLiteral("30"));
+    EXPECT_EQ(sheet->regimePicker()->currentText(), QStringLiteral("TVA sur les débits (facturation)"));
+    ASSERT_EQ(sheet->history()->rowCount(), 2);
+    EXPECT_EQ(SupplierHistoryModel::lineTexts(sheet->history()->invoice(0)),
+              (QStringList {QStringLiteral("PL-25-0457"), QStringLiteral("10/06/2025"), QStringLiteral("3575.00 €")}));
+    shotWithSheet(QStringLiteral("purchases-fiche-fournisseur"), sheet);
+
+    sheet->emailEdit()->clear();
+    QTest::keyClicks(sheet->emailEdit(), QStringLiteral("compta@pepinieres-lyonnais.fr"));
+    sheet->regimePicker()->setCurrentIndex(1);
+    emit sheet->regimePicker()->activated(1);
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return lastToast() == QStringLiteral("Fiche fournisseur mise à jour."); }));
+    ASSERT_TRUE(waitFor([&] { return !vm->isSavingSupplier(); }));
+    EXPECT_EQ(purchases->supplier(24)->email, "compta@pepinieres-lyonnais.fr");
+    EXPECT_EQ(purchases->supplier(24)->vatRegime, "encaissements");
+    EXPECT_TRUE(content->supplierSheet()->isVisible()); // stays open, refreshed
+
+    content->supplierSheet()->closeButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->selectedSupplierDetail().has_value(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(content->supplierSheet() && content->supplierSheet()->isVisible());
+}
+
+// ---- Schedule and dashboard ---------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, ScheduleShowsBothSectionsAndPayeeMarksPaid)
+{
+    content->tabBar()->segment(PurchasesTab::schedule)->click();
+    PaymentScheduleTab* schedule = content->scheduleTab();
+    ASSERT_TRUE(waitFor([&] { return schedule->showsOverdue() && !vm->isLoadingSchedule(); }));
+    EXPECT_EQ(schedule->overdueHeading()->text(), QStringLiteral("En retard · 540.00 €"));
+    EXPECT_EQ(schedule->upcomingHeading()->text(), QStringLiteral("À venir · 4990.60 €"));
+    EXPECT_EQ(schedule->upcomingList()->model()->rowCount(), 4);
+    EXPECT_FALSE(schedule->showsEmptyText());
+    shot(QStringLiteral("purchases-echeancier"));
+
+    clickRowButton(schedule->overdueList(), 0, QStringLiteral("paid"));
+    ASSERT_TRUE(waitFor([&] { return !schedule->showsOverdue() && !vm->isLoadingSchedule(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/purchases/invoices/59/payment");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"paid"})");
+}
+
+TEST_F(PurchasesViewTest, ScheduleWithNothingDueSaysSo)
+{
+    server->reply("GET", "/api/v1/purchases/payment-schedule", FakeReply::json(200, R"({"overdue": []})"));
+    content->tabBar()->segment(PurchasesTab::schedule)->click();
+    ASSERT_TRUE(waitFor([&] { return content->scheduleTab()->showsEmptyText(); }));
+    EXPECT_FALSE(content->scheduleTab()->showsOverdue() || content->scheduleTab()->showsUpcoming());
+}
+
+TEST_F(PurchasesViewTest, DashboardShowsTheFiveCardsThePanelsAndTheMonthlyBars)
+{
+    content->tabBar()->segment(PurchasesTab::dashboard)->click();
+    PurchasesDashboardTab* dashboard = content->dashboardTab();
+    ASSERT_TRUE(waitFor([&] { return dashboard->showsContent(); }));
+    QStringList cards;
+    for (PurchaseKpiCard* card : dashboard->cards())
+        cards << card->title() + QLatin1Char('=') + card->valueText();
+    EXPECT_EQ(cards, (QStringList {QStringLiteral("Total dépensé=14682 €"), QStringLiteral("Factures comptabilisées=11"),
+                                   QStringLiteral("Fournisseurs=4"), QStringLiteral("Impayé=5531 €"),
+                                   QStringLiteral("En retard=540 €")}));
+    EXPECT_FALSE(dashboard->topSuppliersPanel()->isHidden());
+    EXPECT_FALSE(dashboard->categoriesPanel()->isHidden());
+    EXPECT_EQ(dashboard->chartCategories(), (QStringList {QStringLiteral("1/2025"), QStringLiteral("2/2025"),
+                                                          QStringLiteral("3/2025"), QStringLiteral("4/2025"),
+                                                          QStringLiteral("5/2025"), QStringLiteral("6/2025")}));
+    shot(QStringLiteral("purchases-tableau-de-bord"));
+
+    server->reply("GET", "/api/v1/purchases/dashboard", FakeReply::json(200, R"({"supplier_count": 2})"));
+    runTask(vm->loadDashboard());
+    ASSERT_TRUE(waitFor([&] { return dashboard->cards().size() == 5 && dashboard->cards()[0]->valueText() == QStringLiteral("—"); }));
+    EXPECT_EQ(dashboard->cards()[1]->valueText(), QStringLiteral("0"));
+    EXPECT_TRUE(dashboard->topSuppliersPanel()->isHidden());
+    EXPECT_TRUE(dashboard->monthlyPanel()->isHidden());
+}
+
+// ---- Fixed asset ------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, AssetSheetFollowsTheCategoryAndCreates)
+{
+    clickRowButton(tab()->list(), rowOf(50), QStringLiteral("asset"));
+    ASSERT_TRUE(waitFor([&] { return content->assetSheet() && content->assetSheet()->isVisible(); }));
+    CreateAssetFromInvoiceSheet* sheet = content->assetSheet();
+    EXPECT_EQ(sheet->invoiceLine()->text(),
+              QStringLiteral("Facture IRA-25-1184 · Informatique Rhône-Alpes · 1490.00 € HT"));
+    EXPECT_EQ(sheet->categoryPicker()->currentText(), QStringLiteral("Matériel informatique"));
+    EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("36"));
+    EXPECT_TRUE(sheet->methodSegment(QStringLiteral("linear"))->isChecked());
+    shotWithSheet(QStringLiteral("purchases-immobilisation"), sheet);
+
+    sheet->depreciableSwitch()->click();
+    ASSERT_TRUE(waitFor([&] { return !sheet->showsDepreciationRows(); }));
+    sheet->depreciableSwitch()->click();
+    ASSERT_TRUE(waitFor([&] { return sheet->showsDepreciationRows(); }));
+    EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("36"));
+
+    sheet->methodSegment(QStringLiteral("declining"))->click();
+    sheet->durationEdit()->clear();
+    QTest::keyClicks(sheet->durationEdit(), QStringLiteral("48"));
+    sheet->createButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->createAssetInvoice().has_value(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/from-invoice/50");
+    EXPECT_EQ(writes()[0].plainBody(),
+              R"({"category":"informatique","duration_months":48,"method":"declining","is_depreciable":true})");
+    ASSERT_TRUE(waitFor([&] { return !content->assetSheet(); }));
+}
+
+TEST_F(PurchasesViewTest, CancellingTheAssetSheetSendsNothingAndItDoesNotReopen)
+{
+    tab()->trigger(rowOf(50), QStringLiteral("asset"));
+    ASSERT_TRUE(waitFor([&] { return content->assetSheet() && content->assetSheet()->isVisible(); }));
+    content->assetSheet()->cancelButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->createAssetInvoice().has_value() && !content->assetSheet(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(content->assetSheet());
+    EXPECT_TRUE(writes().empty());
+}
+
+} // namespace
+} // namespace vermix

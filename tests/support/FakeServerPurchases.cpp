@@ -1,0 +1,541 @@
+#include "support/FakeServerPurchases.hpp"
+
+#include "Models/FixedAssetModels.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QDate>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+
+namespace vermix::testing {
+
+struct FakePurchases::State {
+    mutable std::mutex mutex;
+    std::vector<PurchaseInvoiceDto> invoices; // newest first, as the list is served
+    std::map<std::int64_t, PurchaseSupplierDetailDto> suppliers;
+    std::vector<std::int64_t> supplierOrder;
+    std::vector<FixedAssetCategoryDto> categories;
+    PurchaseAnalyzeResultDto analysisTemplate;
+    std::int64_t nextInvoiceId = 1;
+    std::int64_t nextSupplierId = 1;
+    std::int64_t nextAssetId = 100;
+    std::vector<std::string> writes;
+    std::ostream* writeLog = nullptr;
+
+    PurchaseInvoiceDto* invoice(std::int64_t id)
+    {
+        for (auto& i : invoices)
+            if (i.id == id)
+                return &i;
+        return nullptr;
+    }
+
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        std::string text = request.method + " " + request.target;
+        const std::string& body = request.plainBody();
+        if (!body.empty() && request.parts.empty())
+            text += " " + body;
+        for (const auto& part : request.parts)
+            text += " [" + part.name + ": " + part.filename + ", " + std::to_string(part.content.size()) + " octets]";
+        text += " → " + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << "écriture : " << text << std::endl;
+    }
+};
+
+namespace {
+
+using State = FakePurchases::State;
+
+// The day the sample company's schedule is computed on.
+const QDate kToday(2025, 6, 20);
+
+std::optional<std::int64_t> idSegment(const RecordedRequest& request, std::size_t fromEnd)
+{
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    const std::string& path = request.path;
+    while (start <= path.size()) {
+        const std::size_t end = path.find('/', start);
+        segments.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (segments.size() <= fromEnd)
+        return std::nullopt;
+    const std::string& text = segments[segments.size() - 1 - fromEnd];
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+std::optional<QDate> isoDate(const std::optional<std::string>& text)
+{
+    if (!text || text->size() != 10)
+        return std::nullopt;
+    const QDate date = QDate::fromString(QString::fromStdString(*text), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+bool startsWith(const std::string& bytes, std::string_view prefix)
+{
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// What the service can read: a PDF, a JPEG or a PNG, recognised by their first bytes.
+bool isInvoiceFile(const std::string& bytes)
+{
+    return startsWith(bytes, "%PDF-") || startsWith(bytes, "\xFF\xD8\xFF") || startsWith(bytes, "\x89PNG\r\n\x1A\n");
+}
+
+FakeReply notFound(std::string_view what)
+{
+    return FakeReply::error(404, std::string(what) + " introuvable.");
+}
+
+std::vector<PurchaseSupplierInvoiceDto> historyOf(const State& state, const std::string& name)
+{
+    std::vector<PurchaseSupplierInvoiceDto> out;
+    for (const auto& i : state.invoices) {
+        if (name.empty() || i.supplierName != name)
+            continue;
+        PurchaseSupplierInvoiceDto line;
+        line.id = i.id;
+        line.invoiceNumber = i.invoiceNumber;
+        line.invoiceDate = i.invoiceDate;
+        line.dueDate = i.dueDate;
+        line.amountTtc = i.amountTtc;
+        line.status = i.status;
+        line.paymentStatus = i.paymentStatus;
+        line.paidAmount = i.paidAmount;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The supplier's figures, from its invoices.
+PurchaseSupplierDto listEntry(const State& state, const PurchaseSupplierDetailDto& detail)
+{
+    PurchaseSupplierDto entry;
+    entry.id = detail.id;
+    entry.name = detail.name;
+    entry.email = detail.email;
+    entry.phone = detail.phone;
+    entry.address = detail.address;
+    entry.paymentTermsDays = detail.paymentTermsDays;
+    entry.iban = detail.iban;
+    entry.siret = detail.siret;
+    entry.defaultAccountNumber = detail.defaultAccountNumber;
+    std::int64_t spent = 0;
+    std::int64_t unpaid = 0;
+    for (const auto& line : historyOf(state, detail.name.value_or(""))) {
+        ++entry.invoiceCount;
+        const std::int64_t ttc = std::llround(line.amountTtc * 100);
+        spent += ttc;
+        if (line.paymentStatus != std::string("paid"))
+            unpaid += ttc - std::llround(line.paidAmount.value_or(0) * 100);
+        if (!entry.lastInvoiceDate || line.invoiceDate.value_or("") > *entry.lastInvoiceDate)
+            entry.lastInvoiceDate = line.invoiceDate;
+    }
+    entry.totalSpent = double(spent) / 100;
+    entry.unpaidAmount = double(unpaid) / 100;
+    return entry;
+}
+
+PurchaseSupplierDetailDto detailOf(const State& state, const PurchaseSupplierDetailDto& stored)
+{
+    PurchaseSupplierDetailDto detail = stored;
+    const PurchaseSupplierDto figures = listEntry(state, stored);
+    detail.invoices = historyOf(state, stored.name.value_or(""));
+    detail.invoiceCount = figures.invoiceCount;
+    detail.totalSpent = figures.totalSpent;
+    return detail;
+}
+
+FakeReply schedule(const State& state)
+{
+    PurchasePaymentScheduleDto out;
+    out.overdue.emplace();
+    out.upcoming.emplace();
+    std::int64_t overdueCents = 0;
+    std::int64_t upcomingCents = 0;
+    // Oldest due date first.
+    std::vector<const PurchaseInvoiceDto*> due;
+    for (const auto& i : state.invoices)
+        if (i.paymentStatus != std::string("paid") && isoDate(i.dueDate))
+            due.push_back(&i);
+    std::stable_sort(due.begin(), due.end(), [](auto* a, auto* b) { return *a->dueDate < *b->dueDate; });
+    for (const auto* i : due) {
+        PurchasePaymentScheduleItemDto item;
+        item.id = i->id;
+        item.supplierName = i->supplierName;
+        item.invoiceNumber = i->invoiceNumber;
+        item.dueDate = i->dueDate;
+        item.amountTtc = i->amountTtc;
+        item.paidAmount = i->paidAmount.value_or(0);
+        const std::int64_t remaining = std::llround(i->amountTtc * 100) - std::llround(item.paidAmount * 100);
+        item.remaining = double(remaining) / 100;
+        item.paymentStatus = i->paymentStatus.value_or("unpaid");
+        const qint64 days = kToday.daysTo(*isoDate(i->dueDate));
+        if (days < 0) {
+            item.daysOverdue = -days;
+            overdueCents += remaining;
+            out.overdue->push_back(item);
+        } else {
+            item.daysUntilDue = days;
+            upcomingCents += remaining;
+            out.upcoming->push_back(item);
+        }
+    }
+    out.overdueTotal = double(overdueCents) / 100;
+    out.upcomingTotal = double(upcomingCents) / 100;
+    return FakeReply::json(200, wire::writeRecord(out));
+}
+
+FakeReply analyze(State& state, const RecordedRequest& request)
+{
+    const MultipartPart* file = nullptr;
+    for (const auto& part : request.parts)
+        if (part.name == "file")
+            file = &part;
+    if (!file)
+        return FakeReply::error(400, "Aucun fichier reçu : envoyez la facture dans le champ « file ».");
+    if (file->content.empty())
+        return FakeReply::error(422, "Le fichier « " + file->filename + " » est vide.");
+    if (!isInvoiceFile(file->content))
+        return FakeReply::error(415, "Format non pris en charge : « " + file->filename
+                                         + " » n'est ni un PDF ni une image JPG ou PNG.");
+
+    PurchaseAnalyzeResultDto result = state.analysisTemplate;
+    result.invoiceId = state.nextInvoiceId++;
+    PurchaseInvoiceDto invoice;
+    invoice.id = result.invoiceId;
+    invoice.supplierName = result.supplierName;
+    invoice.supplierThirdPartyId = result.supplierThirdPartyId;
+    invoice.invoiceNumber = result.invoiceNumber;
+    invoice.invoiceDate = result.invoiceDate;
+    invoice.dueDate = result.dueDate;
+    invoice.amountHt = result.amountHt;
+    invoice.amountTva = result.amountTva;
+    invoice.amountTtc = result.amountTtc;
+    invoice.vatRate = result.vatRate;
+    invoice.confidence = result.confidence;
+    invoice.paymentStatus = "unpaid";
+    invoice.suggestedExpenseAccount = result.suggestedExpenseAccount;
+    invoice.isLikelyFixedAsset = false;
+    invoice.sourceFileName = file->filename;
+    state.invoices.insert(state.invoices.begin(), invoice);
+    return FakeReply::json(200, wire::writeRecord(result));
+}
+
+FakeReply saveEdits(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 0);
+    PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
+    if (!invoice)
+        return notFound("Facture");
+    if (invoice->status == std::string("posted"))
+        return FakeReply::error(409, "Facture déjà comptabilisée : elle ne peut plus être modifiée.");
+    const auto body = readBody<PurchaseInvoiceEditsBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête illisible.");
+    if (body->invoiceDate && !isoDate(body->invoiceDate))
+        return FakeReply::error(422, "Date de facture invalide : « " + *body->invoiceDate + " ».");
+    if (!body->amountHt || !body->amountTva || !body->amountTtc)
+        return FakeReply::error(422, "Les trois montants sont obligatoires.");
+    if (body->supplierName)
+        invoice->supplierName = body->supplierName;
+    if (body->invoiceNumber)
+        invoice->invoiceNumber = body->invoiceNumber;
+    if (body->invoiceDate)
+        invoice->invoiceDate = body->invoiceDate;
+    invoice->amountHt = *body->amountHt;
+    invoice->amountTva = *body->amountTva;
+    invoice->amountTtc = *body->amountTtc;
+    if (body->expenseAccountNumber)
+        invoice->suggestedExpenseAccount = body->expenseAccountNumber;
+    return FakeReply::json(200, "{\"success\":true}");
+}
+
+FakeReply postAccounting(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 1);
+    PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
+    if (!invoice)
+        return notFound("Facture");
+    if (invoice->status == std::string("posted"))
+        return FakeReply::error(409, "Facture déjà comptabilisée.");
+    const auto body = readBody<PurchasePostBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête illisible.");
+    if (body->expenseAccountNumber.empty())
+        return FakeReply::error(422, "Compte de charge manquant.");
+    if (std::llround(invoice->amountTtc * 100) <= 0)
+        return FakeReply::error(422, "Montant TTC nul : la facture ne peut pas être comptabilisée.");
+    const std::string name = invoice->supplierName.value_or("");
+    if (name.empty())
+        return FakeReply::error(422, "Fournisseur manquant : corrigez la facture avant de la comptabiliser.");
+    const bool known = std::any_of(state.suppliers.begin(), state.suppliers.end(),
+                                   [&](const auto& s) { return s.second.name == name; });
+    if (!known) {
+        if (!body->autoCreateSupplier)
+            return FakeReply::error(422, "Fournisseur inconnu : « " + name + " ».");
+        PurchaseSupplierDetailDto supplier;
+        supplier.id = state.nextSupplierId++;
+        supplier.name = name;
+        supplier.vatRegime = "debits";
+        state.suppliers[supplier.id] = supplier;
+        state.supplierOrder.push_back(supplier.id);
+    }
+    invoice->status = "posted";
+    invoice->suggestedExpenseAccount = body->expenseAccountNumber;
+    if (!invoice->paymentStatus)
+        invoice->paymentStatus = "unpaid";
+    if (!invoice->paidAmount)
+        invoice->paidAmount = 0.0;
+    return FakeReply::json(200, "{\"success\":true}");
+}
+
+FakeReply payment(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 1);
+    PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
+    if (!invoice)
+        return notFound("Facture");
+    const auto body = readBody<PurchasePaymentStatusBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête illisible.");
+    if (body->status == "paid") {
+        invoice->paidAmount = invoice->amountTtc;
+    } else if (body->status == "unpaid") {
+        invoice->paidAmount = 0.0;
+    } else if (body->status == "partial") {
+        if (!body->paidAmount || *body->paidAmount <= 0 || *body->paidAmount >= invoice->amountTtc)
+            return FakeReply::error(422, "Montant payé invalide pour un paiement partiel.");
+        invoice->paidAmount = body->paidAmount;
+    } else {
+        return FakeReply::error(422, "Statut de paiement inconnu : « " + body->status + " ».");
+    }
+    invoice->paymentStatus = body->status;
+    return FakeReply::json(200, "{\"success\":true}");
+}
+
+FakeReply deleteInvoice(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 0);
+    const PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
+    if (!invoice)
+        return notFound("Facture");
+    if (invoice->status == std::string("posted"))
+        return FakeReply::error(409, "Une facture comptabilisée ne peut pas être supprimée.");
+    state.invoices.erase(std::remove_if(state.invoices.begin(), state.invoices.end(),
+                                        [&](const auto& i) { return i.id == *id; }),
+                         state.invoices.end());
+    return FakeReply::json(204, "");
+}
+
+FakeReply saveSupplier(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 0);
+    const auto found = id ? state.suppliers.find(*id) : state.suppliers.end();
+    if (found == state.suppliers.end())
+        return notFound("Fournisseur");
+    const auto body = readBody<PurchaseSupplierProfileBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête illisible.");
+    if (body->vatRegime != "debits" && body->vatRegime != "encaissements")
+        return FakeReply::error(422, "Régime de TVA inconnu : « " + body->vatRegime + " ».");
+    if (body->paymentTermsDays && (*body->paymentTermsDays < 0 || *body->paymentTermsDays > 365))
+        return FakeReply::error(422, "Le délai de paiement doit être compris entre 0 et 365 jours.");
+    PurchaseSupplierDetailDto& supplier = found->second;
+    supplier.email = body->email;
+    supplier.phone = body->phone;
+    supplier.address = body->address;
+    supplier.paymentTermsDays = body->paymentTermsDays;
+    supplier.iban = body->iban;
+    supplier.vatRegime = body->vatRegime;
+    return FakeReply::json(200, "{\"success\":true}");
+}
+
+FakeReply assetFromInvoice(State& state, const RecordedRequest& request)
+{
+    const auto id = idSegment(request, 0);
+    const PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
+    if (!invoice)
+        return notFound("Facture");
+    const auto body = readBody<PurchaseCreateAssetBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête illisible.");
+    const auto category = std::find_if(state.categories.begin(), state.categories.end(),
+                                       [&](const auto& c) { return c.key == body->category; });
+    if (category == state.categories.end())
+        return FakeReply::error(422, "Catégorie d'immobilisation inconnue : « " + body->category + " ».");
+    if (body->method != "linear" && body->method != "declining")
+        return FakeReply::error(422, "Méthode d'amortissement inconnue : « " + body->method + " ».");
+    const std::int64_t months = body->durationMonths.value_or(category->defaultDurationMonths);
+    if (body->isDepreciable && months <= 0)
+        return FakeReply::error(422, "La durée d'amortissement doit être d'au moins un mois.");
+
+    FixedAssetDetailDto detail;
+    FixedAssetDto& asset = detail.asset;
+    asset.id = state.nextAssetId++;
+    asset.name = "Facture " + invoice->invoiceNumberDisplay() + " — " + invoice->supplierDisplay();
+    asset.category = category->key;
+    asset.categoryLabel = category->label;
+    asset.assetAccount = category->assetAccount;
+    asset.depreciationAccount = category->depreciationAccount;
+    asset.expenseAccount = "681120";
+    asset.supplierName = invoice->supplierName;
+    asset.acquisitionDate = invoice->invoiceDate.value_or("2025-06-20");
+    asset.putInServiceDate = asset.acquisitionDate;
+    asset.acquisitionValueHt = invoice->amountHt;
+    asset.durationMonths = body->isDepreciable ? months : 0;
+    asset.method = body->method;
+    asset.isDepreciable = body->isDepreciable;
+    asset.status = "in_service";
+    asset.netBookValue = invoice->amountHt;
+    asset.inventoryStatus = "not_checked";
+    return FakeReply::json(201, wire::writeRecord(detail));
+}
+
+} // namespace
+
+FakePurchases::FakePurchases(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakePurchases::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+std::optional<PurchaseInvoiceDto> FakePurchases::invoice(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (const auto* i = m_state->invoice(id))
+        return *i;
+    return std::nullopt;
+}
+
+std::optional<PurchaseSupplierDetailDto> FakePurchases::supplier(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto found = m_state->suppliers.find(id);
+    if (found == m_state->suppliers.end())
+        return std::nullopt;
+    return detailOf(*m_state, found->second);
+}
+
+std::size_t FakePurchases::invoiceCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->invoices.size();
+}
+
+std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options)
+{
+    auto state = std::make_shared<State>();
+    state->writeLog = options.writeLog;
+    const std::filesystem::path root(options.fixturesDir);
+    const auto text = [&root](const char* module, const char* name) {
+        return readFile(root / module / name).value_or(std::string());
+    };
+
+    state->invoices = wire::readRecord<PurchaseInvoiceListDto>(text("purchases", "invoices.json"))
+                          .invoices.value_or(std::vector<PurchaseInvoiceDto> {});
+    for (const auto& i : state->invoices)
+        state->nextInvoiceId = std::max(state->nextInvoiceId, i.id + 1);
+    state->analysisTemplate = wire::readRecord<PurchaseAnalyzeResultDto>(text("purchases", "analyze.json"));
+    state->categories = wire::readList<FixedAssetCategoryDto>(text("fixed-assets", "categories.json"));
+
+    const auto list = wire::readRecord<PurchaseSuppliersListDto>(text("purchases", "suppliers.json"))
+                          .suppliers.value_or(std::vector<PurchaseSupplierDto> {});
+    const auto sampleDetail = wire::readRecord<PurchaseSupplierDetailDto>(text("purchases", "supplier-detail.json"));
+    for (const auto& s : list) {
+        PurchaseSupplierDetailDto detail;
+        detail.id = s.id;
+        detail.name = s.name;
+        detail.email = s.email;
+        detail.phone = s.phone;
+        detail.address = s.address;
+        detail.paymentTermsDays = s.paymentTermsDays;
+        detail.iban = s.iban;
+        detail.siret = s.siret;
+        detail.defaultAccountNumber = s.defaultAccountNumber;
+        if (s.id == sampleDetail.id)
+            detail.vatRegime = sampleDetail.vatRegime;
+        state->suppliers[s.id] = detail;
+        state->supplierOrder.push_back(s.id);
+        state->nextSupplierId = std::max(state->nextSupplierId, s.id + 1);
+    }
+
+    const auto read = [&server, state](const char* method, const char* path,
+                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            return answer(*state, request);
+        });
+    };
+    const auto write = [&server, state](const char* method, const char* path,
+                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            FakeReply reply = answer(*state, request);
+            state->logWrite(request, reply.status);
+            return reply;
+        });
+    };
+
+    read("GET", "/api/v1/purchases/invoices", [](State& s, const RecordedRequest& request) {
+        PurchaseInvoiceListDto out;
+        out.invoices = s.invoices;
+        if (const auto limit = request.queryParam("limit"); limit && !limit->empty()
+            && std::all_of(limit->begin(), limit->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const std::size_t cut = std::size_t(std::stoull(*limit));
+            if (out.invoices->size() > cut)
+                out.invoices->resize(cut);
+        }
+        return FakeReply::json(200, wire::writeRecord(out));
+    });
+    read("GET", "/api/v1/purchases/suppliers", [](State& s, const RecordedRequest&) {
+        PurchaseSuppliersListDto out;
+        out.suppliers.emplace();
+        for (const auto id : s.supplierOrder)
+            out.suppliers->push_back(listEntry(s, s.suppliers.at(id)));
+        return FakeReply::json(200, wire::writeRecord(out));
+    });
+    read("GET", "/api/v1/purchases/suppliers/{id}", [](State& s, const RecordedRequest& request) {
+        const auto id = idSegment(request, 0);
+        const auto found = id ? s.suppliers.find(*id) : s.suppliers.end();
+        if (found == s.suppliers.end())
+            return notFound("Fournisseur");
+        return FakeReply::json(200, wire::writeRecord(detailOf(s, found->second)));
+    });
+    read("GET", "/api/v1/purchases/payment-schedule", [](State& s, const RecordedRequest&) { return schedule(s); });
+
+    write("POST", "/api/v1/purchases/analyze", analyze);
+    write("PUT", "/api/v1/purchases/invoices/{id}", saveEdits);
+    write("POST", "/api/v1/purchases/invoices/{id}/post-accounting", postAccounting);
+    write("PUT", "/api/v1/purchases/invoices/{id}/payment", payment);
+    write("DELETE", "/api/v1/purchases/invoices/{id}", deleteInvoice);
+    write("PUT", "/api/v1/purchases/suppliers/{id}", saveSupplier);
+    write("POST", "/api/v1/fixed-assets/from-invoice/{id}", assetFromInvoice);
+
+    return std::make_shared<FakePurchases>(state);
+}
+
+} // namespace vermix::testing
