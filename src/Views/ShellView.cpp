@@ -1,4 +1,5 @@
 #include "Views/ShellView.hpp"
+#include "Views/TaxReturns/TaxReturnsView.hpp"
 
 #include "Services/AuthService.hpp"
 #include "ViewModels/AppState.hpp"
@@ -151,6 +152,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("launch"), [](AppState& state, QWidget* parent) -> QWidget* { return new LaunchCenterView(state, parent); }},
         {QStringLiteral("accounting"), [](AppState& state, QWidget* parent) -> QWidget* { return new AccountingView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
+        {QStringLiteral("edi"), [](AppState& state, QWidget* parent) -> QWidget* { return new TaxReturnsView(state, parent); }},
     };
     return makers;
 }

@@ -14,6 +14,8 @@
 
 #include "Models/AccountingModels.hpp"
 #include "Models/TaxReturnModels.hpp"
+// ModuleViewModel's inline api() needs the complete client type.
+#include "Services/APIService.hpp"
 #include "ViewModels/ModuleViewModel.hpp"
 #include "ViewModels/TaxReturns/VatBoxTable.hpp"
 
