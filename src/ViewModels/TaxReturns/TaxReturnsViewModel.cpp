@@ -468,6 +468,11 @@ void TaxReturnsViewModel::noteUnreadableBox(const VatBoxRow& row, bool tax, cons
     notify();
 }
 
+bool TaxReturnsViewModel::isBoxUnreadable(const VatBoxRow& row, bool tax) const
+{
+    return m_unreadableBoxes.contains(boxKey(row, tax));
+}
+
 void TaxReturnsViewModel::clearUnreadableBox(const VatBoxRow& row, bool tax)
 {
     if (m_unreadableBoxes.remove(boxKey(row, tax)) > 0)

@@ -117,6 +117,7 @@ public:
     void noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed);
     void clearUnreadableBox(const VatBoxRow& row, bool tax);
     bool hasUnreadableBoxes() const { return !m_unreadableBoxes.isEmpty(); }
+    bool isBoxUnreadable(const VatBoxRow& row, bool tax) const;
     void recomputeLocalTotals();
 
     // The two bounds of the period holding the reference date.

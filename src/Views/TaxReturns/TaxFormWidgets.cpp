@@ -49,9 +49,11 @@ AmountField::AmountField(const QString& placeholder, QWidget* parent)
     connect(this, &QLineEdit::editingFinished, this, &AmountField::commit);
 }
 
-void AmountField::setValue(double value)
+void AmountField::setValue(double value, bool keepUnreadable)
 {
-    if (hasFocus() && value == m_value)
+    if (m_unreadable && keepUnreadable)
+        return;
+    if (hasFocus() && value == m_value && !m_unreadable)
         return;
     m_value = value;
     const QString shown = frenchAmount(value);
@@ -69,8 +71,10 @@ void AmountField::commit()
 {
     const FrenchAmountReading reading = readFrenchAmount(text());
     if (!reading.empty && !reading.value) {
-        if (!m_unreadable) {
+        // Reported once per text: Return and the focus leaving both finish an edit.
+        if (!m_unreadable || m_reportedText != text()) {
             setUnreadable(true);
+            m_reportedText = text();
             emit unreadable(text().trimmed());
         }
         return;
@@ -141,10 +145,10 @@ TvaRateRow::TvaRateRow(const QString& label, QWidget* parent)
     row->addWidget(framed(m_tax), 1);
 }
 
-void TvaRateRow::setValues(double base, double tax)
+void TvaRateRow::setValues(double base, double tax, bool keepBase, bool keepTax)
 {
-    m_base->setValue(base);
-    m_tax->setValue(tax);
+    m_base->setValue(base, keepBase);
+    m_tax->setValue(tax, keepTax);
 }
 
 void TvaRateRow::setEditable(bool editable)

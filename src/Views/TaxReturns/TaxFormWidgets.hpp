@@ -33,8 +33,9 @@ class AmountField : public QLineEdit {
 public:
     explicit AmountField(const QString& placeholder, QWidget* parent = nullptr);
 
-    // Shows `value` unless the user is typing in the field.
-    void setValue(double value);
+    // Shows `value` unless the user is typing in the field; text that does not
+    // read stays while `keepUnreadable` holds.
+    void setValue(double value, bool keepUnreadable = false);
     double value() const { return m_value; }
     bool holdsUnreadableText() const { return m_unreadable; }
 
@@ -51,6 +52,7 @@ private:
 
     double m_value = 0;
     bool m_unreadable = false;
+    QString m_reportedText;
 };
 
 // The label above an amount field.
@@ -60,7 +62,7 @@ class TvaField : public QWidget {
 public:
     TvaField(const QString& label, QWidget* parent = nullptr);
     AmountField* field() const { return m_field; }
-    void setValue(double value) { m_field->setValue(value); }
+    void setValue(double value, bool keepUnreadable = false) { m_field->setValue(value, keepUnreadable); }
     void setEditable(bool editable) { m_field->setEnabled(editable); }
 
 private:
@@ -75,7 +77,7 @@ public:
     TvaRateRow(const QString& label, QWidget* parent = nullptr);
     AmountField* baseField() const { return m_base; }
     AmountField* taxField() const { return m_tax; }
-    void setValues(double base, double tax);
+    void setValues(double base, double tax, bool keepBase = false, bool keepTax = false);
     void setEditable(bool editable);
 
 private:

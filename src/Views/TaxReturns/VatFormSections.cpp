@@ -72,13 +72,14 @@ void VatRowSet::refresh()
         switch (row->kind) {
         case VatRowKind::amount: {
             auto* f = static_cast<TvaField*>(widget);
-            f->setValue(b.*row->field);
+            f->setValue(b.*row->field, m_vm->isBoxUnreadable(*row, false));
             f->setEditable(editable);
             break;
         }
         case VatRowKind::rate: {
             auto* line = static_cast<TvaRateRow*>(widget);
-            line->setValues(b.*row->field, b.*row->taxField);
+            line->setValues(b.*row->field, b.*row->taxField, m_vm->isBoxUnreadable(*row, false),
+                            m_vm->isBoxUnreadable(*row, true));
             line->setEditable(editable);
             break;
         }
