@@ -4,6 +4,7 @@
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerTaxReturns.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
+    vermix::testing::TaxReturnsFakeOptions taxReturns;
+    taxReturns.writeLog = &std::cout;
+    vermix::testing::installTaxReturns(server, taxReturns);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

@@ -17,6 +17,15 @@
 #include "Views/AccountingView.hpp"
 #include "Views/LoginView.hpp"
 #include "Views/ShellView.hpp"
+#include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/TaxReturns/CorporateTaxTab.hpp"
+#include "Views/TaxReturns/SubmissionList.hpp"
+#include "Views/TaxReturns/TaxReturnsView.hpp"
+#include "Views/TaxReturns/VatFormSections.hpp"
+#include "Views/TaxReturns/VatInstalmentsSection.hpp"
+#include "Views/TaxReturns/VatTab.hpp"
+#include "Views/TaxReturns/VatCreditHistoryChart.hpp"
+#include <QScrollArea>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -130,11 +139,51 @@ public:
             settle();
             shoot(id);
             visitTabs(shell, id);
+            if (id == QLatin1String("edi"))
+                visitTaxReturns(shell, id);
         }
     }
 
 private:
     vermix::AppState::Phase phase() const { return m_app.state().phase(); }
+
+    // Tax returns: October's draft with its totals, the instalments and credit chart of the
+    // simplified regime, the corporate-tax tab and the history.
+    void visitTaxReturns(vermix::ShellView* shell, const QString& id)
+    {
+        QWidget* screen = shell->detailContent();
+        auto* view = screen ? screen->findChild<vermix::TaxReturnsView*>() : nullptr;
+        if (!view && screen)
+            view = qobject_cast<vermix::TaxReturnsView*>(screen);
+        if (!view || !view->content())
+            return;
+        vermix::TaxReturnsContent* content = view->content();
+        vermix::VatTab* tab = content->vatTab();
+        tab->previousButton()->click();
+        settle();
+        shoot(id + QStringLiteral("-tva"));
+        view->scrollArea()->ensureWidgetVisible(tab->totals(), 0, 40);
+        settle(500);
+        shoot(id + QStringLiteral("-tva-totaux"));
+        content->configToggle()->click();
+        content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
+        settle();
+        view->scrollArea()->ensureWidgetVisible(tab->instalments(), 0, 40);
+        settle(500);
+        view->scrollArea()->ensureWidgetVisible(tab->chart(), 0, 40);
+        settle(500);
+        shoot(id + QStringLiteral("-acomptes-credit"));
+        content->regimePicker()->button(QStringLiteral("monthly"))->click();
+        content->configToggle()->click();
+        content->tabPicker()->button(QStringLiteral("IS"))->click();
+        settle();
+        view->scrollArea()->ensureWidgetVisible(content->corporateTaxTab(), 0, 40);
+        settle(500);
+        shoot(id + QStringLiteral("-is"));
+        view->scrollArea()->ensureWidgetVisible(content->history(), 0, 40);
+        settle(500);
+        shoot(id + QStringLiteral("-historique"));
+    }
 
     // Screens with a tab bar: each tab after the first.
     void visitTabs(vermix::ShellView* shell, const QString& id)
@@ -212,6 +261,8 @@ int main(int argc, char* argv[])
     vermix.show();
 
     out() << "Visite de Vermix :" << Qt::endl;
+    // The sample company's tax history is of 2025: look at it from mid-November 2025.
+    vermix::TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
     Tour tour(vermix, folder);
     if (!tour.signIn(parser.value(emailOption), parser.value(passwordOption), parser.value(codeOption)))
         return 1;

@@ -4,6 +4,7 @@
 
 #include <QBarCategoryAxis>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QChartView>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -46,9 +47,11 @@ void VatCreditHistoryChart::refresh()
 
     auto* chart = new QChart;
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setMargins(QMargins(4, 4, 4, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(styleFont(TextStyle::Caption2));
     m_credit = new QLineSeries;
     m_credit->setName(QStringLiteral("Crédit à reporter"));
     m_credit->setColor(green());
@@ -67,7 +70,6 @@ void VatCreditHistoryChart::refresh()
     chart->addSeries(m_credit);
     chart->addSeries(m_due);
     auto* x = new QBarCategoryAxis;
-    x->setTitleText(QStringLiteral("Période"));
     x->append(m_categories);
     x->setLabelsFont(styleFont(TextStyle::Caption2));
     auto* y = new QValueAxis;
