@@ -144,10 +144,59 @@ struct EdiSubmissionsListDto {
 };
 BOOST_DESCRIBE_STRUCT(EdiSubmissionsListDto, (), (submissions))
 
+// ---- Request bodies and write answers ----
+
+// The module configuration as saved; every field always sent.
+struct EdiConfigBody {
+    std::string environment;
+    std::string partnerReference;
+    bool isActive = false;
+    std::string notes;
+    std::string tvaRegime;
+};
+BOOST_DESCRIBE_STRUCT(EdiConfigBody, (), (environment, partnerReference, isActive, notes, tvaRegime))
+
+// The answer to a VAT draft save: the stored return's id.
+struct TvaDraftSaveResult {
+    std::optional<std::int64_t> id;
+    std::optional<std::string> status;
+};
+BOOST_DESCRIBE_STRUCT(TvaDraftSaveResult, (), (id, status))
+
+// The answer to a VAT validation: where the next period starts.
+struct TvaValidateResult {
+    std::optional<bool> success;
+    std::optional<std::int64_t> accountingEntryId;
+    std::optional<std::string> nextPeriodStart;
+    std::optional<std::string> nextPeriodEnd;
+};
+BOOST_DESCRIBE_STRUCT(TvaValidateResult, (), (success, accountingEntryId, nextPeriodStart, nextPeriodEnd))
+
+// The amount booked for one instalment of the simplified regime.
+struct TvaAcompteBody {
+    double amount = 0;
+};
+BOOST_DESCRIBE_STRUCT(TvaAcompteBody, (), (amount))
+
+// The corporate-tax return of a fiscal year; the three fields always sent.
+struct IsSaveBody {
+    std::int64_t fiscalYearId = 0;
+    double validatedAmount = 0;
+    std::string notes;
+};
+BOOST_DESCRIBE_STRUCT(IsSaveBody, (), (fiscalYearId, validatedAmount, notes))
+
+struct IsSaveResult {
+    std::optional<std::int64_t> id;
+    std::optional<std::string> status;
+};
+BOOST_DESCRIBE_STRUCT(IsSaveResult, (), (id, status))
+
 // Records of this header that travel as JSON.
 using TaxReturnRecords =
     boost::mp11::mp_list<EdiStatusDto, EdiConfigDto, TvaPeriodDto, TvaLedgerValuesDto, TvaCreditHistoryDto,
                          TvaCreditHistoryPointDto, TvaAcomptesDto, TvaAcompteDto, IsEstimateDto, EdiSubmissionsListDto,
-                         EdiSubmissionSummaryDto>;
+                         EdiSubmissionSummaryDto, EdiConfigBody, TvaDraftSaveResult, TvaValidateResult,
+                         TvaAcompteBody, IsSaveBody, IsSaveResult>;
 
 } // namespace vermix

@@ -1,4 +1,5 @@
 #include "Views/ShellView.hpp"
+#include "Views/TaxReturns/TaxReturnsView.hpp"
 
 #include "Services/AuthService.hpp"
 #include "ViewModels/AppState.hpp"
@@ -159,6 +160,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("simulator"), [](AppState& state, QWidget* parent) -> QWidget* { return new SimulatorView(state, parent); }},
         {QStringLiteral("purchases"), [](AppState& state, QWidget* parent) -> QWidget* { return new PurchasesView(state, parent); }},
         {QStringLiteral("changelog"), [](AppState& state, QWidget* parent) -> QWidget* { return new ChangelogView(state, parent); }},
+        {QStringLiteral("edi"), [](AppState& state, QWidget* parent) -> QWidget* { return new TaxReturnsView(state, parent); }},
     };
     return makers;
 }

@@ -9,6 +9,7 @@
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerTaxReturns.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
     vermix::testing::PurchasesFakeOptions purchases;
     purchases.writeLog = &std::cout;
     vermix::testing::installPurchases(server, purchases);
+    vermix::testing::TaxReturnsFakeOptions taxReturns;
+    taxReturns.writeLog = &std::cout;
+    vermix::testing::installTaxReturns(server, taxReturns);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

@@ -56,4 +56,7 @@ using ModuleTourStep = bool (*)(TourStage&);
 // The modules whose screen shows more than its first state, by sidebar id.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours();
 
+// Fixes what the steps need before Vermix starts (the day the sample data is seen from).
+void prepareModuleTours();
+
 } // namespace vermix::tour

@@ -6,6 +6,8 @@ bool visitBilling(TourStage& stage);
 bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
+bool visitTaxReturns(TourStage& stage);
+void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
@@ -14,9 +16,19 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("treasury"), &visitTreasury},
         {QStringLiteral("billing"), &visitBilling},
         {QStringLiteral("purchases"), &visitPurchases},
+        {QStringLiteral("edi"), &visitTaxReturns},
         {QStringLiteral("simulator"), &visitSimulator},
     };
     return steps;
+}
+
+} // namespace vermix::tour
+
+namespace vermix::tour {
+
+void prepareModuleTours()
+{
+    prepareTaxReturnsTour();
 }
 
 } // namespace vermix::tour

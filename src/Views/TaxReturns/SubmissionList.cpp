@@ -1,0 +1,171 @@
+#include "Views/TaxReturns/SubmissionList.hpp"
+
+#include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace vermix {
+
+using namespace taxui;
+
+QString submissionStatusLabel(const std::optional<std::string>& status)
+{
+    if (!status)
+        return QStringLiteral("—");
+    if (*status == "draft")
+        return QStringLiteral("Brouillon");
+    if (*status == "validated")
+        return QStringLiteral("Validée");
+    if (*status == "transmitted")
+        return QStringLiteral("Transmis");
+    if (*status == "acknowledged")
+        return QStringLiteral("Accusé reçu");
+    if (*status == "rejected")
+        return QStringLiteral("Rejeté");
+    return QString::fromStdString(*status);
+}
+
+void SubmissionListModel::setSubmissions(std::vector<EdiSubmissionSummaryDto> submissions)
+{
+    beginResetModel();
+    m_rows = std::move(submissions);
+    endResetModel();
+}
+
+int SubmissionListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SubmissionListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const EdiSubmissionSummaryDto& s = m_rows[std::size_t(index.row())];
+    const QString label = QString::fromStdString(s.periodLabel.value_or(""));
+    switch (role) {
+    case Qt::DisplayRole:
+        return label;
+    case StatusLabelRole:
+        return submissionStatusLabel(s.status);
+    case IsDraftRole:
+        return s.status && *s.status == "draft";
+    case Qt::AccessibleTextRole:
+        return label + QStringLiteral(" — ") + submissionStatusLabel(s.status);
+    default:
+        return {};
+    }
+}
+
+QRect SubmissionDelegate::trashRect(const QRect& row)
+{
+    return QRect(row.right() - 6 - 28, row.center().y() - 14, 28, 28);
+}
+
+QSize SubmissionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), kRowHeight};
+}
+
+void SubmissionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(6, 6, -6, -6);
+    if (option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected)
+        p->fillRect(option.rect, theme::black(0.04));
+    const QFont title = styleFont(TextStyle::Callout, QFont::Bold);
+    const QFont caption = styleFont(TextStyle::Caption2);
+    const QFontMetrics tm(title);
+    p->setFont(title);
+    p->setPen(theme::black(0.85));
+    p->drawText(QRect(r.left(), r.top(), r.width() - 40, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width() - 40));
+    p->setFont(caption);
+    p->setPen(theme::black(0.45));
+    p->drawText(QRect(r.left(), r.top() + tm.height(), r.width() - 40, r.height() - tm.height()),
+                Qt::AlignLeft | Qt::AlignTop, index.data(SubmissionListModel::StatusLabelRole).toString());
+    if (index.data(SubmissionListModel::IsDraftRole).toBool()) {
+        const QRect t = trashRect(option.rect);
+        p->drawPixmap(t.adjusted(7, 7, -7, -7), symbolPixmap(QStringLiteral("trash"), red(0.6), 14, p->device()->devicePixelRatioF()));
+    }
+    p->restore();
+}
+
+bool SubmissionDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease || !index.data(SubmissionListModel::IsDraftRole).toBool())
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !trashRect(option.rect).contains(mouse->position().toPoint()))
+        return false;
+    emit deleteRequested(index.row());
+    return true;
+}
+
+bool SubmissionDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (index.data(SubmissionListModel::IsDraftRole).toBool() && trashRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Supprimer le brouillon"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+SubmissionList::SubmissionList(TaxReturnsViewModel& vm, QWidget* parent)
+    : QListView(parent)
+    , m_vm(&vm)
+    , m_model(new SubmissionListModel(this))
+{
+    setModel(m_model);
+    auto* delegate = new SubmissionDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &SubmissionDelegate::deleteRequested, this, &SubmissionList::requestDelete);
+    setAccessibleName(QStringLiteral("Historique des déclarations"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSpacing(0);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    setToolTip(QStringLiteral("Suppr : supprimer le brouillon sélectionné"));
+}
+
+void SubmissionList::refresh()
+{
+    if (!m_vm || m_shownRevision == m_vm->submissionsRevision())
+        return;
+    m_shownRevision = m_vm->submissionsRevision();
+    m_model->setSubmissions(m_vm->submissions());
+    // The page scrolls, not the list: it is as tall as its rows.
+    setFixedHeight(std::max(1, m_model->rowCount()) * SubmissionDelegate::kRowHeight + 2);
+}
+
+void SubmissionList::requestDelete(int row)
+{
+    if (!m_vm || row < 0 || row >= m_model->rowCount())
+        return;
+    const EdiSubmissionSummaryDto s = m_model->submission(row);
+    if (!s.status || *s.status != "draft")
+        return;
+    m_vm->deleteSubmission(s);
+}
+
+void SubmissionList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentIndex().isValid()) {
+        requestDelete(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace vermix

@@ -1,0 +1,71 @@
+#pragma once
+
+// The declaration history as a list view: each row shows the period's label
+// over its state, and a draft offers a trash button (or the Delete key) that
+// deletes it at once. Rows are painted by a delegate, not built as widgets.
+
+#include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace vermix {
+
+// "Brouillon", "Validée", … ; the raw value for others; "—" when absent.
+QString submissionStatusLabel(const std::optional<std::string>& status);
+
+class SubmissionListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Roles { StatusLabelRole = Qt::UserRole + 1, IsDraftRole };
+    using QAbstractListModel::QAbstractListModel;
+    void setSubmissions(std::vector<EdiSubmissionSummaryDto> submissions);
+    const EdiSubmissionSummaryDto& submission(int row) const { return m_rows.at(std::size_t(row)); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<EdiSubmissionSummaryDto> m_rows;
+};
+
+class SubmissionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 44;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static QRect trashRect(const QRect& row);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    void deleteRequested(int row);
+};
+
+class SubmissionList : public QListView {
+    Q_OBJECT
+
+public:
+    explicit SubmissionList(TaxReturnsViewModel& vm, QWidget* parent = nullptr);
+    void refresh();
+    SubmissionListModel* listModel() const { return m_model; }
+    // What a click on a row's trash does.
+    void requestDelete(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPointer<TaxReturnsViewModel> m_vm;
+    SubmissionListModel* m_model = nullptr;
+    std::uint64_t m_shownRevision = std::uint64_t(-1);
+};
+
+} // namespace vermix

@@ -1,0 +1,551 @@
+// The tax-returns view model against the fake server's VAT history of
+// Atelier Vert SARL: the loads, every write with its exact request, reload and
+// toast, refusals and damaged answers that keep what the user typed, amounts
+// typed in ways that do not read, and a validation pressed twice.
+
+#include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+
+#include "Models/WireReader.hpp"
+#include "support/FakeServerTaxReturns.hpp"
+#include "support/ModuleRig.hpp"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeTaxReturns;
+using testing::ModuleRig;
+using testing::RecordedRequest;
+using testing::runTask;
+
+class TaxReturnsViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Mid-October 2025: the October return is a saved draft.
+        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 10, 14); });
+        rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
+            [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        TaxReturnsViewModel::setTodayForTesting({});
+    }
+
+    TaxReturnsViewModel& vm() { return *rig->vm; }
+    testing::FakeServer& server() { return *rig->server; }
+    std::vector<RecordedRequest> writes() const { return rig->writes(); }
+    QString lastToast() const { return rig->lastToast(); }
+    std::size_t periodReads() const { return rig->count("GET", "/api/v1/edi/tva/period"); }
+
+    void loadOctober()
+    {
+        runTask(vm().load());
+        ASSERT_TRUE(vm().tvaPeriod());
+        ASSERT_EQ(vm().tvaPeriod()->periodStart, "2025-10-01");
+        rig->server->clearRequests();
+    }
+
+    const VatBoxRow& row(const char* code) { return *vatBoxRow(QString::fromLatin1(code)); }
+
+    std::unique_ptr<ModuleRig<TaxReturnsViewModel>> rig;
+    std::shared_ptr<FakeTaxReturns> fake;
+};
+
+// ---- Loads -------------------------------------------------------------------------------------
+
+TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
+{
+    runTask(vm().load());
+
+    std::vector<std::string> targets;
+    for (const auto& r : server().requests())
+        targets.push_back(r.target);
+    const std::vector<std::string> expected {
+        "/api/v1/edi/status",
+        "/api/v1/edi/config",
+        "/api/v1/fiscal-years",
+        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
+        "/api/v1/edi/submissions?type=tva",
+        "/api/v1/edi/tva/credit-history?limit=12",
+    };
+    EXPECT_EQ(targets, expected);
+    EXPECT_FALSE(vm().isBusy());
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Octobre 2025");
+    EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
+    EXPECT_EQ(vm().boxes().a1Ventes, 19840.0);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3355.6);
+    EXPECT_TRUE(vm().tvaPeriod()->revenueMismatch);
+    EXPECT_EQ(vm().tvaPeriod()->deadline, "2025-11-19");
+    EXPECT_EQ(vm().selectedFiscalYearId(), 3);
+    ASSERT_EQ(vm().fiscalYears().size(), 2u);
+    EXPECT_EQ(vm().fiscalYears().front().id, 3);
+    ASSERT_EQ(vm().submissions().size(), 10u);
+    EXPECT_EQ(vm().submissions().front().periodLabel, "Octobre 2025");
+    // July's fixed-asset purchase left a credit that August used.
+    ASSERT_EQ(vm().creditHistory().size(), 10u);
+    EXPECT_EQ(vm().creditHistory()[6].creditAReporter, 1240.0);
+    EXPECT_EQ(vm().creditHistory()[7].tvaNetteDue, 728.35);
+    EXPECT_FALSE(vm().acomptes());
+}
+
+TEST_F(TaxReturnsViewModelTest, SimplifiedRegimeAsksTheMonthAndReadsTheYearAndItsInstalments)
+{
+    runTask(vm().load());
+    server().clearRequests();
+    vm().setTvaRegime(QStringLiteral("annual_simplified"));
+    runTask(vm().loadForSelectedTab());
+
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified");
+    EXPECT_EQ(requests[3].target, "/api/v1/edi/tva/acomptes/2025");
+    EXPECT_EQ(vm().tvaPeriod()->periodStart, "2025-01-01");
+    EXPECT_EQ(vm().tvaPeriod()->periodEnd, "2025-12-31");
+    ASSERT_TRUE(vm().acomptes());
+    EXPECT_EQ(vm().acomptes()->acomptes.size(), 2u);
+
+    // "Annual_simplified" is not the regime: no instalments, the ones held stay.
+    server().clearRequests();
+    vm().setTvaRegime(QStringLiteral("Annual_simplified"));
+    runTask(vm().loadForSelectedTab());
+    EXPECT_EQ(rig->count("GET", "/api/v1/edi/tva/acomptes/2025"), 0u);
+    EXPECT_TRUE(vm().acomptes());
+}
+
+TEST_F(TaxReturnsViewModelTest, NavigationFollowsTheServerAcrossTheYearEnd)
+{
+    TaxReturnsViewModel::setTodayForTesting([] { return QDate(2026, 1, 20); });
+    rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
+        [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
+    runTask(vm().load());
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Janvier 2026");
+
+    runTask(vm().goToPreviousPeriod());
+    EXPECT_EQ(vm().referenceDate(), QDate(2025, 12, 1));
+    EXPECT_EQ(server().requests().back().target,
+              "/api/v1/edi/tva/period?start=2025-12-01&end=2025-12-31&regime=monthly");
+
+    vm().setTvaRegime(QStringLiteral("quarterly"));
+    runTask(vm().goToNextPeriod());
+    EXPECT_EQ(server().requests().back().target,
+              "/api/v1/edi/tva/period?start=2026-01-01&end=2026-03-31&regime=quarterly");
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "T1 2026");
+}
+
+TEST_F(TaxReturnsViewModelTest, NavigationWithoutANextDaySendsNothing)
+{
+    loadOctober();
+    server().reply("GET", "/api/v1/edi/tva/period",
+                   FakeReply::json(200, R"({"status":"draft","period_start":"2025-10-01","period_end":"2025-10-31",)"
+                                        R"("period_label":"Octobre 2025","regime":"monthly","previous_period_start":"",)"
+                                        R"("previous_period_end":"","next_period_start":"2025-13-01",)"
+                                        R"("next_period_end":"","deadline":"","expected_prior_credit":0,)"
+                                        R"("prior_credit_mismatch":false,"booked_revenue":0,"revenue_mismatch":false,)"
+                                        R"("boxes":{}})"));
+    // A damaged answer: the period and its boxes stay as they were.
+    runTask(vm().loadTvaPeriod());
+    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Impossible de charger la déclaration de TVA : ")));
+    EXPECT_EQ(vm().boxes().a1Ventes, 19840.0);
+    EXPECT_FALSE(vm().isLoadingTva());
+
+    TvaPeriodDto odd = *vm().tvaPeriod();
+    odd.nextPeriodStart = "";
+    server().reply("GET", "/api/v1/edi/tva/period", FakeReply::json(200, wire::writeRecord(odd)));
+    runTask(vm().loadTvaPeriod());
+    server().clearRequests();
+    runTask(vm().goToNextPeriod());
+    EXPECT_TRUE(server().requests().empty());
+    EXPECT_EQ(vm().referenceDate(), QDate(2025, 10, 14));
+}
+
+TEST_F(TaxReturnsViewModelTest, TypedBoxesFollowTheRatesAndTheTotals)
+{
+    loadOctober();
+    vm().editRateBase(row("08"), 21340);
+    EXPECT_EQ(vm().boxes().rate08Tax, 4268.0);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4268.0);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3655.6);
+    vm().editRateBase(row("9B"), 1.45);
+    EXPECT_EQ(vm().boxes().rate9bTax, 0.15);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4268.15);
+    // A line without a rate keeps its tax and the totals.
+    vm().editRateBase(row("13"), 500);
+    EXPECT_EQ(vm().boxes().rate13Tax, 0.0);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4268.15);
+    vm().editRateTax(row("13"), 12.5);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4280.65);
+    // Frame A and the sub-amounts change no total.
+    vm().editAmount(row("A1"), 25000);
+    vm().editAmount(row("17"), 300);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4280.65);
+    vm().editAmount(row("22"), 100);
+    EXPECT_EQ(vm().boxes().line23TotalDeductible, 712.4);
+    EXPECT_EQ(vm().boxes().line32TotalAPayer, 3568.25);
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+TEST_F(TaxReturnsViewModelTest, DraftSaveSendsEveryBoxThenReloadsSilently)
+{
+    loadOctober();
+    vm().editAmount(row("A1"), 21340);
+    const auto id = runTask(vm().saveTvaDraft());
+
+    EXPECT_EQ(id, 27);
+    const auto w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].method, "POST");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-10-01&end=2025-10-31");
+    const auto sent = wire::readRecord<TvaBoxesDto>(w[0].plainBody());
+    EXPECT_EQ(sent.a1Ventes, 21340.0);
+    EXPECT_EQ(sent.rate08Tax, 3968.0);
+    EXPECT_NE(w[0].plainBody().find("\"acomptes_tva_verses\":0"), std::string::npos);
+    EXPECT_EQ(periodReads(), 1u);
+    EXPECT_EQ(fake->vatBoxes("2025-10-01")->a1Ventes, 21340.0);
+    EXPECT_FALSE(vm().tvaPeriod()->revenueMismatch);
+    EXPECT_TRUE(rig->toast.toasts().empty());
+    EXPECT_FALSE(vm().isSavingTva());
+}
+
+TEST_F(TaxReturnsViewModelTest, ValidationSavesValidatesAndMovesToTheNextPeriod)
+{
+    loadOctober();
+    runTask(vm().validateTvaDeclaration());
+
+    const auto w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-10-01&end=2025-10-31");
+    EXPECT_EQ(w[1].method, "POST");
+    EXPECT_EQ(w[1].target, "/api/v1/edi/tva/27/validate");
+    EXPECT_EQ(w[1].plainBody(), "{}");
+    EXPECT_EQ(fake->vatStatus("2025-10-01"), "validated");
+    EXPECT_EQ(lastToast(), QStringLiteral("Déclaration de TVA validée et comptabilisée."));
+    EXPECT_EQ(vm().referenceDate(), QDate(2025, 11, 1));
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Novembre 2025");
+    EXPECT_EQ(vm().periodStatus(), QStringLiteral("new"));
+    EXPECT_FALSE(vm().isValidatingTva());
+    EXPECT_FALSE(vm().isSavingTva());
+}
+
+TEST_F(TaxReturnsViewModelTest, ValidationPressedTwiceValidatesOnce)
+{
+    loadOctober();
+    auto first = vm().validateTvaDeclaration();
+    auto second = vm().validateTvaDeclaration();
+    EXPECT_TRUE(vm().isValidatingTva());
+    runTask(std::move(second));
+    runTask(std::move(first));
+
+    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/save"), 1u);
+    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate"), 1u);
+    EXPECT_EQ(fake->writes().size(), 2u);
+}
+
+TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
+{
+    loadOctober();
+    runTask(vm().goToPreviousPeriod()); // September, validated
+    ASSERT_EQ(vm().periodStatus(), QStringLiteral("validated"));
+    server().clearRequests();
+
+    runTask(vm().unvalidateTvaDeclaration());
+    auto w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].method, "POST");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/24/unvalidate");
+    EXPECT_EQ(w[0].plainBody(), "{}");
+    EXPECT_EQ(lastToast(), QStringLiteral("Validation annulée — l'écriture comptable a été retirée."));
+    EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
+    EXPECT_EQ(periodReads(), 1u);
+
+    server().clearRequests();
+    runTask(vm().validateAcompte(2, 3368));
+    w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/acomptes/2025/2");
+    EXPECT_EQ(w[0].plainBody(), R"({"amount":3368})");
+    EXPECT_EQ(lastToast(), QStringLiteral("Acompte de TVA validé et comptabilisé."));
+    EXPECT_EQ(rig->count("GET", "/api/v1/edi/tva/acomptes/2025"), 1u);
+    ASSERT_TRUE(vm().acomptes());
+    EXPECT_EQ(vm().acomptes()->acomptes[1].status, "validated");
+
+    server().clearRequests();
+    vm().setEnvironment(QStringLiteral("production"));
+    vm().setPartnerReference(QStringLiteral("EDI-7"));
+    vm().setNotes(QString());
+    vm().setTvaRegime(QStringLiteral("quarterly"));
+    runTask(vm().saveConfig());
+    w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].method, "PUT");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/config");
+    EXPECT_EQ(w[0].plainBody(),
+              R"({"environment":"production","partner_reference":"EDI-7","is_active":true,"notes":"","tva_regime":"quarterly"})");
+    EXPECT_EQ(lastToast(), QStringLiteral("Configuration enregistrée."));
+    EXPECT_EQ(server().requests().back().target,
+              "/api/v1/edi/tva/period?start=2025-07-01&end=2025-09-30&regime=quarterly");
+    EXPECT_FALSE(vm().isSavingConfig());
+}
+
+TEST_F(TaxReturnsViewModelTest, DeletingADraftRemovesItsRowAndReloadsTheStatus)
+{
+    loadOctober();
+    ASSERT_EQ(vm().status()->draftSubmissionCount, 2); // October's VAT and the 2025 corporate tax
+    const EdiSubmissionSummaryDto october = vm().submissions().front();
+    runTask(vm().deleteSubmission(october));
+
+    const auto w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].method, "DELETE");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/submissions/27");
+    EXPECT_EQ(vm().submissions().size(), 9u);
+    EXPECT_EQ(vm().status()->draftSubmissionCount, 1);
+    EXPECT_EQ(rig->count("GET", "/api/v1/edi/submissions"), 0u);
+    EXPECT_EQ(lastToast(), QStringLiteral("Brouillon supprimé."));
+
+    // A validated return is refused: the list stays.
+    runTask(vm().deleteSubmission(vm().submissions().front()));
+    EXPECT_EQ(lastToast(), QStringLiteral("Suppression impossible : Seuls les brouillons peuvent être supprimés."));
+    EXPECT_EQ(vm().submissions().size(), 9u);
+}
+
+TEST_F(TaxReturnsViewModelTest, LedgerPrefillFillsFourBoxesAndRecomputes)
+{
+    loadOctober();
+    vm().editRateBase(row("09"), 100);
+    runTask(vm().recalculateFromLedger());
+
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(server().requests()[0].target, "/api/v1/edi/tva/ledger-values?start=2025-10-01&end=2025-10-31");
+    EXPECT_EQ(vm().boxes().rate08Base, 21340.0);
+    EXPECT_EQ(vm().boxes().rate08Tax, 4268.0);
+    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 612.4);
+    EXPECT_EQ(vm().boxes().rate09Tax, 5.5);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4273.5);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3661.1);
+    EXPECT_EQ(lastToast(), QStringLiteral("Montants recalculés depuis la comptabilité."));
+    EXPECT_FALSE(vm().isRecalculating());
+}
+
+TEST_F(TaxReturnsViewModelTest, LedgerAnswerForAPeriodLeftMeanwhileIsDropped)
+{
+    loadOctober();
+    server().reply("GET", "/api/v1/edi/tva/ledger-values",
+                   FakeReply::json(200, R"({"collected_vat_total":1,"collected_vat_base20":5,"deductible_other":0,)"
+                                        R"("deductible_fixed_assets":0})")
+                       .after(std::chrono::milliseconds(400)));
+    auto prefill = vm().recalculateFromLedger();
+    runTask(vm().goToNextPeriod());
+    runTask(std::move(prefill));
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Novembre 2025");
+    EXPECT_EQ(vm().boxes().rate08Tax, 0.0);
+    EXPECT_FALSE(vm().isRecalculating());
+}
+
+TEST_F(TaxReturnsViewModelTest, PdfIsWrittenWhereTheUserChooses)
+{
+    loadOctober();
+    QTemporaryDir dir;
+    QString suggested;
+    const QString target = dir.filePath(QStringLiteral("octobre.pdf"));
+    vm().setSaveChooser([&](QString name) -> QCoro::Task<std::optional<QString>> {
+        suggested = name;
+        co_return target;
+    });
+    runTask(vm().downloadTvaPdf());
+
+    EXPECT_EQ(server().requests().back().target, "/api/v1/edi/tva/27/pdf");
+    EXPECT_EQ(suggested, QStringLiteral("TVA_2025-10-01.pdf"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-1.4"));
+    EXPECT_EQ(lastToast(), QStringLiteral("PDF enregistré."));
+    EXPECT_FALSE(vm().isDownloadingPdf());
+
+    // Cancelled: nothing written, nothing said.
+    const std::size_t toastsBefore = rig->toast.toasts().size();
+    vm().setSaveChooser([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    runTask(vm().downloadTvaPdf());
+    EXPECT_EQ(rig->toast.toasts().size(), toastsBefore);
+    EXPECT_FALSE(vm().isDownloadingPdf());
+
+    // A folder that cannot be written: the write fails with a French toast.
+    vm().setSaveChooser([&](QString) -> QCoro::Task<std::optional<QString>> {
+        co_return dir.filePath(QStringLiteral("absent/octobre.pdf"));
+    });
+    runTask(vm().downloadTvaPdf());
+    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Téléchargement impossible : ")));
+
+    // A period never saved: only the hint.
+    runTask(vm().goToNextPeriod());
+    server().clearRequests();
+    runTask(vm().downloadTvaPdf());
+    EXPECT_TRUE(server().requests().empty());
+    EXPECT_EQ(lastToast(), QStringLiteral("Enregistrez d'abord un brouillon pour pouvoir exporter le PDF."));
+}
+
+TEST_F(TaxReturnsViewModelTest, CorporateTaxSaveValidateAndCancel)
+{
+    loadOctober();
+    vm().setSelectedTab(DeclarationTab::is_);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingSubmissions(); }));
+    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("4465.88"));
+    server().clearRequests();
+
+    vm().setValidatedAmountText(QStringLiteral("4500,50"));
+    vm().setIsNotes(QString());
+    runTask(vm().validateIsDeclaration());
+    auto w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].target, "/api/v1/edi/is/save");
+    EXPECT_EQ(w[0].plainBody(), R"({"fiscal_year_id":3,"validated_amount":4500.5,"notes":""})");
+    EXPECT_EQ(w[1].target, "/api/v1/edi/is/31/validate");
+    EXPECT_EQ(w[1].plainBody(), "{}");
+    EXPECT_EQ(lastToast(), QStringLiteral("Déclaration d'IS validée et comptabilisée."));
+    EXPECT_EQ(vm().isEstimate()->status, "validated");
+    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("4500.50"));
+
+    server().clearRequests();
+    runTask(vm().unvalidateIsDeclaration());
+    w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].target, "/api/v1/edi/is/31/unvalidate");
+    EXPECT_EQ(lastToast(), QStringLiteral("Validation annulée — l'écriture comptable a été retirée."));
+    EXPECT_EQ(fake->isStatus(3), "draft");
+}
+
+// ---- Refusals, damaged answers and bad input -------------------------------------------------------
+
+TEST_F(TaxReturnsViewModelTest, RefusedWritesKeepWhatWasTypedAndSayWhy)
+{
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        FakeReply reply;
+        std::function<QCoro::Task<>(TaxReturnsViewModel&)> run;
+        QString toast;
+    };
+    const std::vector<Case> cases {
+        {"draft save refused", "POST", "/api/v1/edi/tva/save", FakeReply::error(503, "Service indisponible."),
+         [](TaxReturnsViewModel& v) -> QCoro::Task<> { co_await v.saveTvaDraft(); },
+         QStringLiteral("Enregistrement impossible : Service indisponible.")},
+        {"draft save answered with damage", "POST", "/api/v1/edi/tva/save", FakeReply::json(200, "[1, 2]"),
+         [](TaxReturnsViewModel& v) -> QCoro::Task<> { co_await v.validateTvaDeclaration(); },
+         QStringLiteral("Enregistrement impossible : ")},
+        {"validation refused", "POST", "/api/v1/edi/tva/{id}/validate",
+         FakeReply::error(409, "Écriture impossible : exercice clôturé."),
+         [](TaxReturnsViewModel& v) { return v.validateTvaDeclaration(); },
+         QStringLiteral("Validation impossible : Écriture impossible : exercice clôturé.")},
+        {"instalment refused", "POST", "/api/v1/edi/tva/acomptes/{year}/{half}",
+         FakeReply::error(422, "Montant refusé."),
+         [](TaxReturnsViewModel& v) { return v.validateAcompte(1, 10); },
+         QStringLiteral("Validation de l'acompte impossible : Montant refusé.")},
+        {"configuration refused", "PUT", "/api/v1/edi/config", FakeReply::error(500, "Erreur interne."),
+         [](TaxReturnsViewModel& v) { return v.saveConfig(); },
+         QStringLiteral("Enregistrement impossible : Erreur interne.")},
+        {"ledger damaged", "GET", "/api/v1/edi/tva/ledger-values", FakeReply::json(200, "{\"collected_vat_total\":"),
+         [](TaxReturnsViewModel& v) { return v.recalculateFromLedger(); }, QStringLiteral("Calcul impossible : ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        loadOctober();
+        const bool configCase = std::string(c.name) == "configuration refused";
+        vm().editAmount(row("A1"), 22222.22);
+        if (configCase)
+            vm().setTvaRegime(QStringLiteral("quarterly"));
+        server().reply(c.method, c.path, c.reply);
+        runTask(c.run(vm()));
+        EXPECT_TRUE(lastToast().startsWith(c.toast)) << lastToast().toStdString();
+        EXPECT_EQ(rig->lastToastType(), ToastType::error);
+        EXPECT_EQ(vm().boxes().a1Ventes, 22222.22);
+        EXPECT_EQ(vm().tvaRegime(), configCase ? QStringLiteral("quarterly") : QStringLiteral("monthly"));
+        EXPECT_EQ(vm().referenceDate(), QDate(2025, 10, 14));
+        EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate") > 0, std::string(c.name) == "validation refused");
+        EXPECT_NE(fake->vatStatus("2025-10-01"), "validated");
+        EXPECT_FALSE(vm().isAnyWriteRunning());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
+{
+    loadOctober();
+    vm().setSelectedTab(DeclarationTab::is_);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingIs(); }));
+    server().clearRequests();
+
+    for (const QString& typed : {QStringLiteral("12 500,50"), QStringLiteral("4500 €"), QStringLiteral("quatre mille")}) {
+        vm().setValidatedAmountText(typed);
+        runTask(vm().validateIsDeclaration());
+        EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « ") + typed + QStringLiteral(" » n'est pas un nombre."));
+        EXPECT_EQ(vm().validatedAmountText(), typed);
+    }
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(fake->isStatus(3), "draft");
+
+    // An empty amount keeps its meaning: 0.
+    vm().setValidatedAmountText(QString());
+    runTask(vm().saveIsDeclaration());
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_NE(writes()[0].plainBody().find(R"("validated_amount":0)"), std::string::npos);
+
+    // Instalments: typed text reads with a comma; empty sends the recorded amount; the rest is refused.
+    server().clearRequests();
+    runTask(vm().validateAcompteText(2, QStringLiteral("1 250,50"), 3368));
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « 1 250,50 » n'est pas un nombre."));
+    runTask(vm().validateAcompteText(2, QString(), 3368));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].plainBody(), R"({"amount":3368})");
+    server().clearRequests();
+    SetUp();
+    loadOctober();
+    runTask(vm().validateAcompteText(2, QStringLiteral("1250,5"), 3368));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].plainBody(), R"({"amount":1250.5})");
+
+    // A VAT box left with unreadable text: no draft, no validation.
+    server().clearRequests();
+    vm().noteUnreadableBox(row("20"), false, QStringLiteral("61O,40"));
+    runTask(vm().validateTvaDeclaration());
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « 61O,40 » n'est pas un nombre."));
+    vm().clearUnreadableBox(row("20"), false);
+    EXPECT_EQ(runTask(vm().saveTvaDraft()), 27);
+}
+
+TEST_F(TaxReturnsViewModelTest, FailedEstimateOfAnotherYearIsNotShownForIt)
+{
+    loadOctober();
+    vm().setSelectedTab(DeclarationTab::is_);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingIs(); }));
+    server().reply("GET", "/api/v1/edi/is/estimate", FakeReply::error(500, "Calcul indisponible."));
+    vm().chooseFiscalYear(2);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isLoadingIs(); }));
+    EXPECT_EQ(lastToast(), QStringLiteral("Impossible de charger l'estimation IS : Calcul indisponible."));
+    EXPECT_FALSE(vm().isEstimate());
+    server().clearRequests();
+    runTask(vm().unvalidateIsDeclaration());
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(TaxReturnsViewModelTest, LeavingTheScreenDuringALoadEndsQuietly)
+{
+    auto load = vm().load();
+    rig->vm.reset();
+    runTask(std::move(load));
+    SUCCEED();
+}
+
+} // namespace
+} // namespace vermix

@@ -1,0 +1,355 @@
+// The tax-returns screen under the offscreen platform against the fake
+// server's history: what the frame, the VAT tab, the form, the instalments,
+// the chart, the corporate-tax tab and the history show for a state, and
+// what a click or a typed amount sends.
+
+#include "Views/TaxReturns/CorporateTaxTab.hpp"
+#include "Views/TaxReturns/SubmissionList.hpp"
+#include "Views/TaxReturns/TaxFormWidgets.hpp"
+#include "Views/TaxReturns/TaxReturnsView.hpp"
+#include "Views/TaxReturns/VatCreditHistoryChart.hpp"
+#include "Views/TaxReturns/VatFormSections.hpp"
+#include "Views/TaxReturns/VatInstalmentsSection.hpp"
+#include "Views/TaxReturns/VatTab.hpp"
+
+#include "Views/ShellView.hpp"
+#include "support/FakeServerTaxReturns.hpp"
+#include "support/ModuleRig.hpp"
+
+#include <QLineSeries>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::ModuleRig;
+using testing::runTask;
+
+class TaxReturnsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
+        TaxReturnsView::setClipboardWriterForTesting([this](const QString& text) { clipboard = text; });
+        rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
+            [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
+        rig->vm->setClipboardWriter([](const QString& text) { TaxReturnsView::clipboardWriter()(text); });
+        content = std::make_unique<TaxReturnsContent>(*rig->vm);
+        content->resize(1100, 900);
+        content->show();
+        runTask(rig->vm->load());
+        runTask(rig->vm->goToPreviousPeriod()); // October, a draft
+        content->refresh();
+    }
+    void TearDown() override
+    {
+        content.reset();
+        rig.reset();
+        TaxReturnsViewModel::setTodayForTesting({});
+        TaxReturnsView::setClipboardWriterForTesting({});
+    }
+
+    TaxReturnsViewModel& vm() { return *rig->vm; }
+    VatTab* tab() { return content->vatTab(); }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        content->refresh();
+    }
+    void type(AmountField* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        field->insert(text); // keyClicks knows ASCII keys only
+
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+
+    std::unique_ptr<ModuleRig<TaxReturnsViewModel>> rig;
+    std::shared_ptr<testing::FakeTaxReturns> fake;
+    std::unique_ptr<TaxReturnsContent> content;
+    QString clipboard;
+};
+
+TEST_F(TaxReturnsViewTest, FrameShowsHeaderNoticeAndTheVatTab)
+{
+    EXPECT_EQ(content->titleLabel()->text(), QStringLiteral("Déclarations"));
+    EXPECT_EQ(content->noticeLabel()->text(),
+              QStringLiteral("Non accrédité DGFiP — ce module prépare et comptabilise vos déclarations, mais ne les "
+                             "télétransmet pas. Recopiez les montants sur impots.gouv.fr le temps de l'accréditation "
+                             "\"Partenaire EDI\"."));
+    EXPECT_EQ(content->noticeLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(content->busyRow()->isVisible());
+    EXPECT_FALSE(content->errorRow()->isVisible());
+    EXPECT_TRUE(tab()->isVisible());
+    EXPECT_FALSE(content->corporateTaxTab()->isVisible());
+    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Octobre 2025"));
+    EXPECT_EQ(tab()->regimeCaption()->text(), QStringLiteral("Régime mensuel"));
+    // Deadline on the 19th, five days ahead: orange.
+    EXPECT_EQ(tab()->bannerLabel()->text(), QStringLiteral("Date limite indicative : 2025-11-19 (dans 5 jour(s))"));
+    EXPECT_EQ(static_cast<TintBox*>(tab()->bannerBox())->fill(), taxui::orange(0.08));
+    // The booked revenue moved after the draft: the warning follows the typed A1.
+    ASSERT_EQ(tab()->warningTexts().size(), 1);
+    EXPECT_EQ(tab()->warningTexts()[0],
+              QStringLiteral("Le CA déclaré (cases A1+A2 : 19840.00 €) diffère sensiblement du CA comptabilisé sur la "
+                             "période (21340.00 €). Vérifiez les cases A1/A2."));
+    EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Brouillon"));
+    EXPECT_FALSE(tab()->paymentPill()->isVisible());
+    EXPECT_TRUE(tab()->validateButton()->isVisible());
+    EXPECT_FALSE(tab()->unvalidateButton()->isVisible());
+    EXPECT_FALSE(tab()->instalments()->isVisible());
+    EXPECT_TRUE(tab()->chart()->isVisible());
+    EXPECT_EQ(tab()->chart()->creditSeries()->count(), 10);
+    EXPECT_EQ(tab()->chart()->categories().at(6), QStringLiteral("Juillet 2025"));
+    EXPECT_EQ(tab()->chart()->creditSeries()->at(6).y(), 1240.0);
+}
+
+TEST_F(TaxReturnsViewTest, TypedFrenchAmountsFillTheRateAndTheTotals)
+{
+    const VatRowSet& a = tab()->cadreA()->rows();
+    type(a.field(QStringLiteral("A1"))->field(), QStringLiteral("21 340,00 €"));
+    EXPECT_EQ(vm().boxes().a1Ventes, 21340.0);
+    EXPECT_TRUE(tab()->warningTexts()[0].startsWith(QStringLiteral("Le CA déclaré (cases A1+A2 : 21340.00 €)")));
+
+    const VatRowSet& b = tab()->cadreB()->rows();
+    type(b.rateRow(QStringLiteral("08"))->baseField(), QStringLiteral("21340"));
+    EXPECT_EQ(b.rateRow(QStringLiteral("08"))->taxField()->text(), QStringLiteral("4") + QChar(0x202F) + QStringLiteral("268,00"));
+    EXPECT_EQ(b.figure(QStringLiteral("16"))->valueText(), QStringLiteral("4268.00 €"));
+    const VatRowSet& t = tab()->totals()->rows();
+    EXPECT_EQ(t.figure(QStringLiteral("28"))->valueText(), QStringLiteral("3655.60 €"));
+    EXPECT_EQ(t.figure(QStringLiteral("32"))->valueText(), QStringLiteral("3655.60 €"));
+    EXPECT_EQ(t.figure(QStringLiteral("32"))->valueColour(), taxui::red());
+    EXPECT_FALSE(t.figure(QStringLiteral("27"))->isBold());
+
+    // A credit: box 27 turns bold green, box 32 black.
+    type(b.field(QStringLiteral("19"))->field(), QStringLiteral("5000"));
+    EXPECT_EQ(t.figure(QStringLiteral("27"))->valueText(), QStringLiteral("1344.40 €"));
+    EXPECT_TRUE(t.figure(QStringLiteral("27"))->isBold());
+    EXPECT_EQ(t.figure(QStringLiteral("27"))->valueColour(), taxui::green());
+    EXPECT_EQ(t.figure(QStringLiteral("32"))->valueColour(), QColor(Qt::black));
+}
+
+TEST_F(TaxReturnsViewTest, UnreadableAmountIsKeptReportedAndBlocksTheDraft)
+{
+    AmountField* field = tab()->cadreB()->rows().field(QStringLiteral("20"))->field();
+    type(field, QStringLiteral("61O,40"));
+    EXPECT_EQ(field->text(), QStringLiteral("61O,40"));
+    EXPECT_TRUE(field->holdsUnreadableText());
+    EXPECT_EQ(rig->lastToast(), QStringLiteral("Saisie invalide : « 61O,40 » n'est pas un nombre."));
+    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 612.4);
+    rig->server->clearRequests();
+    QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(rig->writes().empty());
+    EXPECT_EQ(field->text(), QStringLiteral("61O,40")); // still what was typed once the focus left
+
+    type(field, QStringLiteral("610,40"));
+    EXPECT_FALSE(field->holdsUnreadableText());
+    EXPECT_FALSE(vm().hasUnreadableBoxes());
+    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 610.4);
+}
+
+TEST_F(TaxReturnsViewTest, ValidatedPeriodLocksTheFormAndOffersCancellationAndPdf)
+{
+    runTask(vm().goToPreviousPeriod()); // September, validated
+    settle();
+    EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Validée et comptabilisée"));
+    EXPECT_FALSE(tab()->bannerBox()->isVisible());
+    EXPECT_TRUE(tab()->unvalidateButton()->isVisible());
+    EXPECT_TRUE(tab()->pdfButton()->isVisible());
+    EXPECT_FALSE(tab()->validateButton()->isVisible());
+    EXPECT_FALSE(tab()->saveButton()->isVisible());
+    EXPECT_FALSE(tab()->recalculateButton()->isVisible());
+    EXPECT_FALSE(tab()->cadreA()->rows().field(QStringLiteral("A1"))->field()->isEnabled());
+    EXPECT_FALSE(tab()->cadreB()->rows().rateRow(QStringLiteral("08"))->baseField()->isEnabled());
+    EXPECT_FALSE(tab()->totals()->rows().field(QStringLiteral("29"))->field()->isEnabled());
+
+    rig->server->clearRequests();
+    QTest::mouseClick(tab()->unvalidateButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().periodStatus() == QLatin1String("draft"); }));
+    EXPECT_EQ(rig->writes().at(0).target, "/api/v1/edi/tva/24/unvalidate");
+}
+
+TEST_F(TaxReturnsViewTest, CopySummaryPutsTheTwelveLinesOnTheClipboard)
+{
+    QTest::mouseClick(tab()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(clipboard.split(QLatin1Char('\n')).size(), 12);
+    EXPECT_TRUE(clipboard.startsWith(QStringLiteral("Case 08 (TVA 20%) : 3968.00 €")));
+    EXPECT_EQ(rig->lastToast(), QStringLiteral("Résumé copié dans le presse-papiers."));
+}
+
+TEST_F(TaxReturnsViewTest, ValidateButtonSavesValidatesAndShowsTheNextPeriod)
+{
+    QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
+    QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isValidatingTva(); }));
+    settle();
+    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate"), 1u);
+    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Novembre 2025"));
+    EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Nouvelle période"));
+}
+
+TEST_F(TaxReturnsViewTest, InstalmentsShowForTheSimplifiedRegime)
+{
+    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return vm().acomptes().has_value() && !vm().isLoadingAcomptes();
+    }));
+    settle();
+    VatInstalmentsSection* section = tab()->instalments();
+    EXPECT_TRUE(section->isVisible());
+    EXPECT_EQ(section->rowTitles(),
+              (QStringList {QStringLiteral("1er acompte (juillet)"), QStringLiteral("2ᵉ acompte (décembre)")}));
+    EXPECT_EQ(section->rowSubtitles().at(1), QStringLiteral("Échéance : 2025-12-15 · suggéré : 3368.00 €"));
+    EXPECT_TRUE(section->showsPaidMark(1));
+    EXPECT_EQ(section->amountField(1), nullptr);
+    ASSERT_NE(section->amountField(2), nullptr);
+    EXPECT_EQ(section->amountField(2)->text(), QStringLiteral("3368.00"));
+
+    QTest::keyClicks(section->amountField(2), QStringLiteral(",5"));
+    section->amountField(2)->setText(QStringLiteral("3400,5"));
+    QTest::mouseClick(section->validateButton(2), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return rig->writes().size() == 1; }));
+    EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/tva/acomptes/2025/2");
+    EXPECT_EQ(rig->writes()[0].plainBody(), R"({"amount":3400.5})");
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return section->showsPaidMark(2);
+    }));
+}
+
+TEST_F(TaxReturnsViewTest, HistoryListsTheReturnsAndDeletesOnlyDrafts)
+{
+    SubmissionList* list = content->history();
+    ASSERT_EQ(list->listModel()->rowCount(), 10);
+    const QModelIndex october = list->listModel()->index(0);
+    EXPECT_EQ(october.data().toString(), QStringLiteral("Octobre 2025"));
+    EXPECT_EQ(october.data(SubmissionListModel::StatusLabelRole).toString(), QStringLiteral("Brouillon"));
+    EXPECT_TRUE(october.data(SubmissionListModel::IsDraftRole).toBool());
+    EXPECT_FALSE(list->listModel()->index(1).data(SubmissionListModel::IsDraftRole).toBool());
+
+    // Delete key on a validated row sends nothing; a click on the draft's trash deletes it.
+    rig->server->clearRequests();
+    list->setCurrentIndex(list->listModel()->index(1));
+    QTest::keyClick(list, Qt::Key_Delete);
+    const QRect row = list->visualRect(october);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, SubmissionDelegate::trashRect(row).center());
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return list->listModel()->rowCount() == 9;
+    }));
+    ASSERT_EQ(rig->writes().size(), 1u);
+    EXPECT_EQ(rig->writes()[0].method, "DELETE");
+    EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/submissions/27");
+}
+
+TEST_F(TaxReturnsViewTest, StatusLabelsOfTheHistory)
+{
+    EXPECT_EQ(submissionStatusLabel(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(submissionStatusLabel(std::string("validated")), QStringLiteral("Validée"));
+    EXPECT_EQ(submissionStatusLabel(std::string("transmitted")), QStringLiteral("Transmis"));
+    EXPECT_EQ(submissionStatusLabel(std::string("acknowledged")), QStringLiteral("Accusé reçu"));
+    EXPECT_EQ(submissionStatusLabel(std::string("rejected")), QStringLiteral("Rejeté"));
+    EXPECT_EQ(submissionStatusLabel(std::string("Draft")), QStringLiteral("Draft"));
+}
+
+TEST_F(TaxReturnsViewTest, DeadlineBannerCountsCalendarDays)
+{
+    TvaPeriodDto p;
+    p.status = "draft";
+    p.deadline = "2025-11-19";
+    const std::optional<TvaPeriodDto> period = p;
+    EXPECT_EQ(deadlineBanner(period, QDate(2025, 11, 15))->text,
+              QStringLiteral("Date limite indicative : 2025-11-19 (dans 4 jour(s))"));
+    EXPECT_TRUE(deadlineBanner(period, QDate(2025, 11, 15))->urgent);
+    EXPECT_FALSE(deadlineBanner(period, QDate(2025, 11, 14))->urgent);
+    EXPECT_EQ(deadlineBanner(period, QDate(2025, 11, 18))->text,
+              QStringLiteral("Date limite indicative : 2025-11-19 (dans 1 jour(s))"));
+    EXPECT_EQ(deadlineBanner(period, QDate(2025, 11, 19))->text,
+              QStringLiteral("Date limite indicative : 2025-11-19 (dans 0 jour(s))"));
+    EXPECT_EQ(deadlineBanner(period, QDate(2025, 11, 20))->text,
+              QStringLiteral("Date limite indicative dépassée : 2025-11-19"));
+    p.deadline = "19/11/2025";
+    EXPECT_FALSE(deadlineBanner(p, QDate(2025, 11, 14)));
+    p.deadline = "2025-11-19";
+    p.status = "validated";
+    EXPECT_FALSE(deadlineBanner(p, QDate(2025, 11, 14)));
+    EXPECT_FALSE(deadlineBanner(std::nullopt, QDate(2025, 11, 14)));
+}
+
+TEST_F(TaxReturnsViewTest, CorporateTaxTabShowsTheEstimateAndSavesTheTypedAmount)
+{
+    content->tabPicker()->button(QStringLiteral("IS"))->click();
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return vm().isEstimate() && !vm().isLoadingIs() && !vm().isLoadingSubmissions();
+    }));
+    settle();
+    CorporateTaxTab* is = content->corporateTaxTab();
+    EXPECT_TRUE(is->isVisible());
+    EXPECT_FALSE(tab()->isVisible());
+    EXPECT_EQ(is->yearPicker()->count(), 2);
+    EXPECT_EQ(is->yearPicker()->currentText(), QStringLiteral("Exercice 2025"));
+    EXPECT_EQ(is->statusBadge()->text(), QStringLiteral("Estimation, pas encore validée"));
+    EXPECT_EQ(is->tile(0)->valueText(), QStringLiteral("217490.00 €"));
+    EXPECT_EQ(is->tile(2)->valueColour(), taxui::green());
+    EXPECT_EQ(is->tile(0)->valueColour(), theme::black(0.85));
+    EXPECT_EQ(is->amountField()->text(), QStringLiteral("4465.88"));
+    EXPECT_EQ(content->history()->listModel()->index(0).data().toString(), QStringLiteral("Exercice 2025"));
+
+    rig->server->clearRequests();
+    is->amountField()->clear();
+    QTest::keyClicks(is->amountField(), QStringLiteral("4300,25"));
+    QTest::mouseClick(is->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !rig->writes().empty() && !vm().isSavingIs(); }));
+    EXPECT_EQ(rig->writes()[0].plainBody(), R"({"fiscal_year_id":3,"validated_amount":4300.25,"notes":"Estimation à revoir après l'inventaire de clôture."})");
+
+    // The closed year: validated, only the cancellation.
+    is->yearPicker()->setCurrentIndex(1);
+    emit is->yearPicker()->activated(1);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return vm().isEstimate() && vm().isEstimate()->fiscalYearId == 2 && !vm().isLoadingIs();
+    }));
+    settle();
+    EXPECT_EQ(is->statusBadge()->text(), QStringLiteral("Validée et comptabilisée"));
+    EXPECT_FALSE(is->notesField()->isEnabled());
+    EXPECT_FALSE(is->saveButton()->isVisible());
+    EXPECT_TRUE(is->unvalidateButton()->isVisible());
+}
+
+TEST_F(TaxReturnsViewTest, ConfigurationPanelEditsTheFormAndSaves)
+{
+    content->configToggle()->click();
+    settle();
+    EXPECT_TRUE(vm().isConfigOpen());
+    EXPECT_TRUE(content->configBody()->isVisible());
+    EXPECT_TRUE(content->regimePicker()->button(QStringLiteral("monthly"))->isChecked());
+    content->regimePicker()->button(QStringLiteral("quarterly"))->click();
+    QTest::keyClicks(content->partnerField(), QStringLiteral("EDI-7"));
+    settle();
+    EXPECT_EQ(tab()->regimeCaption()->text(), QStringLiteral("Régime trimestriel"));
+    rig->server->clearRequests();
+    QTest::mouseClick(content->configSaveButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isSavingConfig() && !rig->writes().empty(); }));
+    EXPECT_NE(rig->writes()[0].plainBody().find(R"("partner_reference":"EDI-7")"), std::string::npos);
+    EXPECT_NE(rig->writes()[0].plainBody().find(R"("tva_regime":"quarterly")"), std::string::npos);
+
+    // A value the picker does not know selects no segment.
+    vm().setTvaRegime(QStringLiteral("weekly"));
+    settle();
+    EXPECT_EQ(content->regimePicker()->value(), QString());
+}
+
+TEST(TaxReturnsShell, EdiEntryOpensTheTaxReturnsScreen)
+{
+    EXPECT_TRUE(isEntryViewBuilt(QStringLiteral("edi")));
+}
+
+} // namespace
+} // namespace vermix

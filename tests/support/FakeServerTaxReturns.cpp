@@ -1,0 +1,754 @@
+#include "support/FakeServerTaxReturns.hpp"
+
+#include "Models/ApiModels.hpp"
+#include "Models/NumberText.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+
+namespace vermix::testing {
+
+namespace taxfake {
+
+struct DeclaredFigures {
+    double collectedVatBase20 = 0;
+    double collectedVatTotal = 0;
+    double deductibleOther = 0;
+    double deductibleFixedAssets = 0;
+};
+BOOST_DESCRIBE_STRUCT(DeclaredFigures, (),
+    (collectedVatBase20, collectedVatTotal, deductibleOther, deductibleFixedAssets))
+
+struct HistoryMonth {
+    std::string periodStart;
+    double collectedVatBase20 = 0;
+    double collectedVatTotal = 0;
+    double deductibleOther = 0;
+    double deductibleFixedAssets = 0;
+    std::optional<std::int64_t> returnId;
+    std::optional<std::string> returnStatus;
+    std::optional<std::int64_t> accountingEntryId;
+    std::optional<std::string> paidAt;
+    std::optional<DeclaredFigures> declared;
+};
+BOOST_DESCRIBE_STRUCT(HistoryMonth, (),
+    (periodStart, collectedVatBase20, collectedVatTotal, deductibleOther, deductibleFixedAssets, returnId,
+     returnStatus, accountingEntryId, paidAt, declared))
+
+struct HistoryFile {
+    std::vector<HistoryMonth> months;
+    std::vector<IsEstimateDto> isEstimates;
+};
+BOOST_DESCRIBE_STRUCT(HistoryFile, (), (months, isEstimates))
+
+struct SaveAnswer {
+    std::int64_t id = 0;
+    std::string status;
+};
+BOOST_DESCRIBE_STRUCT(SaveAnswer, (), (id, status))
+
+struct ValidateAnswer {
+    bool success = true;
+    std::int64_t accountingEntryId = 0;
+    std::string nextPeriodStart;
+    std::string nextPeriodEnd;
+};
+BOOST_DESCRIBE_STRUCT(ValidateAnswer, (), (success, accountingEntryId, nextPeriodStart, nextPeriodEnd))
+
+} // namespace taxfake
+
+using namespace taxfake;
+
+struct FakeTaxReturns::State {
+    struct VatReturn {
+        std::int64_t id = 0;
+        std::string start;
+        std::string end;
+        std::string status; // "draft" or "validated"
+        std::optional<std::int64_t> accountingEntryId;
+        std::optional<std::string> paidAt;
+        TvaBoxesDto boxes;
+    };
+
+    mutable std::mutex mutex;
+    EdiConfigDto config;
+    std::map<std::string, DeclaredFigures> ledger; // month start → figures
+    std::map<std::string, VatReturn> vatReturns;   // period start → return
+    std::map<std::int64_t, TvaAcomptesDto> acomptes;
+    std::map<std::int64_t, IsEstimateDto> estimates; // fiscal year → estimate and return
+    std::vector<std::string> writes;
+    std::ostream* writeLog = nullptr;
+    std::int64_t nextId = 100;
+    std::int64_t nextEntryId = 900;
+
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        std::string text = request.method + " " + request.target;
+        if (!request.plainBody().empty())
+            text += " " + request.plainBody();
+        text += " → " + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << "écriture : " << text << std::endl;
+    }
+};
+
+FakeTaxReturns::FakeTaxReturns(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakeTaxReturns::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+std::optional<std::string> FakeTaxReturns::vatStatus(const std::string& start) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->vatReturns.find(start);
+    return it == m_state->vatReturns.end() ? std::nullopt : std::optional(it->second.status);
+}
+
+std::optional<TvaBoxesDto> FakeTaxReturns::vatBoxes(const std::string& start) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->vatReturns.find(start);
+    return it == m_state->vatReturns.end() ? std::nullopt : std::optional(it->second.boxes);
+}
+
+std::optional<std::string> FakeTaxReturns::acompteStatus(std::int64_t year, std::int64_t half) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->acomptes.find(year);
+    if (it == m_state->acomptes.end())
+        return std::nullopt;
+    for (const auto& a : it->second.acomptes)
+        if (a.half == half)
+            return a.status;
+    return std::nullopt;
+}
+
+std::optional<double> FakeTaxReturns::acompteAmount(std::int64_t year, std::int64_t half) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->acomptes.find(year);
+    if (it == m_state->acomptes.end())
+        return std::nullopt;
+    for (const auto& a : it->second.acomptes)
+        if (a.half == half)
+            return a.amount;
+    return std::nullopt;
+}
+
+std::optional<std::string> FakeTaxReturns::isStatus(std::int64_t fiscalYearId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->estimates.find(fiscalYearId);
+    return it == m_state->estimates.end() ? std::nullopt : std::optional(it->second.status);
+}
+
+std::optional<double> FakeTaxReturns::isAmount(std::int64_t fiscalYearId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->estimates.find(fiscalYearId);
+    return it == m_state->estimates.end() ? std::nullopt : std::optional(it->second.validatedAmount);
+}
+
+std::optional<std::string> FakeTaxReturns::isNotes(std::int64_t fiscalYearId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->estimates.find(fiscalYearId);
+    return it == m_state->estimates.end() ? std::nullopt : it->second.notes;
+}
+
+namespace {
+
+using State = FakeTaxReturns::State;
+using VatReturn = State::VatReturn;
+
+std::int64_t cents(double euros)
+{
+    return std::llround(euros * 100.0);
+}
+
+double euros(std::int64_t value)
+{
+    return double(value) / 100.0;
+}
+
+std::string iso(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+QDate parseIso(const std::string& text)
+{
+    return QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+const char* const kMonthNames[] = {"Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet", "Août",
+                                   "Septembre", "Octobre", "Novembre", "Décembre"};
+
+enum class Span { month, quarter, year };
+
+Span spanOf(const std::string& regime)
+{
+    if (regime == "quarterly")
+        return Span::quarter;
+    if (regime == "annual_simplified")
+        return Span::year;
+    return Span::month;
+}
+
+Span spanBetween(const QDate& start, const QDate& end)
+{
+    const int months = (end.year() - start.year()) * 12 + end.month() - start.month() + 1;
+    return months >= 12 ? Span::year : months >= 3 ? Span::quarter : Span::month;
+}
+
+// The period of `span` holding `day`.
+std::pair<QDate, QDate> periodOf(const QDate& day, Span span)
+{
+    QDate start(day.year(), day.month(), 1);
+    int months = 1;
+    if (span == Span::quarter) {
+        start = QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1);
+        months = 3;
+    } else if (span == Span::year) {
+        start = QDate(day.year(), 1, 1);
+        months = 12;
+    }
+    return {start, start.addMonths(months).addDays(-1)};
+}
+
+std::string labelOf(const QDate& start, Span span)
+{
+    switch (span) {
+    case Span::month:
+        return std::string(kMonthNames[start.month() - 1]) + " " + std::to_string(start.year());
+    case Span::quarter:
+        return "T" + std::to_string((start.month() - 1) / 3 + 1) + " " + std::to_string(start.year());
+    case Span::year:
+        return "Année " + std::to_string(start.year()) + " (CA12)";
+    }
+    return {};
+}
+
+// The indicative deadline: the 19th of the month after a monthly or quarterly
+// period; the 5th of May of the following year for the annual return.
+QDate deadlineOf(const QDate& end, Span span)
+{
+    if (span == Span::year)
+        return QDate(end.year() + 1, 5, 5);
+    const QDate next = end.addDays(1);
+    return QDate(next.year(), next.month(), 19);
+}
+
+// The server's own totals of a return, in cents.
+void computeTotals(TvaBoxesDto& b)
+{
+    const std::int64_t gross = cents(b.rate08Tax) + cents(b.rate09Tax) + cents(b.rate9bTax) + cents(b.rate10Tax)
+        + cents(b.rate11Tax) + cents(b.rate13Tax) + cents(b.rate14Tax) + cents(b.rateP1Tax) + cents(b.rateP2Tax)
+        + cents(b.rateI1Tax) + cents(b.rateI2Tax) + cents(b.rateI3Tax) + cents(b.rateI4Tax) + cents(b.rateI5Tax)
+        + cents(b.rateI6Tax) + cents(b.line15TvaAReverser) + cents(b.line5bSommesAAjouter);
+    const std::int64_t deductible = cents(b.line19Immobilisations) + cents(b.line20AutresBiensServices)
+        + cents(b.line21AutreTvaADeduire) + cents(b.line22CreditAnterieur) + cents(b.line2cSommesAImputer);
+    const std::int64_t d = gross - deductible;
+    b.line16TotalTvaBrute = euros(gross);
+    b.line23TotalDeductible = euros(deductible);
+    b.line28TvaNetteDue = euros(std::max<std::int64_t>(d, 0));
+    b.line25CreditTva = euros(std::max<std::int64_t>(-d, 0));
+    b.line27CreditAReporter = euros(std::max<std::int64_t>(
+        cents(b.line25CreditTva) - cents(b.line26RemboursementDemande) - cents(b.lineAaCreditTransfereGroupe), 0));
+    const std::int64_t u = std::max<std::int64_t>(
+        cents(b.line28TvaNetteDue) + cents(b.line29TaxesAssimilees) - cents(b.lineAbTotalPayeGroupe), 0);
+    b.line32TotalAPayer = euros(std::max<std::int64_t>(u - cents(b.acomptesTvaVerses), 0));
+}
+
+// The ledger's figures over a period (sum of its months).
+DeclaredFigures ledgerOver(const State& state, const QDate& start, const QDate& end)
+{
+    std::int64_t base = 0, vat = 0, other = 0, fixed = 0;
+    for (const auto& [month, figures] : state.ledger) {
+        const QDate day = parseIso(month);
+        if (day < start || day > end)
+            continue;
+        base += cents(figures.collectedVatBase20);
+        vat += cents(figures.collectedVatTotal);
+        other += cents(figures.deductibleOther);
+        fixed += cents(figures.deductibleFixedAssets);
+    }
+    return {euros(base), euros(vat), euros(other), euros(fixed)};
+}
+
+// The credit carried out of the return just before `start`.
+double creditBefore(const State& state, const QDate& start)
+{
+    const VatReturn* previous = nullptr;
+    for (const auto& [key, stored] : state.vatReturns)
+        if (parseIso(stored.end) < start && (!previous || parseIso(stored.end) > parseIso(previous->end)))
+            previous = &stored;
+    if (!previous || parseIso(previous->end).addDays(1) != start)
+        return 0;
+    return previous->boxes.line27CreditAReporter;
+}
+
+TvaBoxesDto boxesFrom(const DeclaredFigures& f, double priorCredit)
+{
+    TvaBoxesDto b {};
+    b.a1Ventes = f.collectedVatBase20;
+    b.rate08Base = f.collectedVatBase20;
+    b.rate08Tax = f.collectedVatTotal;
+    b.line19Immobilisations = f.deductibleFixedAssets;
+    b.line20AutresBiensServices = f.deductibleOther;
+    b.line22CreditAnterieur = priorCredit;
+    computeTotals(b);
+    return b;
+}
+
+std::int64_t segmentInt(const RecordedRequest& request, std::size_t fromEnd)
+{
+    std::string_view path = request.path;
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t next = path.find('/', at + 1);
+        parts.push_back(path.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
+        if (next == std::string_view::npos)
+            break;
+        at = next;
+    }
+    if (fromEnd >= parts.size())
+        return -1;
+    return numtext::parseInteger(parts[parts.size() - 1 - fromEnd]).value_or(-1);
+}
+
+FakeReply json(const auto& record)
+{
+    return FakeReply::json(200, wire::writeRecord(record));
+}
+
+VatReturn* returnWithId(State& state, std::int64_t id)
+{
+    for (auto& [start, stored] : state.vatReturns)
+        if (stored.id == id)
+            return &stored;
+    return nullptr;
+}
+
+// ---- Reads -------------------------------------------------------------------------------------
+
+FakeReply status(State& state, const RecordedRequest&)
+{
+    EdiStatusDto dto;
+    dto.isAccredited = false;
+    dto.isConfigured = true;
+    dto.environment = state.config.environment;
+    dto.partnerReference = state.config.partnerReference;
+    dto.tvaRegime = state.config.tvaRegime;
+    std::int64_t drafts = 0;
+    for (const auto& [start, stored] : state.vatReturns)
+        drafts += stored.status == "draft";
+    for (const auto& [year, estimate] : state.estimates)
+        drafts += estimate.id && estimate.status == "draft";
+    dto.draftSubmissionCount = drafts;
+    return json(dto);
+}
+
+FakeReply period(State& state, const RecordedRequest& request)
+{
+    const QDate asked = parseIso(request.queryParam("start").value_or(""));
+    if (!asked.isValid() || !parseIso(request.queryParam("end").value_or("")).isValid())
+        return FakeReply::error(400, "Période invalide.");
+    const Span span = spanOf(request.queryParam("regime").value_or("monthly"));
+    const auto [start, end] = periodOf(asked, span);
+    const auto [previousStart, previousEnd] = periodOf(start.addDays(-1), span);
+    const auto [nextStart, nextEnd] = periodOf(end.addDays(1), span);
+
+    TvaPeriodDto dto;
+    dto.periodStart = iso(start);
+    dto.periodEnd = iso(end);
+    dto.periodLabel = labelOf(start, span);
+    dto.regime = request.queryParam("regime").value_or("monthly");
+    dto.previousPeriodStart = iso(previousStart);
+    dto.previousPeriodEnd = iso(previousEnd);
+    dto.nextPeriodStart = iso(nextStart);
+    dto.nextPeriodEnd = iso(nextEnd);
+    dto.deadline = iso(deadlineOf(end, span));
+    dto.expectedPriorCredit = creditBefore(state, start);
+    const DeclaredFigures ledger = ledgerOver(state, start, end);
+    dto.bookedRevenue = ledger.collectedVatBase20;
+
+    const auto stored = state.vatReturns.find(dto.periodStart);
+    if (stored != state.vatReturns.end() && stored->second.end == dto.periodEnd) {
+        const VatReturn& r = stored->second;
+        dto.id = r.id;
+        dto.status = r.status;
+        dto.accountingEntryId = r.accountingEntryId;
+        dto.paidAt = r.paidAt;
+        dto.boxes = r.boxes;
+        dto.priorCreditMismatch = cents(r.boxes.line22CreditAnterieur) != cents(dto.expectedPriorCredit);
+        const std::int64_t declared = cents(r.boxes.a1Ventes) + cents(r.boxes.a2AutresOperationsImposables);
+        const std::int64_t booked = cents(dto.bookedRevenue);
+        dto.revenueMismatch = booked > 0 && std::llabs(declared - booked) * 20 > booked; // more than 5 %
+    } else {
+        dto.status = "new";
+        dto.boxes = boxesFrom({}, dto.expectedPriorCredit);
+    }
+    return json(dto);
+}
+
+FakeReply ledgerValues(State& state, const RecordedRequest& request)
+{
+    const QDate start = parseIso(request.queryParam("start").value_or(""));
+    const QDate end = parseIso(request.queryParam("end").value_or(""));
+    if (!start.isValid() || !end.isValid() || end < start)
+        return FakeReply::error(400, "Période invalide.");
+    const DeclaredFigures f = ledgerOver(state, start, end);
+    TvaLedgerValuesDto dto;
+    dto.collectedVatBase20 = f.collectedVatBase20;
+    dto.collectedVatTotal = f.collectedVatTotal;
+    dto.deductibleOther = f.deductibleOther;
+    dto.deductibleFixedAssets = f.deductibleFixedAssets;
+    return json(dto);
+}
+
+FakeReply creditHistory(State& state, const RecordedRequest& request)
+{
+    const std::int64_t limit = numtext::parseInteger(request.queryParam("limit").value_or("12")).value_or(12);
+    TvaCreditHistoryDto dto;
+    for (const auto& [start, stored] : state.vatReturns) {
+        const QDate from = parseIso(stored.start);
+        dto.points.push_back({labelOf(from, spanBetween(from, parseIso(stored.end))), stored.end,
+                              stored.boxes.line27CreditAReporter, stored.boxes.line28TvaNetteDue});
+    }
+    if (limit >= 0 && std::int64_t(dto.points.size()) > limit)
+        dto.points.erase(dto.points.begin(), dto.points.end() - limit);
+    return json(dto);
+}
+
+TvaAcomptesDto& acomptesOf(State& state, std::int64_t year)
+{
+    auto it = state.acomptes.find(year);
+    if (it != state.acomptes.end())
+        return it->second;
+    // A year without history: 55 % and 40 % of last year's VAT.
+    TvaAcomptesDto dto;
+    dto.year = year;
+    dto.baseAmount = 8420.0;
+    dto.acomptes = {{1, std::to_string(year) + "-07-15", 4631.0, 4631.0, "pending", std::nullopt},
+                    {2, std::to_string(year) + "-12-15", 3368.0, 3368.0, "pending", std::nullopt}};
+    return state.acomptes.emplace(year, dto).first->second;
+}
+
+FakeReply acomptes(State& state, const RecordedRequest& request)
+{
+    const std::int64_t year = segmentInt(request, 0);
+    if (year < 1900)
+        return FakeReply::error(400, "Année invalide.");
+    return json(acomptesOf(state, year));
+}
+
+FakeReply estimate(State& state, const RecordedRequest& request)
+{
+    const std::int64_t year = numtext::parseInteger(request.queryParam("fiscalYearId").value_or("")).value_or(-1);
+    const auto it = state.estimates.find(year);
+    if (it == state.estimates.end())
+        return FakeReply::error(404, "Exercice introuvable.");
+    return json(it->second);
+}
+
+FakeReply submissions(State& state, const RecordedRequest& request)
+{
+    const std::string type = request.queryParam("type").value_or("tva");
+    EdiSubmissionsListDto dto;
+    dto.submissions.emplace();
+    if (type == "is") {
+        for (auto it = state.estimates.rbegin(); it != state.estimates.rend(); ++it) {
+            const IsEstimateDto& e = it->second;
+            if (!e.id)
+                continue;
+            EdiSubmissionSummaryDto s;
+            s.id = *e.id;
+            s.declarationType = "is";
+            s.periodLabel = e.periodLabel;
+            s.status = e.status;
+            s.accountingEntryId = e.accountingEntryId;
+            dto.submissions->push_back(s);
+        }
+    } else {
+        for (auto it = state.vatReturns.rbegin(); it != state.vatReturns.rend(); ++it) {
+            const VatReturn& r = it->second;
+            const QDate from = parseIso(r.start);
+            EdiSubmissionSummaryDto s;
+            s.id = r.id;
+            s.declarationType = "tva";
+            s.periodLabel = labelOf(from, spanBetween(from, parseIso(r.end)));
+            s.periodStart = r.start;
+            s.periodEnd = r.end;
+            s.status = r.status;
+            s.accountingEntryId = r.accountingEntryId;
+            dto.submissions->push_back(s);
+        }
+    }
+    return json(dto);
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+FakeReply saveConfig(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<EdiConfigDto>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête invalide.");
+    state.config = *body;
+    return FakeReply::json(200, "{}");
+}
+
+FakeReply saveVat(State& state, const RecordedRequest& request)
+{
+    const std::string startText = request.queryParam("start").value_or("");
+    const std::string endText = request.queryParam("end").value_or("");
+    const QDate start = parseIso(startText);
+    const QDate end = parseIso(endText);
+    if (!start.isValid() || !end.isValid() || end < start)
+        return FakeReply::error(400, "Période invalide.");
+    const auto boxes = readBody<TvaBoxesDto>(request);
+    if (!boxes)
+        return FakeReply::error(400, "Corps de requête invalide.");
+    auto it = state.vatReturns.find(startText);
+    if (it != state.vatReturns.end() && it->second.status == "validated")
+        return FakeReply::error(409, "Cette période est déjà validée : annulez la validation pour la modifier.");
+    if (it == state.vatReturns.end()) {
+        VatReturn created;
+        created.id = state.nextId++;
+        created.start = startText;
+        it = state.vatReturns.emplace(startText, created).first;
+    }
+    it->second.end = endText;
+    it->second.status = "draft";
+    it->second.boxes = *boxes;
+    return json(SaveAnswer {it->second.id, "draft"});
+}
+
+FakeReply validateVat(State& state, const RecordedRequest& request)
+{
+    VatReturn* r = returnWithId(state, segmentInt(request, 1));
+    if (!r)
+        return FakeReply::error(404, "Déclaration introuvable.");
+    if (r->status == "validated")
+        return FakeReply::error(409, "Déclaration déjà validée.");
+    r->status = "validated";
+    r->accountingEntryId = state.nextEntryId++;
+    const QDate start = parseIso(r->start);
+    const auto [nextStart, nextEnd] = periodOf(parseIso(r->end).addDays(1), spanBetween(start, parseIso(r->end)));
+    return json(ValidateAnswer {true, *r->accountingEntryId, iso(nextStart), iso(nextEnd)});
+}
+
+FakeReply unvalidateVat(State& state, const RecordedRequest& request)
+{
+    VatReturn* r = returnWithId(state, segmentInt(request, 1));
+    if (!r)
+        return FakeReply::error(404, "Déclaration introuvable.");
+    if (r->status != "validated")
+        return FakeReply::error(409, "Cette déclaration n'est pas validée.");
+    r->status = "draft";
+    r->accountingEntryId.reset();
+    return FakeReply::json(200, R"({"success":true})");
+}
+
+FakeReply vatPdf(State& state, const RecordedRequest& request)
+{
+    const VatReturn* r = returnWithId(state, segmentInt(request, 1));
+    if (!r)
+        return FakeReply::error(404, "Déclaration introuvable.");
+    FakeReply reply;
+    reply.contentType = "application/pdf";
+    reply.body = "%PDF-1.4\n% Atelier Vert SARL - CA3 " + r->start + " / " + r->end + "\n1 0 obj << /Type /Catalog >> endobj\n"
+                 "% TVA nette due " + numtext::twoDecimals(r->boxes.line28TvaNetteDue) + "\n%%EOF\n";
+    return reply;
+}
+
+FakeReply validateAcompte(State& state, const RecordedRequest& request)
+{
+    const std::int64_t year = segmentInt(request, 1);
+    const std::int64_t half = segmentInt(request, 0);
+    const auto body = readBody<TvaAcompteBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête invalide.");
+    if (year < 1900)
+        return FakeReply::error(400, "Année invalide.");
+    for (auto& a : acomptesOf(state, year).acomptes) {
+        if (a.half != half)
+            continue;
+        if (a.status == "validated")
+            return FakeReply::error(409, "Cet acompte est déjà validé.");
+        if (body->amount <= 0)
+            return FakeReply::error(422, "Le montant de l'acompte doit être positif.");
+        a.amount = body->amount;
+        a.status = "validated";
+        a.accountingEntryId = state.nextEntryId++;
+        return FakeReply::json(200, R"({"success":true})");
+    }
+    return FakeReply::error(404, "Acompte introuvable.");
+}
+
+IsEstimateDto* estimateWithReturn(State& state, std::int64_t id)
+{
+    for (auto& [year, e] : state.estimates)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+FakeReply saveIs(State& state, const RecordedRequest& request)
+{
+    const auto body = readBody<IsSaveBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Corps de requête invalide.");
+    const auto it = state.estimates.find(body->fiscalYearId);
+    if (it == state.estimates.end())
+        return FakeReply::error(404, "Exercice introuvable.");
+    IsEstimateDto& e = it->second;
+    if (e.status == "validated")
+        return FakeReply::error(409, "Déclaration d'IS déjà validée.");
+    if (!e.id)
+        e.id = state.nextId++;
+    e.status = "draft";
+    e.validatedAmount = body->validatedAmount;
+    e.notes = body->notes;
+    return json(SaveAnswer {*e.id, "draft"});
+}
+
+FakeReply validateIs(State& state, const RecordedRequest& request)
+{
+    IsEstimateDto* e = estimateWithReturn(state, segmentInt(request, 1));
+    if (!e)
+        return FakeReply::error(404, "Déclaration introuvable.");
+    if (e->status == "validated")
+        return FakeReply::error(409, "Déclaration d'IS déjà validée.");
+    e->status = "validated";
+    e->accountingEntryId = state.nextEntryId++;
+    return FakeReply::json(200, R"({"success":true})");
+}
+
+FakeReply unvalidateIs(State& state, const RecordedRequest& request)
+{
+    IsEstimateDto* e = estimateWithReturn(state, segmentInt(request, 1));
+    if (!e)
+        return FakeReply::error(404, "Déclaration introuvable.");
+    if (e->status != "validated")
+        return FakeReply::error(409, "Cette déclaration n'est pas validée.");
+    e->status = "draft";
+    e->accountingEntryId.reset();
+    return FakeReply::json(200, R"({"success":true})");
+}
+
+FakeReply deleteSubmission(State& state, const RecordedRequest& request)
+{
+    const std::int64_t id = segmentInt(request, 0);
+    if (VatReturn* r = returnWithId(state, id)) {
+        if (r->status != "draft")
+            return FakeReply::error(409, "Seuls les brouillons peuvent être supprimés.");
+        state.vatReturns.erase(r->start);
+        return FakeReply::json(200, "{}");
+    }
+    if (IsEstimateDto* e = estimateWithReturn(state, id)) {
+        if (e->status != "draft")
+            return FakeReply::error(409, "Seuls les brouillons peuvent être supprimés.");
+        e->id.reset();
+        e->status = "estimate";
+        return FakeReply::json(200, "{}");
+    }
+    return FakeReply::error(404, "Déclaration introuvable.");
+}
+
+} // namespace
+
+std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturnsFakeOptions options)
+{
+    auto state = std::make_shared<State>();
+    state->writeLog = options.writeLog;
+    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "tax-returns";
+    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
+
+    state->config = wire::readRecord<EdiConfigDto>(text("config.json"));
+    const auto history = wire::readRecord<HistoryFile>(text("vat-history.json"));
+    for (const HistoryMonth& month : history.months) {
+        state->ledger[month.periodStart] = {month.collectedVatBase20, month.collectedVatTotal, month.deductibleOther,
+                                            month.deductibleFixedAssets};
+    }
+    // The stored returns, in month order so that each carries the previous credit.
+    for (const HistoryMonth& month : history.months) {
+        if (!month.returnId || !month.returnStatus)
+            continue;
+        const QDate start = parseIso(month.periodStart);
+        VatReturn r;
+        r.id = *month.returnId;
+        r.start = month.periodStart;
+        r.end = iso(start.addMonths(1).addDays(-1));
+        r.status = *month.returnStatus;
+        r.accountingEntryId = month.accountingEntryId;
+        r.paidAt = month.paidAt;
+        r.boxes = boxesFrom(month.declared.value_or(state->ledger[month.periodStart]), creditBefore(*state, start));
+        state->vatReturns[r.start] = r;
+        state->nextId = std::max(state->nextId, r.id + 1);
+    }
+    const auto sampleAcomptes = wire::readRecord<TvaAcomptesDto>(text("tva-acomptes.json"));
+    state->acomptes[sampleAcomptes.year] = sampleAcomptes;
+    for (const IsEstimateDto& e : history.isEstimates) {
+        state->estimates[e.fiscalYearId] = e;
+        if (e.id)
+            state->nextId = std::max(state->nextId, *e.id + 1);
+    }
+
+    const auto read = [&server, state](const char* method, const char* path,
+                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            return answer(*state, request);
+        });
+    };
+    const auto write = [&server, state](const char* method, const char* path,
+                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
+        server.handle(method, path, [state, answer](const RecordedRequest& request) {
+            std::lock_guard lock(state->mutex);
+            FakeReply reply = answer(*state, request);
+            state->logWrite(request, reply.status);
+            return reply;
+        });
+    };
+
+    read("GET", "/api/v1/edi/status", status);
+    read("GET", "/api/v1/edi/config", [](State& s, const RecordedRequest&) { return json(s.config); });
+    read("GET", "/api/v1/edi/tva/period", period);
+    read("GET", "/api/v1/edi/tva/ledger-values", ledgerValues);
+    read("GET", "/api/v1/edi/tva/credit-history", creditHistory);
+    read("GET", "/api/v1/edi/tva/acomptes/{year}", acomptes);
+    read("GET", "/api/v1/edi/tva/{id}/pdf", vatPdf);
+    read("GET", "/api/v1/edi/is/estimate", estimate);
+    read("GET", "/api/v1/edi/submissions", submissions);
+    write("PUT", "/api/v1/edi/config", saveConfig);
+    write("POST", "/api/v1/edi/tva/save", saveVat);
+    write("POST", "/api/v1/edi/tva/{id}/validate", validateVat);
+    write("POST", "/api/v1/edi/tva/{id}/unvalidate", unvalidateVat);
+    write("POST", "/api/v1/edi/tva/acomptes/{year}/{half}", validateAcompte);
+    write("POST", "/api/v1/edi/is/save", saveIs);
+    write("POST", "/api/v1/edi/is/{id}/validate", validateIs);
+    write("POST", "/api/v1/edi/is/{id}/unvalidate", unvalidateIs);
+    write("DELETE", "/api/v1/edi/submissions/{id}", deleteSubmission);
+
+    return std::make_shared<FakeTaxReturns>(state);
+}
+
+} // namespace vermix::testing

@@ -1,0 +1,67 @@
+// Tax returns: October's draft with its totals, the instalments and credit
+// chart of the simplified regime, the corporate-tax tab and the history.
+
+#include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/TaxReturns/CorporateTaxTab.hpp"
+#include "Views/TaxReturns/SubmissionList.hpp"
+#include "Views/TaxReturns/TaxReturnsView.hpp"
+#include "Views/TaxReturns/VatCreditHistoryChart.hpp"
+#include "Views/TaxReturns/VatFormSections.hpp"
+#include "Views/TaxReturns/VatInstalmentsSection.hpp"
+#include "Views/TaxReturns/VatTab.hpp"
+#include "tour/ModuleTour.hpp"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QScrollArea>
+
+namespace vermix::tour {
+
+void prepareTaxReturnsTour()
+{
+    // The sample company's tax history is of 2025: look at it from mid-November 2025.
+    TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
+}
+
+bool visitTaxReturns(TourStage& stage)
+{
+    const QString id = QStringLiteral("edi");
+    QPointer<TaxReturnsView> view = stage.inDetail<TaxReturnsView>();
+    if (!view || !view->content())
+        return stage.signedIn();
+    const auto scrollTo = [&](QWidget* widget) {
+        if (view && widget)
+            view->scrollArea()->ensureWidgetVisible(widget, 0, 40);
+        return stage.settle(500) && view;
+    };
+    TaxReturnsContent* content = view->content();
+    content->vatTab()->previousButton()->click();
+    if (!stage.settle() || !view)
+        return false;
+    stage.shoot(id + QStringLiteral("-tva"));
+    if (!scrollTo(view->content()->vatTab()->totals()))
+        return false;
+    stage.shoot(id + QStringLiteral("-tva-totaux"));
+    content = view->content();
+    content->configToggle()->click();
+    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
+    if (!stage.settle() || !view)
+        return false;
+    if (!scrollTo(view->content()->vatTab()->instalments()) || !scrollTo(view->content()->vatTab()->chart()))
+        return false;
+    stage.shoot(id + QStringLiteral("-acomptes-credit"));
+    content = view->content();
+    content->regimePicker()->button(QStringLiteral("monthly"))->click();
+    content->configToggle()->click();
+    content->tabPicker()->button(QStringLiteral("IS"))->click();
+    if (!stage.settle() || !view)
+        return false;
+    if (!scrollTo(view->content()->corporateTaxTab()))
+        return false;
+    stage.shoot(id + QStringLiteral("-is"));
+    if (!scrollTo(view->content()->history()))
+        return false;
+    return stage.shoot(id + QStringLiteral("-historique")) || stage.signedIn();
+}
+
+} // namespace vermix::tour
