@@ -12,11 +12,10 @@
 #include "App/VermixApp.hpp"
 #include "Services/SecretStore.hpp"
 #include "ViewModels/AppState.hpp"
-#include "ViewModels/AccountingViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
-#include "Views/AccountingView.hpp"
-#include "Views/LoginView.hpp"
-#include "Views/ShellView.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Login/LoginView.hpp"
+#include "Views/Shell/ShellView.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -140,14 +139,13 @@ private:
     void visitTabs(vermix::ShellView* shell, const QString& id)
     {
         QWidget* screen = shell->detailContent();
-        auto* tabs = screen ? screen->findChild<vermix::AccountingTabBar*>() : nullptr;
+        auto* tabs = screen ? screen->findChild<vermix::PillTabBar*>() : nullptr;
         if (!tabs)
             return;
-        const auto& all = vermix::allAccountingTabs();
-        for (std::size_t i = 1; i < all.size(); ++i) {
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(all[i]).center());
+        for (int i = 1; i < tabs->count(); ++i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             settle();
-            shoot(id + QLatin1Char('-') + vermix::accountingTabTitle(all[i]).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+            shoot(id + QLatin1Char('-') + tabs->title(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
     }
 
