@@ -51,7 +51,7 @@ inline void failed(QString& error, std::int64_t& status, std::exception_ptr& kep
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
-        error = QString::fromStdString(e.message);
+        error = qstr(e.message);
         status = e.statusCode;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
