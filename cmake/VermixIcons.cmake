@@ -1,4 +1,4 @@
-# Interface symbols: the rows `{"symbol", "bootstrap"},` of the table in src/Views/Icons.cpp name
+# Interface symbols: the rows `{"symbol", "bootstrap"},` of the table in src/Views/DesignSystem/Icons.cpp name
 # the Bootstrap icons the screens draw. Those SVG files are copied from the system's bootstrap-icons
 # package into the build tree and compiled into vermix_ui's resources under ":/icons/".
 # Include after vermix_ui is defined.
@@ -6,7 +6,7 @@
 set(VERMIX_BOOTSTRAP_ICONS_DIR /usr/share/bootstrap-icons/svg
   CACHE PATH "Folder holding the SVG files of the bootstrap-icons package")
 
-set(_vermix_icon_table ${CMAKE_SOURCE_DIR}/src/Views/Icons.cpp)
+set(_vermix_icon_table ${CMAKE_SOURCE_DIR}/src/Views/DesignSystem/Icons.cpp)
 set(_vermix_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_vermix_icon_table})
 

@@ -1,8 +1,8 @@
 #include "App/RootView.hpp"
 
 #include "App/SplashView.hpp"
-#include "Views/LoginView.hpp"
-#include "Views/ShellView.hpp"
+#include "Views/Login/LoginView.hpp"
+#include "Views/Shell/ShellView.hpp"
 
 #include <QShowEvent>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "App/SplashView.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QConicalGradient>
 #include <QLabel>

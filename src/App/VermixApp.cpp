@@ -3,9 +3,9 @@
 #include "App/QtTranslation.hpp"
 #include "App/RootView.hpp"
 #include "Services/UpdateService.hpp"
-#include "Views/AppLogo.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/AppLogo.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QAction>
 #include <QApplication>

@@ -261,6 +261,71 @@ BOOST_DESCRIBE_STRUCT(AccountingClassifyResultDto, (),
     (entryId, entryNo, journalCode, debitAccount, creditAccount, thirdPartyName, partyType, chargeFamily, amount, feeAmount,
      grossAmount, alreadyClassified))
 
+// ---- Writes of the general ledger and of the fiscal years ----
+// Every field of an answer is optional, so any JSON object reads.
+
+// The lines to letter or unletter.
+struct LineIdsBody {
+    std::vector<std::int64_t> lineIds;
+};
+BOOST_DESCRIBE_STRUCT(LineIdsBody, (), (lineIds))
+
+struct AutoLetteringResultDto {
+    std::optional<bool> success;
+    std::optional<std::int64_t> pairsLettered;
+    std::optional<std::int64_t> invoicesMarkedPaid;
+};
+BOOST_DESCRIBE_STRUCT(AutoLetteringResultDto, (), (success, pairsLettered, invoicesMarkedPaid))
+
+struct ManualLetteringResultDto {
+    std::optional<bool> success;
+    std::optional<std::string> letterCode;
+    std::optional<std::int64_t> invoicesMarkedPaid;
+};
+BOOST_DESCRIBE_STRUCT(ManualLetteringResultDto, (), (success, letterCode, invoicesMarkedPaid))
+
+struct UnletteringResultDto {
+    std::optional<bool> success;
+    std::optional<std::int64_t> linesUnlettered;
+    std::optional<std::int64_t> invoicesReverted;
+};
+BOOST_DESCRIBE_STRUCT(UnletteringResultDto, (), (success, linesUnlettered, invoicesReverted))
+
+// The account kept and the one merged into it (then deactivated).
+struct MergeAccountsBody {
+    std::string keepAccountNumber;
+    std::string mergeAccountNumber;
+};
+BOOST_DESCRIBE_STRUCT(MergeAccountsBody, (), (keepAccountNumber, mergeAccountNumber))
+
+struct MergeAccountsResultDto {
+    std::optional<bool> success;
+    std::optional<std::int64_t> entryLinesMoved;
+    std::optional<bool> thirdPartyMerged;
+};
+BOOST_DESCRIBE_STRUCT(MergeAccountsResultDto, (), (success, entryLinesMoved, thirdPartyMerged))
+
+// The account an entry line moves to, as typed.
+struct MoveLineBody {
+    std::string accountNumber;
+};
+BOOST_DESCRIBE_STRUCT(MoveLineBody, (), (accountNumber))
+
+struct MoveLineResultDto {
+    std::optional<bool> success;
+    std::optional<std::string> accountNumber;
+    std::optional<std::string> accountLabel;
+};
+BOOST_DESCRIBE_STRUCT(MoveLineResultDto, (), (success, accountNumber, accountLabel))
+
+// A new fiscal year; the name is left out when blank. Dates are "yyyy-MM-dd".
+struct FiscalYearCreateBody {
+    std::optional<std::string> name;
+    std::string startDate;
+    std::string endDate;
+};
+BOOST_DESCRIBE_STRUCT(FiscalYearCreateBody, (), (name, startDate, endDate))
+
 // Records of this header that travel as JSON.
 using AccountingRecords = boost::mp11::mp_list<AccountingEntriesDto, AccountingEntryDto, AccountingEntryLineDto,
                                                AccountingEntryRefListDto, AccountingEntryRefDto, AccountingLedgerDto,
@@ -268,6 +333,9 @@ using AccountingRecords = boost::mp11::mp_list<AccountingEntriesDto, AccountingE
                                                AccountingThirdPartyListDto, AccountingThirdPartyItemDto,
                                                AccountingAccountListDto, AccountingAccountItemDto, FiscalYearsFullListDto,
                                                FiscalYearFullDto, FecImportResultDto, AccountingSuggestDto,
-                                               AccountingClassifyResultDto>;
+                                               AccountingClassifyResultDto, LineIdsBody, AutoLetteringResultDto,
+                                               ManualLetteringResultDto, UnletteringResultDto, MergeAccountsBody,
+                                               MergeAccountsResultDto, MoveLineBody, MoveLineResultDto,
+                                               FiscalYearCreateBody>;
 
 } // namespace vermix

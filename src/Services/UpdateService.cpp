@@ -403,6 +403,13 @@ void UpdateService::finishCheck(CheckKind kind, const FeedOutcome& outcome)
     emit changed();
 }
 
+std::optional<std::chrono::milliseconds> UpdateService::nextAutomaticCheckIn() const
+{
+    if (!m_automaticTimer->isActive())
+        return std::nullopt;
+    return std::chrono::milliseconds(m_automaticTimer->remainingTime());
+}
+
 void UpdateService::scheduleAutomaticCheck(std::chrono::milliseconds delay)
 {
     m_automaticTimer->start(static_cast<int>(std::clamp<qint64>(delay.count(), 0, INT_MAX)));

@@ -55,6 +55,8 @@ public:
     };
 
     static constexpr std::chrono::hours automaticCheckInterval {24};
+    // How long until the next automatic check; none when none is planned.
+    std::optional<std::chrono::milliseconds> nextAutomaticCheckIn() const;
 
     // The running version: VERMIX_VERSION, or "0.0.1" when the build has none.
     static QString currentVersion();

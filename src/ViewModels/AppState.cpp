@@ -8,6 +8,7 @@
 #include "Services/LocalCacheService.hpp"
 #include "Services/SecretStore.hpp"
 #include "Services/ToastService.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
 #include "Services/UpdateService.hpp"
 
 #include <QFile>
@@ -60,7 +61,7 @@ AppConfig settingsFrom(const std::optional<QByteArray>& bytes)
         AppConfig config = wire::readRecord<AppConfig>(view(*bytes), wire::KeyMode::Plain);
         // Tokens and passwords must never travel in clear: only https, or
         // http to this machine for the local fake server.
-        if (!ApiService::isAllowedBaseUrl(QString::fromStdString(config.api.baseUrl)))
+        if (!ApiService::isAllowedBaseUrl(qstr(config.api.baseUrl)))
             return AppState::defaultSettings();
         return config;
     } catch (const std::exception&) {
@@ -136,7 +137,7 @@ AppState::AppState(Options options, QObject* parent)
     m_cache = std::make_unique<LocalCacheService>(options.dataFolder.isEmpty() ? LocalCacheService::defaultProductFolder()
                                                                                : options.dataFolder);
     m_toast = std::make_unique<ToastService>();
-    m_updater = std::make_unique<UpdateService>(m_toast.get(), QString::fromStdString(m_config.updates.feedUrl), m_settings);
+    m_updater = std::make_unique<UpdateService>(m_toast.get(), qstr(m_config.updates.feedUrl), m_settings);
 
     connect(m_auth.get(), &AuthService::changed, this, &AppState::userChanged);
 }

@@ -3,6 +3,7 @@
 #include "Services/AuthService.hpp"
 #include "Services/KeychainService.hpp"
 #include "ViewModels/AppState.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
 
 #include <QPointer>
 
@@ -165,7 +166,7 @@ QCoro::Task<> LoginViewModel::login()
         co_return;
 
     if (result.requiresTwoFactor) {
-        m_pendingChallengeToken = result.challengeToken ? std::optional(QString::fromStdString(*result.challengeToken))
+        m_pendingChallengeToken = result.challengeToken ? std::optional(qstr(*result.challengeToken))
                                                         : std::nullopt;
         m_requiresTwoFactor = true;
         m_twoFactorCode.clear();
@@ -178,7 +179,7 @@ QCoro::Task<> LoginViewModel::login()
         if (!self)
             co_return;
     } else {
-        setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultLoginError));
+        setError(result.error ? qstr(*result.error) : QString::fromUtf8(kDefaultLoginError));
     }
     setBusy(false);
 }
@@ -201,7 +202,7 @@ QCoro::Task<> LoginViewModel::verifyTwoFactorCode()
         if (!self)
             co_return;
     } else {
-        setError(result.error ? QString::fromStdString(*result.error) : QString::fromUtf8(kDefaultCodeError));
+        setError(result.error ? qstr(*result.error) : QString::fromUtf8(kDefaultCodeError));
     }
     setBusy(false);
 }

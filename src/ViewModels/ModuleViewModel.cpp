@@ -13,6 +13,11 @@ ModuleViewModel::ModuleViewModel(ApiService& api, ToastService& toast, QObject* 
 
 ModuleViewModel::~ModuleViewModel() = default;
 
+ApiService& ModuleViewModel::api() const
+{
+    return *m_api;
+}
+
 void ModuleViewModel::showToast(const QString& message, ToastType type)
 {
     if (m_toast)

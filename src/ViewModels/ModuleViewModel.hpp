@@ -4,9 +4,11 @@
 // to, one changed() signal, the latest-wins load guard and the write helper.
 //
 // Writes go through runWrite(): a second start of the same operation while
-// the first runs is ignored, the request runs, then on success the reload the
-// operation names and its toast, on failure the error toast. Coroutines keep a
-// QPointer to the view model and stop when it is gone.
+// the first runs is ignored, the request runs, then on success the state
+// changes the operation names, its reload and its toast (after the reload, or
+// before it when the operation asks), on failure the error toast; the busy flag
+// of the operation falls only after all that. Coroutines keep a QPointer to
+// the view model and stop when it is gone.
 
 #include "Services/ToastService.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
@@ -24,6 +26,10 @@ namespace vermix {
 
 class ApiService;
 
+// The request of a write: called once, when the write starts.
+template <class T>
+using WriteRequest = std::function<QCoro::Task<T>()>;
+
 // What a write does around its request.
 template <class T>
 struct WriteSteps {
@@ -35,6 +41,17 @@ struct WriteSteps {
     std::function<QCoro::Task<>()> reload;
     // Whether an error shows its toast (a sheet may show it in place instead).
     bool toastOnFailure = true;
+    // The success toast's kind for an answer; none: success.
+    std::function<ToastType(const T&)> successType;
+    // State changes as soon as the server accepted (close a sheet, clear a
+    // selection, keep the answer); the view model notifies right after.
+    std::function<void(const T&)> onSuccess;
+    // State changes on a failure, given the French error text (a sheet's own
+    // error line), before the error toast.
+    std::function<void(const QString& error)> onFailure;
+    // Shows the success toast before the reload, so that a failed reload
+    // reports itself after it.
+    bool toastBeforeReload = false;
 };
 
 class ModuleViewModel : public QObject {
@@ -56,7 +73,7 @@ signals:
 protected:
     void notify() { emit changed(); }
     void showToast(const QString& message, ToastType type);
-    ApiService& api() const { return *m_api; }
+    ApiService& api() const;
     LoadGuard& loads() { return m_loads; }
 
     // GCC 12 destroys a lambda's std::function twice when it is made inside the
@@ -81,18 +98,31 @@ protected:
         if (!self)
             co_return result;
         if (result.ok()) {
+            if (steps.onSuccess) {
+                steps.onSuccess(*result.value);
+                notify();
+            }
+            const auto toast = [&] {
+                if (!steps.successMessage)
+                    return;
+                const QString message = steps.successMessage(*result.value);
+                if (!message.isEmpty())
+                    showToast(message, steps.successType ? steps.successType(*result.value) : ToastType::success);
+            };
+            if (steps.toastBeforeReload)
+                toast();
             if (steps.reload) {
                 co_await steps.reload();
                 if (!self)
                     co_return result;
             }
-            if (steps.successMessage) {
-                const QString message = steps.successMessage(*result.value);
-                if (!message.isEmpty())
-                    showToast(message, ToastType::success);
-            }
-        } else if (steps.toastOnFailure) {
-            showToast(steps.failurePrefix + result.error, ToastType::error);
+            if (!steps.toastBeforeReload)
+                toast();
+        } else {
+            if (steps.onFailure)
+                steps.onFailure(result.error);
+            if (steps.toastOnFailure)
+                showToast(steps.failurePrefix + result.error, ToastType::error);
         }
         m_writes.remove(operation);
         notify();

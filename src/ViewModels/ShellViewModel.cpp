@@ -63,10 +63,10 @@ void ShellViewModel::configure(const std::optional<UserInfo>& user)
 {
     if (!user)
         return;
-    const QString first = QString::fromStdString(user->firstName);
-    const QString last = QString::fromStdString(user->lastName);
+    const QString first = qstr(user->firstName);
+    const QString last = qstr(user->lastName);
     m_userName = trimSpacesAndTabs(first + QLatin1Char(' ') + last);
-    m_userEmail = QString::fromStdString(user->email);
+    m_userEmail = qstr(user->email);
     m_userInitials = initialsFor(first);
     emit changed();
 }
@@ -74,17 +74,12 @@ void ShellViewModel::configure(const std::optional<UserInfo>& user)
 QCoro::Task<> ShellViewModel::loadCompanyName(ApiService& api)
 {
     QPointer<ShellViewModel> self(this);
-    std::optional<CompanyDto> company;
-    try {
-        company = co_await api.get<CompanyDto>(QStringLiteral("/api/v1/company"));
-    } catch (const std::exception&) {
-        // The header keeps what it shows; a 401 that could not be cured has
-        // already been handled by the session-expired handler.
+    auto company = co_await attempt(api.get<CompanyDto>(QStringLiteral("/api/v1/company")));
+    // On a failure the header keeps what it shows; a 401 that could not be
+    // cured has already been handled by the session-expired handler.
+    if (!self || !company.ok())
         co_return;
-    }
-    if (!self)
-        co_return;
-    m_companyName = company->name ? QString::fromStdString(*company->name) : QString();
+    m_companyName = company.value->name ? qstr(*company.value->name) : QString();
     emit changed();
 }
 

@@ -71,7 +71,7 @@ TypedNumber readTypedNumber(const QString& text, bool commaAsPoint)
     }
     if (commaAsPoint)
         trimmed.replace(QLatin1Char(','), QLatin1Char('.'));
-    result.value = numtext::parseNumber(trimmed.toStdString());
+    result.value = numtext::parseNumber(stdstr(trimmed));
     result.invalid = !result.value.has_value();
     return result;
 }

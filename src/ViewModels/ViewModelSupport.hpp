@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,8 @@ struct Outcome {
     std::optional<T> value;
     QString error;
     std::int64_t status = 0;
+    // The failure itself, for the callers that tell its kinds apart.
+    std::exception_ptr failure;
     // Set by the write helper when the same write was already running.
     bool ignored = false;
     bool ok() const { return value.has_value(); }
@@ -42,12 +45,13 @@ struct Outcome {
 struct NoValue {};
 
 namespace detail {
-inline void failed(QString& error, std::int64_t& status, std::exception_ptr failure)
+inline void failed(QString& error, std::int64_t& status, std::exception_ptr& kept, std::exception_ptr failure)
 {
+    kept = failure;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
-        error = QString::fromStdString(e.message);
+        error = qstr(e.message);
         status = e.statusCode;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -65,7 +69,7 @@ QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> call)
     try {
         out.value.emplace(co_await std::move(call));
     } catch (...) {
-        detail::failed(out.error, out.status, std::current_exception());
+        detail::failed(out.error, out.status, out.failure, std::current_exception());
     }
     co_return out;
 }
@@ -77,10 +81,20 @@ inline QCoro::Task<Outcome<NoValue>> attempt(QCoro::Task<void> call)
         co_await std::move(call);
         out.value.emplace();
     } catch (...) {
-        detail::failed(out.error, out.status, std::current_exception());
+        detail::failed(out.error, out.status, out.failure, std::current_exception());
     }
     co_return out;
 }
+
+// Asks the user where to save a file, proposing `suggestedName`; answers the
+// chosen path, or nothing when the user cancels. Screens give the save panel;
+// tests give a function of their own.
+using SaveLocationPicker = std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)>;
+
+// Asks the user which file to read, the panel titled `title`; answers the
+// chosen path, or nothing when the user cancels. Screens give the open panel;
+// tests give a function of their own.
+using OpenFilePicker = std::function<QCoro::Task<std::optional<QString>>(QString title)>;
 
 // Latest-wins loads: when a newer load of the same kind starts, the older
 // answer is dropped, and only the newest clears the busy state.

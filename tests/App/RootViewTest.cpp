@@ -12,8 +12,8 @@
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/LoginViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
-#include "Views/LoginView.hpp"
-#include "Views/ShellView.hpp"
+#include "Views/Login/LoginView.hpp"
+#include "Views/Shell/ShellView.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/RunTask.hpp"
@@ -160,9 +160,8 @@ TEST_F(RootViewTest, SigningOutDropsTheShellAndShowsANewSignInScreen)
 
     app.state().logout();
     ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
-    QTest::qWait(50);
-    EXPECT_TRUE(shell.isNull());
-    EXPECT_TRUE(firstModel.isNull());
+    // The screens of the ended session go at the next turns of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.isNull() && firstModel.isNull(); }, 5000));
     ASSERT_NE(app.rootView().loginViewModel(), nullptr);
     EXPECT_TRUE(app.rootView().loginViewModel()->email().isEmpty());
     EXPECT_TRUE(loginScreen(app)->form()->errorLine()->text().isEmpty());

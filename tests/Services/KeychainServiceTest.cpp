@@ -239,9 +239,9 @@ TEST(KeychainServiceSilence, KeychainThatNeverAnswersEndsWithAFrenchMessage)
     for (const auto& failure : failures)
         EXPECT_EQ(failure.first().toString(), QStringLiteral("Le trousseau du système ne répond pas."));
 
-    // The late answers land on nobody; the keychain then works again.
+    // The late answers land on nobody (at once: the store answers as it reopens);
+    // the keychain then works again.
     store->setSilent(false);
-    QTest::qWait(50);
     EXPECT_EQ(*awaitValue(keychain.load(QStringLiteral("auth.token"))), QStringLiteral("t"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,16 @@ TEST(ToastService, EachToastGoesAwayOnItsOwnTimerWhateverCameAfter)
     EXPECT_EQ(service.toasts().front().id, longId);
 }
 
+// Runs the event loop until a timer of `ms` has fired: every timer due before
+// it has fired by then (Qt fires timers in the order they are due).
+void waitPastTimersOf(int ms)
+{
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isActive(); }, 5000));
+}
+
 TEST(ToastService, ClosedToastIsNotTouchedAgainByItsTimer)
 {
     ToastService service;
@@ -65,7 +76,7 @@ TEST(ToastService, ClosedToastIsNotTouchedAgainByItsTimer)
     ASSERT_EQ(service.toasts().size(), 1u);
 
     QSignalSpy changes(&service, &ToastService::changed);
-    QTest::qWait(150); // the closed toast's timer fires meanwhile
+    waitPastTimersOf(60); // the closed toast's timer fires meanwhile
     EXPECT_EQ(changes.count(), 0);
     ASSERT_EQ(service.toasts().size(), 1u);
     EXPECT_EQ(service.toasts().front().message, QStringLiteral("reste"));
@@ -101,7 +112,7 @@ TEST(ToastService, DestroyedServiceLeavesNoTimerBehind)
     auto service = std::make_unique<ToastService>();
     service->show(QStringLiteral("bref"), ToastType::info, 10);
     service.reset();
-    QTest::qWait(50); // would crash if the removal outlived its service
+    waitPastTimersOf(40); // would crash if the removal outlived its service
     SUCCEED();
 }
 

@@ -158,6 +158,14 @@ public:
         m_held.clear();
     }
     const QStringList& requests() const { return m_requests; }
+    // Held requests whose client is still connected.
+    int heldConnections() const
+    {
+        int open = 0;
+        for (const auto& held : m_held)
+            open += held.first && held.first->state() == QAbstractSocket::ConnectedState;
+        return open;
+    }
 
 private:
     void onData(QTcpSocket* socket)
@@ -372,8 +380,10 @@ TEST_F(UpdateServiceCheck, ServiceDestroyedDuringACheckIsLeftAlone)
     auto running = service->checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, 5000));
     service.reset();
+    // The client's connection goes with the service: the answer reaches nobody.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.heldConnections() == 0; }, 5000));
     responder.setHolding(false);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(toast.toasts().empty());
 }
 
@@ -404,8 +414,8 @@ TEST_F(UpdateServiceCheck, TurningAutomaticChecksOnChecksAtOnceWhenNeverChecked)
     serveFeed(newerRelease);
     settings.setValue(QStringLiteral("updates/automaticChecks"), false);
     auto service = makeService();
-    QTest::qWait(50);
-    EXPECT_TRUE(responder.requests().isEmpty());
+    EXPECT_FALSE(service->nextAutomaticCheckIn().has_value()); // none planned, none running
+    EXPECT_TRUE(service->canCheckForUpdates());
 
     service->setAutomaticallyChecksForUpdates(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->lastUpdateCheckDate().has_value(); }, 5000));
@@ -420,7 +430,11 @@ TEST_F(UpdateServiceCheck, TurningAutomaticChecksOnAfterARecentCheckWaitsForTheN
     settings.setValue(QStringLiteral("updates/lastCheckDate"), QDateTime::currentDateTimeUtc().addSecs(-3600));
     auto service = makeService();
     service->setAutomaticallyChecksForUpdates(true);
-    QTest::qWait(100);
+    // Planned for the day after the last check: in about 23 hours, not now.
+    const auto next = service->nextAutomaticCheckIn();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_GT(*next, std::chrono::hours(22));
+    EXPECT_TRUE(service->canCheckForUpdates());
     EXPECT_TRUE(responder.requests().isEmpty());
 }
 

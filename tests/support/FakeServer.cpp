@@ -175,10 +175,11 @@ FakeServer::FakeServer(Options options)
         m_port = m_server->bind_to_port("127.0.0.1", options.port) ? options.port : -1;
     if (m_port > 0) {
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        // stop() does nothing until the accept loop runs: wait for it.
+        // stop() does nothing until the accept loop runs: wait for it (the
+        // library has no signal for that moment, so the flag is polled).
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!m_server->is_running() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/FakeServerAccounting.hpp"
 
+#include "support/FakeServerBalanceFile.hpp"
+
 #include "Models/AccountingModels.hpp"
 #include "Models/NumberText.hpp"
 #include "Models/WireReader.hpp"
@@ -15,7 +17,7 @@
 
 namespace vermix::testing {
 
-// ---- Records of the book file and of the request bodies --------------------------------------
+// ---- Records of the book file (the requests and answers are the client's own, in AccountingModels) --
 
 namespace accountingfake {
 
@@ -50,64 +52,6 @@ struct BookRecord {
     std::vector<BookEntryRecord> entries;
 };
 BOOST_DESCRIBE_STRUCT(BookRecord, (), (entries))
-
-struct LineIds {
-    std::vector<std::int64_t> lineIds;
-};
-BOOST_DESCRIBE_STRUCT(LineIds, (), (lineIds))
-
-struct AutoResult {
-    bool success = true;
-    std::int64_t pairsLettered = 0;
-    std::int64_t invoicesMarkedPaid = 0;
-};
-BOOST_DESCRIBE_STRUCT(AutoResult, (), (success, pairsLettered, invoicesMarkedPaid))
-
-struct ManualResult {
-    bool success = true;
-    std::string letterCode;
-    std::int64_t invoicesMarkedPaid = 0;
-};
-BOOST_DESCRIBE_STRUCT(ManualResult, (), (success, letterCode, invoicesMarkedPaid))
-
-struct UnletterResult {
-    bool success = true;
-    std::int64_t linesUnlettered = 0;
-    std::int64_t invoicesReverted = 0;
-};
-BOOST_DESCRIBE_STRUCT(UnletterResult, (), (success, linesUnlettered, invoicesReverted))
-
-struct MergeRequest {
-    std::string keepAccountNumber;
-    std::string mergeAccountNumber;
-};
-BOOST_DESCRIBE_STRUCT(MergeRequest, (), (keepAccountNumber, mergeAccountNumber))
-
-struct MergeReply {
-    bool success = true;
-    std::int64_t entryLinesMoved = 0;
-    bool thirdPartyMerged = false;
-};
-BOOST_DESCRIBE_STRUCT(MergeReply, (), (success, entryLinesMoved, thirdPartyMerged))
-
-struct MoveRequest {
-    std::string accountNumber;
-};
-BOOST_DESCRIBE_STRUCT(MoveRequest, (), (accountNumber))
-
-struct MoveReply {
-    bool success = true;
-    std::string accountNumber;
-    std::string accountLabel;
-};
-BOOST_DESCRIBE_STRUCT(MoveReply, (), (success, accountNumber, accountLabel))
-
-struct FiscalYearRequest {
-    std::optional<std::string> name;
-    std::string startDate;
-    std::string endDate;
-};
-BOOST_DESCRIBE_STRUCT(FiscalYearRequest, (), (name, startDate, endDate))
 
 } // namespace accountingfake
 
@@ -461,7 +405,7 @@ bool isIsoDate(const std::string& text)
 
 FakeReply createFiscalYear(State& state, const RecordedRequest& request)
 {
-    const auto body = readBody<FiscalYearRequest>(request);
+    const auto body = readBody<FiscalYearCreateBody>(request);
     if (!body)
         return FakeReply::error(400, "Requête invalide.");
     if (!isIsoDate(body->startDate) || !isIsoDate(body->endDate))
@@ -485,7 +429,8 @@ FakeReply createFiscalYear(State& state, const RecordedRequest& request)
 
 FakeReply autoLettering(State& state)
 {
-    AutoResult result;
+    std::int64_t pairs = 0;
+    std::int64_t paid = 0;
     // Pairs of one debit and one credit of the same amount on a customer or
     // supplier account, oldest first.
     std::map<std::string, std::vector<Line*>> open;
@@ -502,18 +447,18 @@ FakeReply autoLettering(State& state)
                 const std::string code = state.nextLetterCode();
                 a->letterCode = code;
                 b->letterCode = code;
-                ++result.pairsLettered;
-                result.invoicesMarkedPaid += std::int64_t(state.isInvoiceLine(*a)) + std::int64_t(state.isInvoiceLine(*b));
+                ++pairs;
+                paid += std::int64_t(state.isInvoiceLine(*a)) + std::int64_t(state.isInvoiceLine(*b));
                 break;
             }
         }
     }
-    return FakeReply::json(200, wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(AutoLetteringResultDto {true, pairs, paid}));
 }
 
 FakeReply manualLettering(State& state, const RecordedRequest& request)
 {
-    const auto body = readBody<LineIds>(request);
+    const auto body = readBody<LineIdsBody>(request);
     if (!body)
         return FakeReply::error(400, "Requête invalide.");
     if (body->lineIds.size() < 2)
@@ -534,34 +479,40 @@ FakeReply manualLettering(State& state, const RecordedRequest& request)
         gap += l->debitCents - l->creditCents;
     if (gap != 0)
         return FakeReply::error(422, "Les lignes sélectionnées ne sont pas équilibrées (écart " + amountText(gap) + ").");
-    ManualResult result;
-    result.letterCode = state.nextLetterCode();
+    const std::string code = state.nextLetterCode();
+    std::int64_t paid = 0;
     for (Line* l : chosen) {
-        l->letterCode = result.letterCode;
-        result.invoicesMarkedPaid += std::int64_t(state.isInvoiceLine(*l));
+        l->letterCode = code;
+        paid += std::int64_t(state.isInvoiceLine(*l));
     }
-    return FakeReply::json(200, wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(ManualLetteringResultDto {true, code, paid}));
 }
 
-UnletterResult unletter(State& state, const std::string& account, const std::set<std::string>& codes, bool all)
+struct Unlettered {
+    std::int64_t lines = 0;
+    std::int64_t invoices = 0;
+    std::string json() const { return wire::writeRecord(UnletteringResultDto {true, lines, invoices}); }
+};
+
+Unlettered unletter(State& state, const std::string& account, const std::set<std::string>& codes, bool all)
 {
-    UnletterResult result;
+    Unlettered result;
     for (auto& l : state.lines) {
         if (l.accountNumber != account || !l.letterCode || (!all && !codes.count(*l.letterCode)))
             continue;
         l.letterCode.reset();
-        ++result.linesUnlettered;
-        result.invoicesReverted += std::int64_t(state.isInvoiceLine(l));
+        ++result.lines;
+        result.invoices += std::int64_t(state.isInvoiceLine(l));
     }
     return result;
 }
 
 FakeReply unletterLines(State& state, const RecordedRequest& request)
 {
-    const auto body = readBody<LineIds>(request);
+    const auto body = readBody<LineIdsBody>(request);
     if (!body || body->lineIds.empty())
         return FakeReply::error(400, "Requête invalide.");
-    UnletterResult total;
+    Unlettered total;
     for (const std::int64_t id : body->lineIds) {
         Line* l = state.findLine(id);
         if (!l)
@@ -569,10 +520,10 @@ FakeReply unletterLines(State& state, const RecordedRequest& request)
         if (!l->letterCode)
             continue;
         const auto one = unletter(state, l->accountNumber, {*l->letterCode}, false);
-        total.linesUnlettered += one.linesUnlettered;
-        total.invoicesReverted += one.invoicesReverted;
+        total.lines += one.lines;
+        total.invoices += one.invoices;
     }
-    return FakeReply::json(200, wire::writeRecord(total));
+    return FakeReply::json(200, total.json());
 }
 
 FakeReply unletterAccount(State& state, const RecordedRequest& request)
@@ -581,12 +532,12 @@ FakeReply unletterAccount(State& state, const RecordedRequest& request)
     const std::string account = rawSegment(request, 5);
     if (!state.hasAccount(account))
         return FakeReply::error(404, "Compte introuvable : " + account + ".");
-    return FakeReply::json(200, wire::writeRecord(unletter(state, account, {}, true)));
+    return FakeReply::json(200, unletter(state, account, {}, true).json());
 }
 
 FakeReply mergeAccounts(State& state, const RecordedRequest& request)
 {
-    const auto body = readBody<MergeRequest>(request);
+    const auto body = readBody<MergeAccountsBody>(request);
     if (!body)
         return FakeReply::error(400, "Requête invalide.");
     const std::string& keep = body->keepAccountNumber;
@@ -600,25 +551,25 @@ FakeReply mergeAccounts(State& state, const RecordedRequest& request)
         return FakeReply::error(422, "Les deux comptes doivent appartenir à la même classe.");
     if (state.deactivated.count(keep))
         return FakeReply::error(422, "Le compte " + keep + " est désactivé.");
-    MergeReply result;
     const std::string label = state.labelOf(keep);
+    std::int64_t moved = 0;
     for (auto& l : state.lines) {
         if (l.accountNumber != merged)
             continue;
         l.accountNumber = keep;
         l.accountLabel = label;
-        ++result.entryLinesMoved;
+        ++moved;
     }
-    result.thirdPartyMerged = !familyOf(keep).empty() && familyOf(keep) == familyOf(merged);
+    const bool thirdPartyMerged = !familyOf(keep).empty() && familyOf(keep) == familyOf(merged);
     state.deactivated.insert(merged);
-    return FakeReply::json(200, wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(MergeAccountsResultDto {true, moved, thirdPartyMerged}));
 }
 
 FakeReply moveLine(State& state, const RecordedRequest& request)
 {
     // /api/v1/accounting/entry-lines/{id}/account
     const auto id = numtext::parseInteger(rawSegment(request, 4));
-    const auto body = readBody<MoveRequest>(request);
+    const auto body = readBody<MoveLineBody>(request);
     if (!id || !body)
         return FakeReply::error(400, "Requête invalide.");
     Line* line = state.findLine(*id);
@@ -637,47 +588,10 @@ FakeReply moveLine(State& state, const RecordedRequest& request)
         return FakeReply::error(409, "Ligne lettrée : délettrez-la avant de la reclasser.");
     line->accountNumber = target;
     line->accountLabel = state.labelOf(target);
-    MoveReply result;
-    result.accountNumber = target;
-    result.accountLabel = line->accountLabel;
-    return FakeReply::json(200, wire::writeRecord(result));
+    return FakeReply::json(200, wire::writeRecord(MoveLineResultDto {true, target, line->accountLabel}));
 }
 
 // ---- Opening-balance import ----------------------------------------------------------------------
-
-std::vector<std::string> splitFields(const std::string& row, char separator)
-{
-    std::vector<std::string> out;
-    std::string field;
-    for (const char c : row) {
-        if (c == separator) {
-            out.push_back(field);
-            field.clear();
-        } else if (c != '\r' && c != '"') {
-            field += c;
-        }
-    }
-    out.push_back(field);
-    return out;
-}
-
-std::optional<std::int64_t> parseAmount(std::string text)
-{
-    std::replace(text.begin(), text.end(), ',', '.');
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    if (text.empty())
-        return 0;
-    const auto value = numtext::parseNumber(text);
-    if (!value)
-        return std::nullopt;
-    return cents(*value);
-}
-
-struct ImportedAccount {
-    std::string label;
-    std::int64_t debit = 0;
-    std::int64_t credit = 0;
-};
 
 FakeReply importOpening(State& state, const RecordedRequest& request)
 {
@@ -688,61 +602,10 @@ FakeReply importOpening(State& state, const RecordedRequest& request)
     if (!file)
         return FakeReply::error(400, "Aucun fichier reçu.");
 
-    std::vector<std::string> rows;
-    {
-        std::istringstream in(file->content);
-        std::string row;
-        while (std::getline(in, row))
-            if (!row.empty() && row != "\r")
-                rows.push_back(row);
-    }
-    const char* const refusal
-        = "Fichier non reconnu : importez un FEC ou un CSV avec les colonnes CompteNum, CompteLib, Debit, Credit.";
-    if (rows.empty())
-        return FakeReply::error(422, refusal);
-    std::string header = rows.front();
-    if (header.rfind("\xEF\xBB\xBF", 0) == 0)
-        header.erase(0, 3);
-    char separator = 0;
-    for (const char candidate : {'\t', '|', ';', ','})
-        if (header.find(candidate) != std::string::npos) {
-            separator = candidate;
-            break;
-        }
-    if (separator == 0)
-        return FakeReply::error(422, refusal);
-    const auto columns = splitFields(header, separator);
-    const auto column = [&](const char* name) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (columns[i] == name)
-                return i;
-        return std::nullopt;
-    };
-    const auto num = column("CompteNum");
-    const auto lib = column("CompteLib");
-    const auto debitColumn = column("Debit");
-    const auto creditColumn = column("Credit");
-    if (!num || !lib || !debitColumn || !creditColumn)
-        return FakeReply::error(422, refusal);
-
-    std::map<std::string, ImportedAccount> accounts;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const auto fields = splitFields(rows[r], separator);
-        if (fields.size() < columns.size())
-            return FakeReply::error(422, "Ligne " + std::to_string(r + 1) + " incomplète.");
-        const auto debit = parseAmount(fields[*debitColumn]);
-        const auto credit = parseAmount(fields[*creditColumn]);
-        if (!debit || !credit)
-            return FakeReply::error(422, "Montant illisible ligne " + std::to_string(r + 1) + ".");
-        if (fields[*num].empty())
-            return FakeReply::error(422, "Numéro de compte manquant ligne " + std::to_string(r + 1) + ".");
-        auto& account = accounts[fields[*num]];
-        account.label = fields[*lib];
-        account.debit += *debit;
-        account.credit += *credit;
-    }
-    if (accounts.empty())
-        return FakeReply::error(422, "Le fichier ne contient aucun solde à reprendre.");
+    const BalanceFile read = readBalanceFile(file->content);
+    if (read.refusal)
+        return FakeReply::error(422, *read.refusal);
+    const auto& accounts = read.accounts;
 
     FiscalYearFullDto* year = nullptr;
     for (auto& y : state.fiscalYears)

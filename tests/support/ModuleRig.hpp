@@ -3,7 +3,11 @@
 // One module's view model against the fake server over loopback: the server
 // (sample routes loaded), an API client without the sealed channel, the toast
 // service and the view model, torn down view model first. Helpers read the
-// requests the server received and the toasts shown.
+// requests the server received and the toasts shown, and wait on conditions.
+//
+//     ModuleRig<TreasuryViewModel> rig(installTreasury);
+//     runTask(rig.vm->load());
+//     EXPECT_EQ(rig.writes().back().target, "/api/v1/...");
 
 #include "Services/APIService.hpp"
 #include "Services/CryptoService.hpp"
@@ -13,36 +17,49 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vermix::testing {
 
 template <class ViewModel>
 struct ModuleRig {
+    using Maker = std::function<std::unique_ptr<ViewModel>(ApiService&, ToastService&)>;
+
+    struct Options {
+        // Adds the module's in-memory state to the server before the client
+        // starts (installTreasury and the like).
+        std::function<void(FakeServer&)> install;
+        FakeServer::Options server;
+        // The client's bound on one request; zero keeps the client's default.
+        std::chrono::milliseconds requestTimeout {0};
+        // Makes the view model; none: ViewModel(api, toast).
+        Maker make;
+    };
+
     std::unique_ptr<FakeServer> server;
     std::unique_ptr<ApiService> api;
     ToastService toast;
     std::unique_ptr<ViewModel> vm;
 
-    // `install` adds the module's in-memory state to the server before the
-    // client starts (installTreasury and the like).
-    explicit ModuleRig(const std::function<void(FakeServer&)>& install = {},
-                       FakeServer::Options options = {})
-        : server(std::make_unique<FakeServer>(options))
+    explicit ModuleRig(const std::function<void(FakeServer&)>& install = {}, FakeServer::Options options = {})
+        : ModuleRig(Options {install, std::move(options), {}, {}})
     {
-        if (install)
-            install(*server);
-        AppConfig config;
-        config.api.baseUrl = server->baseUrl();
-        config.api.timeoutSeconds = 30;
-        ApiService::Options apiOptions;
-        apiOptions.e2eEnabled = false;
-        api = std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt)),
-                                           apiOptions);
-        vm = std::make_unique<ViewModel>(*api, toast);
+    }
+
+    explicit ModuleRig(Options options)
+        : server(std::make_unique<FakeServer>(options.server))
+        , m_requestTimeout(options.requestTimeout)
+        , m_make(std::move(options.make))
+    {
+        if (options.install)
+            options.install(*server);
+        api = makeApi();
+        vm = makeViewModel();
     }
 
     ~ModuleRig()
@@ -54,6 +71,37 @@ struct ModuleRig {
 
     ModuleRig(const ModuleRig&) = delete;
     ModuleRig& operator=(const ModuleRig&) = delete;
+
+    // A client of the server (its address as the rig started), without the
+    // sealed channel; `requestTimeout` zero keeps the rig's bound.
+    std::unique_ptr<ApiService> makeApi(std::chrono::milliseconds requestTimeout = std::chrono::milliseconds(0)) const
+    {
+        AppConfig config;
+        config.api.baseUrl = m_baseUrl.empty() ? server->baseUrl() : m_baseUrl;
+        config.api.timeoutSeconds = 30;
+        ApiService::Options apiOptions;
+        apiOptions.e2eEnabled = false;
+        const auto timeout = requestTimeout.count() > 0 ? requestTimeout : m_requestTimeout;
+        if (timeout.count() > 0)
+            apiOptions.requestTimeout = timeout;
+        m_baseUrl = config.api.baseUrl;
+        return std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt)),
+                                            apiOptions);
+    }
+
+    // Another view model on the rig's client and toasts.
+    std::unique_ptr<ViewModel> makeViewModel()
+    {
+        if (m_make)
+            return m_make(*api, toast);
+        if constexpr (std::is_constructible_v<ViewModel, ApiService&, ToastService&>)
+            return std::make_unique<ViewModel>(*api, toast);
+        else
+            return nullptr;
+    }
+
+    // Stops the server: later requests meet a closed port.
+    void stopServer() { server.reset(); }
 
     std::size_t count(const char* method, const char* path) const { return server->count(method, path); }
 
@@ -75,6 +123,11 @@ struct ModuleRig {
     {
         return QTest::qWaitFor(condition, ms);
     }
+
+private:
+    std::chrono::milliseconds m_requestTimeout {0};
+    Maker m_make;
+    mutable std::string m_baseUrl;
 };
 
 } // namespace vermix::testing

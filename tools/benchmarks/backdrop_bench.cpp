@@ -3,7 +3,7 @@
 // Goal: under 5 % of one core. Also measured: the same frame under the shell's two glass panels,
 // which every tick repaints too.
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>

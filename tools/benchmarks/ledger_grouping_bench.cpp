@@ -3,7 +3,7 @@
 // 10 000, 100 000 and 1 000 000 lines arriving in no particular order.
 // Goal: under 50 ms for 100 000 lines, and growth no faster than n log n.
 
-#include "ViewModels/LedgerGrouping.hpp"
+#include "ViewModels/Accounting/LedgerGrouping.hpp"
 
 #include <benchmark/benchmark.h>
 

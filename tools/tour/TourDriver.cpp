@@ -7,15 +7,21 @@
 #include "Services/KeychainService.hpp"
 #include "Services/SecretStore.hpp"
 #include "Services/ToastService.hpp"
-#include "ViewModels/AccountingViewModel.hpp"
+#include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "ViewModels/AppState.hpp"
-#include "ViewModels/DashboardViewModel.hpp"
+#include "ViewModels/Home/DashboardViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
-#include "Views/AccountingLedgerView.hpp"
-#include "Views/AccountingView.hpp"
-#include "Views/DashboardView.hpp"
-#include "Views/LoginView.hpp"
-#include "Views/ShellView.hpp"
+#include "Views/Accounting/LedgerTab.hpp"
+#include "Views/Accounting/AccountingView.hpp"
+#include "Views/Home/DashboardView.hpp"
+#include "Views/Login/LoginView.hpp"
+#include "Views/Shell/ShellView.hpp"
+#include "Views/Accounting/LedgerAccountCard.hpp"
+#include "Views/Accounting/LedgerClassCard.hpp"
+#include "Views/Accounting/LedgerHeaderButton.hpp"
+#include "Views/Accounting/LedgerLinesView.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Shell/ScreenHost.hpp"
 #include "tour/ModuleTour.hpp"
 #include "tour/TourRelay.hpp"
 
@@ -274,16 +280,18 @@ private:
     // Screens with a tab bar: each tab after the first, and the ledger's states.
     bool visitTabs(const QString& id)
     {
-        const auto& all = allAccountingTabs();
-        for (std::size_t i = 1; i < all.size(); ++i) {
-            AccountingTabBar* tabs = inDetail<AccountingTabBar>();
+        PillTabBar* first = inDetail<PillTabBar>();
+        const int count = first ? first->count() : 0;
+        for (int i = 1; i < count; ++i) {
+            PillTabBar* tabs = inDetail<PillTabBar>();
             if (!tabs)
                 return signedIn();
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(all[i]).center());
+            const QString title = tabs->title(i);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             if (!settle(settleMs()))
                 return false;
-            shoot(id + QLatin1Char('-') + accountingTabTitle(all[i]).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
-            if (all[i] == AccountingTab::ledger && !showLedgerStates(id))
+            shoot(id + QLatin1Char('-') + title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+            if (title == accountingTabTitle(AccountingTab::ledger) && !showLedgerStates(id))
                 return false;
         }
         return signedIn();
@@ -316,14 +324,14 @@ private:
             account->headerButton()->click();
         waitUntil([&] { return !account || account->isOpen(); }, 2000);
         waitUntil([] { return false; }, 300); // past the opening animation
-        if (AccountingView* view = inDetail<AccountingView>(); view && account)
-            view->scrollArea()->ensureWidgetVisible(account, 0, 80);
+        if (ScreenHost* host = inDetail<ScreenHost>(); host && account)
+            host->scrollArea()->ensureWidgetVisible(account, 0, 80);
         return account;
     }
 
     bool showLedgerStates(const QString& id)
     {
-        AccountingContent* content = inDetail<AccountingContent>();
+        AccountingView* content = inDetail<AccountingView>();
         if (!content)
             return signedIn();
         QPointer<AccountingViewModel> vm(&content->viewModel());
@@ -360,8 +368,8 @@ private:
             m_out << "  (fenêtre de déplacement non montrée : aucune ligne déplaçable)" << Qt::endl;
             return signedIn();
         }
-        if (AccountingView* view = inDetail<AccountingView>())
-            view->scrollArea()->ensureVisible(0, lines->mapTo(view->scrollArea()->widget(), lines->rowRect(row).center()).y(), 0, 200);
+        if (ScreenHost* host = inDetail<ScreenHost>())
+            host->scrollArea()->ensureVisible(0, lines->mapTo(host->scrollArea()->widget(), lines->rowRect(row).center()).y(), 0, 200);
         QTest::mouseClick(lines, Qt::LeftButton, {}, lines->pencilRect(row).center());
         QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
         waitUntil([&] { return !ledger || ledger->popover() != nullptr; }, 3000);
@@ -397,7 +405,7 @@ private:
     // The dashboard read again while the server cannot be reached.
     bool showOffline()
     {
-        DashboardContent* content = inDetail<DashboardContent>();
+        DashboardView* content = inDetail<DashboardView>();
         if (!m_relay || !content) {
             m_out << "  (tableau de bord hors ligne non montré : le serveur n'est pas sur cette machine)" << Qt::endl;
             return signedIn();
@@ -405,7 +413,7 @@ private:
         QPointer<DashboardViewModel> vm(&content->viewModel());
         waitUntil([&] { return !vm || !vm->isBusy(); }, 15000);
         m_relay->cut();
-        content = inDetail<DashboardContent>();
+        content = inDetail<DashboardView>();
         if (content)
             content->refreshButton()->click();
         waitUntil([&] { return !signedIn() || !vm || vm->isOffline(); }, 30000);

@@ -1,6 +1,6 @@
 #include "Views/Billing/BillingTabBar.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -7,9 +7,9 @@
 #include "Views/Billing/InvoicesTab.hpp"
 #include "Views/Billing/QuoteFormSheet.hpp"
 #include "Views/Billing/QuotesTab.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
-#include "Views/SavePanel.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/FilePanels.hpp"
 
 #include <QClipboard>
 #include <QDialog>

@@ -119,11 +119,5 @@ void paintAction(QPainter& painter, const QRect& rect, const QString& label, boo
     painter.restore();
 }
 
-QString fitText(const QFontMetrics& metrics, const QString& text, int room)
-{
-    if (metrics.horizontalAdvance(text) <= room)
-        return text;
-    return metrics.elidedText(text, Qt::ElideRight, room);
-}
 
 } // namespace vermix::billingui

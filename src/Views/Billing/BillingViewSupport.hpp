@@ -5,7 +5,7 @@
 // the plain text buttons painted inside rows.
 
 #include "Models/BillingModels.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -47,7 +47,5 @@ QFont actionFont();
 int actionWidth(const QString& label);
 void paintAction(QPainter& painter, const QRect& rect, const QString& label, bool enabled, const QColor& colour);
 
-// The text itself when it fits in `room`, else cut with an ellipsis.
-QString fitText(const QFontMetrics& metrics, const QString& text, int room);
 
 } // namespace vermix::billingui

@@ -1,7 +1,7 @@
 #include "Views/Billing/ConvertQuoteSheet.hpp"
 
 #include "Views/Billing/SheetParts.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "Views/Billing/EmptyStateView.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "Views/Billing/LineEditorRows.hpp"
 
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "Views/Billing/GrowingNotesField.hpp"
 #include "Views/Billing/LineEditorRows.hpp"
 #include "Views/Billing/SheetParts.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QVBoxLayout>
 

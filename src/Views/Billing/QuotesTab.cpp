@@ -3,7 +3,7 @@
 #include "Models/NumberText.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Views/Billing/SheetParts.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 namespace vermix::sheetparts {
 

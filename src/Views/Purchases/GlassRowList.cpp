@@ -1,6 +1,6 @@
 #include "Views/Purchases/GlassRowList.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>

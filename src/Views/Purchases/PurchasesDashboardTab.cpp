@@ -2,7 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
-#include "Views/AdaptiveGrid.hpp"
+#include "Views/DesignSystem/AdaptiveGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 
 #include <QBarCategoryAxis>

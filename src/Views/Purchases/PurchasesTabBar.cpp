@@ -1,6 +1,6 @@
 #include "Views/Purchases/PurchasesTabBar.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QButtonGroup>
 #include <QFontMetrics>

@@ -4,8 +4,8 @@
 // labels and buttons, tooltips shown verbatim.
 
 #include "ViewModels/Purchases/PurchaseTexts.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -45,41 +45,6 @@ inline QString literalMnemonic(QString text) { return text.replace(QLatin1Char('
 inline QLabel* label(const QString& text, const QFont& f, const QColor& colour, QWidget* parent = nullptr)
 {
     return theme::makeLabel(text, f, colour, parent);
-}
-
-// A flat, borderless text button (the "plain" style), optionally with a symbol.
-inline QPushButton* plainButton(const QString& text, const QFont& f, const QColor& colour, const QString& symbol = {},
-                                QWidget* parent = nullptr)
-{
-    auto* button = new QPushButton(literalMnemonic(text), parent);
-    button->setFlat(true);
-    button->setFont(f);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(text);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; background: transparent; }"));
-    theme::setTextColor(button, colour);
-    if (!symbol.isEmpty()) {
-        const int side = QFontMetrics(f).height();
-        button->setIcon(icon(symbol, colour, side));
-        button->setIconSize(QSize(side, side));
-    }
-    return button;
-}
-
-// A symbol-only borderless button with its French tooltip and accessible name.
-inline QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip,
-                                 QWidget* parent = nullptr)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(icon(symbol, colour, side));
-    button->setIconSize(QSize(side, side));
-    button->setFixedSize(side + 12, side + 12);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return button;
 }
 
 } // namespace vermix::purchasesui

@@ -1,6 +1,6 @@
 #include "Views/Simulator/ProjectionChart.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QChart>
 #include <QGraphicsLayout>

@@ -2,9 +2,9 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/AppState.hpp"
-#include "Views/AdaptiveGrid.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/AdaptiveGrid.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
 

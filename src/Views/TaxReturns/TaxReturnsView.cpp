@@ -1,7 +1,7 @@
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 
 #include "ViewModels/AppState.hpp"
-#include "Views/SavePanel.hpp"
+#include "Views/DesignSystem/FilePanels.hpp"
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
 #include "Views/TaxReturns/VatTab.hpp"

@@ -20,21 +20,6 @@ QPushButton* plainButton(const QString& text, const QColor& colour, const QStrin
     return button;
 }
 
-QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip)
-{
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
-    button->setIcon(icon(symbol, colour, side));
-    button->setIconSize(QSize(side, side));
-    button->setFixedSize(side + 12, side + 12);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return button;
-}
-
 Pill::Pill(QWidget* parent)
     : QWidget(parent)
 {

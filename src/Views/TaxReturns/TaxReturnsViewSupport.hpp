@@ -4,8 +4,8 @@
 // text button, the capsule pill, the segmented picker, the disclosure toggle
 // and the button whose title gives way to a progress indicator.
 
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -42,8 +42,6 @@ inline QLabel* plainLabel(const QString& text, const QFont& font, const QColor& 
 // A flat, borderless button with a bold caption title and an optional symbol.
 QPushButton* plainButton(const QString& text, const QColor& colour, const QString& symbol = {});
 
-// A symbol-only borderless button with a French tooltip.
-QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip);
 
 // Text and optional symbol on a capsule filled with a tint.
 class Pill : public QWidget {

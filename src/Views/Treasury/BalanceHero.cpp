@@ -2,8 +2,8 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "Models/NumberText.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 #include "ViewModels/Treasury/PendingTransactions.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

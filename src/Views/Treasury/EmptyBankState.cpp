@@ -1,6 +1,6 @@
 #include "Views/Treasury/EmptyBankState.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QLabel>
 #include <QPainter>

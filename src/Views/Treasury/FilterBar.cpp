@@ -1,7 +1,7 @@
 #include "Views/Treasury/FilterBar.hpp"
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

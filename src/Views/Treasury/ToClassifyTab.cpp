@@ -2,8 +2,8 @@
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
-#include "Views/DesignSystem.hpp"
-#include "Views/Icons.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/Icons.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,13 +48,6 @@ QString escapedToolTip(const QString& text)
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
-void drawSymbol(QPainter& painter, const QRectF& box, const QString& symbol, const QColor& colour, int side)
-{
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = symbolPixmap(symbol, colour, side, dpr);
-    const QPointF origin(box.center().x() - side / 2.0, box.center().y() - side / 2.0);
-    painter.drawPixmap(QRectF(origin, QSizeF(side, side)), pixmap, QRectF(pixmap.rect()));
-}
 
 void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)

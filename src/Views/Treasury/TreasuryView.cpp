@@ -2,7 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/AppState.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"

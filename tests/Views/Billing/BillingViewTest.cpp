@@ -15,7 +15,7 @@
 #include "Views/Billing/LineEditorRows.hpp"
 #include "Views/Billing/QuoteFormSheet.hpp"
 #include "Views/Billing/QuotesTab.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/WidgetShots.hpp"

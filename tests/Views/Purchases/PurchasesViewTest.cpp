@@ -7,7 +7,7 @@
 #include "Services/APIService.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/ToastService.hpp"
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Purchases/AnalyzeResultCard.hpp"
 #include "Views/Purchases/AnalyzeSection.hpp"
 #include "Views/Purchases/ConfidenceBadge.hpp"

@@ -3,7 +3,7 @@
 
 #include "Views/Simulator/SimulatorView.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
 #include "support/FakeServerTreasury.hpp"

@@ -12,7 +12,7 @@
 #include "Views/TaxReturns/VatInstalmentsSection.hpp"
 #include "Views/TaxReturns/VatTab.hpp"
 
-#include "Views/ShellView.hpp"
+#include "Views/Shell/ShellView.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/ModuleRig.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "Views/Treasury/TreasuryView.hpp"
 
-#include "Views/DesignSystem.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"

@@ -1,0 +1,70 @@
+#include "Views/Accounting/EntriesTab.hpp"
+
+#include "Views/Accounting/EntryCard.hpp"
+#include "Views/Accounting/AccountingStyle.hpp"
+
+#include <QVBoxLayout>
+
+namespace vermix {
+
+using namespace accountingui;
+
+EntriesTab::EntriesTab(AccountingViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(&vm)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* emptyContent = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(emptyContent);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->setSpacing(10);
+    emptyLayout->addWidget(symbolLabel(QStringLiteral("book.closed"), theme::accent(0.5), 32), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(theme::makeLabel(QStringLiteral("Aucune écriture pour l'instant"), styleFont(TextStyle::Body),
+                                            theme::black(0.6)),
+                           0, Qt::AlignHCenter);
+    auto* hint = theme::makeLabel(
+        QStringLiteral("Classez des opérations bancaires depuis la Trésorerie pour générer vos premières écritures."),
+        styleFont(TextStyle::Caption), theme::black(0.45));
+    hint->setAlignment(Qt::AlignHCenter);
+    hint->setWordWrap(true);
+    emptyLayout->addWidget(hint);
+    m_empty = hideableGlassPanel(emptyContent, 16, 32.0);
+    layout->addWidget(m_empty);
+
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(10);
+    layout->addWidget(m_list);
+    refresh();
+}
+
+bool EntriesTab::showsEmptyState() const
+{
+    return !m_empty->isHidden();
+}
+
+void EntriesTab::refresh()
+{
+    if (!m_vm)
+        return;
+    const bool empty = m_vm->entries().empty();
+    m_empty->setVisible(empty && !m_vm->isBusy());
+    m_list->setVisible(!empty);
+    if (m_shownRevision == m_vm->entriesRevision())
+        return;
+    m_shownRevision = m_vm->entriesRevision();
+    for (EntryCard* card : m_cards)
+        delete card->parentWidget(); // the glass panel around it
+    m_cards.clear();
+    for (const auto& entry : m_vm->entries()) {
+        auto* card = new EntryCard(entry);
+        m_cards.push_back(card);
+        m_listLayout->addWidget(glassPanel(card, 14, 14.0));
+    }
+}
+
+} // namespace vermix

@@ -1,0 +1,51 @@
+#pragma once
+
+// The file panels of the screens: the save panel asks where to save a file, the
+// open panel which file to read. Each answers the chosen path, or nothing when
+// the user cancels. The dialog is opened with open() and awaited, never run in
+// a nested event loop, so the screen keeps drawing. Tests replace the dialog
+// with a function of their own (setChooserForTesting).
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vermix {
+
+class SavePanel {
+public:
+    SavePanel() = delete;
+
+    // Stands for the user: given the proposed name, answers a path or nothing.
+    using Chooser = std::function<std::optional<QString>(const QString& suggestedName)>;
+
+    // Opens an application-modal save dialog proposing `suggestedName` (reduced
+    // to a safe base name) in the user's documents folder. Closing `parent`
+    // while the dialog is open cancels it.
+    static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString suggestedName);
+
+    // Replaces the dialog for every later call; an empty function restores it.
+    static void setChooserForTesting(Chooser chooser);
+};
+
+class OpenPanel {
+public:
+    OpenPanel() = delete;
+
+    // Stands for the user: given the panel's title, answers a path or nothing.
+    using Chooser = std::function<std::optional<QString>(const QString& title)>;
+
+    // Opens an application-modal dialog titled `title` that picks one existing
+    // file. Closing `parent` while the dialog is open cancels it.
+    static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString title);
+
+    // Replaces the dialog for every later call; an empty function restores it.
+    static void setChooserForTesting(Chooser chooser);
+};
+
+} // namespace vermix

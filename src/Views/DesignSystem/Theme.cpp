@@ -1,0 +1,311 @@
+#include "Views/DesignSystem/Theme.hpp"
+
+#include "Views/DesignSystem/DrawingSupport.hpp"
+#include "Views/DesignSystem/Icons.hpp"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vermix {
+
+using drawing::withAlpha;
+
+// =============================================================================================
+// Colours and type
+// =============================================================================================
+namespace theme {
+
+QColor accent(qreal opacity)
+{
+    static const QColor colour = [] {
+        QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        c.setAlpha(255);
+        return c;
+    }();
+    return withAlpha(colour, opacity);
+}
+
+QColor black(qreal opacity)
+{
+    return withAlpha(QColor(0, 0, 0), opacity);
+}
+
+QColor white(qreal opacity)
+{
+    return withAlpha(QColor(255, 255, 255), opacity);
+}
+
+QColor named(NamedColor colour, qreal opacity)
+{
+    QColor c;
+    switch (colour) {
+    case NamedColor::Blue: c = QColor(0, 122, 255); break;
+    case NamedColor::Green: c = QColor(52, 199, 89); break;
+    case NamedColor::Orange: c = QColor(255, 149, 0); break;
+    case NamedColor::Red: c = QColor(255, 59, 48); break;
+    case NamedColor::Purple: c = QColor(175, 82, 222); break;
+    case NamedColor::Pink: c = QColor(255, 45, 85); break;
+    case NamedColor::Yellow: c = QColor(255, 204, 0); break;
+    case NamedColor::Teal: c = QColor(48, 176, 199); break;
+    case NamedColor::Mint: c = QColor(0, 199, 190); break;
+    case NamedColor::Indigo: c = QColor(88, 86, 214); break;
+    case NamedColor::Brown: c = QColor(162, 132, 94); break;
+    case NamedColor::Gray: c = QColor(142, 142, 147); break;
+    }
+    return withAlpha(c, opacity);
+}
+
+QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded)
+{
+    // No rounded face ships with the system fonts; the rounded design keeps the same family.
+    (void)rounded;
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    f.setWeight(weight);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    int size = 13;
+    switch (style) {
+    case TextStyle::LargeTitle: size = 26; break;
+    case TextStyle::Title: size = 22; break;
+    case TextStyle::Title2: size = 17; break;
+    case TextStyle::Title3: size = 15; break;
+    case TextStyle::Headline: size = 13; break;
+    case TextStyle::Body: size = 13; break;
+    case TextStyle::Callout: size = 12; break;
+    case TextStyle::Subheadline: size = 11; break;
+    case TextStyle::Footnote: size = 10; break;
+    case TextStyle::Caption: size = 10; break;
+    case TextStyle::Caption2: size = 10; break;
+    }
+    return systemFont(size, weight);
+}
+
+QFont font(TextStyle style)
+{
+    return font(style, style == TextStyle::Headline ? QFont::Bold : QFont::Normal);
+}
+
+QPalette lightPalette()
+{
+    QPalette p;
+    const QColor window(246, 246, 246);
+    const QColor button(252, 252, 252);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, Qt::black);
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::AlternateBase, QColor(244, 245, 245));
+        p.setColor(group, QPalette::ToolTipBase, Qt::white);
+        p.setColor(group, QPalette::ToolTipText, Qt::black);
+        p.setColor(group, QPalette::PlaceholderText, black(0.3));
+        p.setColor(group, QPalette::Text, Qt::black);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, Qt::black);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Light, Qt::white);
+        p.setColor(group, QPalette::Midlight, QColor(232, 232, 232));
+        p.setColor(group, QPalette::Mid, QColor(190, 190, 190));
+        p.setColor(group, QPalette::Dark, QColor(160, 160, 160));
+        p.setColor(group, QPalette::Shadow, QColor(110, 110, 110));
+        p.setColor(group, QPalette::Highlight, accent());
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, accent());
+        p.setColor(group, QPalette::LinkVisited, accent().darker(120));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(250, 250, 250));
+    p.setColor(QPalette::Disabled, QPalette::Button, button);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, black(0.3));
+    p.setColor(QPalette::Disabled, QPalette::Text, black(0.3));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, black(0.3));
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, black(0.2));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(200, 200, 200));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+void installAppearance(QApplication& app)
+{
+    accent(); // fix the accent before the platform palette is replaced
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setPalette(lightPalette());
+    app.setFont(font(TextStyle::Body));
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new TextLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setTextColor(label, colour);
+    return label;
+}
+
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbol, colour, side, label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+bool TextLabel::drawsFromCache() const
+{
+    // Exactly the labels whose text QLabel draws with QStyle::drawItemText over its contents.
+    const Qt::TextFormat format = textFormat();
+    const bool plain = format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
+    return plain && !text().isEmpty() && pixmap().isNull() && !movie() && frameWidth() == 0 && indent() <= 0 && !buddy()
+        && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+}
+
+int TextLabel::textFlags() const
+{
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return int(QStyle::visualAlignment(direction, alignment()))
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+
+TextLabel::CacheKey TextLabel::cacheKey() const
+{
+    // Built on every paint: nothing here allocates. palette() is in the colour group the style
+    // draws with.
+    return CacheKey {text(), size(), devicePixelRatioF(), font(), palette().color(foregroundRole()).rgba(),
+        textFlags() | (wordWrap() ? int(Qt::TextWordWrap) : 0), contentsMargins(), margin(), isEnabled()};
+}
+
+void TextLabel::paintEvent(QPaintEvent* event)
+{
+    if (!drawsFromCache()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    CacheKey key = cacheKey();
+    if (m_cache.isNull() || !(key == m_key)) {
+        const qreal dpr = key.dpr;
+        m_cache = QImage((QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter painter(&m_cache);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        QStyleOption option;
+        option.initFrom(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&painter, area, key.flags, option.palette, isEnabled(), text(), foregroundRole());
+        m_key = std::move(key);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_cache);
+}
+
+void setTextColor(QWidget* widget, const QColor& colour)
+{
+    if (!widget)
+        return;
+    QPalette p = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::WindowText, colour);
+        p.setColor(group, QPalette::Text, colour);
+        p.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(p);
+}
+
+} // namespace theme
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    if (rect.isEmpty())
+        return path;
+    // A continuous corner starts 1.528 radii from the vertex; its handles sit 0.2717 radii from
+    // it, which puts the middle of the curve where a circular corner's would be.
+    constexpr qreal kReach = 1.528;
+    constexpr qreal kContinuousHandle = 0.2717 / kReach;
+    constexpr qreal kCircleHandle = 1.0 - 0.5523;
+    const qreal wanted = std::max(0.0, radius) * kReach;
+    const qreal limit = std::min(rect.width(), rect.height()) / 2.0;
+    if (wanted <= 0.0) {
+        path.addRect(rect);
+        return path;
+    }
+    qreal reach = wanted;
+    qreal handleRatio = kContinuousHandle;
+    if (wanted > limit) {
+        // Too small for a full continuous corner: ease towards a circular one (a capsule).
+        reach = limit;
+        const qreal t = std::clamp((wanted - limit) / std::max(1e-6, wanted - std::max(0.0, radius)), 0.0, 1.0);
+        handleRatio = kContinuousHandle + (kCircleHandle - kContinuousHandle) * t;
+    }
+    const qreal c = reach * handleRatio;
+    const qreal l = rect.left();
+    const qreal t = rect.top();
+    const qreal r = rect.right();
+    const qreal b = rect.bottom();
+    path.moveTo(l + reach, t);
+    path.lineTo(r - reach, t);
+    path.cubicTo(r - c, t, r, t + c, r, t + reach);
+    path.lineTo(r, b - reach);
+    path.cubicTo(r, b - c, r - c, b, r - reach, b);
+    path.lineTo(l + reach, b);
+    path.cubicTo(l + c, b, l, b - c, l, b - reach);
+    path.lineTo(l, t + reach);
+    path.cubicTo(l, t + c, l + c, t, l + reach, t);
+    path.closeSubpath();
+    return path;
+}
+
+void PaintCache::paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw)
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    if (m_image.isNull() || m_size != widget.size() || m_dpr != dpr || m_look != look) {
+        m_image = QImage((QSizeF(widget.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(dpr);
+        m_image.fill(Qt::transparent);
+        QPainter cachePainter(&m_image);
+        draw(cachePainter);
+        m_size = widget.size();
+        m_dpr = dpr;
+        m_look = look;
+    }
+    painter.drawImage(QPoint(0, 0), m_image);
+}
+
+QString fitText(const QFontMetrics& metrics, const QString& text, int room)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+void drawCapsule(QPainter& painter, const QRectF& box, const QColor& fill)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+}
+
+} // namespace vermix

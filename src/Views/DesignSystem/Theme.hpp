@@ -1,0 +1,132 @@
+#pragma once
+
+// Colours and type of the glass look, plain-text labels, the continuous rounded
+// rectangle every surface is cut from, and the picture cache that widgets over
+// the animated backdrop draw from.
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <functional>
+
+class QApplication;
+class QPainter;
+
+namespace vermix {
+
+namespace theme {
+
+// The accent colour: the platform palette's highlight, read on the first call and kept for the
+// life of the process. `opacity` multiplies its alpha.
+QColor accent(qreal opacity = 1.0);
+
+QColor black(qreal opacity);
+QColor white(qreal opacity);
+
+enum class NamedColor { Blue, Green, Orange, Red, Purple, Pink, Yellow, Teal, Mint, Indigo, Brown, Gray };
+
+// The standard named colours of the light appearance.
+QColor named(NamedColor colour, qreal opacity = 1.0);
+
+enum class TextStyle { LargeTitle, Title, Title2, Title3, Headline, Body, Callout, Subheadline, Footnote, Caption, Caption2 };
+
+// The platform text styles, in pixel sizes (body 13, callout 12, caption 10, ...).
+QFont font(TextStyle style);
+QFont font(TextStyle style, QFont::Weight weight);
+
+// The interface font at a given size. `rounded` asks for the rounded design; without a rounded
+// face installed it is the same family.
+QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+
+// The light palette the screens are drawn for, with the accent as highlight.
+QPalette lightPalette();
+
+// Fusion style, the light palette and the body font for the whole application. Reads the accent
+// first, so that it is the platform's highlight and not the replacement palette's.
+void installAppearance(QApplication& app);
+
+// A label showing `text` verbatim (never as rich text) in the given font and colour.
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+// A label of `side` × `side` showing a symbol in one colour.
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, QWidget* parent = nullptr);
+
+// A plain-text label that keeps its drawn text as an image: every backdrop frame repaints the
+// labels above it, and laying out and shaping their text again each time is most of that cost.
+// Labels it cannot draw the way QLabel does (rich or selectable text, pictures, frames, indents)
+// paint as plain QLabels.
+class TextLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    // Whether the label paints from its image.
+    bool drawsFromCache() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct CacheKey {
+        QString text;
+        QSize size;
+        qreal dpr = 0;
+        QFont font;
+        QRgb colour = 0;
+        int flags = 0;
+        QMargins contents;
+        int margin = 0;
+        bool enabled = true;
+        bool operator==(const CacheKey&) const = default;
+    };
+    CacheKey cacheKey() const;
+    int textFlags() const;
+
+    QImage m_cache;
+    CacheKey m_key;
+};
+
+// Sets the colour in which a label, line edit or button draws its text.
+void setTextColor(QWidget* widget, const QColor& colour);
+
+} // namespace theme
+
+// A rounded rectangle whose corners ease into the straight edges (a "continuous" corner): each
+// corner starts about 1.5 × radius from the vertex. The radius shrinks to fit small rectangles.
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+
+// A widget's own drawing kept as a picture, drawn again only when the widget's size, its pixel
+// ratio or `look` (whatever else the drawing depends on) changes: widgets over the backdrop are
+// repainted on every one of its frames.
+class PaintCache {
+public:
+    void paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw);
+
+    // Drops the picture: the next paint draws again (for state that `look` does not capture).
+    void clear() { m_image = QImage(); }
+
+private:
+    QImage m_image;
+    QSize m_size;
+    qreal m_dpr = 0;
+    double m_look = 0;
+};
+
+
+// The text itself when it fits in `room`, else cut with an ellipsis. (Qt's
+// elidedText cuts a text whose advance equals the room exactly.)
+QString fitText(const QFontMetrics& metrics, const QString& text, int room);
+
+// A text shown as a tooltip verbatim, even when it looks like markup.
+QString plainToolTip(const QString& text);
+
+// A capsule (a rounded rectangle with half-circle ends) filled in one colour.
+void drawCapsule(QPainter& painter, const QRectF& box, const QColor& fill);
+
+} // namespace vermix

@@ -1,0 +1,223 @@
+#include "Views/Login/LoginForm.hpp"
+
+#include "ViewModels/LoginViewModel.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Login/LoginSupport.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vermix {
+
+using namespace loginui;
+
+// =============================================================================================
+// Saved accounts
+// =============================================================================================
+
+LoginForm::LoginForm(LoginViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(vm)
+{
+    setMaximumWidth(kMaximumWidth);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_passwordStep = buildPasswordStep();
+    m_layout->addWidget(m_passwordStep);
+
+    connect(&m_vm, &LoginViewModel::changed, this, &LoginForm::sync);
+    sync();
+}
+
+QWidget* LoginForm::buildPasswordStep()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* step = vstack(this, 22, &layout);
+    step->installEventFilter(this);
+
+    // 1. Headings
+    QVBoxLayout* headingLayout = nullptr;
+    QWidget* heading = vstack(step, 6, &headingLayout, QMargins(0, 0, 0, 6));
+    headingLayout->addWidget(
+        theme::makeLabel(QStringLiteral("Connexion"), theme::systemFont(30, QFont::Bold, true), Qt::black, heading));
+    headingLayout->addWidget(theme::makeLabel(QStringLiteral("Accédez à votre espace Vermix"),
+                                              theme::font(TextStyle::Body), theme::black(0.55), heading));
+    layout->addWidget(heading);
+
+    // 2. Saved accounts
+    m_savedAccounts = new SavedAccountsRow(m_vm, step);
+    layout->addWidget(m_savedAccounts);
+
+    const QFont fieldLabel = theme::font(TextStyle::Callout, QFont::Medium);
+
+    // 3. E-mail
+    QVBoxLayout* emailLayout = nullptr;
+    QWidget* emailBlock = vstack(step, 8, &emailLayout);
+    emailLayout->addWidget(theme::makeLabel(QStringLiteral("Adresse e-mail"), fieldLabel, theme::black(0.75), emailBlock));
+    m_emailField = new GlassField(emailBlock);
+    m_envelope = symbolLabel(m_emailField);
+    m_emailField->addWidget(m_envelope);
+    m_email = m_emailField->addLineEdit(QStringLiteral("vous@entreprise.fr"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    m_emailField->followFocusOf(m_email);
+    emailLayout->addWidget(m_emailField);
+    layout->addWidget(emailBlock);
+
+    // 4. Password
+    QVBoxLayout* passwordLayout = nullptr;
+    QWidget* passwordBlock = vstack(step, 8, &passwordLayout);
+    passwordLayout->addWidget(theme::makeLabel(QStringLiteral("Mot de passe"), fieldLabel, theme::black(0.75), passwordBlock));
+    m_passwordField = new GlassField(passwordBlock);
+    m_lock = symbolLabel(m_passwordField);
+    m_passwordField->addWidget(m_lock);
+    m_password = m_passwordField->addLineEdit(QString(8, QChar(0x2022)));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_passwordField->followFocusOf(m_password);
+    QToolButton* eye = symbolButton(m_passwordField);
+    eye->setIconSize(QSize(12, 12));
+    m_passwordField->addWidget(eye);
+    m_eye = eye;
+    passwordLayout->addWidget(m_passwordField);
+    layout->addWidget(passwordBlock);
+
+    // 5. Remember me
+    m_rememberMe = new QCheckBox(QStringLiteral("Rester connecté"), step);
+    m_rememberMe->setFont(theme::font(TextStyle::Callout));
+    theme::setTextColor(m_rememberMe, theme::black(0.75));
+    layout->addWidget(m_rememberMe);
+
+    // 6. Error line
+    m_error = new LoginErrorLine(step);
+    layout->addWidget(m_error);
+
+    // 7. Sign-in button
+    auto* buttonBox = new QWidget(step);
+    auto* buttonLayout = new QVBoxLayout(buttonBox);
+    buttonLayout->setContentsMargins(0, 4, 0, 0);
+    m_login = new GlassPrimaryButton(QStringLiteral("Se connecter"), buttonBox);
+    m_login->setAutoDefault(false);
+    m_login->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    buttonLayout->addWidget(m_login);
+    layout->addWidget(buttonBox);
+
+    connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
+    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setPassword(text); });
+    connect(m_email, &QLineEdit::returnPressed, this, [this] { setFocusedField(Field::password); });
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginForm::startLogin);
+    connect(eye, &QToolButton::clicked, this, [this] { m_vm.setPasswordVisible(!m_vm.isPasswordVisible()); });
+    connect(m_rememberMe, &QCheckBox::toggled, this, [this](bool on) { m_vm.setRememberMe(on); });
+    connect(m_login, &QPushButton::clicked, this, &LoginForm::startLogin);
+    connect(m_emailField, &GlassField::focusedChanged, this, &LoginForm::syncFieldSymbols);
+    connect(m_passwordField, &GlassField::focusedChanged, this, &LoginForm::syncFieldSymbols);
+    syncFieldSymbols();
+    return step;
+}
+
+std::optional<LoginForm::Field> LoginForm::focusedField() const
+{
+    if (m_email->hasFocus())
+        return Field::email;
+    if (m_password->hasFocus())
+        return Field::password;
+    return std::nullopt;
+}
+
+void LoginForm::setFocusedField(std::optional<Field> field)
+{
+    if (!field) {
+        if (QWidget* focused = focusWidget(); focused == m_email || focused == m_password)
+            focused->clearFocus();
+        return;
+    }
+    (*field == Field::email ? m_email : m_password)->setFocus(Qt::OtherFocusReason);
+}
+
+bool LoginForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return reaches the sign-in button as the default action, unless one of the fields took it.
+    if (watched == m_passwordStep && event->type() == QEvent::KeyPress && isReturnKey(static_cast<QKeyEvent*>(event))) {
+        const QWidget* focused = focusWidget();
+        if (focused != m_email && focused != m_password && m_login->isEnabled())
+            startLogin();
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginForm::startLogin()
+{
+    // login() checks canLogin and marks itself busy before it first waits, so a
+    // second start while one runs does nothing.
+    m_vm.login();
+}
+
+void LoginForm::syncFieldSymbols()
+{
+    setSymbol(m_envelope, QStringLiteral("envelope.fill"), rowSymbolColour(m_emailField->isFocused()), kRowSymbolSize);
+    setSymbol(m_lock, QStringLiteral("lock.fill"), rowSymbolColour(m_passwordField->isFocused()), kRowSymbolSize);
+}
+
+void LoginForm::sync()
+{
+    if (m_vm.requiresTwoFactor()) {
+        if (!m_twoFactor) {
+            m_passwordStep->hide();
+            m_twoFactor = new TwoFactorLoginStep(m_vm, this);
+            m_layout->addWidget(m_twoFactor);
+            m_twoFactor->show();
+        }
+    } else if (m_twoFactor) {
+        // Its "Retour" button may be the sender of this change: delete it later.
+        TwoFactorLoginStep* step = m_twoFactor;
+        m_twoFactor = nullptr;
+        m_layout->removeWidget(step);
+        step->hide();
+        step->deleteLater();
+        m_passwordStep->show();
+    }
+
+    if (m_email->text() != m_vm.email())
+        m_email->setText(m_vm.email());
+    if (m_password->text() != m_vm.password())
+        m_password->setText(m_vm.password());
+    const bool visible = m_vm.isPasswordVisible();
+    m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setIcon(icon(visible ? QStringLiteral("eye.slash.fill") : QStringLiteral("eye.fill"), theme::black(0.4), 12));
+    m_eye->setAccessibleName(visible ? QStringLiteral("Masquer le mot de passe") : QStringLiteral("Afficher le mot de passe"));
+    {
+        const QSignalBlocker blocker(m_rememberMe);
+        m_rememberMe->setChecked(m_vm.rememberMe());
+    }
+    m_error->setMessage(m_vm.errorMessage());
+    const bool canLogin = m_vm.canLogin();
+    m_login->setEnabled(canLogin);
+    m_login->setButtonStyle(GlassPrimaryButtonStyle {canLogin});
+    m_login->setText(m_vm.isBusy() ? QString() : QStringLiteral("Se connecter"));
+    m_login->setProgressVisible(m_vm.isBusy());
+}
+
+// =============================================================================================
+// Brand panel
+// =============================================================================================
+
+} // namespace vermix

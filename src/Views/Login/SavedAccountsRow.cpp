@@ -1,0 +1,263 @@
+#include "Views/Login/SavedAccountsRow.hpp"
+
+#include "ViewModels/LoginViewModel.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Login/LoginSupport.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vermix {
+
+using namespace loginui;
+
+namespace {
+
+// The strip of chips: no scroll bars; the wheel scrolls it sideways.
+class ChipStrip : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+        event->accept();
+    }
+};
+
+// The 18-point disc with the account's initial.
+class InitialDisc : public QWidget {
+public:
+    InitialDisc(QString initial, QWidget* parent)
+        : QWidget(parent)
+        , m_initial(std::move(initial))
+    {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::accent(0.25));
+        painter.drawEllipse(QRectF(rect()));
+        painter.setFont(theme::systemFont(9, QFont::Bold));
+        painter.setPen(theme::black(0.7));
+        painter.drawText(rect(), Qt::AlignCenter, m_initial);
+    }
+
+private:
+    QString m_initial;
+};
+
+} // namespace
+
+SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect, std::function<void()> onForget,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_email(std::move(email))
+    , m_onSelect(std::move(onSelect))
+    , m_onForget(std::move(onForget))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(6);
+
+    layout->addWidget(new InitialDisc(initialOf(m_email), this), 0, Qt::AlignVCenter);
+
+    const QFont caption = theme::font(TextStyle::Caption);
+    constexpr int kLongestAddress = 260; // points; a longer address is cut at the end
+    const QString shown = QFontMetrics(caption).elidedText(m_email, Qt::ElideRight, kLongestAddress);
+    QLabel* address = theme::makeLabel(shown, caption, theme::black(0.75), this);
+    address->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(address, 0, Qt::AlignVCenter);
+
+    QToolButton* forget = symbolButton(this);
+    forget->setIcon(icon(QStringLiteral("xmark.circle.fill"), theme::black(0.35), 11));
+    forget->setIconSize(QSize(11, 11));
+    forget->setAccessibleName(QStringLiteral("Oublier ") + m_email);
+    connect(forget, &QToolButton::clicked, this, [this] {
+        if (m_onForget)
+            m_onForget();
+    });
+    layout->addWidget(forget, 0, Qt::AlignVCenter);
+    m_forget = forget;
+}
+
+QString SavedAccountChip::initialOf(const QString& email)
+{
+    if (email.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, email);
+    const qsizetype end = finder.toNextBoundary();
+    return email.left(end > 0 ? end : 1).toUpper();
+}
+
+void SavedAccountChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0.94, 0.94, 0.94));
+    const QRectF shape(rect());
+    painter.drawPath(continuousRoundedRect(shape, shape.height() / 2.0));
+}
+
+void SavedAccountChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect) {
+        event->accept();
+        m_onSelect();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+QString SavedAccountsRow::emptyText()
+{
+    return QStringLiteral(
+        "Vos identifiants seront proposés ici automatiquement après votre première connexion (trousseau du système).");
+}
+
+SavedAccountsRow::SavedAccountsRow(LoginViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , m_vm(vm)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(8);
+
+    auto* heading = new QWidget(this);
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    headingLayout->setSpacing(5);
+    const QColor headingColour = theme::black(0.6);
+    auto* key = new QLabel(heading);
+    key->setPixmap(symbolPixmap(QStringLiteral("key.fill"), headingColour, 10, devicePixelRatioF()));
+    headingLayout->addWidget(key);
+    headingLayout->addWidget(
+        theme::makeLabel(QStringLiteral("Identifiants enregistrés"), theme::font(TextStyle::Caption, QFont::Bold),
+                         headingColour, heading));
+    headingLayout->addStretch(1);
+    layout->addWidget(heading);
+
+    m_empty = wrappingLabel(emptyText(), theme::font(TextStyle::Caption), theme::black(0.4), this);
+    layout->addWidget(m_empty);
+
+    auto* strip = new ChipStrip(this);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setFocusPolicy(Qt::NoFocus); // choosing an account leaves the keyboard focus where it was
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
+    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_chipBox = new QWidget(strip);
+    m_chipBox->setAutoFillBackground(false);
+    m_chipLayout = new QHBoxLayout(m_chipBox);
+    m_chipLayout->setContentsMargins(0, 0, 0, 0);
+    m_chipLayout->setSpacing(8);
+    m_chipLayout->addStretch(1);
+    strip->setWidget(m_chipBox);
+    m_chipBox->setAutoFillBackground(false); // setWidget() turned it on
+    m_strip = strip;
+    layout->addWidget(m_strip);
+
+    m_notice = wrappingLabel(QString(), theme::font(TextStyle::Caption), theme::named(theme::NamedColor::Orange), this);
+    layout->addWidget(m_notice);
+
+    connect(&m_vm, &LoginViewModel::changed, this, &SavedAccountsRow::sync);
+    m_shown.append(QStringLiteral("\n")); // differs from every list: the first sync builds the row
+    sync();
+}
+
+std::vector<SavedAccountChip*> SavedAccountsRow::chips() const
+{
+    std::vector<SavedAccountChip*> out;
+    for (int i = 0; i < m_chipLayout->count(); ++i) {
+        if (auto* chip = qobject_cast<SavedAccountChip*>(m_chipLayout->itemAt(i)->widget()))
+            out.push_back(chip);
+    }
+    return out;
+}
+
+bool SavedAccountsRow::showsEmptyText() const
+{
+    return !m_empty->isHidden();
+}
+
+void SavedAccountsRow::sync()
+{
+    m_notice->setText(m_vm.keychainNotice().value_or(QString()));
+    m_notice->setVisible(m_vm.keychainNotice().has_value());
+
+    const QStringList& accounts = m_vm.savedAccounts();
+    const bool empty = accounts.isEmpty();
+    // A keychain that failed says so in place of the promise of the empty text.
+    m_empty->setVisible(empty && !m_vm.keychainNotice());
+    m_strip->setVisible(!empty);
+    if (accounts == m_shown)
+        return;
+    m_shown = accounts;
+
+    // Chips go later: one of them may be the sender of what led here.
+    while (m_chipLayout->count() > 1) {
+        QLayoutItem* item = m_chipLayout->takeAt(0);
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    int position = 0;
+    for (const QString& email : accounts) {
+        QPointer<LoginViewModel> vm(&m_vm);
+        auto* chip = new SavedAccountChip(
+            email,
+            [vm, email] {
+                if (vm)
+                    vm->selectSavedAccount(email);
+            },
+            [vm, email] {
+                if (vm)
+                    vm->forgetSavedAccount(email);
+            },
+            m_chipBox);
+        m_chipLayout->insertWidget(position++, chip);
+    }
+
+    if (!empty)
+        m_strip->setFixedHeight(m_chipBox->sizeHint().height());
+}
+
+// =============================================================================================
+// Second-factor step
+// =============================================================================================
+
+} // namespace vermix

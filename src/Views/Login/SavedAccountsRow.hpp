@@ -1,0 +1,82 @@
+#pragma once
+
+// "Identifiants enregistrés": one chip per saved account (initial disc,
+// address, a cross that forgets it) in a sideways strip, or a short text.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vermix {
+
+class GlassField;
+class GlassPanel;
+class GlassPrimaryButton;
+class LoginViewModel;
+
+// One saved account: initial disc, address, and a cross that forgets it. A
+// click anywhere else on the chip chooses the account.
+class SavedAccountChip : public QWidget {
+    Q_OBJECT
+
+public:
+    SavedAccountChip(QString email, std::function<void()> onSelect, std::function<void()> onForget,
+                     QWidget* parent = nullptr);
+
+    const QString& email() const { return m_email; }
+    // The first user-perceived character of the address, upper-cased ("" for an empty address).
+    static QString initialOf(const QString& email);
+
+    QAbstractButton* forgetButton() const { return m_forget; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_email;
+    std::function<void()> m_onSelect;
+    std::function<void()> m_onForget;
+    QAbstractButton* m_forget = nullptr;
+};
+
+// "Identifiants enregistrés": one chip per saved account in a sideways strip,
+// or a short text saying where accounts will appear.
+class SavedAccountsRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SavedAccountsRow(LoginViewModel& vm, QWidget* parent = nullptr);
+
+    std::vector<SavedAccountChip*> chips() const;
+    // The text shown when no account is saved.
+    static QString emptyText();
+    bool showsEmptyText() const;
+    QScrollArea* strip() const { return m_strip; }
+
+private:
+    void sync();
+
+    LoginViewModel& m_vm;
+    QLabel* m_empty = nullptr;
+    QLabel* m_notice = nullptr;
+    QScrollArea* m_strip = nullptr;
+    QWidget* m_chipBox = nullptr;
+    QHBoxLayout* m_chipLayout = nullptr;
+    QStringList m_shown;
+};
+
+} // namespace vermix

@@ -1,0 +1,290 @@
+// The general-ledger grouping: classes, class-4 families, accounts, line
+// order, running balances and totals.
+
+#include "ViewModels/Accounting/LedgerGrouping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vermix {
+namespace {
+
+struct L {
+    std::int64_t id;
+    std::optional<std::string> account;
+    std::optional<std::string> date;
+    std::int64_t entryNo;
+    double debit;
+    double credit;
+    std::optional<std::string> label = std::nullopt;
+};
+
+SharedLedgerLines ledger(const std::vector<L>& rows)
+{
+    auto lines = std::make_shared<LedgerLines>();
+    for (const L& r : rows) {
+        AccountingLedgerLineDto line;
+        line.lineId = r.id;
+        line.entryId = r.id * 10;
+        line.accountNumber = r.account;
+        line.entryDate = r.date;
+        line.entryNo = r.entryNo;
+        line.debit = r.debit;
+        line.credit = r.credit;
+        line.accountLabel = r.label;
+        lines->push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::int64_t> classCodes(const std::vector<LedgerClassGroup>& groups)
+{
+    std::vector<std::int64_t> out;
+    for (const auto& g : groups)
+        out.push_back(g.classCode);
+    return out;
+}
+
+std::vector<std::string> accountNumbers(const std::vector<const LedgerAccountGroup*>& accounts)
+{
+    std::vector<std::string> out;
+    for (const auto* a : accounts)
+        out.push_back(a->accountNumber);
+    return out;
+}
+
+std::vector<std::int64_t> lineIds(const LedgerAccountGroup& account)
+{
+    std::vector<std::int64_t> out;
+    for (const auto& l : account.lines)
+        out.push_back(l.line().lineId);
+    return out;
+}
+
+const LedgerAccountGroup& account(const std::vector<LedgerClassGroup>& groups, const std::string& number)
+{
+    for (const auto* a : allLedgerAccounts(groups))
+        if (a->accountNumber == number)
+            return *a;
+    throw std::runtime_error("no account " + number);
+}
+
+TEST(LedgerGroupingTest, ClassesComeInOrderWithTheirLabels)
+{
+    const auto groups = groupLedger(ledger({
+        {1, "706000", "2025-01-02", 1, 0, 100},
+        {2, "9000", "2025-01-02", 1, 5, 0},
+        {3, "101300", "2025-01-02", 1, 0, 20},
+        {4, "A12", "2025-01-02", 1, 1, 0},
+        {5, std::nullopt, "2025-01-02", 1, 2, 0},
+        {6, "512000", "2025-01-02", 1, 100, 0},
+        {7, "411DUP", "2025-01-02", 1, 40, 0},
+        {8, "606100", "2025-01-02", 1, 3, 0},
+        {9, "218300", "2025-01-02", 1, 7, 0},
+        {10, "31", "2025-01-02", 1, 1, 0},
+        {11, "8010", "2025-01-02", 1, 1, 0},
+        {12, "", "2025-01-02", 1, 1, 0},
+        {13, "-5", "2025-01-02", 1, 1, 0},
+    }));
+    ASSERT_EQ(classCodes(groups), (std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    const std::vector<std::string> labels {
+        "Autres comptes",
+        "Classe 1 — Comptes de capitaux",
+        "Classe 2 — Comptes d'immobilisations",
+        "Classe 3 — Comptes de stocks et en-cours",
+        "Classe 4 — Comptes de tiers",
+        "Classe 5 — Comptes financiers",
+        "Classe 6 — Comptes de charges",
+        "Classe 7 — Comptes de produits",
+        "Classe 8 — Comptes spéciaux",
+        "Autres comptes",
+    };
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(groups[i].label(), labels[i]) << groups[i].classCode;
+    // Class 0 holds the empty number, the sign, the letter and the em-dash account, in text order.
+    EXPECT_EQ(accountNumbers(groups[0].accounts()), (std::vector<std::string> {"", "-5", "A12", "\u2014"}));
+    ASSERT_EQ(groups[0].families.size(), 1u);
+    EXPECT_EQ(groups[0].families[0].key, "");
+    EXPECT_FALSE(groups[0].families[0].label.has_value());
+}
+
+TEST(LedgerGroupingTest, ClassFourSplitsIntoTheThirdPartyFamilies)
+{
+    const auto groups = groupLedger(ledger({
+        {1, "455000", "2025-01-01", 1, 0, 5000},
+        {2, "411DUP", "2025-01-01", 1, 4200, 0},
+        {3, "401000", "2025-01-01", 1, 0, 10},
+        {4, "4010", "2025-01-01", 1, 0, 20},
+        {5, "445660", "2025-01-01", 1, 11, 0},
+        {6, "408100", "2025-01-01", 1, 0, 30},
+        {7, "4", "2025-01-01", 1, 1, 0},
+        {8, "40", "2025-01-01", 1, 2, 0},
+        {9, "411HOT", "2025-01-01", 1, 2820, 0},
+        {10, "4550", "2025-01-01", 1, 0, 1},
+    }));
+    ASSERT_EQ(classCodes(groups), (std::vector<std::int64_t> {4}));
+    const auto& families = groups[0].families;
+    struct Expected {
+        std::string key;
+        std::string label;
+        std::vector<std::string> accounts;
+        double debit;
+        double credit;
+    };
+    const std::vector<Expected> expected {
+        {"401", "Fournisseurs (401)", {"4010", "401000"}, 0, 30},
+        {"411", "Clients (411)", {"411DUP", "411HOT"}, 7020, 0},
+        {"455", "Comptes courants d'associés (455)", {"4550", "455000"}, 0, 5001},
+        {"4xx", "Autres comptes de tiers", {"4", "40", "408100", "445660"}, 14, 30},
+    };
+    ASSERT_EQ(families.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(families[i].key, expected[i].key);
+        EXPECT_EQ(families[i].label, expected[i].label);
+        std::vector<const LedgerAccountGroup*> accounts;
+        for (const auto& a : families[i].accounts)
+            accounts.push_back(&a);
+        EXPECT_EQ(accountNumbers(accounts), expected[i].accounts);
+        EXPECT_DOUBLE_EQ(families[i].debitTotal(), expected[i].debit);
+        EXPECT_DOUBLE_EQ(families[i].creditTotal(), expected[i].credit);
+    }
+    EXPECT_DOUBLE_EQ(groups[0].debitTotal(), 7034);
+    EXPECT_DOUBLE_EQ(groups[0].creditTotal(), 5061);
+    EXPECT_EQ(groups[0].accountCount(), 10u);
+}
+
+TEST(LedgerGroupingTest, FamilyLabelsExistOnlyInClassFour)
+{
+    EXPECT_EQ(ledgerFamilyLabel("401", 4), "Fournisseurs (401)");
+    EXPECT_EQ(ledgerFamilyLabel("zz", 4), "Autres comptes de tiers");
+    for (std::int64_t code : {0, 1, 5, 9})
+        EXPECT_FALSE(ledgerFamilyLabel("401", code).has_value()) << code;
+}
+
+TEST(LedgerGroupingTest, AccountNumbersSortAsText)
+{
+    const auto groups = groupLedger(ledger({
+        {1, "41", "2025-01-01", 1, 1, 0},
+        {2, "401000", "2025-01-01", 1, 1, 0},
+        {3, "4010", "2025-01-01", 1, 1, 0},
+        {4, "512", "2025-01-01", 1, 1, 0},
+        {5, "5", "2025-01-01", 1, 1, 0},
+    }));
+    EXPECT_EQ(accountNumbers(allLedgerAccounts(groups)), (std::vector<std::string> {"4010", "401000", "41", "5", "512"}));
+}
+
+TEST(LedgerGroupingTest, LinesSortByDateThenEntryNumberAndKeepServerOrderOnTies)
+{
+    const auto groups = groupLedger(ledger({
+        {1, "512000", "2025-03-02", 9, 10, 0, "Banque du Rhône"},
+        {2, "512000", "2025-03-01", 7, 0, 4, "Banque"},
+        {3, "512000", std::nullopt, 50, 1, 0},
+        {4, "512000", "2025-03-01", 3, 2.5, 0},
+        {5, "512000", "2025-03-02", 9, 0, 1},
+        {6, "512000", "2025-03-01", 3, 0, 0.5},
+    }));
+    const auto& bank = account(groups, "512000");
+    EXPECT_EQ(lineIds(bank), (std::vector<std::int64_t> {3, 4, 6, 2, 1, 5}));
+    std::vector<double> balances;
+    for (const auto& l : bank.lines)
+        balances.push_back(l.balance());
+    EXPECT_EQ(balances, (std::vector<double> {1, 3.5, 3, -1, 9, 8}));
+    EXPECT_DOUBLE_EQ(bank.debitTotal(), 13.5);
+    EXPECT_DOUBLE_EQ(bank.creditTotal(), 5.5);
+    EXPECT_DOUBLE_EQ(bank.endingBalance(), 8);
+    // The label is the first line's in display order: the undated line has none.
+    EXPECT_EQ(bank.accountLabel, "");
+    EXPECT_EQ(bank.displayName(), "512000");
+}
+
+TEST(LedgerGroupingTest, RunningBalancesAndTotalsAreExactToTheCent)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> amounts; // debit, credit in order
+        std::int64_t ending;
+        std::int64_t debit;
+        std::int64_t credit;
+    };
+    const std::vector<Case> cases {
+        {"single line", {{100, 40}}, 6000, 10000, 4000},
+        {"one cent apart", {{50.01, 0}, {0, 50.00}}, 1, 5001, 5000},
+        {"float residue is zero", {{0.1, 0}, {0.2, 0}, {0, 0.3}}, 0, 30, 30},
+        {"long sums", {{0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0}, {0.1, 0},
+                       {0, 1}},
+         0, 100, 100},
+        {"negative amounts", {{-12.5, 0}}, -1250, -1250, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<L> rows;
+        std::int64_t id = 1;
+        for (const auto& [d, cr] : c.amounts)
+            rows.push_back({id, "411DUP", "2025-01-01", id, d, cr}), ++id;
+        const auto groups = groupLedger(ledger(rows));
+        const auto& a = account(groups, "411DUP");
+        EXPECT_EQ(a.endingCents, c.ending);
+        EXPECT_EQ(a.debitCents, c.debit);
+        EXPECT_EQ(a.creditCents, c.credit);
+        EXPECT_EQ(a.lines.back().balanceCents, c.ending);
+        EXPECT_EQ(groups[0].debitCents, c.debit);
+        EXPECT_EQ(groups[0].families[0].creditCents, c.credit);
+    }
+}
+
+TEST(LedgerGroupingTest, DisplayNameJoinsNumberAndLabel)
+{
+    LedgerAccountGroup bank;
+    bank.accountNumber = "512000";
+    bank.accountLabel = "Banque";
+    EXPECT_EQ(bank.displayName(), "512000 - Banque");
+    bank.accountLabel.clear();
+    EXPECT_EQ(bank.displayName(), "512000");
+}
+
+TEST(LedgerGroupingTest, LinesWithoutNumberFormTheEmDashAccount)
+{
+    const auto groups = groupLedger(ledger({
+        {1, std::nullopt, "2025-02-01", 2, 0, 30, "Attente"},
+        {2, std::nullopt, "2025-01-01", 1, 30, 0},
+    }));
+    ASSERT_EQ(classCodes(groups), (std::vector<std::int64_t> {0}));
+    const auto& pending = account(groups, "\u2014");
+    // The first line in date order has no label, so the account has none.
+    EXPECT_EQ(pending.accountLabel, "");
+    EXPECT_EQ(lineIds(pending), (std::vector<std::int64_t> {2, 1}));
+    EXPECT_EQ(pending.endingCents, 0);
+}
+
+TEST(LedgerGroupingTest, EmptyLedgerGivesNoClass)
+{
+    EXPECT_TRUE(groupLedger(ledger({})).empty());
+    EXPECT_TRUE(groupLedger(nullptr).empty());
+}
+
+TEST(LedgerGroupingTest, CopiedAccountOutlivesTheGroupingItCameFrom)
+{
+    std::optional<LedgerAccountGroup> kept;
+    {
+        auto groups = groupLedger(ledger({{7, "606100", "2025-01-01", 1, 176.5, 0, "Énergie"}}));
+        kept = account(groups, "606100");
+    }
+    ASSERT_EQ(kept->lines.size(), 1u);
+    EXPECT_EQ(kept->lines[0].line().lineId, 7);
+    EXPECT_EQ(kept->lines[0].line().accountLabel, "Énergie");
+}
+
+TEST(LedgerGroupingTest, CentsRoundHalfAwayFromZero)
+{
+    const std::vector<std::pair<double, std::int64_t>> cases {
+        {0.0, 0}, {0.01, 1}, {-0.01, -1}, {1250.0, 125000}, {2500.125, 250013}, {-12.5, -1250}, {0.004, 0}, {0.1 + 0.2, 30},
+    };
+    for (const auto& [euros, cents] : cases)
+        EXPECT_EQ(toCents(euros), cents) << euros;
+}
+
+} // namespace
+} // namespace vermix

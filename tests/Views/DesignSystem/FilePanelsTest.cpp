@@ -1,0 +1,93 @@
+// The file panels: the open panel shows its dialog without blocking the caller
+// and answers the file chosen, or nothing when cancelled or when its screen
+// goes; the save panel proposes a safe name; and tests can stand for the user.
+
+#include "Views/DesignSystem/FilePanels.hpp"
+
+#include "support/RunTask.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vermix::testing {
+namespace {
+
+QFileDialog* openDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+TEST(OpenPanel, ShowsItsDialogWithoutBlockingAndAnswersTheChosenFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("balance-2024.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("CompteNum;CompteLib;Debit;Credit\n");
+    }
+    QWidget screen;
+    screen.show();
+    auto choosing = OpenPanel::choose(&screen, QStringLiteral("Sélectionner le fichier"));
+    // The caller got its task back while the dialog is open.
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    QFileDialog* dialog = openDialog();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Sélectionner le fichier"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept(); // as the "Ouvrir" button does
+    EXPECT_EQ(runTask(std::move(choosing)), std::optional<QString>(path));
+}
+
+TEST(OpenPanel, CancelOrAScreenThatGoesAnswersNothing)
+{
+    {
+        QWidget screen;
+        screen.show();
+        auto choosing = OpenPanel::choose(&screen, QStringLiteral("Ouvrir"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+        openDialog()->reject();
+        EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
+    }
+    auto* screen = new QWidget;
+    screen->show();
+    auto choosing = OpenPanel::choose(screen, QStringLiteral("Ouvrir"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    delete screen;
+    EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, 5000));
+}
+
+TEST(FilePanels, TestsStandForTheUserAndTheSavePanelProposesASafeName)
+{
+    QStringList asked;
+    {
+        const ScopedOpenPanel open([&](const QString& title) {
+            asked << title;
+            return std::optional<QString>(QStringLiteral("/tmp/choisi.csv"));
+        });
+        EXPECT_EQ(runTask(OpenPanel::choose(nullptr, QStringLiteral("Titre"))), std::optional<QString>(QStringLiteral("/tmp/choisi.csv")));
+    }
+    EXPECT_EQ(asked, QStringList {QStringLiteral("Titre")});
+
+    const ScopedSavePanel save([&](const QString& name) {
+        asked << name;
+        return std::optional<QString>();
+    });
+    EXPECT_EQ(runTask(SavePanel::choose(nullptr, QStringLiteral("../../etc/.dossier.pdf"))), std::nullopt);
+    EXPECT_EQ(asked.back(), QStringLiteral("dossier.pdf"));
+}
+
+} // namespace
+} // namespace vermix::testing

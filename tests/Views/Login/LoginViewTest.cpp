@@ -1,0 +1,408 @@
+// The sign-in screen under the offscreen platform, driven by the keyboard and
+// the mouse, over the real view model, authentication service and the fake
+// server's sign-in endpoints on loopback. Renders the screen's states to PNGs.
+
+#include "ViewModels/LoginViewModel.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Login/LoginView.hpp"
+#include "support/ScreenFrame.hpp"
+#include "support/SessionRig.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace vermix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QSize kScreenSize(1280, 800);
+
+struct ScreenRig {
+    explicit ScreenRig(SessionRig::Options options = {}, QStringList savedAccounts = {})
+        : session(std::move(options))
+    {
+        for (const QString& email : savedAccounts)
+            runTask(session.keychain->saveAccount(email, QStringLiteral("mdp-") + email.section(QLatin1Char('.'), 0, 0)));
+        vm = std::make_unique<LoginViewModel>(*session.auth, *session.keychain);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !vm->isLoadingSavedAccounts(); }, 5000));
+        view = std::make_unique<LoginView>(*vm);
+        view->setWindowAdjustmentEnabled(false);
+        signedIn = std::make_unique<QSignalSpy>(view.get(), &LoginView::signedIn);
+    }
+
+    // Shows the screen in an active window, so that keyboard focus is real.
+    void showActive()
+    {
+        view->resize(kScreenSize);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    LoginForm& form() const { return *view->form(); }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    SessionRig session;
+    std::unique_ptr<LoginViewModel> vm;
+    std::unique_ptr<LoginView> view;
+    std::unique_ptr<QSignalSpy> signedIn;
+};
+
+// A widget is on screen when it and its ancestors up to the view are not hidden.
+bool onScreen(const QWidget* widget)
+{
+    return widget && widget->isVisible();
+}
+
+TEST(LoginViewTest, RendersTheFormWithSavedAccounts)
+{
+    ScreenRig rig({}, {qs(kJulien), qs(kClaire), qs("élise.durand@atelier-vert.fr")});
+    const auto chips = rig.form().savedAccountsRow()->chips();
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0]->email(), qs(kClaire)); // the keychain's order
+    EXPECT_EQ(chips[2]->email(), qs("élise.durand@atelier-vert.fr"));
+    EXPECT_FALSE(rig.form().savedAccountsRow()->showsEmptyText());
+    EXPECT_FALSE(onScreen(rig.form().errorLine()));
+    EXPECT_FALSE(rig.form().loginButton()->isEnabled());
+    EXPECT_TRUE(rig.form().rememberMeBox()->isChecked());
+    EXPECT_EQ(rig.form().passwordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(rig.form().passwordEdit()->placeholderText(), QString(8, QChar(0x2022)));
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form")).isEmpty());
+    EXPECT_LE(rig.view->formPanel()->width(), LoginView::kFormPanelMaximumWidth);
+    EXPECT_LE(rig.form().width(), LoginForm::kMaximumWidth);
+    // Even when the form fits, the panel scrolls by its two 40-point paddings.
+    EXPECT_EQ(rig.view->formScroll()->widget()->height(), rig.view->formScroll()->viewport()->height() + 80);
+}
+
+TEST(LoginViewTest, RendersTheSmallestWindowWithoutSavedAccounts)
+{
+    ScreenRig rig;
+    const QSize smallest(LoginView::kMinimumWidth, LoginView::kMinimumHeight);
+    EXPECT_EQ(rig.view->minimumSize(), smallest);
+    EXPECT_TRUE(rig.form().savedAccountsRow()->showsEmptyText());
+    EXPECT_TRUE(rig.form().savedAccountsRow()->chips().empty());
+    EXPECT_FALSE(shoot(*rig.view, smallest, QStringLiteral("login-form-no-saved-accounts")).isEmpty());
+    EXPECT_TRUE(onScreen(rig.form().loginButton()));
+}
+
+TEST(LoginViewTest, TypingAndReturnSignIn)
+{
+    ScreenRig rig;
+    rig.showActive();
+    EXPECT_FALSE(rig.form().focusedField()); // no focus is set at first
+
+    rig.form().setFocusedField(LoginForm::Field::email);
+    QTest::keyClicks(rig.form().emailEdit(), qs("  julien.petit@atelier-vert.fr"));
+    EXPECT_EQ(rig.vm->email(), qs("  julien.petit@atelier-vert.fr"));
+    rig.vm->setPassword(qs("déjà là")); // Return in the e-mail field moves on even over a filled password
+    QTest::keyClick(rig.form().emailEdit(), Qt::Key_Return);
+    EXPECT_EQ(rig.form().focusedField(), LoginForm::Field::password);
+    EXPECT_EQ(rig.session.server->requests().size(), 0u);
+
+    rig.form().passwordEdit()->clear();
+    rig.vm->setPassword(QString());
+    QTest::keyClicks(rig.form().passwordEdit(), qs(kDemoPassword));
+    EXPECT_EQ(rig.vm->password(), qs(kDemoPassword));
+    EXPECT_TRUE(rig.form().loginButton()->isEnabled());
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+
+    EXPECT_TRUE(rig.signedIn->wait(5000) || rig.signedIn->count() == 1);
+    EXPECT_EQ(rig.signedIn->count(), 1);
+    const auto sent = rig.session.server->requests("POST", "/api/v1/auth/login");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].plainBody(),
+              std::string(R"({"email":"julien.petit@atelier-vert.fr","password":")") + kDemoPassword + "\"}");
+}
+
+TEST(LoginViewTest, ReturnThenAClickSendOneSignIn)
+{
+    ScreenRig rig;
+    auto fakeAuth = rig.session.fakeAuth;
+    rig.session.server->handle("POST", "/api/v1/auth/login", [fakeAuth](const RecordedRequest& request) {
+        return fakeAuth->login(request).after(300ms);
+    });
+    rig.showActive();
+    QTest::keyClicks(rig.form().emailEdit(), qs(kJulien));
+    QTest::keyClicks(rig.form().passwordEdit(), qs(kDemoPassword));
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    // While it runs, the button shows only the indicator and refuses clicks.
+    EXPECT_TRUE(rig.form().loginButton()->isProgressVisible());
+    EXPECT_EQ(rig.form().loginButton()->text(), QString());
+    EXPECT_FALSE(rig.form().loginButton()->isEnabled());
+    EXPECT_TRUE(rig.form().emailEdit()->isEnabled());
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form-busy")).isEmpty());
+    QTest::mouseClick(rig.form().loginButton(), Qt::LeftButton);
+    rig.form().loginButton()->click();
+
+    EXPECT_TRUE(rig.signedIn->wait(5000));
+    EXPECT_EQ(rig.session.server->count("POST", "/api/v1/auth/login"), 1u);
+}
+
+TEST(LoginViewTest, ReturnElsewhereInTheFormIsTheDefaultAction)
+{
+    ScreenRig rig;
+    rig.showActive();
+    rig.vm->setEmail(qs(kJulien));
+    rig.vm->setPassword(qs(kDemoPassword));
+    rig.form().rememberMeBox()->setFocus();
+    QTest::keyClick(rig.form().rememberMeBox(), Qt::Key_Return);
+    EXPECT_TRUE(rig.signedIn->wait(5000));
+    EXPECT_EQ(rig.session.server->count("POST", "/api/v1/auth/login"), 1u);
+    EXPECT_TRUE(rig.form().rememberMeBox()->isChecked()); // Return does not toggle the box
+}
+
+TEST(LoginViewTest, ABlankEmailKeepsTheButtonOffAndReturnDoesNothing)
+{
+    ScreenRig rig;
+    rig.showActive();
+    QTest::keyClicks(rig.form().emailEdit(), qs(" \t "));
+    QTest::keyClicks(rig.form().passwordEdit(), qs("   "));
+    EXPECT_FALSE(rig.form().loginButton()->isEnabled());
+    EXPECT_FALSE(rig.form().loginButton()->buttonStyle().isEnabled);
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_TRUE(rig.session.server->requests().empty());
+
+    // A password of spaces counts once there is an e-mail.
+    QTest::keyClicks(rig.form().emailEdit(), qs("a@b.fr"));
+    EXPECT_TRUE(rig.form().loginButton()->isEnabled());
+    EXPECT_TRUE(rig.form().loginButton()->buttonStyle().isEnabled);
+}
+
+TEST(LoginViewTest, TheEyeShowsAndHidesThePassword)
+{
+    ScreenRig rig;
+    rig.showActive();
+    QTest::keyClicks(rig.form().passwordEdit(), qs("s3cret"));
+    QLineEdit* password = rig.form().passwordEdit();
+    rig.form().eyeButton()->click();
+    EXPECT_TRUE(rig.vm->isPasswordVisible());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(rig.form().eyeButton()->accessibleName(), qs("Masquer le mot de passe"));
+    rig.form().eyeButton()->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(rig.form().eyeButton()->accessibleName(), qs("Afficher le mot de passe"));
+    EXPECT_EQ(rig.vm->password(), qs("s3cret"));
+    EXPECT_EQ(password->text(), qs("s3cret"));
+}
+
+TEST(LoginViewTest, ErrorLineShowsTheModelsMessage)
+{
+    ScreenRig rig;
+    rig.showActive();
+    rig.vm->showSessionExpired();
+    ASSERT_TRUE(onScreen(rig.form().errorLine()));
+    EXPECT_EQ(rig.form().errorLine()->text(), qs("Votre session a expiré, merci de vous reconnecter."));
+
+    QTest::keyClicks(rig.form().emailEdit(), qs(kJulien));
+    QTest::keyClicks(rig.form().passwordEdit(), qs("mauvais"));
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isBusy(); }, 5000));
+    EXPECT_EQ(rig.form().errorLine()->text(), qs("Identifiants invalides."));
+    EXPECT_EQ(rig.form().loginButton()->text(), qs("Se connecter"));
+    EXPECT_FALSE(rig.form().loginButton()->isProgressVisible());
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form-error")).isEmpty());
+}
+
+TEST(LoginViewTest, SecondFactorStepReplacesTheFormAndSignsIn)
+{
+    ScreenRig rig({}, {qs(kJulien)});
+    rig.showActive();
+    QTest::keyClicks(rig.form().emailEdit(), qs(kClaire));
+    QTest::keyClicks(rig.form().passwordEdit(), qs(kDemoPassword));
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().twoFactorStep() != nullptr; }, 5000));
+    rig.settle();
+
+    TwoFactorLoginStep* step = rig.form().twoFactorStep();
+    EXPECT_FALSE(onScreen(rig.form().savedAccountsRow()));
+    EXPECT_FALSE(onScreen(rig.form().emailEdit()));
+    EXPECT_FALSE(onScreen(rig.form().passwordEdit()));
+    EXPECT_TRUE(step->isCodeFocused());
+    EXPECT_FALSE(step->verifyButton()->isEnabled());
+
+    // Five digits: no verification, even on Return.
+    QTest::keyClicks(step->codeEdit(), qs("12345"));
+    EXPECT_FALSE(step->verifyButton()->isEnabled());
+    QTest::keyClick(step->codeEdit(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(rig.session.server->count("POST", "/api/v1/auth/2fa/verify"), 0u);
+
+    // A wrong code: the error sits between the field and the button, the code stays.
+    QTest::keyClick(step->codeEdit(), Qt::Key_0);
+    EXPECT_TRUE(step->verifyButton()->isEnabled());
+    step->verifyButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->errorMessage().has_value() && !rig.vm->isBusy(); }, 5000));
+    EXPECT_EQ(step->errorLine()->text(), qs("Code de vérification incorrect."));
+    EXPECT_LT(step->codeField()->geometry().bottom(), step->errorLine()->geometry().top());
+    EXPECT_LT(step->errorLine()->geometry().bottom(), step->verifyButton()->geometry().top());
+    EXPECT_EQ(step->codeEdit()->text(), qs("123450"));
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-two-factor")).isEmpty());
+
+    // Back to the filled form, then a new challenge starts with an empty code and no error.
+    step->backButton()->click();
+    rig.settle();
+    EXPECT_FALSE(rig.form().twoFactorStep());
+    EXPECT_TRUE(onScreen(rig.form().emailEdit()));
+    EXPECT_EQ(rig.form().emailEdit()->text(), qs(kClaire));
+    EXPECT_EQ(rig.form().passwordEdit()->text(), qs(kDemoPassword));
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().twoFactorStep() != nullptr; }, 5000));
+    rig.settle();
+    step = rig.form().twoFactorStep();
+    EXPECT_EQ(step->codeEdit()->text(), QString());
+    EXPECT_FALSE(onScreen(step->errorLine()));
+    EXPECT_TRUE(step->isCodeFocused());
+
+    QTest::keyClicks(step->codeEdit(), qs(" 123456 "));
+    QTest::keyClick(step->codeEdit(), Qt::Key_Return);
+    EXPECT_TRUE(rig.signedIn->wait(5000));
+    EXPECT_EQ(rig.session.auth->currentUser()->email, kClaire);
+}
+
+TEST(LoginViewTest, SavedAccountChipsFillAndForget)
+{
+    ScreenRig rig({}, {qs(kJulien), qs(kClaire)});
+    rig.showActive();
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    rig.form().setFocusedField(LoginForm::Field::email);
+    QTest::keyClicks(rig.form().emailEdit(), qs("autre@exemple.fr"));
+
+    SavedAccountChip* julienChip = row->chips()[1];
+    ASSERT_EQ(julienChip->email(), qs(kJulien));
+    QTest::mouseClick(julienChip, Qt::LeftButton, {}, QPoint(4, julienChip->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
+    EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
+    EXPECT_EQ(rig.form().focusedField(), LoginForm::Field::email); // choosing does not move the focus
+
+    // Forgetting removes the chip; the fields keep the account just forgotten.
+    julienChip->forgetButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 1; }, 5000));
+    EXPECT_EQ(row->chips()[0]->email(), qs(kClaire));
+    EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
+    EXPECT_EQ(rig.form().passwordEdit()->text(), qs("mdp-julien"));
+
+    row->chips()[0]->forgetButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->showsEmptyText(); }, 5000));
+    EXPECT_TRUE(row->chips().empty());
+    EXPECT_FALSE(onScreen(row->strip()));
+}
+
+TEST(LoginViewTest, AKeychainThatDoesNotAnswerIsSaidOnTheRow)
+{
+    SessionRig::Options options;
+    options.keychainTimeout = 200ms;
+    ScreenRig rig(options);
+    rig.showActive();
+    rig.session.store->setSilent(true);
+    runTask(rig.vm->reloadSavedAccounts());
+    rig.settle();
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    EXPECT_FALSE(row->showsEmptyText());
+    QStringList texts;
+    for (const QLabel* label : row->findChildren<QLabel*>()) {
+        if (label->isVisible())
+            texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(qs("Le trousseau du système ne répond pas.")));
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form-keychain-silent")).isEmpty());
+    rig.session.store->setSilent(false);
+}
+
+TEST(LoginViewTest, ManySavedAccountsStayOnOneScrollingLine)
+{
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("collaborateur%1@atelier-vert.fr").arg(i, 2, 10, QLatin1Char('0'));
+    ScreenRig rig({}, many);
+    rig.showActive();
+    rig.settle();
+    const auto chips = rig.form().savedAccountsRow()->chips();
+    ASSERT_EQ(chips.size(), 12u);
+    for (SavedAccountChip* chip : chips)
+        EXPECT_EQ(chip->y(), chips[0]->y());
+    QScrollArea* strip = rig.form().savedAccountsRow()->strip();
+    EXPECT_GT(strip->widget()->width(), strip->viewport()->width());
+    EXPECT_EQ(strip->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form-many-accounts")).isEmpty());
+}
+
+TEST(LoginViewTest, ChipInitialIsTheFirstCharacterUpperCased)
+{
+    const struct {
+        const char* email;
+        const char* initial;
+    } cases[] = {
+        {"julien.petit@atelier-vert.fr", "J"},
+        {"élise@atelier-vert.fr", "É"},
+        {"e\u0301lise@atelier-vert.fr", "E\u0301"}, // one perceived character made of two code points
+        {"42@atelier-vert.fr", "4"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        EXPECT_EQ(SavedAccountChip::initialOf(qs(c.email)), qs(c.initial));
+    }
+}
+
+TEST(LoginViewTest, BrandPanelShowsTheProductAndItsVersion)
+{
+    BrandPanel panel;
+    ASSERT_EQ(panel.features().size(), 4u);
+    EXPECT_EQ(panel.features()[0].title, qs("Trésorerie"));
+    EXPECT_EQ(panel.features()[3].subtitle, qs("Gérez les accès de votre entreprise"));
+    EXPECT_TRUE(BrandPanel::versionLine().startsWith(qs("Vermix Desktop ")));
+    QStringList texts;
+    for (const QLabel* label : panel.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(qs("Vermix")));
+    EXPECT_TRUE(texts.contains(BrandPanel::tagline()));
+    EXPECT_TRUE(texts.contains(qs("Achats & Facturation")));
+    EXPECT_LE(panel.maximumWidth(), 560);
+}
+
+TEST(LoginViewTest, TheScreenMaximisesItsWindowOnce)
+{
+    SessionRig session;
+    LoginViewModel vm(*session.auth, *session.keychain);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new LoginView(vm, &window);
+    layout->addWidget(view);
+    window.resize(1100, 720);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 2000));
+    EXPECT_TRUE(view->windowMaximizer()->hasAdjusted());
+
+    // The user may resize afterwards; showing the screen again changes nothing.
+    window.showNormal();
+    view->hide();
+    view->show();
+    settleEvents(); // a maximising would be queued by now
+    EXPECT_FALSE(window.isMaximized());
+}
+
+} // namespace
+} // namespace vermix::testing

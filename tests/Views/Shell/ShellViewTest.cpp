@@ -1,0 +1,240 @@
+// The shell window under the offscreen platform, with a real application state
+// on the fake server: the sidebar rows, the module shown for each selection,
+// the header and footer texts, and signing out.
+
+#include "Views/Shell/ShellView.hpp"
+
+#include "Services/AuthService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Services/ToastService.hpp"
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/ShellViewModel.hpp"
+#include "Views/DesignSystem/Icons.hpp"
+#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Shell/ToastOverlay.hpp"
+#include "support/FakeServer.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/RunTask.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+using vermix::AppState;
+using vermix::NavItem;
+using vermix::ShellView;
+using vermix::ShellViewModel;
+using vermix::SidebarRow;
+using vermix::testing::FakeReply;
+using vermix::testing::FakeServer;
+using vermix::testing::runTask;
+
+class ShellViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<vermix::testing::FakeAuth> fakeAuth = vermix::testing::installAuthRoutes(*server);
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ShellView> shell;
+
+    void SetUp() override
+    {
+        const QString path = dir.filePath(QStringLiteral("appsettings.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
+                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
+                                             + R"(/desktop-mac/appcast.xml"}})"));
+        file.close();
+        AppState::Options options;
+        options.settingsResource = path;
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        options.secretStore = std::make_shared<vermix::MemorySecretStore>();
+        options.settings = &settings;
+        options.e2eEnabled = false;
+        state = std::make_unique<AppState>(options);
+        runTask(state->bootstrap());
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        state.reset();
+        server.reset();
+    }
+
+    void signIn(const char* email)
+    {
+        const auto result = runTask(state->auth().login(QString::fromUtf8(email),
+                                                        QString::fromUtf8(vermix::testing::kDemoPassword), false));
+        ASSERT_TRUE(result.success);
+        state->setPhase(AppState::Phase::shell);
+    }
+
+    ShellView& showShell()
+    {
+        shell = std::make_unique<ShellView>(*state);
+        vermix::testing::renderWidget(*shell, QSize(1280, 800));
+        return *shell;
+    }
+
+    static QString className(QWidget* widget) { return widget ? QString::fromUtf8(widget->metaObject()->className()) : QString(); }
+
+    // The class of the screen a detail content shows: a hosted screen's view
+    // (made once the host has been shown), else the content's own class.
+    static QString screenName(QWidget* content)
+    {
+        if (auto* host = qobject_cast<vermix::ScreenHost*>(content)) {
+            if (!QTest::qWaitFor([host] { return host->viewWidget() != nullptr; }, 5000))
+                return QStringLiteral("(screen not shown)");
+            return className(host->viewWidget());
+        }
+        return className(content);
+    }
+};
+
+TEST_F(ShellViewTest, AppearingShowsTheSignedInUserAndThenTheCompanyName)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    // The company's answer waits until the header has been checked.
+    auto release = std::make_shared<std::promise<void>>();
+    server->handle("GET", "/api/v1/company", [answer = release->get_future().share()](const vermix::testing::RecordedRequest&) {
+        answer.wait_for(std::chrono::seconds(5));
+        return FakeReply::json(200, R"({"name": "Atelier Vert SARL"})");
+    });
+    ShellView& view = showShell();
+
+    EXPECT_EQ(view.headerText(), QStringLiteral("Vermix"));
+    release->set_value();
+    EXPECT_EQ(view.footerName(), QStringLiteral("Julien Petit"));
+    EXPECT_EQ(view.footerEmail(), QStringLiteral("julien.petit@atelier-vert.fr"));
+    EXPECT_EQ(view.footerInitials(), QStringLiteral("J"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.headerText() == QStringLiteral("Atelier Vert SARL"); }, 5000));
+    EXPECT_EQ(view.signOutButton()->toolTip(), QStringLiteral("Se déconnecter"));
+    EXPECT_FALSE(vermix::testing::shoot(view, QSize(1280, 800), QStringLiteral("shell-window")).isEmpty());
+}
+
+TEST_F(ShellViewTest, ACompanyThatNeverArrivesOrAnEmptyUserShowsTheFallbackTexts)
+{
+    server->reply("GET", "/api/v1/company", FakeReply::error(503, "Service indisponible"));
+    state->setPhase(AppState::Phase::shell);
+    ShellView& view = showShell();
+    // The read the view started fails as this one does.
+    vermix::testing::runTask(view.viewModel().loadCompanyName(state->api()));
+    EXPECT_EQ(view.headerText(), QStringLiteral("Vermix"));
+    EXPECT_EQ(view.footerName(), QStringLiteral("Utilisateur"));
+    EXPECT_EQ(view.footerInitials(), QStringLiteral("?"));
+
+    view.viewModel().configure(vermix::UserInfo {3, "", "", "sans.nom@atelier-vert.fr"});
+    EXPECT_EQ(view.footerName(), QStringLiteral("Utilisateur"));
+    EXPECT_EQ(view.footerInitials(), QStringLiteral("?"));
+}
+
+TEST_F(ShellViewTest, TheSidebarListsTheSeventeenEntriesWithTheDashboardSelected)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    const auto& table = ShellViewModel::navigationTable();
+    ASSERT_EQ(view.rows().size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(view.rows()[i]->item(), table[i]);
+        EXPECT_EQ(view.rows()[i]->isSelected(), table[i].id == "dashboard") << table[i].id;
+        EXPECT_TRUE(vermix::isKnownSymbol(QString::fromStdString(table[i].icon))) << table[i].icon;
+    }
+    EXPECT_EQ(screenName(view.detailContent()), QStringLiteral("vermix::DashboardView"));
+}
+
+TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QPointer<QWidget> dashboard = view.detailContent();
+
+    QTest::mouseClick(view.rowFor(QStringLiteral("treasury")), Qt::LeftButton);
+    ASSERT_TRUE(view.viewModel().selection().has_value());
+    EXPECT_EQ(view.viewModel().selection()->id, "treasury");
+    EXPECT_TRUE(view.rowFor(QStringLiteral("treasury"))->isSelected());
+    EXPECT_FALSE(view.rowFor(QStringLiteral("dashboard"))->isSelected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dashboard.isNull(); }, 5000));
+
+    QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
+    EXPECT_NE(view.detailContent(), nullptr);
+    EXPECT_EQ(screenName(view.detailContent()), QStringLiteral("vermix::DashboardView"));
+
+    // Clicking the selected row again keeps the screen.
+    QPointer<QWidget> again = view.detailContent();
+    QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
+    EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, AnUnknownSelectionOrNoneShowsTheDashboardAndNoneHighlightsNoRow)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    const QString dashboardClass = screenName(view.detailContent());
+    EXPECT_EQ(dashboardClass, QStringLiteral("vermix::DashboardView"));
+
+    QTest::mouseClick(view.rowFor(QStringLiteral("users")), Qt::LeftButton);
+    view.viewModel().setSelection(NavItem {"inconnu", "Inconnu", "questionmark.circle.fill"});
+    EXPECT_EQ(screenName(view.detailContent()), dashboardClass);
+
+    view.viewModel().setSelection(std::nullopt);
+    EXPECT_EQ(screenName(view.detailContent()), dashboardClass);
+    for (SidebarRow* row : view.rows())
+        EXPECT_FALSE(row->isSelected()) << row->item().id;
+}
+
+TEST_F(ShellViewTest, AModuleNotInThisBuildShowsAnEmptyPanelWithItsLabel)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    for (const NavItem& item : ShellViewModel::navigationTable()) {
+        if (vermix::isEntryViewBuilt(QString::fromStdString(item.id)))
+            continue;
+        view.viewModel().setSelection(item);
+        QWidget* content = view.detailContent();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->objectName(), QStringLiteral("UnbuiltModule")) << item.id;
+        const auto labels = content->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1) << item.id;
+        EXPECT_EQ(labels.front()->text(), QString::fromStdString(item.label));
+        EXPECT_EQ(content->findChildren<QWidget*>().size(), 1) << item.id;
+    }
+    view.viewModel().setSelection(ShellViewModel::navigationTable()[15]);
+    EXPECT_FALSE(vermix::testing::shoot(view, QSize(1280, 800), QStringLiteral("shell-unbuilt-module")).isEmpty());
+}
+
+TEST_F(ShellViewTest, TheSignOutButtonReturnsToTheSignInScreen)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QTest::mouseClick(view.signOutButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 5000));
+    EXPECT_FALSE(state->auth().currentUser().has_value());
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
+}
+
+TEST_F(ShellViewTest, ToastsAreDrawnOverTheShell)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    state->toast().show(QStringLiteral("Dossier PDF exporté."), vermix::ToastType::success, 60000);
+    ASSERT_NE(view.toastOverlay(), nullptr);
+    EXPECT_TRUE(view.toastOverlay()->isVisible());
+    ASSERT_EQ(view.toastOverlay()->rows().size(), 1u);
+    EXPECT_EQ(view.toastOverlay()->rows().front()->message(), QStringLiteral("Dossier PDF exporté."));
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The toast overlay under the offscreen platform: cards newest first at the
+// top centre of their host, closing one card, wrapping long messages, and an
+// empty list that leaves the window alone.
+
+#include "Views/Shell/ToastOverlay.hpp"
+
+#include "Services/ToastService.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vermix::ToastOverlay;
+using vermix::ToastRow;
+using vermix::ToastService;
+using vermix::ToastType;
+
+class ToastOverlayTest : public ::testing::Test {
+protected:
+    ToastService toasts;
+    vermix::GlassBackground host {0.6};
+    ToastOverlay* overlay = new ToastOverlay(toasts, &host);
+
+    void SetUp() override { vermix::testing::renderWidget(host, QSize(1024, 700)); }
+
+    // Lets the cards slide into place.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !overlay->isMoving(); }, 5000)); }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (ToastRow* row : overlay->rows())
+            out << row->message();
+        return out;
+    }
+};
+
+TEST_F(ToastOverlayTest, WithoutToastsNothingIsShown)
+{
+    EXPECT_FALSE(overlay->isVisible());
+    toasts.show(QStringLiteral("Écriture enregistrée."), ToastType::success, 60000);
+    EXPECT_TRUE(overlay->isVisible());
+    toasts.remove(toasts.toasts().front().id);
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(ToastOverlayTest, CardsAreListedNewestFirstAtTheTopCentreEightPointsApart)
+{
+    toasts.show(QStringLiteral("Premier message"), ToastType::info, 60000);
+    toasts.show(QStringLiteral("Second message"), ToastType::warning, 60000);
+    settle();
+
+    ASSERT_EQ(messages(), (QStringList {QStringLiteral("Second message"), QStringLiteral("Premier message")}));
+    const auto rows = overlay->rows();
+    EXPECT_EQ(rows[1]->geometry().top() - rows[0]->geometry().bottom() - 1, ToastOverlay::kSpacing);
+    EXPECT_EQ(rows[0]->width(), ToastOverlay::kMaxCardWidth);
+    const QRect onHost(rows[0]->mapTo(&host, QPoint(0, 0)), rows[0]->size());
+    EXPECT_EQ(onHost.top(), ToastOverlay::kTopPadding);
+    EXPECT_NEAR(onHost.center().x(), host.width() / 2, 1);
+    // The overlay covers its cards, not the window.
+    EXPECT_LT(overlay->height(), host.height() / 2);
+}
+
+TEST_F(ToastOverlayTest, ClosingTheMiddleCardRemovesOnlyThatToast)
+{
+    toasts.show(QStringLiteral("Un"), ToastType::info, 60000);
+    toasts.show(QStringLiteral("Deux"), ToastType::error, 60000);
+    toasts.show(QStringLiteral("Trois"), ToastType::success, 60000);
+    settle();
+
+    QTest::mouseClick(overlay->rows()[1]->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(messages(), (QStringList {QStringLiteral("Trois"), QStringLiteral("Un")}));
+    ASSERT_EQ(toasts.toasts().size(), 2u);
+    EXPECT_EQ(toasts.toasts()[1].message, QStringLiteral("Un"));
+    const auto rows = overlay->rows();
+    EXPECT_EQ(rows[1]->geometry().top() - rows[0]->geometry().bottom() - 1, ToastOverlay::kSpacing);
+}
+
+TEST_F(ToastOverlayTest, ALongMessageWrapsInsideTheCardAndMarkupIsShownAsTyped)
+{
+    toasts.show(QStringLiteral("Court"), ToastType::info, 60000);
+    const QString longText = QStringLiteral("Import impossible : <b>le fichier</b> ne contient aucune ligne d'écriture "
+                                            "reconnue, vérifiez qu'il s'agit bien d'un FEC ou d'un CSV de balance "
+                                            "d'ouverture exporté depuis votre ancien logiciel.");
+    toasts.show(longText, ToastType::error, 60000);
+    settle();
+
+    const auto rows = overlay->rows();
+    EXPECT_EQ(rows[0]->width(), ToastOverlay::kMaxCardWidth);
+    EXPECT_GT(rows[0]->height(), rows[1]->height() + 10);
+    auto* label = rows[0]->findChild<QLabel*>(QStringLiteral("toastMessage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), longText);
+}
+
+TEST_F(ToastOverlayTest, EachKindHasItsSymbolAndColour)
+{
+    const std::vector<std::pair<ToastType, const char*>> kinds {{ToastType::info, "info.circle.fill"},
+                                                                {ToastType::success, "checkmark.circle.fill"},
+                                                                {ToastType::warning, "exclamationmark.triangle.fill"},
+                                                                {ToastType::error, "xmark.octagon.fill"}};
+    for (const auto& [type, symbol] : kinds)
+        EXPECT_EQ(ToastRow::symbolFor(type), QString::fromUtf8(symbol));
+    EXPECT_EQ(ToastRow::colourFor(ToastType::error), vermix::theme::named(vermix::theme::NamedColor::Red));
+
+    toasts.show(QStringLiteral("Fusion impossible : le compte 411000 est lettré."), ToastType::error, 60000);
+    toasts.show(QStringLiteral("Ligne reclassée dans le compte 606100."), ToastType::warning, 60000);
+    toasts.show(QStringLiteral("3 ligne(s) lettrée(s)."), ToastType::success, 60000);
+    toasts.show(QStringLiteral("Votre session a expiré, merci de vous reconnecter."), ToastType::info, 60000);
+    settle();
+    EXPECT_FALSE(vermix::testing::shoot(host, QSize(1024, 700), QStringLiteral("toast-overlay")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#pragma once
+
+// One screen shown as the shell shows it, for the view tests: a top-level
+// backdrop (one fixed frame of its animation) with the large glass detail
+// panel, the screen inside (in a clear scrolling area when asked, as the
+// screen host does), at a fixed size. Helpers find widgets by accessible name,
+// click and press keys, let coalesced redraws run, and write screenshots.
+//
+//     ScreenFrame frame(new AccountingView(*vm), {.scrolls = true});
+//     frame.click(QStringLiteral("Actualiser"));
+
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace vermix::testing {
+
+// The application's look (Fusion, light palette, body font), as the program installs it.
+inline void useAppAppearance()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        theme::installAppearance(*app);
+}
+
+// Runs the posted events a few times: layouts, polish and the screens'
+// coalesced redraws (single-shot timers of no delay) all travel that way.
+inline void settleEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Stands for the user in the open panel while it lives (restores the dialog after).
+struct ScopedOpenPanel {
+    explicit ScopedOpenPanel(OpenPanel::Chooser chooser) { OpenPanel::setChooserForTesting(std::move(chooser)); }
+    ~ScopedOpenPanel() { OpenPanel::setChooserForTesting({}); }
+    ScopedOpenPanel(const ScopedOpenPanel&) = delete;
+    ScopedOpenPanel& operator=(const ScopedOpenPanel&) = delete;
+};
+
+// Stands for the user in the save panel while it lives (restores the dialog after).
+struct ScopedSavePanel {
+    explicit ScopedSavePanel(SavePanel::Chooser chooser) { SavePanel::setChooserForTesting(std::move(chooser)); }
+    ~ScopedSavePanel() { SavePanel::setChooserForTesting({}); }
+    ScopedSavePanel(const ScopedSavePanel&) = delete;
+    ScopedSavePanel& operator=(const ScopedSavePanel&) = delete;
+};
+
+class ScreenFrame {
+public:
+    struct Options {
+        // Shown at once at this size; an empty size leaves the frame hidden
+        // until the first shoot().
+        QSize size {1180, 900};
+        // The screen inside a clear scrolling area, as the screen host shows it.
+        bool scrolls = false;
+    };
+
+    explicit ScreenFrame(QWidget* screen) : ScreenFrame(screen, Options {}) {}
+
+    ScreenFrame(QWidget* screen, Options options)
+        : m_screen(screen)
+    {
+        useAppAppearance();
+        m_root = std::make_unique<GlassBackground>(0.6);
+        m_root->setClock([] { return 7.0; }); // one fixed frame of the backdrop
+        auto* row = new QHBoxLayout(m_root.get());
+        row->setContentsMargins(16, 16, 16, 16);
+        QWidget* inside = screen;
+        if (options.scrolls) {
+            m_scroll = new QScrollArea;
+            setUpClearScrollArea(m_scroll);
+            m_scroll->setWidget(screen);
+            inside = m_scroll;
+        }
+        m_panel = glassPanel(inside, 24, 0.0);
+        row->addWidget(m_panel);
+        if (!options.size.isEmpty()) {
+            m_root->resize(options.size);
+            m_root->show();
+            settleEvents();
+        }
+    }
+
+    ~ScreenFrame()
+    {
+        // Sheets, popovers and message boxes the screen opened go first.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_root.get() && w->isVisible())
+                w->close();
+        m_root.reset();
+    }
+
+    ScreenFrame(const ScreenFrame&) = delete;
+    ScreenFrame& operator=(const ScreenFrame&) = delete;
+
+    QWidget& root() const { return *m_root; }
+    GlassPanel* panel() const { return m_panel; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* screen() const { return m_screen; }
+
+    void resize(const QSize& size)
+    {
+        m_root->resize(size);
+        settleEvents();
+    }
+
+    // The first widget of the frame (or of an open window of the application)
+    // whose accessible name is `name`; null when there is none.
+    template <class W = QWidget>
+    W* find(const QString& name) const
+    {
+        if (W* found = findIn<W>(m_root.get(), name))
+            return found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != m_root.get() && window->isVisible())
+                if (W* found = findIn<W>(window, name))
+                    return found;
+        return nullptr;
+    }
+
+    // Clicks the middle of `widget` (or a point of it) with the left button, as
+    // the pointer would: the screen is scrolled so that the point is in view
+    // first. Then lets the redraws run.
+    void click(QWidget* widget, QPoint at = {}) const
+    {
+        const QPoint point = at.isNull() ? widget->rect().center() : at;
+        bringIntoView(widget, point);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+        settleEvents();
+    }
+    // Clicks the widget named `name`; false when there is none.
+    bool click(const QString& name) const
+    {
+        QWidget* widget = find(name);
+        if (!widget)
+            return false;
+        click(widget);
+        return true;
+    }
+
+    // Presses a key on `widget`, then lets the redraws run.
+    void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        QTest::keyClick(widget, key, modifiers);
+        settleEvents();
+    }
+
+    // Scrolls the screen so that `point` of `widget` is in view (nothing for a
+    // widget outside the scrolling screen).
+    void bringIntoView(QWidget* widget, QPoint point) const
+    {
+        if (!m_scroll || !m_screen || !m_screen->isAncestorOf(widget))
+            return;
+        settleEvents();
+        const QPoint inScreen = widget->mapTo(m_screen, point);
+        m_scroll->ensureVisible(inScreen.x(), inScreen.y(), 40, 40);
+        settleEvents();
+    }
+
+    // Scrolls so that `top` (a widget inside the scrolling screen) is near the top; none: the start.
+    void scrollTo(QWidget* top = nullptr) const
+    {
+        if (!m_scroll)
+            return;
+        settleEvents();
+        m_scroll->verticalScrollBar()->setValue(top ? top->mapTo(m_screen, QPoint(0, 0)).y() - 28 : 0);
+    }
+
+    // Renders the frame at `size` and writes "<name>.png" in the screenshot folder.
+    QString shoot(const QString& name, const QSize& size) const { return testing::shoot(*m_root, size, name); }
+
+private:
+    template <class W>
+    static W* findIn(QWidget* parent, const QString& name)
+    {
+        if (!parent)
+            return nullptr;
+        for (W* w : parent->findChildren<W*>())
+            if (w->accessibleName() == name)
+                return w;
+        return nullptr;
+    }
+
+    std::unique_ptr<GlassBackground> m_root;
+    GlassPanel* m_panel = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_screen = nullptr;
+};
+
+} // namespace vermix::testing
