@@ -1,4 +1,5 @@
 #include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerState.hpp"
 
 #include "support/FakeServerBalanceFile.hpp"
 
@@ -133,13 +134,7 @@ struct FakeAccountingBook::State {
     }
     void logWrite(const RecordedRequest& request, int status)
     {
-        std::string text = request.method + " " + request.target;
-        const std::string& body = request.plainBody();
-        if (!body.empty() && request.parts.empty())
-            text += " " + body;
-        for (const auto& part : request.parts)
-            text += " [" + part.name + ": " + part.filename + ", " + std::to_string(part.content.size()) + " octets]";
-        text += " → " + std::to_string(status);
+        const std::string text = describeWrite(request, status);
         writes.push_back(text);
         if (writeLog)
             *writeLog << "écriture : " << text << std::endl;
@@ -720,35 +715,20 @@ std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, Accoun
     for (const auto& year : state->fiscalYears)
         state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);
 
-    const auto read = [&server, state](const char* method, const char* path,
-                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            return answer(*state, request);
-        });
-    };
-    const auto write = [&server, state](const char* method, const char* path,
-                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            FakeReply reply = answer(*state, request);
-            state->logWrite(request, reply.status);
-            return reply;
-        });
-    };
+    const StateRoutes<State> routes(server, state);
 
-    read("GET", "/api/v1/accounting/ledger", ledger);
-    read("GET", "/api/v1/accounting/balance", [](State& s, const RecordedRequest&) { return balance(s); });
-    read("GET", "/api/v1/accounting/entries", entries);
-    read("GET", "/api/v1/fiscal-years", [](State& s, const RecordedRequest&) { return fiscalYears(s); });
-    write("POST", "/api/v1/fiscal-years", createFiscalYear);
-    write("POST", "/api/v1/accounting/lettrage/auto", [](State& s, const RecordedRequest&) { return autoLettering(s); });
-    write("POST", "/api/v1/accounting/lettrage/manual", manualLettering);
-    write("POST", "/api/v1/accounting/lettrage/unletter", unletterLines);
-    write("POST", "/api/v1/accounting/lettrage/account/{account}/unletter", unletterAccount);
-    write("POST", "/api/v1/accounting/accounts/merge", mergeAccounts);
-    write("PUT", "/api/v1/accounting/entry-lines/{id}/account", moveLine);
-    write("POST", "/api/v1/accounting/fec/import-opening", importOpening);
+    routes.read("GET", "/api/v1/accounting/ledger", ledger);
+    routes.read("GET", "/api/v1/accounting/balance", [](State& s, const RecordedRequest&) { return balance(s); });
+    routes.read("GET", "/api/v1/accounting/entries", entries);
+    routes.read("GET", "/api/v1/fiscal-years", [](State& s, const RecordedRequest&) { return fiscalYears(s); });
+    routes.write("POST", "/api/v1/fiscal-years", createFiscalYear);
+    routes.write("POST", "/api/v1/accounting/lettrage/auto", [](State& s, const RecordedRequest&) { return autoLettering(s); });
+    routes.write("POST", "/api/v1/accounting/lettrage/manual", manualLettering);
+    routes.write("POST", "/api/v1/accounting/lettrage/unletter", unletterLines);
+    routes.write("POST", "/api/v1/accounting/lettrage/account/{account}/unletter", unletterAccount);
+    routes.write("POST", "/api/v1/accounting/accounts/merge", mergeAccounts);
+    routes.write("PUT", "/api/v1/accounting/entry-lines/{id}/account", moveLine);
+    routes.write("POST", "/api/v1/accounting/fec/import-opening", importOpening);
 
     return std::make_shared<FakeAccountingBook>(state);
 }

@@ -1,4 +1,5 @@
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerState.hpp"
 
 #include "Models/NumberText.hpp"
 #include "Models/WireReader.hpp"
@@ -43,10 +44,7 @@ struct FakeBilling::State {
     }
     void logWrite(const RecordedRequest& request, int status)
     {
-        std::string text = request.method + " " + request.target;
-        if (!request.plainBody().empty())
-            text += " " + request.plainBody();
-        text += " → " + std::to_string(status);
+        const std::string text = describeWrite(request, status);
         writes.push_back(text);
         if (writeLog)
             *writeLog << "facturation : " << text << std::endl;

@@ -1,4 +1,5 @@
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerState.hpp"
 
 #include "Models/FixedAssetModels.hpp"
 #include "Models/WireReader.hpp"
@@ -39,13 +40,7 @@ struct FakePurchases::State {
 
     void logWrite(const RecordedRequest& request, int status)
     {
-        std::string text = request.method + " " + request.target;
-        const std::string& body = request.plainBody();
-        if (!body.empty() && request.parts.empty())
-            text += " " + body;
-        for (const auto& part : request.parts)
-            text += " [" + part.name + ": " + part.filename + ", " + std::to_string(part.content.size()) + " octets]";
-        text += " → " + std::to_string(status);
+        const std::string text = describeWrite(request, status);
         writes.push_back(text);
         if (writeLog)
             *writeLog << "écriture : " << text << std::endl;
@@ -483,24 +478,9 @@ std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFak
         state->nextSupplierId = std::max(state->nextSupplierId, s.id + 1);
     }
 
-    const auto read = [&server, state](const char* method, const char* path,
-                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            return answer(*state, request);
-        });
-    };
-    const auto write = [&server, state](const char* method, const char* path,
-                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            FakeReply reply = answer(*state, request);
-            state->logWrite(request, reply.status);
-            return reply;
-        });
-    };
+    const StateRoutes<State> routes(server, state);
 
-    read("GET", "/api/v1/purchases/invoices", [](State& s, const RecordedRequest& request) {
+    routes.read("GET", "/api/v1/purchases/invoices", [](State& s, const RecordedRequest& request) {
         PurchaseInvoiceListDto out;
         out.invoices = s.invoices;
         if (const auto limit = request.queryParam("limit"); limit && !limit->empty()
@@ -511,29 +491,29 @@ std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFak
         }
         return FakeReply::json(200, wire::writeRecord(out));
     });
-    read("GET", "/api/v1/purchases/suppliers", [](State& s, const RecordedRequest&) {
+    routes.read("GET", "/api/v1/purchases/suppliers", [](State& s, const RecordedRequest&) {
         PurchaseSuppliersListDto out;
         out.suppliers.emplace();
         for (const auto id : s.supplierOrder)
             out.suppliers->push_back(listEntry(s, s.suppliers.at(id)));
         return FakeReply::json(200, wire::writeRecord(out));
     });
-    read("GET", "/api/v1/purchases/suppliers/{id}", [](State& s, const RecordedRequest& request) {
+    routes.read("GET", "/api/v1/purchases/suppliers/{id}", [](State& s, const RecordedRequest& request) {
         const auto id = idSegment(request, 0);
         const auto found = id ? s.suppliers.find(*id) : s.suppliers.end();
         if (found == s.suppliers.end())
             return notFound("Fournisseur");
         return FakeReply::json(200, wire::writeRecord(detailOf(s, found->second)));
     });
-    read("GET", "/api/v1/purchases/payment-schedule", [](State& s, const RecordedRequest&) { return schedule(s); });
+    routes.read("GET", "/api/v1/purchases/payment-schedule", [](State& s, const RecordedRequest&) { return schedule(s); });
 
-    write("POST", "/api/v1/purchases/analyze", analyze);
-    write("PUT", "/api/v1/purchases/invoices/{id}", saveEdits);
-    write("POST", "/api/v1/purchases/invoices/{id}/post-accounting", postAccounting);
-    write("PUT", "/api/v1/purchases/invoices/{id}/payment", payment);
-    write("DELETE", "/api/v1/purchases/invoices/{id}", deleteInvoice);
-    write("PUT", "/api/v1/purchases/suppliers/{id}", saveSupplier);
-    write("POST", "/api/v1/fixed-assets/from-invoice/{id}", assetFromInvoice);
+    routes.write("POST", "/api/v1/purchases/analyze", analyze);
+    routes.write("PUT", "/api/v1/purchases/invoices/{id}", saveEdits);
+    routes.write("POST", "/api/v1/purchases/invoices/{id}/post-accounting", postAccounting);
+    routes.write("PUT", "/api/v1/purchases/invoices/{id}/payment", payment);
+    routes.write("DELETE", "/api/v1/purchases/invoices/{id}", deleteInvoice);
+    routes.write("PUT", "/api/v1/purchases/suppliers/{id}", saveSupplier);
+    routes.write("POST", "/api/v1/fixed-assets/from-invoice/{id}", assetFromInvoice);
 
     return std::make_shared<FakePurchases>(state);
 }

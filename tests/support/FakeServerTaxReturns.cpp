@@ -1,4 +1,5 @@
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerState.hpp"
 
 #include "Models/ApiModels.hpp"
 #include "Models/NumberText.hpp"
@@ -91,10 +92,7 @@ struct FakeTaxReturns::State {
 
     void logWrite(const RecordedRequest& request, int status)
     {
-        std::string text = request.method + " " + request.target;
-        if (!request.plainBody().empty())
-            text += " " + request.plainBody();
-        text += " → " + std::to_string(status);
+        const std::string text = describeWrite(request, status);
         writes.push_back(text);
         if (writeLog)
             *writeLog << "écriture : " << text << std::endl;
@@ -712,41 +710,26 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
             state->nextId = std::max(state->nextId, *e.id + 1);
     }
 
-    const auto read = [&server, state](const char* method, const char* path,
-                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            return answer(*state, request);
-        });
-    };
-    const auto write = [&server, state](const char* method, const char* path,
-                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            FakeReply reply = answer(*state, request);
-            state->logWrite(request, reply.status);
-            return reply;
-        });
-    };
+    const StateRoutes<State> routes(server, state);
 
-    read("GET", "/api/v1/edi/status", status);
-    read("GET", "/api/v1/edi/config", [](State& s, const RecordedRequest&) { return json(s.config); });
-    read("GET", "/api/v1/edi/tva/period", period);
-    read("GET", "/api/v1/edi/tva/ledger-values", ledgerValues);
-    read("GET", "/api/v1/edi/tva/credit-history", creditHistory);
-    read("GET", "/api/v1/edi/tva/acomptes/{year}", acomptes);
-    read("GET", "/api/v1/edi/tva/{id}/pdf", vatPdf);
-    read("GET", "/api/v1/edi/is/estimate", estimate);
-    read("GET", "/api/v1/edi/submissions", submissions);
-    write("PUT", "/api/v1/edi/config", saveConfig);
-    write("POST", "/api/v1/edi/tva/save", saveVat);
-    write("POST", "/api/v1/edi/tva/{id}/validate", validateVat);
-    write("POST", "/api/v1/edi/tva/{id}/unvalidate", unvalidateVat);
-    write("POST", "/api/v1/edi/tva/acomptes/{year}/{half}", validateAcompte);
-    write("POST", "/api/v1/edi/is/save", saveIs);
-    write("POST", "/api/v1/edi/is/{id}/validate", validateIs);
-    write("POST", "/api/v1/edi/is/{id}/unvalidate", unvalidateIs);
-    write("DELETE", "/api/v1/edi/submissions/{id}", deleteSubmission);
+    routes.read("GET", "/api/v1/edi/status", status);
+    routes.read("GET", "/api/v1/edi/config", [](State& s, const RecordedRequest&) { return json(s.config); });
+    routes.read("GET", "/api/v1/edi/tva/period", period);
+    routes.read("GET", "/api/v1/edi/tva/ledger-values", ledgerValues);
+    routes.read("GET", "/api/v1/edi/tva/credit-history", creditHistory);
+    routes.read("GET", "/api/v1/edi/tva/acomptes/{year}", acomptes);
+    routes.read("GET", "/api/v1/edi/tva/{id}/pdf", vatPdf);
+    routes.read("GET", "/api/v1/edi/is/estimate", estimate);
+    routes.read("GET", "/api/v1/edi/submissions", submissions);
+    routes.write("PUT", "/api/v1/edi/config", saveConfig);
+    routes.write("POST", "/api/v1/edi/tva/save", saveVat);
+    routes.write("POST", "/api/v1/edi/tva/{id}/validate", validateVat);
+    routes.write("POST", "/api/v1/edi/tva/{id}/unvalidate", unvalidateVat);
+    routes.write("POST", "/api/v1/edi/tva/acomptes/{year}/{half}", validateAcompte);
+    routes.write("POST", "/api/v1/edi/is/save", saveIs);
+    routes.write("POST", "/api/v1/edi/is/{id}/validate", validateIs);
+    routes.write("POST", "/api/v1/edi/is/{id}/unvalidate", unvalidateIs);
+    routes.write("DELETE", "/api/v1/edi/submissions/{id}", deleteSubmission);
 
     return std::make_shared<FakeTaxReturns>(state);
 }

@@ -1,4 +1,5 @@
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerState.hpp"
 
 #include "Models/AccountingModels.hpp"
 #include "Models/NumberText.hpp"
@@ -104,10 +105,7 @@ struct FakeTreasuryBank::State {
 
     void logWrite(const RecordedRequest& request, int status)
     {
-        std::string text = request.method + " " + request.target;
-        if (!request.plainBody().empty())
-            text += " " + request.plainBody();
-        text += " → " + std::to_string(status);
+        const std::string text = describeWrite(request, status);
         writes.push_back(text);
         if (writeLog)
             *writeLog << "écriture : " << text << std::endl;
@@ -553,22 +551,7 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
     for (const auto* t : booked)
         state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++, t->bridgeTransactionId});
 
-    const auto read = [&server, state](const char* method, const char* path,
-                                       std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            return answer(*state, request);
-        });
-    };
-    const auto write = [&server, state](const char* method, const char* path,
-                                        std::function<FakeReply(State&, const RecordedRequest&)> answer) {
-        server.handle(method, path, [state, answer](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            FakeReply reply = answer(*state, request);
-            state->logWrite(request, reply.status);
-            return reply;
-        });
-    };
+    const StateRoutes<State> routes(server, state);
 
     // The journal keeps its own answer; only the bank entries are the treasury's.
     FakeServer::Handler journal = server.handlerFor("GET", "/api/v1/accounting/entries");
@@ -581,15 +564,15 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
         return journal ? journal(request) : FakeReply::json(200, sampleEntries);
     });
 
-    read("GET", "/api/v1/treasury/status", [](State& s, const RecordedRequest&) { return status(s); });
-    read("GET", "/api/v1/treasury/accounts", [](State& s, const RecordedRequest&) { return accounts(s); });
-    read("GET", "/api/v1/treasury/transactions-grouped", grouped);
-    read("GET", "/api/v1/treasury/anomalies", anomalies);
-    write("POST", "/api/v1/accounting/bootstrap-phase1",
+    routes.read("GET", "/api/v1/treasury/status", [](State& s, const RecordedRequest&) { return status(s); });
+    routes.read("GET", "/api/v1/treasury/accounts", [](State& s, const RecordedRequest&) { return accounts(s); });
+    routes.read("GET", "/api/v1/treasury/transactions-grouped", grouped);
+    routes.read("GET", "/api/v1/treasury/anomalies", anomalies);
+    routes.write("POST", "/api/v1/accounting/bootstrap-phase1",
           [](State&, const RecordedRequest&) { return FakeReply::json(200, "{}"); });
-    write("POST", "/api/v1/accounting/bank/suggest", suggest);
-    write("POST", "/api/v1/accounting/bank/classify", classify);
-    write("POST", "/fake/treasury/connection", [](State& s, const RecordedRequest& request) {
+    routes.write("POST", "/api/v1/accounting/bank/suggest", suggest);
+    routes.write("POST", "/api/v1/accounting/bank/classify", classify);
+    routes.write("POST", "/fake/treasury/connection", [](State& s, const RecordedRequest& request) {
         const auto body = readBody<ConnectionSwitch>(request);
         if (!body)
             return FakeReply::error(400, "Requête invalide.");
