@@ -79,10 +79,16 @@ void appendJsonNumber(std::string& out, double value)
         out += "-0.0";
         return;
     }
+    // A whole number outside the 64-bit integers would come out as an integer
+    // literal ("18446744073709552000") that the reader refuses: such
+    // magnitudes are written in exponent form. -2^63 itself belongs there
+    // too, its shortest digits rounding to a literal below the range.
+    constexpr double twoTo63 = 9223372036854775808.0;
+    const bool beyondIntegers = value >= 2 * twoTo63 || value <= -twoTo63;
     char buf[64];
-    const auto res = useGeneralForm(value)
-        ? std::to_chars(buf, buf + sizeof buf, value)
-        : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    const auto res = beyondIntegers ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific)
+        : useGeneralForm(value)     ? std::to_chars(buf, buf + sizeof buf, value)
+                                    : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     out.append(buf, res.ptr);
 }
 

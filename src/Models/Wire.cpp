@@ -1,5 +1,6 @@
 #include "Models/Wire.hpp"
 #include "Models/KeyCase.hpp"
+#include "Models/TextLimit.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
@@ -50,7 +51,8 @@ WireReadError::WireReadError(ReadErrorKind kind, std::string path)
 
 void WireReadError::prependKey(std::string_view key)
 {
-    prependSegment(std::string(key));
+    // Keys of a text map are the server's data: a path segment stays short.
+    prependSegment(boundedText(key, 64));
 }
 
 void WireReadError::prependIndex(std::size_t index)
@@ -73,7 +75,7 @@ void WireReadError::rebuildMessage()
     m_message += kindText(m_kind);
     if (!m_path.empty()) {
         m_message += " (";
-        m_message += m_path;
+        m_message += boundedText(m_path, 200);
         m_message += ')';
     }
     m_message += '.';
@@ -197,14 +199,44 @@ void prefaultBuffer(void* data, std::size_t bytes) noexcept
 
 } // namespace detail
 
+namespace {
+
+simdjson::dom::parser freshParser()
+{
+    simdjson::dom::parser p;
+    if (p.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
+        throw std::bad_alloc();
+    return p;
+}
+
+simdjson::dom::parser& threadParser()
+{
+    thread_local simdjson::dom::parser parser = freshParser();
+    return parser;
+}
+
+} // namespace
+
+std::size_t threadParserCapacity()
+{
+    return threadParser().capacity();
+}
+
+void releaseLargeParserBuffers() noexcept
+{
+    simdjson::dom::parser& parser = threadParser();
+    if (parser.capacity() <= kKeptParserCapacity)
+        return;
+    try {
+        parser = freshParser();
+    } catch (const std::bad_alloc&) {
+        parser = simdjson::dom::parser(); // allocates on the next parse
+    }
+}
+
 simdjson::dom::element parseBody(std::string_view body, KeyMode mode)
 {
-    thread_local simdjson::dom::parser parser = [] {
-        simdjson::dom::parser p;
-        if (p.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
-            throw std::bad_alloc();
-        return p;
-    }();
+    simdjson::dom::parser& parser = threadParser();
     if (mode == KeyMode::Plain && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
     simdjson::dom::element root;

@@ -21,6 +21,26 @@ namespace vermix::wire {
 // until the next parse on the same thread. Throws WireReadError(Damaged).
 simdjson::dom::element parseBody(std::string_view body, KeyMode mode);
 
+// The thread's parser keeps its buffers between bodies (about three times the
+// largest body read so far). Past this size they are given back once the body
+// has been read: one 50 MB answer must not hold 150 MB for the rest of the run.
+inline constexpr std::size_t kKeptParserCapacity = std::size_t(8) << 20;
+
+// Gives the thread's parser buffers back when they grew past
+// kKeptParserCapacity. Invalidates every element of the last parse.
+void releaseLargeParserBuffers() noexcept;
+
+// The body size the thread's parser can take without growing.
+std::size_t threadParserCapacity();
+
+// Calls releaseLargeParserBuffers() when a read ends, however it ends.
+struct ParserRelease {
+    ParserRelease() = default;
+    ParserRelease(const ParserRelease&) = delete;
+    ParserRelease& operator=(const ParserRelease&) = delete;
+    ~ParserRelease() { releaseLargeParserBuffers(); }
+};
+
 namespace detail {
 
 using simdjson::dom::element;
@@ -412,6 +432,7 @@ void readValue(element el, T& out, KeyMode mode)
 template <class T>
 T readRecord(std::string_view body, KeyMode mode = KeyMode::Server)
 {
+    const ParserRelease release;
     const auto root = parseBody(body, mode);
     T out {};
     detail::readValue(root, out, mode);
@@ -422,6 +443,7 @@ T readRecord(std::string_view body, KeyMode mode = KeyMode::Server)
 template <class T>
 std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Server)
 {
+    const ParserRelease release;
     const auto root = parseBody(body, mode);
     if (root.is_null())
         return std::nullopt;
@@ -434,6 +456,7 @@ std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Ser
 template <class T>
 std::vector<T> readList(std::string_view body, KeyMode mode = KeyMode::Server)
 {
+    const ParserRelease release;
     const auto root = parseBody(body, mode);
     std::vector<T> out;
     detail::readValue(root, out, mode);

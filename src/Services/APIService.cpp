@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <simdjson.h>
@@ -58,13 +59,46 @@ std::string errorMessage(const QByteArray& body, int status)
     try {
         const auto error = wire::readRecord<ApiErrorBody>(text);
         if (error.message)
-            return *error.message;
+            return boundedText(*error.message);
     } catch (const wire::WireReadError&) {
         // Not an error body: fall back to the text.
     }
     if (simdjson::validate_utf8(text.data(), text.size()))
-        return std::string(text);
+        return boundedText(text);
     return "Erreur HTTP " + std::to_string(status);
+}
+
+// Scheme, host and port of a URL, the port made explicit: a redirect is
+// followed only inside the origin the request was sent to.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Runs `action` once: from the event loop, or when the queued call is dropped
+// unrun (the application going away), so that a coroutine waiting on it is
+// never left suspended.
+void runSoonOrOnDrop(std::function<void()> action)
+{
+    struct Once {
+        std::function<void()> action;
+        void run()
+        {
+            if (auto pending = std::exchange(action, {}))
+                pending();
+        }
+        ~Once() { run(); }
+    };
+    auto once = std::make_shared<Once>();
+    once->action = std::move(action);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [once] { once->run(); }, Qt::QueuedConnection);
+    else
+        once->run();
 }
 
 QByteArray escapeMultipartName(const QString& name)
@@ -104,6 +138,7 @@ namespace api_detail {
 
 std::optional<EmptyResponse> Decode<std::optional<EmptyResponse>>::from(const QByteArray& body)
 {
+    const wire::ParserRelease release;
     const auto root = wire::parseBody(view(body), wire::KeyMode::Server);
     if (root.is_null())
         return std::nullopt;
@@ -247,20 +282,34 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
     }
     m_manager = new QNetworkAccessManager(this);
     const std::int64_t seconds = config.api.timeoutSeconds;
-    m_manager->setTransferTimeout(seconds > 0 && seconds < INT_MAX / 1000 ? int(seconds * 1000) : 0);
+    const bool usable = seconds > 0 && seconds < INT_MAX / 1000;
+    m_manager->setTransferTimeout(usable ? int(seconds * 1000) : 0);
+    // The transfer time-out only measures silence: a server sending a byte now
+    // and then would hold a request forever. Every exchange also has a total
+    // deadline.
+    m_deadline = usable ? std::chrono::milliseconds(seconds * 1000) : std::chrono::milliseconds(std::chrono::seconds(60));
 }
 
 ApiService::~ApiService()
 {
     // Pending calls end with an error once this object is gone, from the event
     // loop, so that none of them resumes inside this destructor.
+    // A call dropped unrun (the application closing) still resumes its
+    // coroutine, which then ends: nothing stays suspended.
     const auto waiting = std::exchange(m_waiting, {});
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         QObject::disconnect(it.key(), nullptr, this, nullptr);
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            const std::coroutine_handle<> waiter = it.value();
-            QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        }
+        const std::coroutine_handle<> waiter = it.value();
+        runSoonOrOnDrop([waiter] { waiter.resume(); });
+    }
+    // Requests waiting on a renewal that may never end (its handler is
+    // someone else's) are let go as for a failed renewal.
+    if (m_refreshFlight && !m_refreshFlight->done) {
+        const std::shared_ptr<RefreshFlight> flight = m_refreshFlight;
+        runSoonOrOnDrop([flight] {
+            if (!flight->done)
+                flight->finish(false);
+        });
     }
 }
 
@@ -321,6 +370,9 @@ ApiService::OutgoingRequest ApiService::makeRequest(const QString& path, const Q
     OutgoingRequest out;
     out.request = QNetworkRequest(url);
     out.request.setTransferTimeout(int(m_requestTimeout.count()));
+    // Redirects are checked one by one in send(): only inside the base URL's
+    // origin, so that neither the token nor a body ever leaves it.
+    out.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     out.request.setRawHeader("X-Vermix-Client", kClientHeaderValue);
     if (m_bearerToken)
         out.request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
@@ -457,10 +509,37 @@ QCoro::Task<QByteArray> ApiService::send(OutgoingRequest request, RequestOptions
     QNetworkReply* reply = request.hasBody
         ? m_manager->sendCustomRequest(request.request, request.method, request.body)
         : m_manager->sendCustomRequest(request.request, request.method);
+
+    struct Stops {
+        bool redirectRefused = false;
+        bool deadlinePassed = false;
+    };
+    auto stops = std::make_shared<Stops>();
+    const QUrl origin = m_baseUrl;
+    connect(reply, &QNetworkReply::redirected, reply, [reply, stops, origin](const QUrl& target) {
+        if (sameOrigin(target, origin) && isAllowedUrl(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            stops->redirectRefused = true;
+            reply->abort();
+        }
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, stops] {
+        stops->deadlinePassed = true;
+        reply->abort();
+    });
+    deadline->start(m_deadline);
+
     ReplyAwaiter finished(this, reply);
     co_await finished;
     if (!self)
         throw ApiException(0, kInterrupted); // the reply went with the client
+    if (stops->deadlinePassed || stops->redirectRefused) {
+        reply->deleteLater();
+        throw TransportError(stops->deadlinePassed ? QNetworkReply::TimeoutError : QNetworkReply::InsecureRedirectError);
+    }
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

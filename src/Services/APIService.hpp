@@ -172,7 +172,11 @@ public:
     // `config.api.baseUrl` is parsed as it stands; a text that does not parse
     // leaves the client without a base URL and every request then fails with
     // "Adresse de requête invalide." (start-up checks it with isAllowedBaseUrl
-    // first). The manager's transfer time-out is `config.api.timeoutSeconds`.
+    // first). The manager's transfer time-out is `config.api.timeoutSeconds`,
+    // and so is the total deadline of each exchange (60 s when not positive):
+    // past it the call fails with TransportError(TimeoutError). A redirect is
+    // followed only to the base URL's own scheme, host and port; any other
+    // fails with TransportError(InsecureRedirectError) before anything is sent there.
     ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, QObject* parent = nullptr);
     ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, Options options,
                QObject* parent = nullptr);
@@ -309,6 +313,8 @@ private:
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     bool m_e2eEnabled = false;
     std::chrono::milliseconds m_requestTimeout;
+    // The whole exchange, however the bytes trickle in: `timeoutSeconds`.
+    std::chrono::milliseconds m_deadline {std::chrono::seconds(60)};
     // Replies being awaited, so that a destroyed client can still wake their coroutines.
     QHash<QNetworkReply*, std::coroutine_handle<>> m_waiting;
 };

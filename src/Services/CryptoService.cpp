@@ -44,6 +44,9 @@ struct Wiper {
     Buffer& buffer;
     ~Wiper() { OPENSSL_cleanse(buffer.data(), buffer.size()); }
 };
+// Clang 14 does not deduce the argument of an aggregate by itself.
+template <class Buffer>
+Wiper(Buffer&) -> Wiper<Buffer>;
 
 EVP_PKEY* generateKeyPair()
 {

@@ -3,8 +3,9 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "Services/TextTrim.hpp"
+#include "Services/Wake.hpp"
 
-#include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -20,20 +21,23 @@ using Status = SecretResult::Status;
 // See the header: a leading space keeps it apart from every normalised e-mail.
 const QString indexAccount = QStringLiteral(" savedAccounts.index");
 
-struct PendingCall {
-    std::optional<SecretResult> result;
-    SecretStoreSignal answered;
-};
+
+} // namespace
 
 // Awaits the store's answer on behalf of bounded(), which may stop waiting
-// first. Holds the store so that a late answer still finds it.
-QCoro::Task<> relay(QCoro::Task<SecretResult> operation, std::shared_ptr<PendingCall> pending,
-                    std::shared_ptr<SecretStore> store)
+// first. Holds the store so that a late answer still finds it; any answer
+// shows that the keychain answers again.
+QCoro::Task<> KeychainService::relay(QCoro::Task<SecretResult> operation, std::shared_ptr<PendingCall> pending,
+                                     std::shared_ptr<SecretStore> store, QPointer<KeychainService> service)
 {
     pending->result = co_await operation;
+    if (service && !service->m_closing)
+        service->m_answering = true;
     emit pending->answered.fired();
     store.reset();
 }
+
+namespace {
 
 std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
@@ -75,6 +79,18 @@ KeychainService::KeychainService(QObject* parent)
 {
 }
 
+QString KeychainService::notAnsweringMessage()
+{
+    return QStringLiteral("Le trousseau du système ne répond pas.");
+}
+
+KeychainService::~KeychainService()
+{
+    // Calls still waiting on the store end now, quietly.
+    m_closing = true;
+    m_store->abandonWaits();
+}
+
 KeychainService::KeychainService(std::shared_ptr<SecretStore> store, QString identifier,
                                  std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
@@ -87,16 +103,31 @@ KeychainService::KeychainService(std::shared_ptr<SecretStore> store, QString ide
 
 QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> operation)
 {
+    const SecretResult unanswered {Status::Failed, {}, notAnsweringMessage()};
+    if (m_closing)
+        co_return unanswered;
     auto pending = std::make_shared<PendingCall>();
     // Dropping the relay's task lets it run on: a late answer lands in
     // `pending`, which nobody reads any more.
-    QCoro::Task<> running = relay(std::move(operation), pending, m_store);
-    if (!pending->result)
-        co_await qCoro(&pending->answered, &SecretStoreSignal::fired, m_timeout);
-
-    SecretResult result = pending->result
-        ? *pending->result
-        : SecretResult {Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
+    QCoro::Task<> running = relay(std::move(operation), pending, m_store, QPointer<KeychainService>(this));
+    if (!pending->result) {
+        // Not answering already: reported once, no more waiting.
+        if (!m_answering)
+            co_return unanswered;
+        Wake wake;
+        wake.on(&pending->answered, &SecretStoreSignal::fired).after(m_timeout);
+        co_await wake;
+        if (m_closing)
+            co_return unanswered;
+        if (!pending->result) {
+            if (m_answering) {
+                m_answering = false;
+                emit failed(unanswered.message);
+            }
+            co_return unanswered;
+        }
+    }
+    const SecretResult result = *pending->result;
     if (result.status == Status::Failed)
         emit failed(result.message);
     co_return result;

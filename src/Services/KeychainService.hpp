@@ -5,22 +5,30 @@
 // e-mail with its password (under the identifier + ".savedAccounts").
 //
 // The Secret Service answers asynchronously, so every operation is a coroutine
-// to co_await on the main thread; the UI is never blocked. Each call to the
-// store is bounded: a keychain that does not answer within timeout() ends the
-// call as a failure. Failures keep the results of a missing item (nothing, an
-// empty list, a write that did nothing) and are announced, in French, by
-// failed(); the message never holds a secret. Nothing here is logged.
+// to co_await on the main thread; the UI is never blocked. Failures keep the
+// results of a missing item (nothing, an empty list, a write that did nothing)
+// and are announced, in French, by failed(); the message never holds a secret.
+// Nothing here is logged.
+//
+// A keychain that does not answer (a locked collection with no prompt agent)
+// must not hold up sign-in, sign-out or start-up: a call waits at most
+// timeout() (a few seconds). Once one call went unanswered, the keychain
+// counts as not answering: failed() says so once, and later calls fail at
+// once, without waiting, until the keychain answers any call again. Their
+// writes are still handed to the keychain, so they land if it wakes up; the
+// session meanwhile goes on in memory.
 //
 // QtKeychain cannot list the items of a service, so the saved e-mails are also
 // kept in an index item under the accounts service. Its account name starts
 // with a space, which no normalised e-mail can, so it never meets an account.
 //
-// The service must outlive the calls it runs (AppState owns it for the life of
-// the process).
+// Destroying the service ends the calls still waiting (as failures, without
+// failed()): no coroutine stays suspended on the keychain.
 
 #include "Services/SecretStore.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +47,10 @@ class KeychainService : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds defaultTimeout {30000};
+    static constexpr std::chrono::milliseconds defaultTimeout {3000};
+
+    // The notice of a keychain that did not answer in time.
+    static QString notAnsweringMessage();
 
     // Reverse-domain name of the application; both service names begin with it.
     static QString applicationIdentifier();
@@ -50,12 +61,15 @@ public:
 
     // The system keychain under the application identifier.
     explicit KeychainService(QObject* parent = nullptr);
+    ~KeychainService() override;
     KeychainService(std::shared_ptr<SecretStore> store, QString identifier,
                     std::chrono::milliseconds timeout = defaultTimeout, QObject* parent = nullptr);
 
     const QString& service() const { return m_service; }
     const QString& accountsService() const { return m_accountsService; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    // False from a call that went unanswered until the keychain answers again.
+    bool isAnswering() const { return m_answering; }
 
     // Tokens, by key ("auth.token", "auth.refreshToken").
     QCoro::Task<> save(QString key, QString value);
@@ -75,7 +89,14 @@ signals:
 private:
     class IndexLock;
 
+    struct PendingCall {
+        std::optional<SecretResult> result;
+        SecretStoreSignal answered;
+    };
+
     QCoro::Task<SecretResult> bounded(QCoro::Task<SecretResult> operation);
+    static QCoro::Task<> relay(QCoro::Task<SecretResult> operation, std::shared_ptr<PendingCall> pending,
+                               std::shared_ptr<SecretStore> store, QPointer<KeychainService> service);
     QCoro::Task<std::optional<std::vector<QString>>> readIndex();
     QCoro::Task<> writeIndex(const std::vector<QString>& emails);
 
@@ -94,6 +115,8 @@ private:
     QString m_accountsService;
     std::chrono::milliseconds m_timeout;
     bool m_indexBusy = false;
+    bool m_answering = true;
+    bool m_closing = false;
     std::deque<std::coroutine_handle<>> m_indexWaiters;
 };
 

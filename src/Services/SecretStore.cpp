@@ -1,6 +1,7 @@
 #include "Services/SecretStore.hpp"
 
-#include <QCoro/QCoroSignal>
+#include "Services/Wake.hpp"
+
 #include <QCoro/QCoroTimer>
 
 #include <qt6keychain/keychain.h>
@@ -20,8 +21,9 @@ struct JobOutcome {
 
 // Runs one QtKeychain job to its end. The job deletes itself once finished and
 // is never deleted earlier: its backend calls back into it. A job that never
-// finishes leaves this coroutine waiting; the caller bounds the wait.
-QCoro::Task<std::shared_ptr<JobOutcome>> runJob(QKeychain::Job* job)
+// finishes leaves this coroutine waiting until the store abandons its waits
+// (the outcome is then a failure); the caller bounds the wait.
+QCoro::Task<std::shared_ptr<JobOutcome>> runJob(QKeychain::Job* job, SecretStoreSignal* abandoned)
 {
     auto outcome = std::make_shared<JobOutcome>();
     job->setAutoDelete(true);
@@ -34,8 +36,11 @@ QCoro::Task<std::shared_ptr<JobOutcome>> runJob(QKeychain::Job* job)
         emit outcome->done.fired();
     });
     job->start();
-    if (!outcome->finished)
-        co_await qCoro(&outcome->done, &SecretStoreSignal::fired);
+    if (!outcome->finished) {
+        Wake wake;
+        wake.on(&outcome->done, &SecretStoreSignal::fired).on(abandoned, &SecretStoreSignal::fired).gone(abandoned);
+        co_await wake;
+    }
     co_return outcome;
 }
 
@@ -60,13 +65,18 @@ SecretResult resultOf(const JobOutcome& outcome)
 
 } // namespace
 
+SecretStore::SecretStore()
+    : m_abandoned(std::make_unique<SecretStoreSignal>())
+{
+}
+
 SecretStore::~SecretStore() = default;
 
 QCoro::Task<SecretResult> QtKeychainStore::read(QString service, QString account)
 {
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
-    const auto outcome = co_await runJob(job);
+    const auto outcome = co_await runJob(job, abandoned());
     co_return resultOf(*outcome);
 }
 
@@ -76,7 +86,7 @@ QCoro::Task<SecretResult> QtKeychainStore::write(QString service, QString accoun
     auto* job = new QKeychain::WritePasswordJob(service);
     job->setKey(account);
     job->setBinaryData(secret);
-    const auto outcome = co_await runJob(job);
+    const auto outcome = co_await runJob(job, abandoned());
     co_return resultOf(*outcome);
 }
 
@@ -84,7 +94,7 @@ QCoro::Task<SecretResult> QtKeychainStore::remove(QString service, QString accou
 {
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
-    const auto outcome = co_await runJob(job);
+    const auto outcome = co_await runJob(job, abandoned());
     SecretResult result = resultOf(*outcome);
     if (result.status == SecretResult::Status::NotFound)
         result.status = SecretResult::Status::Ok;
@@ -101,15 +111,31 @@ void MemorySecretStore::setSilent(bool silent)
 QCoro::Task<bool> MemorySecretStore::waitWhileSilent()
 {
     // Like a real keychain, answer from the event loop, never at once.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (m_silent)
-        co_await qCoro(&m_opened, &SecretStoreSignal::fired);
+    SecretStoreSignal* gone = abandoned();
+    {
+        const std::uint64_t abandonedBefore = abandonCount();
+        Wake tick;
+        tick.on(gone, &SecretStoreSignal::fired).gone(gone).after(std::chrono::milliseconds(0));
+        const Wake::Reason why = co_await tick;
+        if (why != Wake::TimedOut || abandonCount() != abandonedBefore)
+            co_return false;
+    }
+    while (m_silent) {
+        const std::uint64_t abandonedBefore = abandonCount();
+        Wake opened;
+        opened.on(&m_opened, &SecretStoreSignal::fired).on(gone, &SecretStoreSignal::fired).gone(gone);
+        const Wake::Reason why = co_await opened;
+        if (why != Wake::Signalled || abandonCount() != abandonedBefore)
+            co_return false;
+    }
     co_return true;
 }
 
 QCoro::Task<SecretResult> MemorySecretStore::read(QString service, QString account)
 {
-    co_await waitWhileSilent();
+    const bool open = co_await waitWhileSilent();
+    if (!open)
+        co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
     if (!m_failure.isEmpty())
         co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
     const auto it = m_items.find({service, account});
@@ -120,7 +146,9 @@ QCoro::Task<SecretResult> MemorySecretStore::read(QString service, QString accou
 
 QCoro::Task<SecretResult> MemorySecretStore::write(QString service, QString account, QByteArray secret)
 {
-    co_await waitWhileSilent();
+    const bool open = co_await waitWhileSilent();
+    if (!open)
+        co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
     if (!m_failure.isEmpty())
         co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
     m_items[{service, account}] = secret;
@@ -129,7 +157,9 @@ QCoro::Task<SecretResult> MemorySecretStore::write(QString service, QString acco
 
 QCoro::Task<SecretResult> MemorySecretStore::remove(QString service, QString account)
 {
-    co_await waitWhileSilent();
+    const bool open = co_await waitWhileSilent();
+    if (!open)
+        co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
     if (!m_failure.isEmpty())
         co_return SecretResult {SecretResult::Status::Failed, {}, m_failure};
     m_items.erase({service, account});

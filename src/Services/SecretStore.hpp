@@ -15,7 +15,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace vermix {
@@ -28,8 +30,17 @@ struct SecretResult {
     QString message; // French, for a failure; never holds a secret
 };
 
+// A signal for a coroutine to await (QCoro awaits signals of QObjects): a
+// keychain job that finished, a call that got its answer, a store reopened.
+class SecretStoreSignal : public QObject {
+    Q_OBJECT
+signals:
+    void fired();
+};
+
 class SecretStore {
 public:
+    SecretStore();
     virtual ~SecretStore();
 
     virtual QCoro::Task<SecretResult> read(QString service, QString account) = 0;
@@ -37,6 +48,25 @@ public:
     virtual QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) = 0;
     // Removing an item that does not exist is no failure.
     virtual QCoro::Task<SecretResult> remove(QString service, QString account) = 0;
+
+    // Ends every call still waiting for the keychain, as a failure, so that no
+    // coroutine stays suspended once its owner is gone. The store stays usable.
+    // Destroying the store does the same.
+    void abandonWaits()
+    {
+        ++m_abandonCount;
+        emit m_abandoned->fired();
+    }
+
+protected:
+    // Fired by abandonWaits(), destroyed with the store: waits watch both.
+    SecretStoreSignal* abandoned() const { return m_abandoned.get(); }
+    // How many times abandonWaits() ran: a wait compares it before and after.
+    std::uint64_t abandonCount() const { return m_abandonCount; }
+
+private:
+    std::unique_ptr<SecretStoreSignal> m_abandoned;
+    std::uint64_t m_abandonCount = 0;
 };
 
 // The system keychain through QtKeychain, insecure fallback off.
@@ -45,14 +75,6 @@ public:
     QCoro::Task<SecretResult> read(QString service, QString account) override;
     QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<SecretResult> remove(QString service, QString account) override;
-};
-
-// A signal for a coroutine to await (QCoro awaits signals of QObjects): a
-// keychain job that finished, a call that got its answer, a store reopened.
-class SecretStoreSignal : public QObject {
-    Q_OBJECT
-signals:
-    void fired();
 };
 
 // Items in a map, answered from the event loop as a real keychain would.
@@ -72,6 +94,7 @@ public:
     const std::map<std::pair<QString, QString>, QByteArray>& items() const { return m_items; }
 
 private:
+    // False when the wait was abandoned: the call then fails without touching the store.
     QCoro::Task<bool> waitWhileSilent();
 
     std::map<std::pair<QString, QString>, QByteArray> m_items;

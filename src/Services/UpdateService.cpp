@@ -1,9 +1,10 @@
 #include "Services/UpdateService.hpp"
 
 #include "Services/APIService.hpp"
+#include "Models/TextLimit.hpp"
 #include "Services/ToastService.hpp"
+#include "Services/Wake.hpp"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -326,11 +327,17 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
     struct Stops {
         bool tooLarge = false;
         bool redirectRefused = false;
+        bool deadlinePassed = false;
     };
     auto stops = std::make_shared<Stops>();
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::redirected, reply, [reply, stops](const QUrl& target) {
-        if (ApiService::isAllowedUrl(target)) {
+    const QUrl origin = m_feedUrl;
+    // Only inside the feed's own scheme, host and port, like the API client.
+    connect(reply, &QNetworkReply::redirected, reply, [reply, stops, origin](const QUrl& target) {
+        const auto port = [](const QUrl& url) { return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+        const bool sameOrigin = target.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0
+            && target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && port(target) == port(origin);
+        if (sameOrigin && ApiService::isAllowedUrl(target)) {
             emit reply->redirectAllowed();
         } else {
             stops->redirectRefused = true;
@@ -344,14 +351,31 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
         }
     });
 
+    // A total deadline too: the transfer time-out alone lets a trickling
+    // server hold the check forever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, stops] {
+        stops->deadlinePassed = true;
+        reply->abort();
+    });
+    deadline->start(feedTimeoutMs);
+
     const std::shared_ptr<bool> alive = m_alive;
     QPointer<QNetworkReply> guard(reply);
-    co_await reply;
-    // The reply belongs to this service's network manager: when the service
-    // is being destroyed, neither may be touched any more.
+    // The reply goes with this service's network manager, without `finished`:
+    // its destruction wakes this coroutine too, which then ends.
+    if (!reply->isFinished()) {
+        Wake wake;
+        wake.on(reply, &QNetworkReply::finished).gone(reply);
+        co_await wake;
+    }
     if (!*alive || !guard)
         co_return FeedOutcome {std::nullopt, QStringLiteral("erreur réseau")};
     reply->deleteLater();
+
+    if (stops->deadlinePassed)
+        co_return FeedOutcome {std::nullopt, QStringLiteral("délai dépassé")};
 
     if (stops->tooLarge)
         co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour trop volumineux")};
@@ -382,9 +406,12 @@ void UpdateService::finishCheck(CheckKind kind, const FeedOutcome& outcome)
         }
         const QString current = currentVersion();
         if (newest && compareVersions(newest->version, current) > 0) {
-            const QString host = newest->downloadUrl.isValid() ? newest->downloadUrl.host() : m_feedUrl.host();
+            // Both come from the feed: kept to a length a toast can show.
+            const QString host = QString::fromStdString(boundedText(
+                (newest->downloadUrl.isValid() ? newest->downloadUrl.host() : m_feedUrl.host()).toStdString(), 100));
             if (m_toast)
-                m_toast->show(QStringLiteral("Nouvelle version disponible : ") + newest->version
+                m_toast->show(QStringLiteral("Nouvelle version disponible : ")
+                                  + QString::fromStdString(boundedText(newest->version.toStdString(), 40))
                                   + QStringLiteral(". Téléchargez-la depuis ") + host + QStringLiteral("."),
                               ToastType::info, ToastService::kStandardDurationMs);
         } else if (kind == CheckKind::User && m_toast) {

@@ -104,7 +104,9 @@ QCoro::Task<> LoginViewModel::reloadSavedAccounts()
         co_return;
     m_savedAccounts = std::move(emails);
     m_loadingSavedAccounts = false;
-    if (!m_keychainFailed)
+    if (!m_keychain.isAnswering())
+        m_keychainNotice = KeychainService::notAnsweringMessage(); // said before this screen existed
+    else if (!m_keychainFailed)
         m_keychainNotice.reset();
     emit changed();
 }

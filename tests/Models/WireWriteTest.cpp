@@ -97,4 +97,31 @@ TEST(WireWrite, NumbersReadBackBitIdentical)
     }
 }
 
+// Whole doubles around and beyond the 64-bit integers: the reader refuses an
+// integer literal outside them, so the writer must never produce one.
+TEST(WireWrite, WholeNumbersBeyondTheIntegersReadBack)
+{
+    const double twoTo63 = 9223372036854775808.0;
+    const double twoTo64 = 2 * twoTo63;
+    const double cases[] = {
+        twoTo64, std::nextafter(twoTo64, 0.0), std::nextafter(twoTo64, 1e300), twoTo63, std::nextafter(twoTo63, 0.0),
+        -twoTo63, std::nextafter(-twoTo63, 0.0), std::nextafter(-twoTo63, -1e300), 1e19, 1e20, 123456789e15,
+        -1e19, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), 9007199254740992.0, 1e16,
+    };
+    for (double v : cases) {
+        Outer o;
+        o.amount = v;
+        const std::string text = writeRecord(o);
+        try {
+            const Outer back = readRecord<Outer>(text);
+            EXPECT_TRUE(vermix::testing::sameValue(o.amount, back.amount)) << text;
+        } catch (const WireReadError& e) {
+            ADD_FAILURE() << text << ": " << e.what();
+        }
+    }
+    Outer o;
+    o.amount = twoTo64;
+    EXPECT_NE(writeRecord(o).find("\"amount\":1.8446744073709552e+19,"), std::string::npos) << writeRecord(o);
+}
+
 } // namespace

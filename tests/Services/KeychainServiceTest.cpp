@@ -235,13 +235,14 @@ TEST(KeychainServiceSilence, KeychainThatNeverAnswersEndsWithAFrenchMessage)
     ASSERT_TRUE(listed.has_value());
     EXPECT_EQ(*listed, QStringList {});
     ASSERT_TRUE(awaitDone(keychain.saveAccount(QStringLiteral("a@exemple.fr"), QStringLiteral("pw"))));
-    ASSERT_GE(failures.count(), 3);
-    for (const auto& failure : failures)
-        EXPECT_EQ(failure.first().toString(), QStringLiteral("Le trousseau du système ne répond pas."));
+    // Said once: the calls after the first unanswered one fail without waiting.
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.first().first().toString(), QStringLiteral("Le trousseau du système ne répond pas."));
 
     // The late answers land on nobody (at once: the store answers as it reopens);
     // the keychain then works again.
     store->setSilent(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keychain.isAnswering(); }, 5000));
     EXPECT_EQ(*awaitValue(keychain.load(QStringLiteral("auth.token"))), QStringLiteral("t"));
 }
 

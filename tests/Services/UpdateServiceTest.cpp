@@ -351,6 +351,18 @@ TEST_F(UpdateServiceCheck, RedirectIsFollowedOnlyToAnAllowedAddress)
               QStringLiteral("Impossible de rechercher les mises à jour : redirection refusée."));
 }
 
+TEST_F(UpdateServiceCheck, RedirectToAnotherOriginIsRefusedBeforeAnythingReachesIt)
+{
+    FeedResponder elsewhere;
+    elsewhere.answer(feedPath, {200, appcast(newerRelease), {}});
+    responder.answer("/ailleurs.xml", {307, {}, "Location: " + elsewhere.url(feedPath).toUtf8() + "\r\n"});
+
+    auto service = makeService(url("/ailleurs.xml"), &toast);
+    ASSERT_TRUE(awaitDone(service->checkForUpdates()));
+    EXPECT_EQ(messages(), QStringList {QStringLiteral("Impossible de rechercher les mises à jour : redirection refusée.")});
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(UpdateServiceCheck, OneCheckAtATime)
 {
     serveFeed(newerRelease);

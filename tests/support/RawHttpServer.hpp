@@ -9,8 +9,11 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace vermix::testing {
@@ -99,6 +102,56 @@ private:
     QList<QByteArray> m_answers;
     bool m_close = false;
     QList<QByteArray> m_requests;
+};
+
+// Answers every request with `head`, then `body` one byte per `interval`: a
+// server that keeps a connection busy without ever finishing.
+class DrippingHttpServer {
+public:
+    DrippingHttpServer(QByteArray head, QByteArray body, std::chrono::milliseconds interval)
+        : m_head(std::move(head))
+        , m_body(std::move(body))
+        , m_interval(interval)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                accept(socket);
+        });
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Bytes of the body written so far, over every connection.
+    qsizetype dripped() const { return m_dripped; }
+
+private:
+    void accept(QTcpSocket* socket)
+    {
+        socket->setParent(&m_server);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            if (socket->property("answering").toBool() || !socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answering", true);
+            socket->write(m_head);
+            auto* timer = new QTimer(socket);
+            auto next = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, next] {
+                if (*next >= m_body.size()) {
+                    timer->stop();
+                    return;
+                }
+                socket->write(m_body.mid((*next)++, 1));
+                ++m_dripped;
+            });
+            timer->start(m_interval);
+        });
+    }
+
+    QTcpServer m_server;
+    QByteArray m_head;
+    QByteArray m_body;
+    std::chrono::milliseconds m_interval;
+    qsizetype m_dripped = 0;
 };
 
 } // namespace vermix::testing

@@ -1,0 +1,116 @@
+// The client against hostile or broken servers: redirects that leave the
+// server, answers that trickle in forever, error bodies of any size.
+
+#include "ApiTestSupport.hpp"
+#include "support/RawHttpServer.hpp"
+
+#include <QTest>
+
+namespace vermix::apitest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DrippingHttpServer;
+
+// The error a failed task ended with, as the text a screen would show.
+template <class T>
+std::string failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task), 15s);
+    } catch (const testing::TaskTimedOut&) {
+        return "<still running>";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST_F(ApiFixture, ARedirectToAnotherOriginIsRefusedAndNothingReachesIt)
+{
+    FakeServer other(noSamples());
+    other.reply("POST", "/api/v1/auth/login", FakeReply::json(200, R"({"token":"stolen"})"));
+    other.reply("GET", "/api/v1/items/1", FakeReply::json(200, R"({"id":1,"label":"ailleurs"})"));
+    api->setBearerToken("secret-token");
+
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        FakeReply redirect = FakeReply::json(status, "");
+        redirect.headers = {{"Location", other.baseUrl() + "/api/v1/auth/login"}};
+        server->reply("POST", "/api/v1/auth/login", redirect);
+        FakeReply getRedirect = FakeReply::json(status, "");
+        getRedirect.headers = {{"Location", other.baseUrl() + "/api/v1/items/1"}};
+        server->reply("GET", "/api/v1/items/1", getRedirect);
+
+        ItemBody body;
+        body.firstName = "mot-de-passe";
+        EXPECT_EQ(failureOf(api->post<Item>(q("/api/v1/auth/login"), body)), "Redirection du serveur refusée.");
+        EXPECT_EQ(failureOf(api->get<Item>(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
+    }
+    // Neither the token nor the body ever reached the other server.
+    EXPECT_EQ(other.requests().size(), 0u);
+}
+
+TEST_F(ApiFixture, ARedirectInsideTheSameOriginIsFollowed)
+{
+    FakeReply redirect = FakeReply::json(302, "");
+    redirect.headers = {{"Location", server->baseUrl() + "/api/v1/items/2"}};
+    server->reply("GET", "/api/v1/items/1", redirect);
+    server->reply("GET", "/api/v1/items/2", FakeReply::json(200, R"({"id":2,"label":"ici"})"));
+    api->setBearerToken("t");
+
+    const Item item = runTask(api->get<Item>(q("/api/v1/items/1")));
+    EXPECT_EQ(item.id, 2);
+    ASSERT_EQ(server->count("GET", "/api/v1/items/2"), 1u);
+    EXPECT_EQ(server->requests("GET", "/api/v1/items/2").front().header("Authorization"), "Bearer t");
+}
+
+TEST_F(ApiFixture, AnAnswerThatTricklesInEndsAtTheConfiguredDeadline)
+{
+    // One byte every 200 ms: the transfer time-out (silence) never fires.
+    DrippingHttpServer drip("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n",
+                            QByteArray(100000, ' '), 200ms);
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    ApiService client(configFor(drip.baseUrl().toStdString(), 1), crypto, options);
+
+    for (bool download : {false, true}) {
+        SCOPED_TRACE(download);
+        const std::string failure = download ? failureOf(client.getData(q("/api/v1/items/1/pdf")))
+                                             : failureOf(client.get<Item>(q("/api/v1/items/1")));
+        EXPECT_EQ(failure, "Le serveur n'a pas répondu à temps.");
+    }
+    EXPECT_GT(drip.dripped(), 0);
+}
+
+TEST_F(ApiFixture, AnErrorTextIsCutToAReadableLengthOnACharacterBoundary)
+{
+    // 1 MB of two-byte characters, as a plain body and as the "message" member.
+    std::string huge;
+    for (int i = 0; i < 500000; ++i)
+        huge += "é";
+    server->reply("GET", "/api/v1/plain", FakeReply {500, huge, "text/plain", {}, {}});
+    server->reply("GET", "/api/v1/json", FakeReply::error(400, huge));
+
+    for (const char* path : {"/api/v1/plain", "/api/v1/json"}) {
+        SCOPED_TRACE(path);
+        try {
+            runTask(api->get<Item>(q(path)));
+            ADD_FAILURE() << "no error";
+        } catch (const ApiException& e) {
+            const QString message = QString::fromStdString(e.message);
+            EXPECT_LE(message.size(), 301);
+            EXPECT_GE(message.size(), 200);
+            EXPECT_TRUE(message.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(message.chopped(1).toStdString() == std::string(huge, 0, std::size_t(2 * (message.size() - 1))));
+            EXPECT_EQ(message.toUtf8().toStdString(), e.message) << "cut inside a character";
+            EXPECT_STREQ(e.what(), e.message.c_str());
+        }
+    }
+    // A short text stays whole.
+    server->reply("GET", "/api/v1/short", FakeReply {500, "Panne brève", "text/plain", {}, {}});
+    EXPECT_EQ(failureOf(api->get<Item>(q("/api/v1/short"))), "Panne brève");
+}
+
+} // namespace
+} // namespace vermix::apitest

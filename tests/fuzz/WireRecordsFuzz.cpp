@@ -1,0 +1,74 @@
+// Wire records from arbitrary bytes: the strict reader never crashes, and a
+// body it accepts is written and read back to the same text (decode, encode,
+// decode stable), for flat records, nested records and lists, in both key modes.
+
+#include "FuzzSupport.hpp"
+
+#include "Models/AccountingModels.hpp"
+#include "Models/AdminModels.hpp"
+#include "Models/CoreModels.hpp"
+#include "Models/TreasuryModels.hpp"
+#include "Models/VatBoxes.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vermix::fuzz::check;
+using namespace vermix;
+
+template <class T>
+void roundTrip(std::string_view body, wire::KeyMode mode)
+{
+    T first;
+    try {
+        first = wire::readRecord<T>(body, mode);
+    } catch (const wire::WireReadError&) {
+        return; // refused: fine, as long as nothing crashed
+    }
+    std::string written;
+    try {
+        written = wire::writeRecord(first, mode);
+    } catch (const wire::WireWriteError&) {
+        check(false, "a record the reader accepted could not be written");
+    }
+    T second;
+    try {
+        second = wire::readRecord<T>(written, mode);
+    } catch (const wire::WireReadError& e) {
+        std::fprintf(stderr, "written: %.300s\n", written.c_str());
+        check(false, "the writer's text does not read back");
+    }
+    check(wire::writeRecord(second, mode) == written, "decode, encode, decode is not stable");
+}
+
+template <class T>
+void both(std::string_view body)
+{
+    roundTrip<T>(body, wire::KeyMode::Server);
+    roundTrip<T>(body, wire::KeyMode::Plain);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view body = vermix::fuzz::bytesOf(data, size);
+    both<AccountingEntriesDto>(body);
+    both<AccountingLedgerDto>(body);
+    both<TreasuryGroupedDto>(body);
+    both<CompanyDto>(body);
+    both<TvaBoxesDto>(body);
+    both<std::vector<KpiCard>>(body);
+    both<std::vector<ChartBar>>(body);
+    both<AppConfig>(body);
+    both<std::map<std::string, std::string>>(body);
+    both<std::vector<std::optional<double>>>(body);
+    both<std::vector<std::vector<std::int64_t>>>(body);
+    return 0;
+}
