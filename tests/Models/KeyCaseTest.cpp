@@ -1,4 +1,5 @@
 #include "Models/KeyCase.hpp"
+#include "Models/WireReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,26 @@ TEST(KeyCase, ReaderMatchesNothingForForeignSpellings)
         EXPECT_EQ(fromSnakeCase(c.key), c.field) << c.key;
         EXPECT_NE(fromSnakeCase(c.key), "entryNo");
     }
+}
+
+// Found by fuzzing: a name with a lower-case letter after a digit in a later
+// word, or with a run of capitals, does not come back from snake_case, so the
+// reader must match such a field by its exact key before any other spelling.
+struct DigitThenLetter {
+    double erNnt9o = 0;
+    double rateP1RLVe = 0;
+};
+BOOST_DESCRIBE_STRUCT(DigitThenLetter, (), (erNnt9o, rateP1RLVe))
+
+TEST(KeyCase, AFieldWithALetterAfterADigitReadsFromItsOwnKey)
+{
+    EXPECT_EQ(toSnakeCase("erNnt9o"), "er_nnt9o");
+    EXPECT_EQ(fromSnakeCase("er_nnt9o"), "erNnt9O");
+    EXPECT_EQ(toSnakeCase("rateP1RLVe"), "rate_p1rl_ve");
+    EXPECT_EQ(fromSnakeCase("rate_p1rl_ve"), "rateP1RlVe");
+    const auto record = vermix::wire::readRecord<DigitThenLetter>(R"({"er_nnt9o": 1.5, "rate_p1rl_ve": 2})");
+    EXPECT_EQ(record.erNnt9o, 1.5);
+    EXPECT_EQ(record.rateP1RLVe, 2);
 }
 
 } // namespace
