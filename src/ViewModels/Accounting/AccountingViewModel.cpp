@@ -15,7 +15,11 @@ namespace vermix {
 
 namespace {
 
-const QString kEntriesPath = QStringLiteral("/api/v1/accounting/entries?page=1&perPage=100");
+QString entriesPath(int page)
+{
+    return QStringLiteral("/api/v1/accounting/entries?page=%1&perPage=%2")
+        .arg(qstr(numtext::integer(page)), qstr(numtext::integer(AccountingViewModel::kEntriesPageSize)));
+}
 const QString kThirdPartiesPath = QStringLiteral("/api/v1/accounting/third-parties?limit=200");
 const QString kFiscalYearsPath = QStringLiteral("/api/v1/fiscal-years");
 const QString kBalancePath = QStringLiteral("/api/v1/accounting/balance");
@@ -122,17 +126,22 @@ QCoro::Task<> AccountingViewModel::load()
 {
     QPointer<AccountingViewModel> self(this);
     const auto token = loads().begin(kEntriesLoad);
+    loads().begin(kMoreEntriesLoad); // a next page read before this reload is dropped
+    m_isLoadingMoreEntries = false;
     m_isBusy = true;
     m_errorMessage.reset();
     notify();
 
     {
-        auto entries = co_await attempt(api().get<AccountingEntriesDto>(kEntriesPath));
+        const QString path = entriesPath(1);
+        auto entries = co_await attempt(api().get<AccountingEntriesDto>(path));
         if (!self)
             co_return;
         if (loads().isCurrent(token, kEntriesLoad)) {
             if (entries.ok()) {
                 m_entries = std::move(entries.value->entries).value_or(std::vector<AccountingEntryDto> {});
+                m_entriesTotal = entries.value->total;
+                m_entriesPage = 1;
                 ++m_entriesRevision;
             } else {
                 m_errorMessage = QStringLiteral("Impossible de charger les écritures : ") + entries.error;
@@ -158,6 +167,56 @@ QCoro::Task<> AccountingViewModel::load()
         m_isBusy = false;
         notify();
     }
+}
+
+QString AccountingViewModel::entriesCountText() const
+{
+    QString text = qstr(numtext::integer(std::int64_t(m_entries.size()))) + QStringLiteral(" écriture(s)");
+    if (hasMoreEntries())
+        text += QStringLiteral(" sur ") + qstr(numtext::integer(*m_entriesTotal));
+    return text;
+}
+
+bool AccountingViewModel::hasMoreEntries() const
+{
+    return m_entriesPage > 0 && m_entriesTotal && *m_entriesTotal > std::int64_t(m_entries.size());
+}
+
+QCoro::Task<> AccountingViewModel::loadMoreEntries()
+{
+    if (m_isLoadingMoreEntries || m_isBusy || !hasMoreEntries())
+        co_return;
+    QPointer<AccountingViewModel> self(this);
+    const auto token = loads().begin(kMoreEntriesLoad);
+    const int page = m_entriesPage + 1;
+    m_isLoadingMoreEntries = true;
+    notify();
+
+    const QString path = entriesPath(page);
+    auto entries = co_await attempt(api().get<AccountingEntriesDto>(path));
+    if (!self || !loads().isCurrent(token, kMoreEntriesLoad))
+        co_return;
+    m_isLoadingMoreEntries = false;
+    if (!entries.ok()) {
+        showToast(QStringLiteral("Impossible de charger les écritures suivantes : ") + entries.error, ToastType::error);
+        notify();
+        co_return;
+    }
+    auto received = std::move(entries.value->entries).value_or(std::vector<AccountingEntryDto> {});
+    // An entry written since the first page shifts the pages: skip what is already shown.
+    std::set<std::int64_t> shown;
+    for (const auto& e : m_entries)
+        shown.insert(e.id);
+    for (auto& e : received)
+        if (shown.insert(e.id).second)
+            m_entries.push_back(std::move(e));
+    if (entries.value->total)
+        m_entriesTotal = entries.value->total;
+    m_entriesPage = page;
+    // An empty page ends the reading even if the total says otherwise.
+    if (received.empty())
+        m_entriesTotal = std::int64_t(m_entries.size());
+    notify();
 }
 
 QCoro::Task<> AccountingViewModel::loadFiscalYears()

@@ -42,6 +42,8 @@ class AccountingViewModel : public ModuleViewModel {
     Q_OBJECT
 
 public:
+    // The journal entries are read one page of this many.
+    static constexpr int kEntriesPageSize = 100;
     // The ledger is read one page of this many lines.
     static constexpr int kLedgerPageSize = 1000;
     // Above this many lines the grouping runs on a worker thread.
@@ -67,6 +69,15 @@ public:
     bool isBusy() const { return m_isBusy; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const std::vector<AccountingEntryDto>& entries() const { return m_entries; }
+    // How many entries the server holds, when it said so.
+    std::optional<std::int64_t> entriesTotal() const { return m_entriesTotal; }
+    // "27 écriture(s)", or "100 écriture(s) sur 240" while some are not read yet.
+    QString entriesCountText() const;
+    // True while the server holds entries past the pages read.
+    bool hasMoreEntries() const;
+    bool isLoadingMoreEntries() const { return m_isLoadingMoreEntries; }
+    // Reads the next page of entries and appends it; a reload supersedes it.
+    QCoro::Task<> loadMoreEntries();
     const std::vector<AccountingThirdPartyItemDto>& thirdParties() const { return m_thirdParties; }
     AccountingTab selectedTab() const { return m_selectedTab; }
     // A change starts the tab's load; selecting the current tab does nothing.
@@ -159,14 +170,14 @@ public:
     QCoro::Task<> loadLedger();
 
     // Bumped each time the matching list is replaced, so screens rebuild
-    // their rows only then.
+    // their rows only then (entries appended by a next page do not bump it).
     std::uint64_t entriesRevision() const { return m_entriesRevision; }
     std::uint64_t balanceRevision() const { return m_balanceRevision; }
     std::uint64_t ledgerRevision() const { return m_ledgerRevision; }
     std::uint64_t fiscalYearsRevision() const { return m_fiscalYearsRevision; }
 
 private:
-    enum LoadKind { kEntriesLoad, kFiscalYearsLoad, kBalanceLoad, kLedgerLoad };
+    enum LoadKind { kEntriesLoad, kFiscalYearsLoad, kBalanceLoad, kLedgerLoad, kMoreEntriesLoad };
 
     void applyLedger(SharedLedgerLines lines, std::vector<LedgerClassGroup> groups, std::optional<std::int64_t> total);
     void pruneSelection();
@@ -176,6 +187,9 @@ private:
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
     std::vector<AccountingEntryDto> m_entries;
+    std::optional<std::int64_t> m_entriesTotal;
+    int m_entriesPage = 0; // the last page read
+    bool m_isLoadingMoreEntries = false;
     std::vector<AccountingThirdPartyItemDto> m_thirdParties;
     AccountingTab m_selectedTab = AccountingTab::entries;
     bool m_isLoadingBalance = false;

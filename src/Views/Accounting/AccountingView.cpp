@@ -139,7 +139,7 @@ void AccountingView::refresh()
 {
     if (!m_vm)
         return;
-    m_count->setText(qstr(numtext::integer(std::int64_t(m_vm->entries().size()))) + QStringLiteral(" écriture(s)"));
+    m_count->setText(m_vm->entriesCountText());
     m_reload->setEnabled(!m_vm->isBusy());
     m_busyRow->setVisible(m_vm->isBusy());
     m_banner->setVisible(m_vm->errorMessage().has_value());

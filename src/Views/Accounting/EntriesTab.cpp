@@ -3,6 +3,7 @@
 #include "Views/Accounting/EntryCard.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -39,6 +40,18 @@ EntriesTab::EntriesTab(AccountingViewModel& vm, QWidget* parent)
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(10);
     layout->addWidget(m_list);
+
+    m_more = plainButton(QStringLiteral("Charger les suivantes"), styleFont(TextStyle::Callout, QFont::Bold), theme::accent(),
+                         QStringLiteral("arrow.down.circle"));
+    m_more->setObjectName(QStringLiteral("loadMoreEntries"));
+    m_more->setAccessibleName(QStringLiteral("Charger les écritures suivantes"));
+    m_more->setFocusPolicy(Qt::StrongFocus);
+    layout->addSpacing(10);
+    layout->addWidget(m_more, 0, Qt::AlignHCenter);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->loadMoreEntries();
+    });
     refresh();
 }
 
@@ -54,14 +67,18 @@ void EntriesTab::refresh()
     const bool empty = m_vm->entries().empty();
     m_empty->setVisible(empty && !m_vm->isBusy());
     m_list->setVisible(!empty);
-    if (m_shownRevision == m_vm->entriesRevision())
-        return;
-    m_shownRevision = m_vm->entriesRevision();
-    for (EntryCard* card : m_cards)
-        delete card->parentWidget(); // the glass panel around it
-    m_cards.clear();
-    for (const auto& entry : m_vm->entries()) {
-        auto* card = new EntryCard(entry);
+    m_more->setVisible(m_vm->hasMoreEntries());
+    m_more->setEnabled(!m_vm->isLoadingMoreEntries() && !m_vm->isBusy());
+    m_more->setText(m_vm->isLoadingMoreEntries() ? QStringLiteral("Chargement…") : QStringLiteral("Charger les suivantes"));
+    if (m_shownRevision != m_vm->entriesRevision()) {
+        m_shownRevision = m_vm->entriesRevision();
+        for (EntryCard* card : m_cards)
+            delete card->parentWidget(); // the glass panel around it
+        m_cards.clear();
+    }
+    const auto& entries = m_vm->entries();
+    for (std::size_t i = m_cards.size(); i < entries.size(); ++i) {
+        auto* card = new EntryCard(entries[i]);
         m_cards.push_back(card);
         m_listLayout->addWidget(glassPanel(card, 14, 14.0));
     }

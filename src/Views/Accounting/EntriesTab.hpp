@@ -1,7 +1,8 @@
 #pragma once
 
 // The "Écritures" tab: one card per journal entry, or the empty state; the
-// cards are rebuilt only when the view model replaces its entries.
+// cards are rebuilt only when the view model replaces its entries, and the
+// cards of a next page are appended. "Charger les suivantes" reads that page.
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace vermix {
@@ -28,12 +30,14 @@ public:
     void refresh();
     bool showsEmptyState() const;
     std::vector<EntryCard*> cards() const { return m_cards; }
+    QPushButton* moreButton() const { return m_more; }
 
 private:
     QPointer<AccountingViewModel> m_vm;
     QWidget* m_empty = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    QPushButton* m_more = nullptr;
     std::vector<EntryCard*> m_cards;
     std::uint64_t m_shownRevision = std::uint64_t(-1);
 };

@@ -65,6 +65,7 @@ LedgerAccountCard::LedgerAccountCard(AccountingViewModel& vm, LedgerTab& tab, co
         painter.drawText(QRect(x, box.top(), room, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                          fitText(QFontMetrics(nameFont), qstr(m_account.displayName()), room));
     });
+    m_header->setAccessibleName(QStringLiteral("Compte ") + qstr(m_account.displayName()));
     header->addWidget(m_header, 1);
     m_eraser = symbolButton(QStringLiteral("eraser"), orange(), 13,
                             QStringLiteral("Délettrer tout le compte (annule tous les rapprochements de ce compte)"));

@@ -139,6 +139,7 @@ LedgerClassCard::LedgerClassCard(AccountingViewModel& vm, LedgerTab& tab, const 
         painter.drawText(QRect(x, textTop + QFontMetrics(labelFont).height() + 1, room, QFontMetrics(countFont).height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, count);
     });
+    m_header->setAccessibleName(label + QStringLiteral(" — ") + count);
     column->addWidget(m_header);
 
     m_body = new QWidget;

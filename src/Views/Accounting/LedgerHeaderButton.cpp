@@ -2,6 +2,7 @@
 
 #include "Views/Accounting/AccountingStyle.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 
@@ -59,6 +60,18 @@ LedgerHeaderButton::LedgerHeaderButton(int height, Painter painter, QWidget* par
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LedgerHeaderButton::keyPressEvent(QKeyEvent* event)
+{
+    // Enter opens or closes the card, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize LedgerHeaderButton::sizeHint() const
@@ -78,6 +91,11 @@ void LedgerHeaderButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_painter)
         m_painter(painter, rect());
+    if (hasFocus()) {
+        painter.setPen(QPen(theme::accent(0.7), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
 }
 
 } // namespace vermix

@@ -3,10 +3,13 @@
 #include "Views/Accounting/LedgerTab.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollArea>
 #include <QToolTip>
 
 #include <algorithm>
@@ -70,6 +73,10 @@ LedgerLinesView::LedgerLinesView(AccountingViewModel& vm, LedgerTab& tab, Ledger
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Lignes du compte ") + qstr(m_account.displayName()));
+    setAccessibleDescription(QStringLiteral("Flèches : changer de ligne. Espace ou Entrée : sélectionner pour le lettrage. "
+                                            "L : lettrer la sélection. Suppr : délettrer. F2 : reclasser. Échap : annuler la sélection."));
 }
 
 QSize LedgerLinesView::sizeHint() const
@@ -248,6 +255,11 @@ void LedgerLinesView::paintEvent(QPaintEvent* event)
         if (hasPencil(row))
             drawSymbol(painter, QRectF(pencilRect(row)), QStringLiteral("pencil.circle"),
                        m_hovered == row ? theme::accent() : theme::black(0.18), 14);
+        if (hasFocus() && row == m_current) {
+            painter.setPen(QPen(theme::accent(0.7), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(continuousRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), 8));
+        }
     }
 }
 
@@ -299,8 +311,10 @@ void LedgerLinesView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const auto released = hit(event->position().toPoint());
     const auto pressed = std::exchange(m_pressed, {-1, Part::none});
-    if (released.first >= 0 && released == pressed)
+    if (released.first >= 0 && released == pressed) {
+        m_current = released.first;
         activate(released.first, released.second);
+    }
 }
 
 void LedgerLinesView::activate(int row, Part part)
@@ -324,6 +338,105 @@ void LedgerLinesView::activate(int row, Part part)
     case Part::none:
         break;
     }
+}
+
+void LedgerLinesView::setCurrentRow(int row)
+{
+    if (rowCount() == 0)
+        return;
+    row = std::clamp(row, 0, rowCount() - 1);
+    if (row != m_current) {
+        m_current = row;
+        update();
+    }
+    // Keep the row in sight inside the screen's scrolling area.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (QWidget* content = area->widget()) {
+                const QRect r = rowRect(row);
+                const QPoint centre = mapTo(content, r.center());
+                area->ensureVisible(centre.x(), centre.y(), 0, r.height());
+            }
+            break;
+        }
+    }
+}
+
+void LedgerLinesView::letterSelection()
+{
+    if (!m_vm || m_vm->isManualLettering())
+        return;
+    if (m_vm->selectionAccountNumber() != m_account.accountNumber || m_vm->selectedLineIds().size() < 2
+        || m_vm->selectionBalanceCents(m_account) != 0)
+        return;
+    m_vm->letterSelection();
+}
+
+void LedgerLinesView::keyPressEvent(QKeyEvent* event)
+{
+    if (rowCount() == 0 || !m_vm) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int page = std::max(1, (parentWidget() ? parentWidget()->height() : height()) / (kRowHeight + kRowSpacing) - 1);
+    const bool lettered = m_account.lines[std::size_t(m_current)].isLettered();
+    switch (event->key()) {
+    case Qt::Key_Up: setCurrentRow(m_current - 1); break;
+    case Qt::Key_Down: setCurrentRow(m_current + 1); break;
+    case Qt::Key_PageUp: setCurrentRow(m_current - page); break;
+    case Qt::Key_PageDown: setCurrentRow(m_current + page); break;
+    case Qt::Key_Home: setCurrentRow(0); break;
+    case Qt::Key_End: setCurrentRow(rowCount() - 1); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (lettered) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        activate(m_current, Part::row);
+        break;
+    case Qt::Key_L: letterSelection(); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (!lettered) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        activate(m_current, Part::badge);
+        break;
+    case Qt::Key_F2:
+        if (!hasPencil(m_current)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        activate(m_current, Part::pencil);
+        break;
+    case Qt::Key_Escape:
+        if (m_vm->selectedLineIds().empty()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        m_vm->clearSelection();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LedgerLinesView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    setCurrentRow(m_current);
+    update();
+}
+
+void LedgerLinesView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool LedgerLinesView::event(QEvent* event)

@@ -3,6 +3,11 @@
 // The lines of one open ledger account with their column header, painted by
 // one widget (hover, clicks on the row, on the lettering badge and on the
 // pencil, tooltips), so that accounts of a thousand lines stay light.
+//
+// The keyboard does what the mouse does on the current row: arrows, Page
+// Up/Down, Home and End move it; Space or Enter selects the line for manual
+// lettering; L letters the selection; Delete unletters a lettered line; F2
+// opens the move popover; Escape clears the selection.
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
@@ -46,6 +51,9 @@ public:
     QStringList cellTexts(int row) const;
     QColor balanceColour(int row) const;
     std::optional<int> hoveredRow() const { return m_hovered; }
+    // The row the keyboard acts on.
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,6 +64,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -66,7 +77,10 @@ private:
     QPointer<AccountingViewModel> m_vm;
     LedgerTab& m_tab;
     LedgerAccountGroup m_account;
+    void letterSelection();
+
     std::optional<int> m_hovered;
+    int m_current = 0;
     std::pair<int, Part> m_pressed {-1, Part::none};
 };
 

@@ -1,8 +1,10 @@
 #include "Views/Accounting/MergeAccountSheet.hpp"
 
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -27,6 +29,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
         setAccessibleName(m_name);
+        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -34,11 +37,35 @@ public:
     QSize sizeHint() const override { return QSize(380, 16 + QFontMetrics(styleFont(TextStyle::Caption)).height()); }
 
 protected:
+    // The arrows walk the candidate list, as Tab does.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+            const QList<QPushButton*> all = parentWidget()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+            const qsizetype at = all.indexOf(this) + (event->key() == Qt::Key_Down ? 1 : -1);
+            if (at >= 0 && at < all.size()) {
+                all[at]->setFocus(Qt::TabFocusReason);
+                for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                        area->ensureWidgetVisible(all[at]);
+                        break;
+                    }
+            }
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), theme::white(underMouse() ? 0.7 : 0.4));
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), theme::white(underMouse() || hasFocus() ? 0.7 : 0.4));
+        if (hasFocus()) {
+            painter.setPen(QPen(theme::accent(0.7), 1.5));
+            painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8));
+        }
         const QRect inner = rect().adjusted(8, 8, -8, -8);
         const QFont balanceFont = styleFont(TextStyle::Caption2);
         const int balanceWidth = QFontMetrics(balanceFont).horizontalAdvance(m_balance);
@@ -97,6 +124,7 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Rechercher un compte…"));
     m_search->setClearButtonEnabled(false);
+    m_search->setAccessibleName(QStringLiteral("Rechercher un compte cible"));
     picking->addWidget(m_search);
     m_noCandidate = theme::makeLabel(QStringLiteral("Aucun autre compte de même classe trouvé."), styleFont(TextStyle::Caption),
                                      theme::black(0.45));
@@ -107,6 +135,7 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     m_candidates->setMaximumHeight(240);
     m_candidates->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_candidates->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    styleSlimScrollBars(m_candidates, 4);
     auto* list = new QWidget;
     m_candidateLayout = new QVBoxLayout(list);
     m_candidateLayout->setContentsMargins(0, 0, 4, 0);

@@ -52,6 +52,7 @@ ReclassifyLinePopover::ReclassifyLinePopover(AccountingViewModel& vm, LedgerTab&
     m_field = new QLineEdit(tab.typedAccountNumber(m_lineId));
     m_field->setPlaceholderText(QStringLiteral("Numéro de compte (ex: 607000)"));
     m_field->setFixedWidth(220);
+    m_field->setAccessibleName(QStringLiteral("Nouveau numéro de compte"));
     column->addWidget(m_field);
     m_error = theme::makeLabel(QString(), styleFont(TextStyle::Caption), red());
     m_error->setWordWrap(true);
@@ -71,6 +72,8 @@ ReclassifyLinePopover::ReclassifyLinePopover(AccountingViewModel& vm, LedgerTab&
     });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_confirm, &QPushButton::clicked, this, &ReclassifyLinePopover::submit);
+    // Enter in the field validates, as "Valider" does.
+    connect(m_field, &QLineEdit::returnPressed, this, &ReclassifyLinePopover::submit);
     refresh();
 }
 

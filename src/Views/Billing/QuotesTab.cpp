@@ -1,6 +1,7 @@
 #include "Views/Billing/QuotesTab.hpp"
 
 #include "Models/NumberText.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
 #include "Views/DesignSystem/Icons.hpp"
@@ -244,6 +245,7 @@ QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
     m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    styleSlimScrollBars(m_list, 6);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(true);

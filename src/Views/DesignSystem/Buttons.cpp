@@ -237,6 +237,22 @@ void GlassPrimaryButton::paintEvent(QPaintEvent*)
 }
 
 
+namespace {
+
+// The keyboard focus shows as an accent ring on the borderless buttons.
+QString focusRing(const QString& type)
+{
+    const QColor ring = theme::accent(0.6);
+    return QStringLiteral(" %1:focus { border-color: rgba(%2, %3, %4, %5); }")
+        .arg(type)
+        .arg(ring.red())
+        .arg(ring.green())
+        .arg(ring.blue())
+        .arg(ring.alpha());
+}
+
+} // namespace
+
 QPushButton* plainButton(const QString& text, const QFont& f, const QColor& colour, const QString& symbol, QWidget* parent)
 {
     // "&" would read as a mnemonic: shown as typed.
@@ -245,7 +261,9 @@ QPushButton* plainButton(const QString& text, const QFont& f, const QColor& colo
     button->setFont(f);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(text);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; background: transparent; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 6px; padding: 0 2px; "
+                                         "background: transparent; }")
+                          + focusRing(QStringLiteral("QPushButton")));
     theme::setTextColor(button, colour);
     if (!symbol.isEmpty()) {
         const int side = QFontMetrics(f).height();
@@ -266,7 +284,8 @@ QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side,
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; background: transparent; }")
+                          + focusRing(QStringLiteral("QToolButton")));
     return button;
 }
 

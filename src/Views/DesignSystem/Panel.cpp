@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/Panel.hpp"
 
 #include "Views/DesignSystem/DrawingSupport.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -138,6 +139,7 @@ void setUpClearScrollArea(QScrollArea* area)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBars(area);
 }
 
 

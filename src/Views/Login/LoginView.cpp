@@ -1,6 +1,7 @@
 #include "Views/Login/LoginView.hpp"
 
 #include "Services/UpdateService.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/AppLogo.hpp"
 
 #include "ViewModels/LoginViewModel.hpp"
@@ -114,12 +115,8 @@ LoginView::LoginView(LoginViewModel& vm, QWidget* parent)
     scrolledLayout->addStretch(1);
     m_scroll->setWidget(m_scrolled);
     m_scrolled->setAutoFillBackground(false); // setWidget() turned it on: the glass shows through
-    // A thin scroll indicator that keeps clear of the panel's rounded corners.
-    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 10px; background: transparent; margin: 22px 3px 22px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 64); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // The slim scroll bar, kept clear of the panel's rounded corners.
+    styleSlimScrollBars(m_scroll, 22);
     m_scroll->viewport()->installEventFilter(this);
 
     m_formPanel = glassPanel(m_scroll, 28, 0.0, content);

@@ -1,6 +1,7 @@
 #include "Views/Purchases/AnalyzeResultCard.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/Purchases/ConfidenceBadge.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
@@ -67,6 +68,7 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
     m_ocrText = new QPlainTextEdit;
     m_ocrText->setReadOnly(true);
     m_ocrText->setAccessibleName(QStringLiteral("Texte OCR brut"));
+    styleSlimScrollBars(m_ocrText, 6);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
     m_ocrText->setFont(mono);

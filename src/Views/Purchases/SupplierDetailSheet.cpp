@@ -1,6 +1,7 @@
 #include "Views/Purchases/SupplierDetailSheet.hpp"
 
 #include "Models/NumberText.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "ViewModels/FrenchDates.hpp"
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
@@ -177,7 +178,8 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     m_historyView->setFrameShape(QFrame::NoFrame);
     m_historyView->setMaximumHeight(240);
     m_historyView->setAccessibleName(QStringLiteral("Historique des factures"));
-    m_historyView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_historyView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    styleSlimScrollBars(m_historyView, 6);
     m_historyView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     layout->addWidget(m_historyView, 1);
 

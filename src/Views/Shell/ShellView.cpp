@@ -1,6 +1,7 @@
 #include "Views/Shell/ShellView.hpp"
 
 #include "Services/AuthService.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
@@ -255,11 +256,7 @@ QWidget* ShellView::buildSidebar()
     scroll->setPalette(clear);
     scroll->viewport()->setPalette(clear);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 46); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    styleSlimScrollBars(scroll, 2);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     list->setPalette(clear);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace vermix::testing {
 namespace {
@@ -29,6 +30,51 @@ TEST_F(AccountingViewModelTest, LoadReadsEntriesThirdPartiesAndFiscalYearsInOrde
     EXPECT_EQ(vm->thirdParties().size(), 10u);
     ASSERT_EQ(vm->fiscalYears().size(), 2u);
     EXPECT_EQ(vm->fiscalYears().front().statusLabel(), "Ouvert");
+}
+
+TEST_F(AccountingViewModelTest, EntriesPastTheFirstPageAreReadWithTheNextPageNumber)
+{
+    runTask(vm->load());
+    ASSERT_EQ(vm->entries().size(), 100u);
+    EXPECT_EQ(vm->entriesTotal(), 131);
+    EXPECT_TRUE(vm->hasMoreEntries());
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 131"));
+
+    server->clearRequests();
+    runTask(vm->loadMoreEntries());
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/api/v1/accounting/entries?page=2&perPage=100");
+    ASSERT_EQ(vm->entries().size(), 131u);
+    EXPECT_EQ(vm->entries().back().entryNo, 1); // the oldest entry is within reach
+    std::set<std::int64_t> ids;
+    for (const auto& e : vm->entries())
+        ids.insert(e.id);
+    EXPECT_EQ(ids.size(), 131u);
+    EXPECT_FALSE(vm->hasMoreEntries());
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("131 écriture(s)"));
+
+    // Nothing more to read: no request.
+    server->clearRequests();
+    runTask(vm->loadMoreEntries());
+    EXPECT_TRUE(server->requests().empty());
+
+    // A reload starts again from the first page.
+    runTask(vm->load());
+    EXPECT_EQ(vm->entries().size(), 100u);
+    EXPECT_TRUE(vm->hasMoreEntries());
+}
+
+TEST_F(AccountingViewModelTest, RefusedNextPageKeepsTheEntriesAndCanBeRetried)
+{
+    runTask(vm->load());
+    server->reply("GET", "/api/v1/accounting/entries", FakeReply::error(503, "Service de comptabilité indisponible"));
+    runTask(vm->loadMoreEntries());
+    EXPECT_EQ(vm->entries().size(), 100u);
+    EXPECT_TRUE(vm->hasMoreEntries());
+    EXPECT_FALSE(vm->isLoadingMoreEntries());
+    EXPECT_EQ(lastToastType(), ToastType::error);
+    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Impossible de charger les écritures suivantes"))) << lastToast().toStdString();
 }
 
 TEST_F(AccountingViewModelTest, FailedEntriesReadShowsTheBannerKeepsEntriesAndStillReadsTheRest)

@@ -50,7 +50,7 @@ TEST_F(AccountingViewTest, HeaderCountsEntriesAndShowsTheBannerOfAFailedLoad)
     frame.click(content->reloadButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isBusy() && !vm->entries().empty(); }));
     EXPECT_FALSE(content->errorBanner()->isVisibleTo(content));
-    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("100 écriture(s)"));
+    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("100 écriture(s) sur 131"));
 }
 
 TEST_F(AccountingViewTest, TabBarShowsItsIconsAndLoadsOnlyOnChange)
@@ -104,6 +104,35 @@ TEST_F(AccountingViewTest, EntriesTabShowsOneCardPerEntry)
     EXPECT_FALSE(shootPage(QStringLiteral("accounting-entries"), 1500, content->tabBar()).isEmpty());
     EXPECT_EQ(cards.front()->height(), cards.front()->sizeHint().height());
     EXPECT_GT(cards.front()->height(), 18);
+}
+
+TEST_F(AccountingViewTest, TheEntriesAfterTheFirstHundredAreLoadedByTheButton)
+{
+    runTask(vm->load());
+    waitFor([] { return true; });
+    QPushButton* more = content->entriesTab()->moreButton();
+    ASSERT_TRUE(more->isVisibleTo(content));
+    EXPECT_EQ(more->text(), QStringLiteral("Charger les suivantes"));
+    EXPECT_FALSE(more->accessibleName().isEmpty());
+
+    server->clearRequests();
+    frame.click(more);
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->cards().size() == 131u; }));
+    EXPECT_EQ(server->requests().front().target, "/api/v1/accounting/entries?page=2&perPage=100");
+    EXPECT_EQ(content->entriesTab()->cards().back()->entry().entryNo, 1);
+    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("131 écriture(s)"));
+    EXPECT_FALSE(more->isVisibleTo(content));
+}
+
+TEST_F(AccountingViewTest, TheNextEntriesButtonWorksFromTheKeyboard)
+{
+    runTask(vm->load());
+    waitFor([] { return true; });
+    QPushButton* more = content->entriesTab()->moreButton();
+    ASSERT_NE(more->focusPolicy() & Qt::TabFocus, 0);
+    more->setFocus(Qt::TabFocusReason);
+    frame.key(more, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->cards().size() == 131u; }));
 }
 
 TEST_F(AccountingViewTest, EntriesEmptyStateOnlyWhenNothingLoads)

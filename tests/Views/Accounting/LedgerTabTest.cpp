@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <set>
+
 namespace vermix::testing {
 namespace {
 
@@ -160,6 +162,70 @@ TEST_F(AccountingViewTest, BadgeUnlettersItsLineAtOnce)
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
     EXPECT_EQ(writes().back().plainBody(), "{\"line_ids\":[" + std::to_string(lineId) + "]}");
     EXPECT_EQ(lastToast(), QStringLiteral("Lettrage annulé (2 ligne(s)) — 1 facture(s) repassée(s) en impayée."));
+}
+
+// ---- Keyboard ----------------------------------------------------------------------------------------
+
+// Moves the keyboard's current row to the line, with the arrows only.
+static void arrowTo(ScreenFrame& frame, LedgerLinesView* lines, int row)
+{
+    while (lines->currentRow() < row)
+        frame.key(lines, Qt::Key_Down);
+    while (lines->currentRow() > row)
+        frame.key(lines, Qt::Key_Up);
+}
+
+TEST_F(AccountingViewTest, KeyboardSelectsAndLettersLines)
+{
+    showLedger();
+    LedgerAccountCard* mairie = openAccount(4, "411MAI");
+    ASSERT_NE(mairie, nullptr);
+    LedgerLinesView* lines = mairie->linesView();
+    EXPECT_TRUE(lines->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(lines->accessibleName(), QStringLiteral("Lignes du compte ") + QString::fromStdString(lines->account().displayName()));
+    lines->setFocus(Qt::TabFocusReason);
+
+    for (const std::int64_t id : {1140, 1227, 1305}) {
+        arrowTo(frame, lines, rowOf(lines, id));
+        frame.key(lines, id == 1227 ? Qt::Key_Return : Qt::Key_Space);
+    }
+    EXPECT_EQ(vm->selectedLineIds(), (std::set<std::int64_t> {1140, 1227, 1305}));
+    // Space again unselects, as a second click does.
+    frame.key(lines, Qt::Key_Space);
+    EXPECT_EQ(vm->selectedLineIds().size(), 2u);
+    frame.key(lines, Qt::Key_L); // unbalanced: nothing is sent
+    EXPECT_TRUE(writes().empty());
+    frame.key(lines, Qt::Key_Space);
+
+    frame.key(lines, Qt::Key_L);
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isManualLettering(); }));
+    EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/manual");
+}
+
+TEST_F(AccountingViewTest, KeyboardUnlettersAndOpensTheMovePopover)
+{
+    showLedger();
+    LedgerAccountCard* hotel = openAccount(4, "411HOT");
+    LedgerLinesView* lines = hotel->linesView();
+    int lettered = -1;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        if (lines->account().lines[std::size_t(r)].isLettered())
+            lettered = r;
+    ASSERT_GE(lettered, 0);
+    lines->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, lines, lettered);
+    frame.key(lines, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isUnlettering(); }));
+    EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
+
+    LedgerAccountCard* supplies = openAccount(6, "606300");
+    LedgerLinesView* supplyLines = supplies->linesView();
+    supplyLines->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, supplyLines, rowOf(supplyLines, 1181));
+    frame.key(supplyLines, Qt::Key_F2);
+    waitFor([] { return true; });
+    ASSERT_NE(ledger()->popover(), nullptr);
+    EXPECT_EQ(ledger()->popover()->accountField()->text(), QStringLiteral("606300"));
 }
 
 TEST_F(AccountingViewTest, EraserAsksBeforeUnletteringTheWholeAccount)

@@ -3,6 +3,7 @@
 
 #include "Views/DesignSystem/AppLogo.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "support/WidgetShots.hpp"
 
@@ -12,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -702,6 +705,40 @@ TEST(GlassField, FocusWidensTheBorderAndCanFollowAnEditor)
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_TRUE(field->isFocused());
+}
+
+TEST(SlimScrollBars, ThinWithoutArrowsInsideTheCornersAndOnlyOnOverflow)
+{
+    QScrollArea area;
+    setUpClearScrollArea(&area);
+    auto* content = new QWidget;
+    content->setMinimumHeight(100);
+    area.setWidget(content);
+    area.resize(300, 400);
+    area.show();
+    QScrollBar* bar = area.verticalScrollBar();
+    QTest::qWait(0);
+    EXPECT_FALSE(bar->isVisible()); // the content fits
+
+    content->setMinimumHeight(3000);
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 5000));
+    EXPECT_LE(bar->width(), 10);
+
+    // No arrow buttons at the ends: the first and last points of the bar stay
+    // clear, and the handle is drawn between them.
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto inked = [&image](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    EXPECT_EQ(inked(0, 10), 0);
+    EXPECT_EQ(inked(image.height() - 10, image.height()), 0);
+    EXPECT_GT(inked(10, image.height() - 10), 20);
 }
 
 TEST(ContinuousRoundedRect, StaysInsideItsRectangle)

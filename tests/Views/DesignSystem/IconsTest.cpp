@@ -122,6 +122,21 @@ TEST(Symbols, DrawnInTheColourAskedAndFallBackForUnknownNames)
     EXPECT_TRUE(symbolPixmap(QStringLiteral("house"), Qt::black, 0).isNull());
 }
 
+TEST(Symbols, DrawIconsOfTheSameMeaning)
+{
+    // A merge is not a collapse; a step still to do is not a plain circle.
+    const std::pair<const char*, const char*> cases[] = {
+        {"arrow.triangle.merge", ":/icons/sign-merge-left.svg"},
+        {"circle.dashed", ":/icons/dash-circle-dotted.svg"},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(symbolResourcePath(QString::fromLatin1(name)), QString::fromLatin1(path));
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(path)));
+        EXPECT_NE(symbolResourcePath(QString::fromLatin1(name)), symbolResourcePath(QStringLiteral("circle")));
+    }
+}
+
 TEST(AppLogo, DrawsTheLogoClippedOrTheFallbackSymbol)
 {
     struct Case {
