@@ -14,7 +14,7 @@ namespace vermix::tour {
 
 bool visitBilling(TourStage& stage)
 {
-    QPointer<BillingScreen> screen = stage.inDetail<BillingScreen>();
+    QPointer<BillingView> screen = stage.inDetail<BillingView>();
     if (!screen)
         return stage.signedIn();
     QPointer<BillingViewModel> vm(&screen->viewModel());
@@ -61,7 +61,7 @@ bool visitBilling(TourStage& stage)
         }
     }
 
-    screen = stage.inDetail<BillingScreen>();
+    screen = stage.inDetail<BillingView>();
     if (!screen || !vm)
         return stage.signedIn();
     screen->tabBar()->segment(BillingTab::invoices)->click();

@@ -21,7 +21,7 @@ namespace vermix::tour {
 
 bool visitPurchases(TourStage& stage)
 {
-    QPointer<PurchasesContent> content = stage.inDetail<PurchasesContent>();
+    QPointer<PurchasesView> content = stage.inDetail<PurchasesView>();
     if (!content)
         return stage.signedIn();
     QPointer<PurchasesViewModel> vm(&content->viewModel());

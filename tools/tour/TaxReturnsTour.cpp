@@ -2,6 +2,7 @@
 // chart of the simplified regime, the corporate-tax tab and the history.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/Shell/ScreenHost.hpp"
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
@@ -26,40 +27,41 @@ void prepareTaxReturnsTour()
 bool visitTaxReturns(TourStage& stage)
 {
     const QString id = QStringLiteral("edi");
+    QPointer<ScreenHost> host = stage.inDetail<ScreenHost>();
     QPointer<TaxReturnsView> view = stage.inDetail<TaxReturnsView>();
-    if (!view || !view->content())
+    if (!host || !view)
         return stage.signedIn();
     const auto scrollTo = [&](QWidget* widget) {
-        if (view && widget)
-            view->scrollArea()->ensureWidgetVisible(widget, 0, 40);
-        return stage.settle(500) && view;
+        if (host && view && widget)
+            host->scrollArea()->ensureWidgetVisible(widget, 0, 40);
+        return stage.settle(500) && host && view;
     };
-    TaxReturnsContent* content = view->content();
+    TaxReturnsView* content = view;
     content->vatTab()->previousButton()->click();
     if (!stage.settle() || !view)
         return false;
     stage.shoot(id + QStringLiteral("-tva"));
-    if (!scrollTo(view->content()->vatTab()->totals()))
+    if (!scrollTo(view->vatTab()->totals()))
         return false;
     stage.shoot(id + QStringLiteral("-tva-totaux"));
-    content = view->content();
+    content = view;
     content->configToggle()->click();
     content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
     if (!stage.settle() || !view)
         return false;
-    if (!scrollTo(view->content()->vatTab()->instalments()) || !scrollTo(view->content()->vatTab()->chart()))
+    if (!scrollTo(view->vatTab()->instalments()) || !scrollTo(view->vatTab()->chart()))
         return false;
     stage.shoot(id + QStringLiteral("-acomptes-credit"));
-    content = view->content();
+    content = view;
     content->regimePicker()->button(QStringLiteral("monthly"))->click();
     content->configToggle()->click();
     content->tabPicker()->button(QStringLiteral("IS"))->click();
     if (!stage.settle() || !view)
         return false;
-    if (!scrollTo(view->content()->corporateTaxTab()))
+    if (!scrollTo(view->corporateTaxTab()))
         return false;
     stage.shoot(id + QStringLiteral("-is"));
-    if (!scrollTo(view->content()->history()))
+    if (!scrollTo(view->history()))
         return false;
     return stage.shoot(id + QStringLiteral("-historique")) || stage.signedIn();
 }

@@ -38,15 +38,15 @@ void setBankConnected(TourStage& stage, bool connected)
 bool visitTreasury(TourStage& stage)
 {
     QPointer<TreasuryView> view = stage.inDetail<TreasuryView>();
-    QPointer<TreasuryViewModel> vm = view ? view->box().vm() : nullptr;
-    if (!vm || !view->content())
+    QPointer<TreasuryViewModel> vm = view ? &view->viewModel() : nullptr;
+    if (!vm)
         return stage.signedIn();
     waitUntil([vm] { return !vm || (!vm->isBusy() && !vm->isLoadingTransactions()); }, 10000);
     if (!stage.settle(500) || !view)
         return false;
     stage.shoot(QStringLiteral("treasury-a-classer"));
 
-    ToClassifyTab* tab = view->content()->toClassifyTab();
+    ToClassifyTab* tab = view->toClassifyTab();
     int row = -1;
     for (int r = 0; r < tab->model()->rowCount() && row < 0; ++r) {
         const auto& entry = tab->model()->rowAt(r);
@@ -59,11 +59,11 @@ bool visitTreasury(TourStage& stage)
             row = r;
     if (row >= 0) {
         tab->activateRow(row);
-        waitUntil([view] { return !view || (view->content()->classifySheet() && view->content()->classifySheet()->isVisible()); },
+        waitUntil([view] { return !view || (view->classifySheet() && view->classifySheet()->isVisible()); },
                   10000);
         if (!stage.settle(500) || !view)
             return false;
-        if (ClassifySheet* sheet = view->content()->classifySheet()) {
+        if (ClassifySheet* sheet = view->classifySheet()) {
             stage.shoot(QStringLiteral("treasury-classement-suggere"));
             sheet->reject();
             if (!stage.settle(300))
@@ -82,17 +82,17 @@ bool visitTreasury(TourStage& stage)
 bool visitSimulator(TourStage& stage)
 {
     QPointer<SimulatorView> view = stage.inDetail<SimulatorView>();
-    QPointer<SimulatorViewModel> vm = view ? view->box().vm() : nullptr;
-    if (!vm || !view->content())
+    QPointer<SimulatorViewModel> vm = view ? &view->viewModel() : nullptr;
+    if (!vm)
         return stage.signedIn();
     waitUntil([vm] { return !vm || !vm->isLoadingBaseline(); }, 10000);
     if (!vm)
         return stage.signedIn();
     vm->setAddSheetOpen(true);
-    waitUntil([view] { return !view || (view->content()->sheet() && view->content()->sheet()->isVisible()); }, 5000);
+    waitUntil([view] { return !view || (view->sheet() && view->sheet()->isVisible()); }, 5000);
     if (!view)
         return stage.signedIn();
-    if (AddScenarioSheet* sheet = view->content()->sheet()) {
+    if (AddScenarioSheet* sheet = view->sheet()) {
         sheet->nameField()->setText(QStringLiteral("Recrutement commercial"));
         sheet->amount1Field()->setText(QStringLiteral("4 500"));
         if (!stage.settle(300))

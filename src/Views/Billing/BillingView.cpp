@@ -1,6 +1,5 @@
 #include "Views/Billing/BillingView.hpp"
 
-#include "ViewModels/AppState.hpp"
 #include "Views/Billing/BillingTabBar.hpp"
 #include "Views/Billing/ConvertQuoteSheet.hpp"
 #include "Views/Billing/InvoiceFormSheet.hpp"
@@ -16,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -24,26 +22,18 @@
 
 namespace vermix {
 
-// ---- Holder ----------------------------------------------------------------------------------------
-
-BillingViewModelBox::BillingViewModelBox(QObject* parent)
-    : QObject(parent)
-{
-}
-
-BillingViewModelBox::~BillingViewModelBox() = default;
-
-void BillingViewModelBox::setVm(std::unique_ptr<BillingViewModel> vm)
-{
-    m_vm = std::move(vm);
-}
-
 // ---- Screen ------------------------------------------------------------------------------------------
 
-BillingScreen::BillingScreen(BillingViewModel& vm, QWidget* parent)
+BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
 {
+    vm.setSaveLocationPicker([self = QPointer<QWidget>(this)](QString name) { return SavePanel::choose(self, std::move(name)); });
+    vm.setClipboardWriter([](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    });
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
@@ -99,31 +89,31 @@ BillingScreen::BillingScreen(BillingViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->setSelectedTab(tab);
     });
-    connect(&vm, &BillingViewModel::changed, this, &BillingScreen::scheduleRefresh);
+    connect(&vm, &BillingViewModel::changed, this, &BillingView::scheduleRefresh);
     refresh();
 }
 
-BillingScreen::~BillingScreen()
+BillingView::~BillingView()
 {
     closeSheetDialog();
 }
 
-QuoteFormSheet* BillingScreen::quoteFormSheet() const
+QuoteFormSheet* BillingView::quoteFormSheet() const
 {
     return qobject_cast<QuoteFormSheet*>(m_sheet.data());
 }
 
-InvoiceFormSheet* BillingScreen::invoiceFormSheet() const
+InvoiceFormSheet* BillingView::invoiceFormSheet() const
 {
     return qobject_cast<InvoiceFormSheet*>(m_sheet.data());
 }
 
-ConvertQuoteSheet* BillingScreen::convertSheet() const
+ConvertQuoteSheet* BillingView::convertSheet() const
 {
     return qobject_cast<ConvertQuoteSheet*>(m_sheet.data());
 }
 
-void BillingScreen::scheduleRefresh()
+void BillingView::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
@@ -134,7 +124,7 @@ void BillingScreen::scheduleRefresh()
     });
 }
 
-void BillingScreen::refresh()
+void BillingView::refresh()
 {
     if (!m_vm)
         return;
@@ -158,7 +148,7 @@ void BillingScreen::refresh()
     syncSheet();
 }
 
-void BillingScreen::closeSheetDialog()
+void BillingView::closeSheetDialog()
 {
     if (!m_dialog)
         return;
@@ -170,7 +160,7 @@ void BillingScreen::closeSheetDialog()
     dialog->deleteLater();
 }
 
-void BillingScreen::syncSheet()
+void BillingView::syncSheet()
 {
     const auto& sheet = m_vm->activeSheet();
     const QString id = sheet ? sheet->id() : QString();
@@ -233,53 +223,6 @@ void BillingScreen::syncSheet()
             m_vm->setActiveSheet(std::nullopt);
     });
     dialog->open();
-}
-
-// ---- Entry view --------------------------------------------------------------------------------------
-
-BillingView::BillingView(AppState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_box(new BillingViewModelBox(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_waiting = new QScrollArea;
-    setUpClearScrollArea(m_waiting);
-    auto* waiting = new QWidget;
-    auto* centre = new QVBoxLayout(waiting);
-    centre->setContentsMargins(40, 40, 40, 40);
-    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
-    centre->addStretch(1);
-    m_waiting->setWidget(waiting);
-    layout->addWidget(m_waiting);
-}
-
-BillingView::~BillingView()
-{
-    // The screen goes before the view model it observes.
-    delete m_screen;
-    m_screen = nullptr;
-}
-
-void BillingView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_box->vm())
-        return;
-    m_box->setVm(std::make_unique<BillingViewModel>(m_state.api(), m_state.toast()));
-    BillingViewModel* vm = m_box->vm();
-    QPointer<QWidget> self(this);
-    vm->setSaveLocationPicker([self](QString name) { return SavePanel::choose(self, std::move(name)); });
-    vm->setClipboardWriter([](const QString& text) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
-    });
-    m_screen = new BillingScreen(*vm);
-    layout()->addWidget(m_screen);
-    delete m_waiting;
-    m_waiting = nullptr;
-    vm->load();
 }
 
 } // namespace vermix

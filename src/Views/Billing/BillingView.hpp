@@ -1,8 +1,7 @@
 #pragma once
 
-// The billing screen. `BillingView` is the entry view the shell shows: it owns
-// the view model's holder, makes the view model the first time it is shown and
-// starts its first load. `BillingScreen` draws a view model: header with the
+// The billing screen, hosted by the shell's ScreenHost (which owns the view
+// model and starts its first load). `BillingView` draws the view model: header with the
 // refresh button, tab bar, load-error banner, the selected tab, and the one
 // sheet the view model names (a window-modal dialog, replaced when the sheet's
 // identity changes, and clearing the view model's sheet when dismissed).
@@ -13,16 +12,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
 namespace vermix {
 
-class AppState;
 class BillingTabBar;
 class ConvertQuoteSheet;
 class InvoiceFormSheet;
@@ -30,27 +25,12 @@ class InvoicesTab;
 class QuoteFormSheet;
 class QuotesTab;
 
-// The holder of the screen's view model: empty until the screen is first shown.
-class BillingViewModelBox : public QObject {
+class BillingView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BillingViewModelBox(QObject* parent = nullptr);
-    ~BillingViewModelBox() override;
-
-    BillingViewModel* vm() const { return m_vm.get(); }
-    void setVm(std::unique_ptr<BillingViewModel> vm);
-
-private:
-    std::unique_ptr<BillingViewModel> m_vm;
-};
-
-class BillingScreen : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit BillingScreen(BillingViewModel& vm, QWidget* parent = nullptr);
-    ~BillingScreen() override;
+    explicit BillingView(BillingViewModel& vm, QWidget* parent = nullptr);
+    ~BillingView() override;
 
     BillingViewModel& viewModel() const { return *m_vm; }
     // Redraws now from the view model (normally once per event-loop turn).
@@ -88,26 +68,6 @@ private:
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_sheet;
     QString m_dialogId;
-};
-
-class BillingView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit BillingView(AppState& state, QWidget* parent = nullptr);
-    ~BillingView() override;
-
-    BillingViewModelBox& box() const { return *m_box; }
-    BillingScreen* screen() const { return m_screen; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppState& m_state;
-    BillingViewModelBox* m_box = nullptr;
-    QScrollArea* m_waiting = nullptr;
-    BillingScreen* m_screen = nullptr;
 };
 
 } // namespace vermix

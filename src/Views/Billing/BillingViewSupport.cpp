@@ -6,7 +6,7 @@ namespace vermix::billingui {
 
 QString amountTtc(double value)
 {
-    return qs(numtext::twoDecimals(value)) + QStringLiteral(" € TTC");
+    return qstr(numtext::twoDecimals(value)) + QStringLiteral(" € TTC");
 }
 
 QColor quoteStatusColour(const std::string& status)
@@ -87,9 +87,7 @@ qreal paintBadge(QPainter& painter, const QPointF& topLeft, const QString& text,
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = colour;
     fill.setAlphaF(fillOpacity);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    drawCapsule(painter, box, fill);
     painter.setPen(colour);
     painter.setFont(theme::font(TextStyle::Caption2, QFont::Bold));
     painter.drawText(box, Qt::AlignCenter, text);

@@ -5,6 +5,7 @@
 // the plain text buttons painted inside rows.
 
 #include "Models/BillingModels.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QFontMetrics>
@@ -16,11 +17,6 @@ namespace vermix::billingui {
 
 using theme::NamedColor;
 using theme::TextStyle;
-
-inline QString qs(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
 
 // "1234.50 € TTC": two decimals, a point, no grouping.
 QString amountTtc(double value);

@@ -45,14 +45,14 @@ QRect cardRect(const QRect& row)
 
 QString headline(const SalesInvoiceDto& invoice)
 {
-    return qs(invoice.invoiceNumber) + QStringLiteral(" — ") + qs(invoice.customerName);
+    return qstr(invoice.invoiceNumber) + QStringLiteral(" — ") + qstr(invoice.customerName);
 }
 
 QString datesText(const SalesInvoiceDto& invoice)
 {
-    QString text = QStringLiteral("Émise le ") + qs(invoice.issueDate);
+    QString text = QStringLiteral("Émise le ") + qstr(invoice.issueDate);
     if (invoice.dueDate)
-        text += QStringLiteral(" · échéance ") + qs(*invoice.dueDate);
+        text += QStringLiteral(" · échéance ") + qstr(*invoice.dueDate);
     return text;
 }
 
@@ -322,7 +322,7 @@ void InvoicesTab::refresh()
 {
     if (!m_vm)
         return;
-    m_count->setText(qs(numtext::integer(std::int64_t(m_vm->invoices().size()))) + QStringLiteral(" facture(s)"));
+    m_count->setText(qstr(numtext::integer(std::int64_t(m_vm->invoices().size()))) + QStringLiteral(" facture(s)"));
     m_empty->setVisible(m_vm->invoices().empty());
     m_list->setVisible(!m_vm->invoices().empty());
     if (m_shownRevision != m_vm->invoicesRevision()) {

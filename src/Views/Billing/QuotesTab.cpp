@@ -44,14 +44,14 @@ QRect cardRect(const QRect& row)
 
 QString headline(const QuoteDto& quote)
 {
-    return qs(quote.quoteNumber) + QStringLiteral(" — ") + qs(quote.customerName);
+    return qstr(quote.quoteNumber) + QStringLiteral(" — ") + qstr(quote.customerName);
 }
 
 QString datesText(const QuoteDto& quote)
 {
-    QString text = QStringLiteral("Émis le ") + qs(quote.issueDate);
+    QString text = QStringLiteral("Émis le ") + qstr(quote.issueDate);
     if (quote.validityDate)
-        text += QStringLiteral(" · valable jusqu'au ") + qs(*quote.validityDate);
+        text += QStringLiteral(" · valable jusqu'au ") + qstr(*quote.validityDate);
     return text;
 }
 
@@ -80,7 +80,7 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return headline(q);
     case Qt::AccessibleTextRole:
-        return headline(q) + QStringLiteral(", ") + qs(q.statusLabel()) + QStringLiteral(", ") + amountTtc(q.amountTtc)
+        return headline(q) + QStringLiteral(", ") + qstr(q.statusLabel()) + QStringLiteral(", ") + amountTtc(q.amountTtc)
             + QStringLiteral(". Touche Menu pour les actions.");
     default:
         return {};
@@ -150,7 +150,7 @@ void QuoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     painter->save();
     // Line 1: number — customer, title, status badge.
-    const QString badge = qs(quote.statusLabel());
+    const QString badge = qstr(quote.statusLabel());
     const QSizeF badgeBox = badgeSize(badge, 10, 4);
     const int textRoom = inner.width() - int(badgeBox.width()) - 12;
     painter->setFont(titleFont());
@@ -162,7 +162,7 @@ void QuoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(theme::black(0.5));
     const QFontMetrics captionMetrics(captionFont());
     painter->drawText(QRect(inner.left(), inner.top() + titleMetrics.height() + 2, textRoom, captionMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, fitText(captionMetrics, qs(quote.title.value_or("")), textRoom));
+                      Qt::AlignLeft | Qt::AlignVCenter, fitText(captionMetrics, qstr(quote.title.value_or("")), textRoom));
     const QColor colour = quoteStatusColour(quote.status);
     paintBadge(*painter, QPointF(inner.right() + 1 - badgeBox.width(), inner.top() + (line1Height() - badgeBox.height()) / 2),
                badge, colour, 0.15, 10, 4);
@@ -271,7 +271,7 @@ void QuotesTab::refresh()
 {
     if (!m_vm)
         return;
-    m_count->setText(qs(numtext::integer(std::int64_t(m_vm->quotes().size()))) + QStringLiteral(" devis"));
+    m_count->setText(qstr(numtext::integer(std::int64_t(m_vm->quotes().size()))) + QStringLiteral(" devis"));
     m_empty->setVisible(m_vm->quotes().empty());
     m_list->setVisible(!m_vm->quotes().empty());
     if (m_shownRevision != m_vm->quotesRevision()) {

@@ -31,14 +31,14 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->addWidget(makeSymbolLabel(QStringLiteral("sparkles"), theme::black(0.85), 16));
-    header->addWidget(label(QStringLiteral("Résultat de l'analyse"), styleFont(TextStyle::Headline), theme::black(0.85)));
+    header->addWidget(theme::makeLabel(QStringLiteral("Résultat de l'analyse"), theme::font(TextStyle::Headline), theme::black(0.85)));
     header->addStretch(1);
     m_badge = new ConfidenceBadge;
     header->addWidget(m_badge);
     layout->addLayout(header);
-    QLabel* caption = label(QStringLiteral("Vérifiez et corrigez si besoin — chaque correction est mémorisée pour ce "
+    QLabel* caption = theme::makeLabel(QStringLiteral("Vérifiez et corrigez si besoin — chaque correction est mémorisée pour ce "
                                            "fournisseur."),
-                            styleFont(TextStyle::Caption), theme::black(0.45));
+                            theme::font(TextStyle::Caption), theme::black(0.45));
     caption->setWordWrap(true);
     layout->addWidget(caption);
 
@@ -62,7 +62,7 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
     m_ocrToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_ocrToggle->setArrowType(Qt::RightArrow);
     m_ocrToggle->setAutoRaise(true);
-    m_ocrToggle->setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    m_ocrToggle->setFont(theme::font(TextStyle::Caption, QFont::Bold));
     theme::setTextColor(m_ocrToggle, theme::black(0.6));
     ocr->addWidget(m_ocrToggle, 0, Qt::AlignLeft);
     m_ocrText = new QPlainTextEdit;
@@ -84,7 +84,7 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ignore = plainButton(QStringLiteral("Ignorer"), styleFont(TextStyle::Body), theme::black(0.5));
+    m_ignore = plainButton(QStringLiteral("Ignorer"), theme::font(TextStyle::Body), theme::black(0.5));
     connect(m_ignore, &QPushButton::clicked, this, [this] { m_vm.dismissAnalyzeResult(); });
     buttons->addWidget(m_ignore);
     m_progress = new ActivityIndicator(ActivityIndicator::Size::Small);
@@ -150,20 +150,20 @@ void AnalyzeResultCard::rebuildProposal()
     if (!shown)
         return;
     m_proposalLayout->addWidget(
-        label(purchasetext::proposalTitle(*proposal), styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.6)));
+        theme::makeLabel(purchasetext::proposalTitle(*proposal), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.6)));
     for (const auto& line : *proposal->lines) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        const QString account = line.accountNumber ? qs(*line.accountNumber) : QString();
-        const QString text = line.label ? qs(*line.label) : QString();
+        const QString account = line.accountNumber ? qstr(*line.accountNumber) : QString();
+        const QString text = line.label ? qstr(*line.label) : QString();
         const QString debit = purchasetext::proposalCell(line.debit);
         const QString credit = purchasetext::proposalCell(line.credit);
-        row->addWidget(label(account, styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.75)));
-        QLabel* labelText = label(text, styleFont(TextStyle::Caption2), theme::black(0.45));
+        row->addWidget(theme::makeLabel(account, theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.75)));
+        QLabel* labelText = theme::makeLabel(text, theme::font(TextStyle::Caption2), theme::black(0.45));
         labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(labelText, 1);
         for (const QString& amount : {debit, credit}) {
-            QLabel* cell = label(amount, styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.75));
+            QLabel* cell = theme::makeLabel(amount, theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.75));
             cell->setFixedWidth(70);
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(cell);

@@ -65,16 +65,16 @@ AnalyzeSection::AnalyzeSection(PurchasesViewModel& vm, QWidget* parent)
     auto* idle = new QVBoxLayout(m_idle);
     idle->setContentsMargins(0, 0, 0, 0);
     idle->setSpacing(4);
-    idle->addWidget(label(QStringLiteral("Glissez une facture ici"), styleFont(TextStyle::Callout, QFont::Bold),
+    idle->addWidget(theme::makeLabel(QStringLiteral("Glissez une facture ici"), theme::font(TextStyle::Callout, QFont::Bold),
                           theme::black(0.85)),
                     0, Qt::AlignHCenter);
-    QLabel* hint = label(QStringLiteral("PDF, JPG ou PNG — OCR complet : fournisseur, TVA, HT/TTC et compte de charge "
+    QLabel* hint = theme::makeLabel(QStringLiteral("PDF, JPG ou PNG — OCR complet : fournisseur, TVA, HT/TTC et compte de charge "
                                         "suggéré automatiquement."),
-                         styleFont(TextStyle::Caption), theme::black(0.5));
+                         theme::font(TextStyle::Caption), theme::black(0.5));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     idle->addWidget(hint);
-    m_choose = plainButton(QStringLiteral("ou choisir un fichier…"), styleFont(TextStyle::Caption, QFont::Bold),
+    m_choose = plainButton(QStringLiteral("ou choisir un fichier…"), theme::font(TextStyle::Caption, QFont::Bold),
                            theme::accent(), QStringLiteral("folder"));
     connect(m_choose, &QPushButton::clicked, this, [this] { m_vm.pickAndAnalyzeInvoice(); });
     idle->addWidget(m_choose, 0, Qt::AlignHCenter);
@@ -85,7 +85,7 @@ AnalyzeSection::AnalyzeSection(PurchasesViewModel& vm, QWidget* parent)
     busy->setContentsMargins(0, 0, 0, 0);
     busy->setSpacing(6);
     busy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Small), 0, Qt::AlignHCenter);
-    m_busyText = label(QStringLiteral("Analyse OCR en cours…"), styleFont(TextStyle::Callout, QFont::Bold), theme::black(0.75));
+    m_busyText = theme::makeLabel(QStringLiteral("Analyse OCR en cours…"), theme::font(TextStyle::Callout, QFont::Bold), theme::black(0.75));
     busy->addWidget(m_busyText, 0, Qt::AlignHCenter);
     layout->addWidget(m_busy);
 

@@ -11,7 +11,7 @@ using namespace purchasesui;
 ConfidenceBadge::ConfidenceBadge(double confidence, QWidget* parent)
     : QWidget(parent)
 {
-    setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    setFont(theme::font(TextStyle::Caption, QFont::Bold));
     setConfidence(confidence);
 }
 
@@ -46,10 +46,7 @@ void ConfidenceBadge::paintEvent(QPaintEvent*)
     const QColor tint = colour();
     QColor fill = tint;
     fill.setAlphaF(0.15);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    drawCapsule(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), fill);
     painter.setPen(tint);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -20,7 +20,7 @@ namespace {
 
 QLabel* columnLabel(const QString& text)
 {
-    QLabel* l = label(text, styleFont(TextStyle::Body), theme::black(0.55));
+    QLabel* l = theme::makeLabel(text, theme::font(TextStyle::Body), theme::black(0.55));
     l->setFixedWidth(150);
     return l;
 }
@@ -51,12 +51,12 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    layout->addWidget(label(QStringLiteral("Créer une immobilisation"), styleFont(TextStyle::Title2, QFont::Bold),
+    layout->addWidget(theme::makeLabel(QStringLiteral("Créer une immobilisation"), theme::font(TextStyle::Title2, QFont::Bold),
                             theme::black(0.85)));
-    m_invoiceLine = label(QStringLiteral("Facture ") + qs(m_invoice.invoiceNumberDisplay()) + QStringLiteral(" · ")
-                              + qs(m_invoice.supplierDisplay()) + QStringLiteral(" · ")
+    m_invoiceLine = theme::makeLabel(QStringLiteral("Facture ") + qstr(m_invoice.invoiceNumberDisplay()) + QStringLiteral(" · ")
+                              + qstr(m_invoice.supplierDisplay()) + QStringLiteral(" · ")
                               + purchasetext::euros(m_invoice.amountHt) + QStringLiteral(" HT"),
-                          styleFont(TextStyle::Caption), theme::black(0.5));
+                          theme::font(TextStyle::Caption), theme::black(0.5));
     layout->addWidget(m_invoiceLine);
 
     auto* categoryRow = new QHBoxLayout;
@@ -112,7 +112,7 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = plainButton(QStringLiteral("Annuler"), styleFont(TextStyle::Body), theme::black(0.5));
+    m_cancel = plainButton(QStringLiteral("Annuler"), theme::font(TextStyle::Body), theme::black(0.5));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_create = new GlassPrimaryButton(QStringLiteral("Créer"));
@@ -140,7 +140,7 @@ void CreateAssetFromInvoiceSheet::refresh()
         m_shownCategories = int(categories.size());
         m_category->clear();
         for (const auto& category : categories)
-            m_category->addItem(qs(category.label), qs(category.key));
+            m_category->addItem(qstr(category.label), qstr(category.key));
     }
     // A key that matches no category shows no choice.
     m_category->setCurrentIndex(m_category->findData(m_vm.createAssetCategory()));

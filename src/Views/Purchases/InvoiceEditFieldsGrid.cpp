@@ -22,7 +22,7 @@ const QString kFieldStyle = QStringLiteral(
 
 QLabel* fieldLabel(const QString& text)
 {
-    return label(text, styleFont(TextStyle::Caption), theme::black(0.5));
+    return theme::makeLabel(text, theme::font(TextStyle::Caption), theme::black(0.5));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ QMenu* ExpenseAccountField::buildMenu()
         const std::optional<std::string> number = account.accountNumber;
         connect(action, &QAction::triggered, this, [this, number] {
             if (number) // an account without a number leaves the field as it is
-                emit chosen(qs(*number));
+                emit chosen(qstr(*number));
         });
     }
     return m_menu;

@@ -22,7 +22,7 @@ QWidget* heading(const QString& symbol, const QColor& colour, QLabel** text)
     layout->setContentsMargins(0, 6, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(makeSymbolLabel(symbol, colour, 14));
-    *text = label(QString(), styleFont(TextStyle::Body, QFont::Bold), colour);
+    *text = theme::makeLabel(QString(), theme::font(TextStyle::Body, QFont::Bold), colour);
     layout->addWidget(*text, 1);
     return row;
 }
@@ -47,7 +47,7 @@ QVariant ScheduleListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const auto& i = item(index.row());
-        return (i.supplierName ? qs(*i.supplierName) : QStringLiteral("—")) + QStringLiteral(", ")
+        return (i.supplierName ? qstr(*i.supplierName) : QStringLiteral("—")) + QStringLiteral(", ")
             + purchasetext::scheduleCaption(i) + QStringLiteral(", ") + purchasetext::euros(i.remaining);
     }
     return {};
@@ -64,7 +64,7 @@ std::vector<RowButton> PurchaseScheduleRowDelegate::buttons(const QRect& rect, c
     if (!index.isValid())
         return {};
     const QRect inner = rect.adjusted(12, 12, -12, -12);
-    const int width = QFontMetrics(styleFont(TextStyle::Caption, QFont::Bold)).horizontalAdvance(kPaidText) + 12;
+    const int width = QFontMetrics(theme::font(TextStyle::Caption, QFont::Bold)).horizontalAdvance(kPaidText) + 12;
     return {{QStringLiteral("paid"), QRect(inner.right() - width + 1, inner.center().y() - 12, width, 24),
              QStringLiteral("Marquer cette facture payée")}};
 }
@@ -74,11 +74,11 @@ void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect,
     const PurchasePaymentScheduleItemDto& item = m_model.item(index.row());
     const QRect inner = rect.adjusted(12, 8, -12, -8);
     const QRect paid = buttons(rect, index).front().rect;
-    painter.setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    painter.setFont(theme::font(TextStyle::Caption, QFont::Bold));
     painter.setPen(theme::accent());
     painter.drawText(paid, Qt::AlignCenter, kPaidText);
 
-    const QFont strong = styleFont(TextStyle::Body, QFont::Bold);
+    const QFont strong = theme::font(TextStyle::Body, QFont::Bold);
     const QRect remaining(paid.left() - 8 - 90, inner.top(), 90, inner.height());
     painter.setFont(strong);
     painter.setPen(theme::black(0.85));
@@ -86,7 +86,7 @@ void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect,
 
     int right = remaining.left() - 10;
     if (const auto delay = purchasetext::scheduleDelay(item)) {
-        const QFont f = delay->overdue ? styleFont(TextStyle::Caption2, QFont::Bold) : styleFont(TextStyle::Caption2);
+        const QFont f = delay->overdue ? theme::font(TextStyle::Caption2, QFont::Bold) : theme::font(TextStyle::Caption2);
         const int width = QFontMetrics(f).horizontalAdvance(delay->text);
         painter.setFont(f);
         painter.setPen(delay->overdue ? theme::named(NamedColor::Red) : theme::black(0.4));
@@ -99,9 +99,9 @@ void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect,
     painter.setFont(strong);
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(texts.left(), texts.top(), texts.width(), half), Qt::AlignLeft | Qt::AlignBottom,
-                     QFontMetrics(strong).elidedText(item.supplierName ? qs(*item.supplierName) : QStringLiteral("—"),
+                     QFontMetrics(strong).elidedText(item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"),
                                                      Qt::ElideRight, texts.width()));
-    const QFont caption = styleFont(TextStyle::Caption2);
+    const QFont caption = theme::font(TextStyle::Caption2);
     painter.setFont(caption);
     painter.setPen(theme::black(0.45));
     painter.drawText(QRect(texts.left(), texts.top() + half + 2, texts.width(), half - 2), Qt::AlignLeft | Qt::AlignTop,
@@ -141,7 +141,7 @@ PaymentScheduleTab::PaymentScheduleTab(PurchasesViewModel& vm, QWidget* parent)
     upcoming->addWidget(m_upcomingList);
     layout->addWidget(m_upcoming);
 
-    m_empty = label(QStringLiteral("Aucune facture en attente de paiement."), styleFont(TextStyle::Caption), theme::black(0.4));
+    m_empty = theme::makeLabel(QStringLiteral("Aucune facture en attente de paiement."), theme::font(TextStyle::Caption), theme::black(0.4));
     layout->addWidget(m_empty);
     layout->addStretch(1);
     refresh();

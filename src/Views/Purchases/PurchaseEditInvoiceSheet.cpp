@@ -28,10 +28,10 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
-    layout->addWidget(label(QStringLiteral("Modifier la facture"), styleFont(TextStyle::Title3, QFont::Bold), Qt::black));
-    layout->addWidget(label(qs(m_invoice.invoiceNumberDisplay()) + QStringLiteral(" · ")
-                                + qs(m_invoice.sourceFileName.value_or(std::string())),
-                            styleFont(TextStyle::Caption), theme::black(0.5)));
+    layout->addWidget(theme::makeLabel(QStringLiteral("Modifier la facture"), theme::font(TextStyle::Title3, QFont::Bold), Qt::black));
+    layout->addWidget(theme::makeLabel(qstr(m_invoice.invoiceNumberDisplay()) + QStringLiteral(" · ")
+                                + qstr(m_invoice.sourceFileName.value_or(std::string())),
+                            theme::font(TextStyle::Caption), theme::black(0.5)));
     m_grid = new InvoiceEditFieldsGrid;
     m_grid->setAccounts(m_vm.accounts());
     m_grid->setFields(InvoiceEditableFields::from(m_invoice));
@@ -39,7 +39,7 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = plainButton(QStringLiteral("Annuler"), styleFont(TextStyle::Body), theme::black(0.5));
+    m_cancel = plainButton(QStringLiteral("Annuler"), theme::font(TextStyle::Body), theme::black(0.5));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_progress = new ActivityIndicator(ActivityIndicator::Size::Small);

@@ -68,7 +68,7 @@ QVariant PurchaseInvoiceListModel::data(const QModelIndex& index, int role) cons
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return qs(i.supplierDisplay()) + QStringLiteral(", ") + purchasetext::invoiceCaption(i) + QStringLiteral(", ")
+        return qstr(i.supplierDisplay()) + QStringLiteral(", ") + purchasetext::invoiceCaption(i) + QStringLiteral(", ")
             + purchasetext::amount(i.amountTtc) + QStringLiteral(" € TTC");
     default: return {};
     }
@@ -107,7 +107,7 @@ PurchaseInvoiceRowDelegate::Layout PurchaseInvoiceRowDelegate::layoutFor(const Q
         right -= width + 6;
         return box;
     };
-    const QFont small = styleFont(TextStyle::Caption, QFont::Bold);
+    const QFont small = theme::font(TextStyle::Caption, QFont::Bold);
     switch (statusArea(invoice)) {
     case StatusArea::posted: {
         const QRect posted = take(textWidth(small, kPostedText) + 20);
@@ -140,9 +140,9 @@ PurchaseInvoiceRowDelegate::Layout PurchaseInvoiceRowDelegate::layoutFor(const Q
     }
     const QString capsuleText = purchasetext::confidenceCapsuleText(invoice.confidence);
     l.capsule = take(textWidth(small, capsuleText) + 14).adjusted(0, 3, 0, -3);
-    const QFont amountFont = styleFont(TextStyle::Body, QFont::DemiBold);
+    const QFont amountFont = theme::font(TextStyle::Body, QFont::DemiBold);
     const int amountWidth = std::max(textWidth(amountFont, purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC")),
-                                     textWidth(styleFont(TextStyle::Caption2), purchasetext::invoiceSubAmounts(invoice)));
+                                     textWidth(theme::font(TextStyle::Caption2), purchasetext::invoiceSubAmounts(invoice)));
     l.amounts = QRect(right - amountWidth - 3, inner.top(), amountWidth + 4, inner.height()); // room for rounding of advances
     right -= amountWidth + 16;
     l.texts = QRect(l.icon.right() + 10, inner.top(), std::max(0, right - l.icon.right() - 10), inner.height());
@@ -167,25 +167,23 @@ void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, 
     drawSymbolAt(painter, l.icon, QStringLiteral("building.2"), theme::accent(), 16);
 
     const int half = l.texts.height() / 2;
-    drawText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qs(invoice.supplierDisplay()),
-             styleFont(TextStyle::Body, QFont::DemiBold), theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
+    drawText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qstr(invoice.supplierDisplay()),
+             theme::font(TextStyle::Body, QFont::DemiBold), theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
     drawText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2),
-             purchasetext::invoiceCaption(invoice), styleFont(TextStyle::Caption), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
+             purchasetext::invoiceCaption(invoice), theme::font(TextStyle::Caption), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
 
     drawText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
-             purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC"), styleFont(TextStyle::Body, QFont::DemiBold),
+             purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC"), theme::font(TextStyle::Body, QFont::DemiBold),
              theme::black(0.85), Qt::AlignRight | Qt::AlignBottom);
     drawText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
-             purchasetext::invoiceSubAmounts(invoice), styleFont(TextStyle::Caption2), theme::black(0.45),
+             purchasetext::invoiceSubAmounts(invoice), theme::font(TextStyle::Caption2), theme::black(0.45),
              Qt::AlignRight | Qt::AlignTop);
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::black(0.06));
-    painter.drawRoundedRect(QRectF(l.capsule), l.capsule.height() / 2.0, l.capsule.height() / 2.0);
+    drawCapsule(painter, QRectF(l.capsule), theme::black(0.06));
     drawText(painter, l.capsule, purchasetext::confidenceCapsuleText(invoice.confidence),
-             styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.55), Qt::AlignCenter);
+             theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.55), Qt::AlignCenter);
 
-    const QFont small = styleFont(TextStyle::Caption, QFont::Bold);
+    const QFont small = theme::font(TextStyle::Caption, QFont::Bold);
     switch (statusArea(invoice)) {
     case StatusArea::posted: {
         const auto look = purchasetext::paymentLook(invoice.paymentStatus);

@@ -42,11 +42,11 @@ PurchaseInvoicesTab::PurchaseInvoicesTab(PurchasesViewModel& vm, QWidget* parent
     empty->setContentsMargins(24, 28, 24, 28);
     empty->setSpacing(8);
     empty->addWidget(makeSymbolLabel(QStringLiteral("doc.text.viewfinder"), theme::accent(0.5), 40), 0, Qt::AlignHCenter);
-    empty->addWidget(label(QStringLiteral("Aucune facture pour l'instant"), styleFont(TextStyle::Body), theme::black(0.6)),
+    empty->addWidget(theme::makeLabel(QStringLiteral("Aucune facture pour l'instant"), theme::font(TextStyle::Body), theme::black(0.6)),
                      0, Qt::AlignHCenter);
-    empty->addWidget(label(QStringLiteral("Glissez une facture (PDF/photo) via \"Analyser une facture\" pour lancer "
+    empty->addWidget(theme::makeLabel(QStringLiteral("Glissez une facture (PDF/photo) via \"Analyser une facture\" pour lancer "
                                           "l'OCR."),
-                           styleFont(TextStyle::Caption), theme::black(0.45)),
+                           theme::font(TextStyle::Caption), theme::black(0.45)),
                      0, Qt::AlignHCenter);
     m_empty = new QWidget;
     auto* emptyHolder = new QVBoxLayout(m_empty);
@@ -139,7 +139,7 @@ void PurchaseInvoicesTab::confirmDeletion(const PurchaseInvoiceDto& invoice)
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Supprimer la facture"));
-    box->setText(QStringLiteral("Supprimer la facture ") + qs(invoice.invoiceNumberDisplay()) + QStringLiteral(" ?"));
+    box->setText(QStringLiteral("Supprimer la facture ") + qstr(invoice.invoiceNumberDisplay()) + QStringLiteral(" ?"));
     box->setInformativeText(QStringLiteral("Cette action est irréversible."));
     QPushButton* remove = box->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);

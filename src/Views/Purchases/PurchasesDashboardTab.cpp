@@ -28,7 +28,7 @@ QWidget* headedPanel(const QString& title, QVBoxLayout** rows)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
-    layout->addWidget(label(title, styleFont(TextStyle::Headline), theme::black(0.7)));
+    layout->addWidget(theme::makeLabel(title, theme::font(TextStyle::Headline), theme::black(0.7)));
     *rows = new QVBoxLayout;
     (*rows)->setSpacing(6);
     layout->addLayout(*rows);
@@ -73,8 +73,8 @@ QString PurchaseKpiCard::valueText() const
 
 QSize PurchaseKpiCard::sizeHint() const
 {
-    return QSize(180, 16 + QFontMetrics(styleFont(TextStyle::Caption)).height() + 6
-                          + QFontMetrics(styleFont(TextStyle::LargeTitle, QFont::Bold)).height() + 16);
+    return QSize(180, 16 + QFontMetrics(theme::font(TextStyle::Caption)).height() + 6
+                          + QFontMetrics(theme::font(TextStyle::LargeTitle, QFont::Bold)).height() + 16);
 }
 
 void PurchaseKpiCard::paintEvent(QPaintEvent*)
@@ -85,13 +85,13 @@ void PurchaseKpiCard::paintEvent(QPaintEvent*)
     panel.cornerRadius = 16;
     paintGlassSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), panel.surfaceLook());
     const QRect inner = rect().adjusted(16, 16, -16, -16);
-    const QFont caption = styleFont(TextStyle::Caption);
+    const QFont caption = theme::font(TextStyle::Caption);
     painter.setFont(caption);
     painter.setPen(theme::black(0.5));
     const int captionHeight = QFontMetrics(caption).height();
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(caption).elidedText(m_title, Qt::ElideRight, inner.width()));
-    painter.setFont(styleFont(TextStyle::LargeTitle, QFont::Bold));
+    painter.setFont(theme::font(TextStyle::LargeTitle, QFont::Bold));
     painter.setPen(m_tint);
     painter.drawText(QRect(inner.left(), inner.top() + captionHeight + 6, inner.width(),
                            inner.height() - captionHeight - 6),
@@ -188,11 +188,11 @@ void PurchasesDashboardTab::rebuild()
     m_top->setVisible(top && !top->empty());
     for (const auto& supplier : top.value_or(std::vector<PurchaseTopSupplierDto> {})) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(supplier.supplierName ? qs(*supplier.supplierName) : QStringLiteral("—"),
-                             styleFont(TextStyle::Body), theme::black(0.85)), 1);
-        row->addWidget(label(qs(numtext::integer(supplier.invoiceCount)) + QStringLiteral(" facture(s)"),
-                             styleFont(TextStyle::Caption), theme::black(0.4)));
-        QLabel* total = label(purchasetext::euros(supplier.total), styleFont(TextStyle::Body, QFont::Bold), theme::black(0.85));
+        row->addWidget(theme::makeLabel(supplier.supplierName ? qstr(*supplier.supplierName) : QStringLiteral("—"),
+                             theme::font(TextStyle::Body), theme::black(0.85)), 1);
+        row->addWidget(theme::makeLabel(qstr(numtext::integer(supplier.invoiceCount)) + QStringLiteral(" facture(s)"),
+                             theme::font(TextStyle::Caption), theme::black(0.4)));
+        QLabel* total = theme::makeLabel(purchasetext::euros(supplier.total), theme::font(TextStyle::Body, QFont::Bold), theme::black(0.85));
         total->setFixedWidth(90);
         total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(total);
@@ -203,9 +203,9 @@ void PurchasesDashboardTab::rebuild()
     m_categories->setVisible(categories && !categories->empty());
     for (const auto& category : categories.value_or(std::vector<PurchaseCategoryAmountDto> {})) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(category.categoryLabel ? qs(*category.categoryLabel) : qs(category.categoryPrefix),
-                             styleFont(TextStyle::Body), theme::black(0.85)), 1);
-        row->addWidget(label(purchasetext::euros(category.amount), styleFont(TextStyle::Body, QFont::Bold), theme::black(0.85)));
+        row->addWidget(theme::makeLabel(category.categoryLabel ? qstr(*category.categoryLabel) : qstr(category.categoryPrefix),
+                             theme::font(TextStyle::Body), theme::black(0.85)), 1);
+        row->addWidget(theme::makeLabel(purchasetext::euros(category.amount), theme::font(TextStyle::Body, QFont::Bold), theme::black(0.85)));
         m_categoryRows->addLayout(row);
     }
 

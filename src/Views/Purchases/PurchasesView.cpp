@@ -1,9 +1,8 @@
 #include "Views/Purchases/PurchasesView.hpp"
 
 #include "Models/NumberText.hpp"
-#include "ViewModels/AppState.hpp"
+#include "Views/DesignSystem/FilePanels.hpp"
 #include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
-#include "Views/Purchases/InvoiceOpenPanel.hpp"
 #include "Views/Purchases/PaymentScheduleTab.hpp"
 #include "Views/Purchases/PurchaseInvoicesTab.hpp"
 #include "Views/Purchases/PurchasesDashboardTab.hpp"
@@ -13,7 +12,6 @@
 #include "Views/Purchases/SuppliersTab.hpp"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,24 +20,12 @@ namespace vermix {
 
 using namespace purchasesui;
 
-PurchasesViewModelBox::PurchasesViewModelBox(QObject* parent)
-    : QObject(parent)
-{
-}
-
-PurchasesViewModelBox::~PurchasesViewModelBox() = default;
-
-void PurchasesViewModelBox::setVm(std::unique_ptr<PurchasesViewModel> vm)
-{
-    m_vm = std::move(vm);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PurchasesContent::PurchasesContent(PurchasesViewModel& vm, QWidget* parent)
+PurchasesView::PurchasesView(PurchasesViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
 {
+    vm.setOpenPanel([self = QPointer<QWidget>(this)](QString title) { return OpenPanel::choose(self, std::move(title)); });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 28);
     layout->setSpacing(16);
@@ -47,8 +33,8 @@ PurchasesContent::PurchasesContent(PurchasesViewModel& vm, QWidget* parent)
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = label(QStringLiteral("Achats"), theme::systemFont(26, QFont::Bold, true), theme::black(0.9));
-    m_subtitle = label(QString(), styleFont(TextStyle::Subheadline), theme::black(0.5));
+    m_title = theme::makeLabel(QStringLiteral("Achats"), theme::systemFont(26, QFont::Bold, true), theme::black(0.9));
+    m_subtitle = theme::makeLabel(QString(), theme::font(TextStyle::Subheadline), theme::black(0.5));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
@@ -74,7 +60,7 @@ PurchasesContent::PurchasesContent(PurchasesViewModel& vm, QWidget* parent)
     banner->setContentsMargins(0, 0, 0, 0);
     banner->setSpacing(6);
     banner->addWidget(makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), theme::named(NamedColor::Red), 14));
-    m_bannerText = label(QString(), styleFont(TextStyle::Body), theme::named(NamedColor::Red));
+    m_bannerText = theme::makeLabel(QString(), theme::font(TextStyle::Body), theme::named(NamedColor::Red));
     m_bannerText->setWordWrap(true);
     banner->addWidget(m_bannerText, 1);
     layout->addWidget(m_banner);
@@ -90,21 +76,21 @@ PurchasesContent::PurchasesContent(PurchasesViewModel& vm, QWidget* parent)
     }
     layout->addStretch(1);
 
-    connect(&m_vm, &PurchasesViewModel::changed, this, &PurchasesContent::scheduleRefresh);
+    connect(&m_vm, &PurchasesViewModel::changed, this, &PurchasesView::scheduleRefresh);
     refresh();
 }
 
-CreateAssetFromInvoiceSheet* PurchasesContent::assetSheet() const { return m_assetSheet; }
-SupplierDetailSheet* PurchasesContent::supplierSheet() const { return m_supplierSheet; }
+CreateAssetFromInvoiceSheet* PurchasesView::assetSheet() const { return m_assetSheet; }
+SupplierDetailSheet* PurchasesView::supplierSheet() const { return m_supplierSheet; }
 
-PurchasesContent::~PurchasesContent()
+PurchasesView::~PurchasesView()
 {
     // The sheets go before the view model they observe.
     delete m_assetSheet;
     delete m_supplierSheet;
 }
 
-void PurchasesContent::scheduleRefresh()
+void PurchasesView::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
@@ -115,7 +101,7 @@ void PurchasesContent::scheduleRefresh()
     });
 }
 
-void PurchasesContent::refresh()
+void PurchasesView::refresh()
 {
     m_subtitle->setText(QString::fromStdString(numtext::integer(std::int64_t(m_vm.invoices().size())))
                         + QStringLiteral(" facture(s) — OCR & comptabilisation automatique"));
@@ -145,7 +131,7 @@ void PurchasesContent::refresh()
     syncSheets();
 }
 
-void PurchasesContent::syncSheets()
+void PurchasesView::syncSheets()
 {
     // The fixed-asset sheet follows createAssetInvoice.
     const auto& invoice = m_vm.createAssetInvoice();
@@ -184,48 +170,6 @@ void PurchasesContent::syncSheets()
     }
     if (m_supplierSheet)
         m_supplierSheet->refresh();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PurchasesView::PurchasesView(AppState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_box(new PurchasesViewModelBox(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    setUpClearScrollArea(m_scroll);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* waiting = new QWidget;
-    auto* centre = new QVBoxLayout(waiting);
-    centre->setContentsMargins(40, 40, 40, 40);
-    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
-    centre->addStretch(1);
-    m_scroll->setWidget(waiting);
-    layout->addWidget(m_scroll);
-}
-
-PurchasesView::~PurchasesView()
-{
-    // The content goes before the view model it observes.
-    delete m_scroll;
-    m_scroll = nullptr;
-}
-
-void PurchasesView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_box->vm())
-        return;
-    m_box->setVm(std::make_unique<PurchasesViewModel>(m_state.api(), m_state.toast()));
-    PurchasesViewModel* vm = m_box->vm();
-    vm->setOpenPanel(InvoiceOpenPanel::forWidget(this));
-    m_content = new PurchasesContent(*vm);
-    m_content->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content); // deletes the progress indicator
-    vm->load();
 }
 
 } // namespace vermix

@@ -1,8 +1,7 @@
 #pragma once
 
-// The purchases screen as the shell shows it. `PurchasesView` owns the holder
-// of the view model, makes the view model the first time it is shown and
-// starts its first load. `PurchasesContent` draws it: title and invoice count,
+// The purchases screen, hosted by the shell's ScreenHost (which owns the view
+// model and starts its first load). `PurchasesView` draws it: title and invoice count,
 // the refresh button, the tab bar, the error banner, the selected tab, and the
 // two sheets the view model opens (fixed asset from an invoice, supplier record).
 // Redraws are coalesced to one per event-loop turn.
@@ -12,15 +11,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class QLabel;
-class QScrollArea;
 class QToolButton;
 
 namespace vermix {
 
-class AppState;
 class CreateAssetFromInvoiceSheet;
 class PaymentScheduleTab;
 class PurchaseInvoicesTab;
@@ -29,27 +24,12 @@ class PurchasesTabBar;
 class SupplierDetailSheet;
 class SuppliersTab;
 
-// The holder of the screen's view model: empty until the screen is first shown.
-class PurchasesViewModelBox : public QObject {
+class PurchasesView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PurchasesViewModelBox(QObject* parent = nullptr);
-    ~PurchasesViewModelBox() override;
-
-    PurchasesViewModel* vm() const { return m_vm.get(); }
-    void setVm(std::unique_ptr<PurchasesViewModel> vm);
-
-private:
-    std::unique_ptr<PurchasesViewModel> m_vm;
-};
-
-class PurchasesContent : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit PurchasesContent(PurchasesViewModel& vm, QWidget* parent = nullptr);
-    ~PurchasesContent() override;
+    explicit PurchasesView(PurchasesViewModel& vm, QWidget* parent = nullptr);
+    ~PurchasesView() override;
 
     PurchasesViewModel& viewModel() const { return m_vm; }
     // Redraws now from the view model (normally coalesced per event-loop turn).
@@ -88,27 +68,6 @@ private:
     QPointer<SupplierDetailSheet> m_supplierSheet;
     std::int64_t m_assetSheetInvoice = 0;
     std::uint64_t m_shownSupplierRevision = std::uint64_t(-1);
-};
-
-class PurchasesView : public QWidget {
-    Q_OBJECT
-
-public:
-    PurchasesView(AppState& state, QWidget* parent = nullptr);
-    ~PurchasesView() override;
-
-    PurchasesViewModelBox& box() const { return *m_box; }
-    PurchasesContent* content() const { return m_content; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppState& m_state;
-    PurchasesViewModelBox* m_box = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    PurchasesContent* m_content = nullptr;
 };
 
 } // namespace vermix

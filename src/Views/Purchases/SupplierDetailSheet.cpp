@@ -27,7 +27,7 @@ const std::vector<std::pair<QString, QString>> kRegimes {
 
 QString detailCaption(const PurchaseSupplierDetailDto& detail)
 {
-    return qs(numtext::integer(detail.invoiceCount)) + QStringLiteral(" facture(s) · ") + purchasetext::euros(detail.totalSpent)
+    return qstr(numtext::integer(detail.invoiceCount)) + QStringLiteral(" facture(s) · ") + purchasetext::euros(detail.totalSpent)
         + QStringLiteral(" dépensés");
 }
 
@@ -53,10 +53,10 @@ public:
         if (option.state & QStyle::State_HasFocus)
             painter->fillRect(option.rect, theme::accent(0.08));
         const QRect amount(r.right() - 79, r.top(), 80, r.height());
-        const QFont small = styleFont(TextStyle::Caption2);
+        const QFont small = theme::font(TextStyle::Caption2);
         const int dateWidth = QFontMetrics(small).horizontalAdvance(texts[1]);
         const QRect date(amount.left() - 10 - dateWidth, r.top(), dateWidth, r.height());
-        const QFont caption = styleFont(TextStyle::Caption);
+        const QFont caption = theme::font(TextStyle::Caption);
         painter->setFont(caption);
         painter->setPen(theme::black(0.85));
         painter->drawText(QRect(r.left(), r.top(), date.left() - r.left() - 10, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -64,7 +64,7 @@ public:
         painter->setFont(small);
         painter->setPen(theme::black(0.4));
         painter->drawText(date, Qt::AlignRight | Qt::AlignVCenter, texts[1]);
-        painter->setFont(styleFont(TextStyle::Caption, QFont::Bold));
+        painter->setFont(theme::font(TextStyle::Caption, QFont::Bold));
         painter->setPen(theme::black(0.85));
         painter->drawText(amount, Qt::AlignRight | Qt::AlignVCenter, texts[2]);
         painter->restore();
@@ -111,9 +111,9 @@ QVariant SupplierHistoryModel::data(const QModelIndex& index, int role) const
 
 QStringList SupplierHistoryModel::lineTexts(const PurchaseSupplierInvoiceDto& invoice)
 {
-    const QString number = invoice.invoiceNumber && !invoice.invoiceNumber->empty() ? qs(*invoice.invoiceNumber)
+    const QString number = invoice.invoiceNumber && !invoice.invoiceNumber->empty() ? qstr(*invoice.invoiceNumber)
                                                                                      : QStringLiteral("(sans numéro)");
-    const QString date = invoice.invoiceDate ? FrenchDateFormat::toDisplay(qs(*invoice.invoiceDate)) : QStringLiteral("—");
+    const QString date = invoice.invoiceDate ? FrenchDateFormat::toDisplay(qstr(*invoice.invoiceDate)) : QStringLiteral("—");
     return {number, date, purchasetext::euros(invoice.amountTtc)};
 }
 
@@ -132,8 +132,8 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_name = label(QString(), styleFont(TextStyle::Title2, QFont::Bold), Qt::black);
-    m_caption = label(QString(), styleFont(TextStyle::Caption), theme::black(0.5));
+    m_name = theme::makeLabel(QString(), theme::font(TextStyle::Title2, QFont::Bold), Qt::black);
+    m_caption = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::black(0.5));
     titles->addWidget(m_name);
     titles->addWidget(m_caption);
     header->addLayout(titles, 1);
@@ -146,7 +146,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(14, 14, 14, 14);
     formLayout->setSpacing(8);
-    formLayout->addWidget(label(QStringLiteral("Coordonnées"), styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.5)));
+    formLayout->addWidget(theme::makeLabel(QStringLiteral("Coordonnées"), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.5)));
     m_email = formField(QStringLiteral("Email"), formLayout);
     m_phone = formField(QStringLiteral("Téléphone"), formLayout);
     m_address = formField(QStringLiteral("Adresse"), formLayout);
@@ -156,7 +156,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     m_iban = formField(QStringLiteral("IBAN"), formLayout, pair);
     formLayout->addLayout(pair);
     auto* regimeRow = new QHBoxLayout;
-    regimeRow->addWidget(label(QStringLiteral("Régime de TVA"), styleFont(TextStyle::Body), theme::black(0.7)));
+    regimeRow->addWidget(theme::makeLabel(QStringLiteral("Régime de TVA"), theme::font(TextStyle::Body), theme::black(0.7)));
     m_regime = new QComboBox;
     m_regime->setAccessibleName(QStringLiteral("Régime de TVA"));
     for (const auto& [value, text] : kRegimes)
@@ -168,7 +168,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     formLayout->addWidget(m_save, 0, Qt::AlignLeft);
     layout->addWidget(glassPanel(form, 14, 0));
 
-    layout->addWidget(label(QStringLiteral("Historique des factures"), styleFont(TextStyle::Caption, QFont::Bold),
+    layout->addWidget(theme::makeLabel(QStringLiteral("Historique des factures"), theme::font(TextStyle::Caption, QFont::Bold),
                             theme::black(0.5)));
     m_history = new SupplierHistoryModel(this);
     m_historyView = new QListView;
@@ -199,7 +199,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
 void SupplierDetailSheet::setDetail(PurchaseSupplierDetailDto detail)
 {
     m_detail = std::move(detail);
-    m_name->setText(m_detail.name ? qs(*m_detail.name) : QStringLiteral("—"));
+    m_name->setText(m_detail.name ? qstr(*m_detail.name) : QStringLiteral("—"));
     m_caption->setText(detailCaption(m_detail));
     m_history->setInvoices(m_detail.invoices.value_or(std::vector<PurchaseSupplierInvoiceDto> {}));
     refresh();

@@ -29,7 +29,7 @@ QVariant SupplierListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const auto& s = supplier(index.row());
-        return (s.name ? qs(*s.name) : QStringLiteral("—")) + QStringLiteral(", ") + purchasetext::supplierCaption(s);
+        return (s.name ? qstr(*s.name) : QStringLiteral("—")) + QStringLiteral(", ") + purchasetext::supplierCaption(s);
     }
     return {};
 }
@@ -48,7 +48,7 @@ void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const Q
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::accent(0.15));
     painter.drawEllipse(avatar);
-    painter.setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    painter.setFont(theme::font(TextStyle::Caption, QFont::Bold));
     painter.setPen(theme::accent());
     painter.drawText(avatar, Qt::AlignCenter, purchasetext::supplierInitial(s.name));
 
@@ -56,11 +56,11 @@ void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const Q
     painter.drawPixmap(QRect(chevron.left(), chevron.center().y() - 5, 10, 10),
                        symbolPixmap(QStringLiteral("chevron.right"), theme::black(0.3), 10, 2.0));
 
-    const QFont strong = styleFont(TextStyle::Body, QFont::DemiBold);
+    const QFont strong = theme::font(TextStyle::Body, QFont::DemiBold);
     const QString spent = purchasetext::amount(s.totalSpent) + QStringLiteral(" € dépensés");
     const auto unpaid = purchasetext::supplierUnpaid(s);
     const int amountsWidth = std::max(QFontMetrics(strong).horizontalAdvance(spent),
-                                      unpaid ? QFontMetrics(styleFont(TextStyle::Caption2)).horizontalAdvance(*unpaid) : 0);
+                                      unpaid ? QFontMetrics(theme::font(TextStyle::Caption2)).horizontalAdvance(*unpaid) : 0);
     const QRect amounts(chevron.left() - 12 - amountsWidth, inner.top(), amountsWidth, inner.height());
     const int half = inner.height() / 2;
     painter.setFont(strong);
@@ -68,7 +68,7 @@ void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const Q
     painter.drawText(QRect(amounts.left(), amounts.top(), amounts.width(), unpaid ? half : amounts.height()),
                      (unpaid ? Qt::AlignBottom : Qt::AlignVCenter) | Qt::AlignRight, spent);
     if (unpaid) {
-        painter.setFont(styleFont(TextStyle::Caption2));
+        painter.setFont(theme::font(TextStyle::Caption2));
         painter.setPen(theme::named(NamedColor::Orange));
         painter.drawText(QRect(amounts.left(), amounts.top() + half + 2, amounts.width(), half - 2),
                          Qt::AlignTop | Qt::AlignRight, *unpaid);
@@ -78,9 +78,9 @@ void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const Q
     painter.setFont(strong);
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(texts.left(), texts.top(), texts.width(), half), Qt::AlignLeft | Qt::AlignBottom,
-                     QFontMetrics(strong).elidedText(s.name ? qs(*s.name) : QStringLiteral("—"), Qt::ElideRight,
+                     QFontMetrics(strong).elidedText(s.name ? qstr(*s.name) : QStringLiteral("—"), Qt::ElideRight,
                                                      texts.width()));
-    const QFont caption = styleFont(TextStyle::Caption);
+    const QFont caption = theme::font(TextStyle::Caption);
     painter.setFont(caption);
     painter.setPen(theme::black(0.45));
     painter.drawText(QRect(texts.left(), texts.top() + half + 2, texts.width(), half - 2), Qt::AlignLeft | Qt::AlignTop,
@@ -98,7 +98,7 @@ SuppliersTab::SuppliersTab(PurchasesViewModel& vm, QWidget* parent)
     auto* progress = new QHBoxLayout(m_progress);
     progress->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
     layout->addWidget(m_progress);
-    m_empty = label(QStringLiteral("Aucun fournisseur pour l'instant."), styleFont(TextStyle::Caption), theme::black(0.4));
+    m_empty = theme::makeLabel(QStringLiteral("Aucun fournisseur pour l'instant."), theme::font(TextStyle::Caption), theme::black(0.4));
     layout->addWidget(m_empty);
     m_model = new SupplierListModel(this);
     m_list = new GlassRowList(new SupplierRowDelegate(*m_model));

@@ -62,16 +62,20 @@ private:
 };
 
 // A host whose view model `make` builds; the view is View(ViewModel&) and the
-// first load is the view model's load() when it has one.
+// first load is `start` when given, else the view model's load() when it has one.
 template <class ViewModel, class View>
-ScreenHost* makeScreenHost(std::function<std::unique_ptr<ViewModel>()> make, QWidget* parent)
+ScreenHost* makeScreenHost(std::function<std::unique_ptr<ViewModel>()> make, QWidget* parent,
+                           std::function<void(ViewModel&)> start = {})
 {
     return new ScreenHost(
         [make = std::move(make)]() -> std::unique_ptr<QObject> { return make(); },
         [](QObject& vm) -> QWidget* { return new View(static_cast<ViewModel&>(vm)); },
-        [](QObject& vm) {
-            if constexpr (requires(ViewModel& m) { m.load(); })
-                static_cast<ViewModel&>(vm).load();
+        [start = std::move(start)](QObject& vm) {
+            auto& model = static_cast<ViewModel&>(vm);
+            if (start)
+                start(model);
+            else if constexpr (requires(ViewModel& m) { m.load(); })
+                model.load();
         },
         parent);
 }
@@ -83,6 +87,16 @@ QWidget* hostScreen(AppState& state, QWidget* parent)
 {
     return makeScreenHost<ViewModel, View>(
         [&state] { return std::make_unique<ViewModel>(state.api(), state.toast()); }, parent);
+}
+
+// The same for a view model whose first load is another method:
+//     hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>
+template <class ViewModel, class View, auto firstLoad>
+QWidget* hostScreenLoading(AppState& state, QWidget* parent)
+{
+    return makeScreenHost<ViewModel, View>(
+        [&state] { return std::make_unique<ViewModel>(state.api(), state.toast()); }, parent,
+        [](ViewModel& vm) { (vm.*firstLoad)(); });
 }
 
 } // namespace vermix

@@ -158,11 +158,11 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("dashboard"), hostDashboard},
         {QStringLiteral("launch"), hostScreen<LaunchCenterViewModel, LaunchCenterView>},
         {QStringLiteral("accounting"), hostScreen<AccountingViewModel, AccountingView>},
-        {QStringLiteral("treasury"), [](AppState& state, QWidget* parent) -> QWidget* { return new TreasuryView(state, parent); }},
-        {QStringLiteral("billing"), [](AppState& state, QWidget* parent) -> QWidget* { return new BillingView(state, parent); }},
-        {QStringLiteral("purchases"), [](AppState& state, QWidget* parent) -> QWidget* { return new PurchasesView(state, parent); }},
-        {QStringLiteral("edi"), [](AppState& state, QWidget* parent) -> QWidget* { return new TaxReturnsView(state, parent); }},
-        {QStringLiteral("simulator"), [](AppState& state, QWidget* parent) -> QWidget* { return new SimulatorView(state, parent); }},
+        {QStringLiteral("treasury"), hostScreen<TreasuryViewModel, TreasuryView>},
+        {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
+        {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
+        {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;

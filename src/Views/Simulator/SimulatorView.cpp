@@ -1,7 +1,6 @@
 #include "Views/Simulator/SimulatorView.hpp"
 
 #include "Models/NumberText.hpp"
-#include "ViewModels/AppState.hpp"
 #include "Views/DesignSystem/AdaptiveGrid.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
@@ -85,18 +83,6 @@ QWidget* scenarioRow(const SimulationScenario& scenario, QToolButton*& remove)
 
 } // namespace
 
-SimulatorViewModelBox::SimulatorViewModelBox(QObject* parent)
-    : QObject(parent)
-{
-}
-
-SimulatorViewModelBox::~SimulatorViewModelBox() = default;
-
-void SimulatorViewModelBox::setVm(std::unique_ptr<SimulatorViewModel> vm)
-{
-    m_vm = std::move(vm);
-}
-
 SummaryTile::SummaryTile(const QString& label, QWidget* parent)
     : QWidget(parent)
 {
@@ -116,7 +102,7 @@ SummaryTile::SummaryTile(const QString& label, QWidget* parent)
 void SummaryTile::setValue(double euros, const QColor& tint)
 {
     m_tint = tint;
-    m_value->setText(SimulatorContent::euroText(euros));
+    m_value->setText(SimulatorView::euroText(euros));
     theme::setTextColor(m_value, tint);
 }
 
@@ -125,12 +111,12 @@ QString SummaryTile::valueText() const
     return m_value->text();
 }
 
-QString SimulatorContent::euroText(double euros)
+QString SimulatorView::euroText(double euros)
 {
     return QString::fromStdString(numtext::noDecimals(euros)) + QStringLiteral(" €");
 }
 
-SimulatorContent::SimulatorContent(SimulatorViewModel& vm, QWidget* parent)
+SimulatorView::SimulatorView(SimulatorViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
 {
@@ -224,17 +210,17 @@ SimulatorContent::SimulatorContent(SimulatorViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->setHorizonMonths(months);
     });
-    connect(&vm, &SimulatorViewModel::changed, this, &SimulatorContent::scheduleRefresh);
+    connect(&vm, &SimulatorViewModel::changed, this, &SimulatorView::scheduleRefresh);
     refresh();
 }
 
-SimulatorContent::~SimulatorContent()
+SimulatorView::~SimulatorView()
 {
     if (m_sheet)
         delete m_sheet.data();
 }
 
-void SimulatorContent::scheduleRefresh()
+void SimulatorView::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
@@ -245,7 +231,7 @@ void SimulatorContent::scheduleRefresh()
     });
 }
 
-std::vector<QToolButton*> SimulatorContent::deleteButtons() const
+std::vector<QToolButton*> SimulatorView::deleteButtons() const
 {
     std::vector<QToolButton*> out;
     for (int i = 0; i < m_rows->count(); ++i)
@@ -255,7 +241,7 @@ std::vector<QToolButton*> SimulatorContent::deleteButtons() const
     return out;
 }
 
-void SimulatorContent::rebuildScenarios()
+void SimulatorView::rebuildScenarios()
 {
     std::vector<QUuid> ids;
     for (const auto& s : m_vm->scenarios())
@@ -278,7 +264,7 @@ void SimulatorContent::rebuildScenarios()
     }
 }
 
-void SimulatorContent::syncSheet()
+void SimulatorView::syncSheet()
 {
     if (m_vm->isAddSheetOpen() && !m_sheet) {
         m_sheet = new AddScenarioSheet(*m_vm, window());
@@ -296,7 +282,7 @@ void SimulatorContent::syncSheet()
     }
 }
 
-void SimulatorContent::refresh()
+void SimulatorView::refresh()
 {
     if (!m_vm)
         return;
@@ -320,42 +306,6 @@ void SimulatorContent::refresh()
     m_scenarios->setVisible(!vm.scenarios().empty());
     rebuildScenarios();
     syncSheet();
-}
-
-SimulatorView::SimulatorView(AppState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_box(new SimulatorViewModelBox(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    setUpClearScrollArea(m_scroll);
-    auto* waiting = new QWidget;
-    auto* centre = new QVBoxLayout(waiting);
-    centre->setContentsMargins(40, 40, 40, 40);
-    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
-    centre->addStretch(1);
-    m_scroll->setWidget(waiting);
-    layout->addWidget(m_scroll);
-}
-
-SimulatorView::~SimulatorView()
-{
-    delete m_scroll;
-    m_scroll = nullptr;
-}
-
-void SimulatorView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_box->vm())
-        return;
-    m_box->setVm(std::make_unique<SimulatorViewModel>(m_state.api(), m_state.toast()));
-    m_content = new SimulatorContent(*m_box->vm());
-    m_content->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content);
-    m_box->vm()->loadBaseline();
 }
 
 } // namespace vermix

@@ -1,8 +1,7 @@
 #pragma once
 
-// The cash simulator screen. `SimulatorView` is the entry view: it makes the
-// view model the first time it is shown and starts the baseline read.
-// `SimulatorContent` draws the header with "Ajouter un scénario", the four
+// The cash simulator screen, hosted by the shell's ScreenHost (which owns the
+// view model and starts the baseline read). `SimulatorView` draws the header with "Ajouter un scénario", the four
 // figure tiles, the two projected curves, the horizon stepper (3 to 36 months
 // by 3) and the active scenarios, and presents the add-scenario sheet.
 
@@ -12,11 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
@@ -24,23 +21,8 @@ class QVBoxLayout;
 namespace vermix {
 
 class ActivityIndicator;
-class AppState;
 class GlassPrimaryButton;
 class ProjectionChart;
-
-class SimulatorViewModelBox : public QObject {
-    Q_OBJECT
-
-public:
-    explicit SimulatorViewModelBox(QObject* parent = nullptr);
-    ~SimulatorViewModelBox() override;
-
-    SimulatorViewModel* vm() const { return m_vm.get(); }
-    void setVm(std::unique_ptr<SimulatorViewModel> vm);
-
-private:
-    std::unique_ptr<SimulatorViewModel> m_vm;
-};
 
 // One figure: its label over the amount in whole euros.
 class SummaryTile : public QWidget {
@@ -57,13 +39,14 @@ private:
     QColor m_tint;
 };
 
-class SimulatorContent : public QWidget {
+class SimulatorView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SimulatorContent(SimulatorViewModel& vm, QWidget* parent = nullptr);
-    ~SimulatorContent() override;
+    explicit SimulatorView(SimulatorViewModel& vm, QWidget* parent = nullptr);
+    ~SimulatorView() override;
 
+    SimulatorViewModel& viewModel() const { return *m_vm; }
     void refresh();
     // "48250 €": to the whole euro, no grouping.
     static QString euroText(double euros);
@@ -97,26 +80,6 @@ private:
     QVBoxLayout* m_rows = nullptr;
     std::vector<QUuid> m_shownScenarios;
     QPointer<AddScenarioSheet> m_sheet;
-};
-
-class SimulatorView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit SimulatorView(AppState& state, QWidget* parent = nullptr);
-    ~SimulatorView() override;
-
-    SimulatorViewModelBox& box() const { return *m_box; }
-    SimulatorContent* content() const { return m_content; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppState& m_state;
-    SimulatorViewModelBox* m_box = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    SimulatorContent* m_content = nullptr;
 };
 
 } // namespace vermix

@@ -29,7 +29,7 @@ CorporateTaxTab::CorporateTaxTab(TaxReturnsViewModel& vm, QWidget* parent)
     outer->addWidget(glassPanel(content, 18, 0));
 
     auto* yearRow = new QHBoxLayout;
-    yearRow->addWidget(plainLabel(QStringLiteral("Exercice"), styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.5)));
+    yearRow->addWidget(plainLabel(QStringLiteral("Exercice"), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.5)));
     m_years = new QComboBox;
     m_years->setAccessibleName(QStringLiteral("Exercice"));
     m_years->setMaximumWidth(320);
@@ -47,7 +47,7 @@ CorporateTaxTab::CorporateTaxTab(TaxReturnsViewModel& vm, QWidget* parent)
     busy->setContentsMargins(0, 30, 0, 30);
     busy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
     column->addWidget(m_busyRow);
-    m_hint = plainLabel(QStringLiteral("Sélectionnez un exercice comptable."), styleFont(TextStyle::Caption), theme::black(0.4));
+    m_hint = plainLabel(QStringLiteral("Sélectionnez un exercice comptable."), theme::font(TextStyle::Caption), theme::black(0.4));
     column->addWidget(m_hint);
 
     m_estimate = new QWidget;

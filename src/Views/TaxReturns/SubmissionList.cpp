@@ -78,8 +78,8 @@ void SubmissionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QRect r = option.rect.adjusted(6, 6, -6, -6);
     if (option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected)
         p->fillRect(option.rect, theme::black(0.04));
-    const QFont title = styleFont(TextStyle::Callout, QFont::Bold);
-    const QFont caption = styleFont(TextStyle::Caption2);
+    const QFont title = theme::font(TextStyle::Callout, QFont::Bold);
+    const QFont caption = theme::font(TextStyle::Caption2);
     const QFontMetrics tm(title);
     p->setFont(title);
     p->setPen(theme::black(0.85));

@@ -12,7 +12,7 @@ using namespace taxui;
 
 QLabel* declarationSectionTitle(const QString& text)
 {
-    QLabel* label = plainLabel(text, styleFont(TextStyle::Caption, QFont::Bold), theme::accent());
+    QLabel* label = plainLabel(text, theme::font(TextStyle::Caption, QFont::Bold), theme::accent());
     label->setWordWrap(true);
     return label;
 }
@@ -119,7 +119,7 @@ TvaField::TvaField(const QString& label, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    QLabel* title = plainLabel(label, styleFont(TextStyle::Caption2), theme::black(0.5));
+    QLabel* title = plainLabel(label, theme::font(TextStyle::Caption2), theme::black(0.5));
     title->setWordWrap(true);
     column->addWidget(title);
     m_field = new AmountField(QStringLiteral("0,00"));
@@ -133,7 +133,7 @@ TvaRateRow::TvaRateRow(const QString& label, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    QLabel* title = plainLabel(label, styleFont(TextStyle::Caption), theme::black(0.65));
+    QLabel* title = plainLabel(label, theme::font(TextStyle::Caption), theme::black(0.65));
     title->setFixedWidth(180);
     title->setWordWrap(true);
     row->addWidget(title);
@@ -164,9 +164,9 @@ TvaFigureRow::TvaFigureRow(const QString& label, QWidget* parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_label = plainLabel(label, styleFont(TextStyle::Caption), theme::black(0.6));
+    m_label = plainLabel(label, theme::font(TextStyle::Caption), theme::black(0.6));
     m_label->setWordWrap(true);
-    m_value = plainLabel(figureText(0), styleFont(TextStyle::Caption, QFont::Bold), theme::black(0.8));
+    m_value = plainLabel(figureText(0), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.8));
     row->addWidget(m_label, 1);
     row->addWidget(m_value, 0, Qt::AlignRight);
     setAccessibleName(label);
@@ -176,8 +176,8 @@ void TvaFigureRow::set(double value, bool bold, const QColor& tint)
 {
     m_bold = bold;
     m_value->setText(figureText(value));
-    m_label->setFont(bold ? styleFont(TextStyle::Callout, QFont::Bold) : styleFont(TextStyle::Caption));
-    m_value->setFont(bold ? styleFont(TextStyle::Callout, QFont::Bold) : styleFont(TextStyle::Caption, QFont::Bold));
+    m_label->setFont(bold ? theme::font(TextStyle::Callout, QFont::Bold) : theme::font(TextStyle::Caption));
+    m_value->setFont(bold ? theme::font(TextStyle::Callout, QFont::Bold) : theme::font(TextStyle::Caption, QFont::Bold));
     theme::setTextColor(m_label, bold ? tint : theme::black(0.6));
     theme::setTextColor(m_value, bold ? tint : theme::black(0.8));
     setAccessibleDescription(m_value->text());
@@ -199,8 +199,8 @@ KpiTile::KpiTile(const QString& label, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(4);
-    column->addWidget(plainLabel(label, styleFont(TextStyle::Caption2), theme::black(0.5)));
-    m_value = plainLabel(figureText(0), styleFont(TextStyle::Title3, QFont::Bold), theme::black(0.85));
+    column->addWidget(plainLabel(label, theme::font(TextStyle::Caption2), theme::black(0.5)));
+    m_value = plainLabel(figureText(0), theme::font(TextStyle::Title3, QFont::Bold), theme::black(0.85));
     column->addWidget(m_value);
     setAccessibleName(label);
 }

@@ -1,6 +1,5 @@
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 
-#include "ViewModels/AppState.hpp"
 #include "Views/DesignSystem/FilePanels.hpp"
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
@@ -8,7 +7,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,24 +14,15 @@ namespace vermix {
 
 using namespace taxui;
 
-TaxReturnsViewModelBox::TaxReturnsViewModelBox(QObject* parent)
-    : QObject(parent)
-{
-}
-
-TaxReturnsViewModelBox::~TaxReturnsViewModelBox() = default;
-
-void TaxReturnsViewModelBox::setVm(std::unique_ptr<TaxReturnsViewModel> vm)
-{
-    m_vm = std::move(vm);
-}
-
 // ---- Content ---------------------------------------------------------------------------------------
 
-TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
+TaxReturnsView::TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
 {
+    vm.setSaveChooser([self = QPointer<QWidget>(this)](QString name) { return SavePanel::choose(self, std::move(name)); });
+    vm.setClipboardWriter([](const QString& text) { clipboardWriter()(text); });
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(22);
@@ -45,7 +34,7 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
     QLabel* subtitle = theme::makeLabel(
         QStringLiteral("TVA et IS — remplissez chaque période (même celles déjà déclarées dans un ancien logiciel), "
                        "validez, et l'écriture comptable correspondante est générée automatiquement."),
-        styleFont(TextStyle::Subheadline), theme::black(0.45));
+        theme::font(TextStyle::Subheadline), theme::black(0.45));
     subtitle->setWordWrap(true);
     header->addWidget(subtitle);
     column->addLayout(header);
@@ -59,7 +48,7 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
                                          "les télétransmet pas. Recopiez les montants sur ")
                               + QString::fromLatin1(kTaxAdministrationSite)
                               + QStringLiteral(" le temps de l'accréditation \"Partenaire EDI\"."),
-                          styleFont(TextStyle::Caption), theme::black(0.55));
+                          theme::font(TextStyle::Caption), theme::black(0.55));
     m_notice->setWordWrap(true);
     noticeRow->addWidget(m_notice, 1);
     column->addWidget(notice);
@@ -74,7 +63,7 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
     auto* error = new QHBoxLayout(m_error);
     error->setContentsMargins(0, 0, 0, 0);
     error->addWidget(theme::makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), red(), 14), 0, Qt::AlignTop);
-    m_errorText = plainLabel(QString(), styleFont(TextStyle::Body), red());
+    m_errorText = plainLabel(QString(), theme::font(TextStyle::Body), red());
     m_errorText->setWordWrap(true);
     error->addWidget(m_errorText, 1);
     column->addWidget(m_error);
@@ -95,20 +84,20 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
     auto* configColumn = new QVBoxLayout(config);
     configColumn->setContentsMargins(16, 16, 16, 16);
     m_configToggle = disclosureButton(QStringLiteral("Configuration (régime TVA, partenaire DGFiP)"),
-                                      styleFont(TextStyle::Callout, QFont::DemiBold));
+                                      theme::font(TextStyle::Callout, QFont::DemiBold));
     configColumn->addWidget(m_configToggle, 0, Qt::AlignLeft);
     m_configBody = new QWidget;
     auto* body = new QVBoxLayout(m_configBody);
     body->setContentsMargins(0, 12, 0, 0);
     body->setSpacing(12);
-    body->addWidget(plainLabel(QStringLiteral("Régime de TVA"), styleFont(TextStyle::Caption), theme::black(0.55)));
+    body->addWidget(plainLabel(QStringLiteral("Régime de TVA"), theme::font(TextStyle::Caption), theme::black(0.55)));
     m_regime = new SegmentedPicker({{QStringLiteral("monthly"), QStringLiteral("Mensuel")},
                                     {QStringLiteral("quarterly"), QStringLiteral("Trimestriel")},
                                     {QStringLiteral("annual_simplified"), QStringLiteral("Réel simplifié (CA12)")}},
                                    QStringLiteral("Régime de TVA"));
     m_regime->setMaximumWidth(420);
     body->addWidget(m_regime);
-    body->addWidget(plainLabel(QStringLiteral("Environnement EDI"), styleFont(TextStyle::Caption), theme::black(0.55)));
+    body->addWidget(plainLabel(QStringLiteral("Environnement EDI"), theme::font(TextStyle::Caption), theme::black(0.55)));
     m_environment = new SegmentedPicker({{QStringLiteral("sandbox"), QStringLiteral("Bac à sable (sandbox)")},
                                          {QStringLiteral("production"), QStringLiteral("Production")}},
                                         QStringLiteral("Environnement EDI"));
@@ -140,13 +129,13 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
     // History.
     auto* history = new QVBoxLayout;
     history->setSpacing(10);
-    history->addWidget(plainLabel(QStringLiteral("Historique"), styleFont(TextStyle::Headline), theme::black(0.7)));
+    history->addWidget(plainLabel(QStringLiteral("Historique"), theme::font(TextStyle::Headline), theme::black(0.7)));
     m_historyBusy = new QWidget;
     auto* historyBusy = new QHBoxLayout(m_historyBusy);
     historyBusy->setContentsMargins(0, 20, 0, 20);
     historyBusy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
     history->addWidget(m_historyBusy);
-    m_historyEmpty = plainLabel(QStringLiteral("Aucune déclaration pour l'instant."), styleFont(TextStyle::Caption),
+    m_historyEmpty = plainLabel(QStringLiteral("Aucune déclaration pour l'instant."), theme::font(TextStyle::Caption),
                                 theme::black(0.4));
     history->addWidget(m_historyEmpty);
     auto* listBox = new QWidget;
@@ -162,11 +151,11 @@ TaxReturnsContent::TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent)
     column->addLayout(history);
     column->addStretch(1);
 
-    connect(&vm, &TaxReturnsViewModel::changed, this, &TaxReturnsContent::scheduleRefresh);
+    connect(&vm, &TaxReturnsViewModel::changed, this, &TaxReturnsView::scheduleRefresh);
     refresh();
 }
 
-void TaxReturnsContent::scheduleRefresh()
+void TaxReturnsView::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
@@ -177,7 +166,7 @@ void TaxReturnsContent::scheduleRefresh()
     });
 }
 
-void TaxReturnsContent::refresh()
+void TaxReturnsView::refresh()
 {
     if (!m_vm)
         return;
@@ -237,47 +226,6 @@ TaxReturnsView::ClipboardWriter TaxReturnsView::clipboardWriter()
 void TaxReturnsView::setClipboardWriterForTesting(ClipboardWriter writer)
 {
     clipboardOverride() = std::move(writer);
-}
-
-TaxReturnsView::TaxReturnsView(AppState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_box(new TaxReturnsViewModelBox(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    setUpClearScrollArea(m_scroll);
-    auto* waiting = new QWidget;
-    auto* centre = new QVBoxLayout(waiting);
-    centre->setContentsMargins(40, 40, 40, 40);
-    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
-    centre->addStretch(1);
-    m_scroll->setWidget(waiting);
-    layout->addWidget(m_scroll);
-}
-
-TaxReturnsView::~TaxReturnsView()
-{
-    // The content goes before the view model it observes.
-    delete m_scroll;
-    m_scroll = nullptr;
-}
-
-void TaxReturnsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_box->vm())
-        return;
-    m_box->setVm(std::make_unique<TaxReturnsViewModel>(m_state.api(), m_state.toast()));
-    TaxReturnsViewModel* vm = m_box->vm();
-    QPointer<QWidget> self(this);
-    vm->setSaveChooser([self](QString name) { return SavePanel::choose(self, std::move(name)); });
-    vm->setClipboardWriter([](const QString& text) { clipboardWriter()(text); });
-    m_content = new TaxReturnsContent(*vm);
-    m_content->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content);
-    vm->load();
 }
 
 } // namespace vermix

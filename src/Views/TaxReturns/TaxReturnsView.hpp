@@ -1,8 +1,7 @@
 #pragma once
 
-// The tax-returns screen. `TaxReturnsView` is the entry view the shell shows:
-// it owns the view model's holder, makes the view model the first time it is
-// shown and starts its first load. `TaxReturnsContent` draws it: header, the
+// The tax-returns screen, hosted by the shell's ScreenHost (which owns the view
+// model and starts its first load). `TaxReturnsView` draws it: header, the
 // notice that nothing is transmitted, busy and error lines, the tab picker,
 // the configuration panel, the selected tab and the declaration history.
 // Redraws follow the view model's changed() signal, one per event-loop turn.
@@ -14,13 +13,9 @@
 #include <QPointer>
 
 #include <functional>
-#include <memory>
-
-class QScrollArea;
 
 namespace vermix {
 
-class AppState;
 class CorporateTaxTab;
 class SubmissionList;
 class VatTab;
@@ -28,25 +23,20 @@ class VatTab;
 // The module's domain in the notice.
 inline constexpr const char* kTaxAdministrationSite = "impots.gouv.fr";
 
-class TaxReturnsViewModelBox : public QObject {
+class TaxReturnsView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TaxReturnsViewModelBox(QObject* parent = nullptr);
-    ~TaxReturnsViewModelBox() override;
-    TaxReturnsViewModel* vm() const { return m_vm.get(); }
-    void setVm(std::unique_ptr<TaxReturnsViewModel> vm);
+    using ClipboardWriter = TaxReturnsViewModel::ClipboardWriter;
 
-private:
-    std::unique_ptr<TaxReturnsViewModel> m_vm;
-};
+    explicit TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent = nullptr);
 
-class TaxReturnsContent : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TaxReturnsContent(TaxReturnsViewModel& vm, QWidget* parent = nullptr);
+    TaxReturnsViewModel& viewModel() const { return *m_vm; }
     void refresh();
+
+    // The system clipboard, unless a test put its own writer in place.
+    static ClipboardWriter clipboardWriter();
+    static void setClipboardWriterForTesting(ClipboardWriter writer);
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* noticeLabel() const { return m_notice; }
@@ -91,33 +81,6 @@ private:
     QLabel* m_historyEmpty = nullptr;
     QWidget* m_historyPanel = nullptr;
     SubmissionList* m_history = nullptr;
-};
-
-class TaxReturnsView : public QWidget {
-    Q_OBJECT
-
-public:
-    using ClipboardWriter = TaxReturnsViewModel::ClipboardWriter;
-
-    explicit TaxReturnsView(AppState& state, QWidget* parent = nullptr);
-    ~TaxReturnsView() override;
-
-    TaxReturnsViewModelBox& box() const { return *m_box; }
-    TaxReturnsContent* content() const { return m_content; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-    // The system clipboard, unless a test put its own writer in place.
-    static ClipboardWriter clipboardWriter();
-    static void setClipboardWriterForTesting(ClipboardWriter writer);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppState& m_state;
-    TaxReturnsViewModelBox* m_box = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    TaxReturnsContent* m_content = nullptr;
 };
 
 } // namespace vermix

@@ -8,7 +8,7 @@ QPushButton* plainButton(const QString& text, const QColor& colour, const QStrin
 {
     auto* button = new QPushButton(text);
     button->setFlat(true);
-    button->setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    button->setFont(theme::font(TextStyle::Caption, QFont::Bold));
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(text);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; background: transparent; }"));
@@ -23,7 +23,7 @@ QPushButton* plainButton(const QString& text, const QColor& colour, const QStrin
 Pill::Pill(QWidget* parent)
     : QWidget(parent)
 {
-    setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    setFont(theme::font(TextStyle::Caption, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -49,10 +49,7 @@ void Pill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_fill);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    drawCapsule(p, QRectF(rect()), m_fill);
     const QFontMetrics m(font());
     int x = 10;
     if (!m_symbol.isEmpty()) {
@@ -95,7 +92,7 @@ BusyButton::BusyButton(const QString& text, const QColor& colour, const QString&
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
-    setFont(styleFont(TextStyle::Caption, QFont::Bold));
+    setFont(theme::font(TextStyle::Caption, QFont::Bold));
     theme::setTextColor(this, primary ? Qt::white : colour);
     if (!symbol.isEmpty()) {
         m_icon = vermix::icon(symbol, primary ? QColor(Qt::white) : colour, 12);
@@ -191,7 +188,7 @@ SegmentedPicker::SegmentedPicker(std::vector<Choice> choices, const QString& acc
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setAccessibleName(accessibleName + QStringLiteral(" : ") + c.label);
-        b->setFont(styleFont(TextStyle::Callout));
+        b->setFont(theme::font(TextStyle::Callout));
         b->setStyleSheet(QStringLiteral(
             "QPushButton { border: 1px solid rgba(0,0,0,20); border-radius: 7px; padding: 5px 12px;"
             " background: rgba(255,255,255,150); }"

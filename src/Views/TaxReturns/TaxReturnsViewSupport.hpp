@@ -26,11 +26,6 @@ inline QColor red(qreal o = 1.0) { return theme::named(NamedColor::Red, o); }
 inline QColor orange(qreal o = 1.0) { return theme::named(NamedColor::Orange, o); }
 inline QColor blue(qreal o = 1.0) { return theme::named(NamedColor::Blue, o); }
 
-inline QFont styleFont(TextStyle style, QFont::Weight weight = QFont::Normal)
-{
-    return theme::font(style, weight);
-}
-
 // A label showing outside text verbatim.
 inline QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour)
 {

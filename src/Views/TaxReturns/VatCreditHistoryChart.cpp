@@ -51,7 +51,7 @@ void VatCreditHistoryChart::refresh()
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setFont(styleFont(TextStyle::Caption2));
+    chart->legend()->setFont(theme::font(TextStyle::Caption2));
     m_credit = new QLineSeries;
     m_credit->setName(QStringLiteral("Crédit à reporter"));
     m_credit->setColor(green());
@@ -71,11 +71,11 @@ void VatCreditHistoryChart::refresh()
     chart->addSeries(m_due);
     auto* x = new QBarCategoryAxis;
     x->append(m_categories);
-    x->setLabelsFont(styleFont(TextStyle::Caption2));
+    x->setLabelsFont(theme::font(TextStyle::Caption2));
     auto* y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.1 : 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setLabelsFont(styleFont(TextStyle::Caption2));
+    y->setLabelsFont(theme::font(TextStyle::Caption2));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QLineSeries* s : {m_credit, m_due}) {

@@ -153,7 +153,7 @@ QWidget* disclosure(const QString& title, QWidget* content, QToolButton** toggle
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QToolButton* button = disclosureButton(title, styleFont(TextStyle::Caption2));
+    QToolButton* button = disclosureButton(title, theme::font(TextStyle::Caption2));
     column->addWidget(button, 0, Qt::AlignLeft);
     column->addWidget(content);
     content->setVisible(false);
@@ -164,7 +164,7 @@ QWidget* disclosure(const QString& title, QWidget* content, QToolButton** toggle
 
 QLabel* caption(const QString& text)
 {
-    return plainLabel(text, styleFont(TextStyle::Caption2, QFont::Bold), theme::black(0.4));
+    return plainLabel(text, theme::font(TextStyle::Caption2, QFont::Bold), theme::black(0.4));
 }
 
 } // namespace

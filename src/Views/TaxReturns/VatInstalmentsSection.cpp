@@ -103,8 +103,8 @@ void VatInstalmentsSection::rebuild()
         row->setSpacing(12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(plainLabel(r.title, styleFont(TextStyle::Callout, QFont::Bold), theme::black(0.85)));
-        texts->addWidget(plainLabel(r.subtitle, styleFont(TextStyle::Caption2), theme::black(0.45)));
+        texts->addWidget(plainLabel(r.title, theme::font(TextStyle::Callout, QFont::Bold), theme::black(0.85)));
+        texts->addWidget(plainLabel(r.subtitle, theme::font(TextStyle::Caption2), theme::black(0.45)));
         row->addLayout(texts);
         row->addStretch(1);
         if (r.paid) {

@@ -29,7 +29,7 @@ QWidget* tintedRow(QLabel** icon, QLabel** text, const QColor& fill, qreal radiu
     *icon = new QLabel;
     (*icon)->setFixedSize(14, 14);
     row->addWidget(*icon, 0, Qt::AlignTop);
-    *text = plainLabel(QString(), styleFont(TextStyle::Caption), theme::black(0.65));
+    *text = plainLabel(QString(), theme::font(TextStyle::Caption), theme::black(0.65));
     (*text)->setWordWrap(true);
     row->addWidget(*text, 1);
     return box;
@@ -88,10 +88,10 @@ VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     nav->setSpacing(14);
     m_previous = symbolButton(QStringLiteral("chevron.left"), theme::accent(), 14, QStringLiteral("Période précédente"));
     m_next = symbolButton(QStringLiteral("chevron.right"), theme::accent(), 14, QStringLiteral("Période suivante"));
-    m_periodLabel = plainLabel(QStringLiteral("—"), styleFont(TextStyle::Title3, QFont::Bold), theme::black(0.85));
+    m_periodLabel = plainLabel(QStringLiteral("—"), theme::font(TextStyle::Title3, QFont::Bold), theme::black(0.85));
     m_periodLabel->setAlignment(Qt::AlignCenter);
     m_periodLabel->setMinimumWidth(220);
-    m_regime = plainLabel(QString(), styleFont(TextStyle::Caption), theme::black(0.4));
+    m_regime = plainLabel(QString(), theme::font(TextStyle::Caption), theme::black(0.4));
     nav->addWidget(m_previous);
     nav->addWidget(m_periodLabel);
     nav->addWidget(m_next);

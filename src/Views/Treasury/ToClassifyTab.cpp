@@ -329,9 +329,7 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QString label = QStringLiteral("Classer");
         const int w = 12 + 4 + buttonMetrics.horizontalAdvance(label) + 16;
         const QRect box(button.right() - w + 1, button.top() + 4, w, button.height() - 8);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accent(0.10));
-        p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+        drawCapsule(p, QRectF(box), theme::accent(0.10));
         drawSymbol(p, QRectF(box.left() + 8, box.center().y() - 6, 12, 12), QStringLiteral("sparkles"), theme::accent(), 12);
         drawText(p, box.adjusted(24, 0, -8, 0), label, buttonFont, theme::accent());
     }

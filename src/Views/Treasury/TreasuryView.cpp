@@ -1,7 +1,6 @@
 #include "Views/Treasury/TreasuryView.hpp"
 
 #include "Models/NumberText.hpp"
-#include "ViewModels/AppState.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
@@ -14,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,26 +26,14 @@ using theme::TextStyle;
 
 } // namespace
 
-TreasuryViewModelBox::TreasuryViewModelBox(QObject* parent)
-    : QObject(parent)
-{
-}
-
-TreasuryViewModelBox::~TreasuryViewModelBox() = default;
-
-void TreasuryViewModelBox::setVm(std::unique_ptr<TreasuryViewModel> vm)
-{
-    m_vm = std::move(vm);
-}
-
-QString TreasuryContent::subtitleFor(std::size_t accountCount)
+QString TreasuryView::subtitleFor(std::size_t accountCount)
 {
     if (accountCount < 2)
         return QStringLiteral("Classement des opérations assisté par IA");
     return qstr(numtext::integer(std::int64_t(accountCount))) + QStringLiteral(" comptes connectés · classement assisté par IA");
 }
 
-TreasuryContent::TreasuryContent(TreasuryViewModel& vm, QWidget* parent)
+TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
 {
@@ -144,22 +130,22 @@ TreasuryContent::TreasuryContent(TreasuryViewModel& vm, QWidget* parent)
             return;
         m_vm->setSelectedFiscalYear(m_vm->fiscalYears()[std::size_t(index)]);
     });
-    connect(&vm, &TreasuryViewModel::changed, this, &TreasuryContent::scheduleRefresh);
+    connect(&vm, &TreasuryViewModel::changed, this, &TreasuryView::scheduleRefresh);
     refresh();
 }
 
-TreasuryContent::~TreasuryContent()
+TreasuryView::~TreasuryView()
 {
     if (m_sheet)
         delete m_sheet.data();
 }
 
-QPushButton* TreasuryContent::tabButton(TreasuryTab tab) const
+QPushButton* TreasuryView::tabButton(TreasuryTab tab) const
 {
     return qobject_cast<QPushButton*>(m_tabs->button(int(tab)));
 }
 
-void TreasuryContent::scheduleRefresh()
+void TreasuryView::scheduleRefresh()
 {
     // The sheet follows at once: a record that is gone must not stay on screen.
     syncSheet();
@@ -172,7 +158,7 @@ void TreasuryContent::scheduleRefresh()
     });
 }
 
-void TreasuryContent::syncFiscalYears()
+void TreasuryView::syncFiscalYears()
 {
     const QSignalBlocker blocker(m_fiscalYear);
     if (m_shownYears != m_vm->fiscalYearsRevision()) {
@@ -191,7 +177,7 @@ void TreasuryContent::syncFiscalYears()
     m_fiscalYear->setCurrentIndex(current);
 }
 
-void TreasuryContent::syncSheet()
+void TreasuryView::syncSheet()
 {
     if (!m_vm)
         return;
@@ -214,7 +200,7 @@ void TreasuryContent::syncSheet()
     m_sheet->open();
 }
 
-void TreasuryContent::refresh()
+void TreasuryView::refresh()
 {
     if (!m_vm)
         return;
@@ -239,45 +225,6 @@ void TreasuryContent::refresh()
     m_filters->refresh();
     m_toClassify->refresh();
     syncSheet();
-}
-
-TreasuryView::TreasuryView(AppState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_box(new TreasuryViewModelBox(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    setUpClearScrollArea(m_scroll);
-    auto* waiting = new QWidget;
-    waiting->setAutoFillBackground(false);
-    auto* centre = new QVBoxLayout(waiting);
-    centre->setContentsMargins(40, 40, 40, 40);
-    centre->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
-    centre->addStretch(1);
-    m_scroll->setWidget(waiting);
-    layout->addWidget(m_scroll);
-}
-
-TreasuryView::~TreasuryView()
-{
-    // The content goes before the view model it observes.
-    delete m_scroll;
-    m_scroll = nullptr;
-}
-
-void TreasuryView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_box->vm())
-        return;
-    m_box->setVm(std::make_unique<TreasuryViewModel>(m_state.api(), m_state.toast()));
-    TreasuryViewModel* vm = m_box->vm();
-    m_content = new TreasuryContent(*vm);
-    m_content->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content); // deletes the progress indicator
-    vm->load();
 }
 
 } // namespace vermix

@@ -1,8 +1,7 @@
 #pragma once
 
-// The treasury screen. `TreasuryView` is the entry view the shell shows: it
-// owns the view model's holder, makes the view model the first time it is
-// shown and starts its first load. `TreasuryContent` draws the frame: header
+// The treasury screen, hosted by the shell's ScreenHost (which owns the view
+// model and starts its first load). `TreasuryView` draws the frame: header
 // (title, connected subtitle, fiscal-year picker), busy row, error banner,
 // then the invitation to connect a bank or the connected dashboard (balance,
 // tabs, filter bar, the selected tab), and presents the classification sheet
@@ -17,44 +16,25 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 
 namespace vermix {
 
 class ActivityIndicator;
-class AppState;
 class BalanceHero;
 class EmptyBankState;
 class FilterBar;
 class ToClassifyTab;
 
-// The holder of the screen's view model: empty until the screen is first shown.
-class TreasuryViewModelBox : public QObject {
+class TreasuryView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TreasuryViewModelBox(QObject* parent = nullptr);
-    ~TreasuryViewModelBox() override;
-
-    TreasuryViewModel* vm() const { return m_vm.get(); }
-    void setVm(std::unique_ptr<TreasuryViewModel> vm);
-
-private:
-    std::unique_ptr<TreasuryViewModel> m_vm;
-};
-
-class TreasuryContent : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TreasuryContent(TreasuryViewModel& vm, QWidget* parent = nullptr);
-    ~TreasuryContent() override;
+    explicit TreasuryView(TreasuryViewModel& vm, QWidget* parent = nullptr);
+    ~TreasuryView() override;
 
     TreasuryViewModel& viewModel() const { return *m_vm; }
     // Redraws now (normally coalesced per event-loop turn).
@@ -102,28 +82,6 @@ private:
     ToClassifyTab* m_toClassify = nullptr;
     QWidget* m_classified = nullptr;
     QPointer<ClassifySheet> m_sheet;
-};
-
-// The treasury screen as the shell shows it.
-class TreasuryView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TreasuryView(AppState& state, QWidget* parent = nullptr);
-    ~TreasuryView() override;
-
-    TreasuryViewModelBox& box() const { return *m_box; }
-    TreasuryContent* content() const { return m_content; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppState& m_state;
-    TreasuryViewModelBox* m_box = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    TreasuryContent* m_content = nullptr;
 };
 
 } // namespace vermix

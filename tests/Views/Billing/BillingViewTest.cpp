@@ -57,13 +57,13 @@ protected:
     std::shared_ptr<testing::FakeBilling> billing;
     testing::ModuleRig<BillingViewModel> rig {[this](FakeServer& server) { billing = testing::installBilling(server); }};
     BillingViewModel& vm = *rig.vm;
-    std::unique_ptr<BillingScreen> screen;
+    std::unique_ptr<BillingView> screen;
 
     void SetUp() override
     {
         vm.setToday([] { return QDate(2025, 6, 20); });
         runTask(vm.load());
-        screen = std::make_unique<BillingScreen>(vm);
+        screen = std::make_unique<BillingView>(vm);
         screen->resize(1000, 800);
         screen->show();
         QTest::qWait(20);

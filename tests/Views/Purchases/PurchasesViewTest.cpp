@@ -70,7 +70,7 @@ protected:
     ToastService toast;
     std::unique_ptr<PurchasesViewModel> vm;
     std::unique_ptr<GlassBackground> root;
-    PurchasesContent* content = nullptr;
+    PurchasesView* content = nullptr;
     QTemporaryDir dir;
 
     void SetUp() override
@@ -89,7 +89,7 @@ protected:
         root->setClock([] { return 7.0; });
         auto* row = new QHBoxLayout(root.get());
         row->setContentsMargins(16, 16, 16, 16);
-        content = new PurchasesContent(*vm);
+        content = new PurchasesView(*vm);
         auto* scroll = new QScrollArea;
         setUpClearScrollArea(scroll);
         scroll->setWidget(content);

@@ -29,7 +29,7 @@ class SimulatorViewTest : public ::testing::Test {
 protected:
     testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) { testing::installTreasury(server); }};
     SimulatorViewModel& vm = *rig.vm;
-    std::unique_ptr<SimulatorContent> content = std::make_unique<SimulatorContent>(vm);
+    std::unique_ptr<SimulatorView> content = std::make_unique<SimulatorView>(vm);
 
     void TearDown() override { content.reset(); }
 };

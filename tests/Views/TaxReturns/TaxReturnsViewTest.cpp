@@ -37,7 +37,7 @@ protected:
         rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
             [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
         rig->vm->setClipboardWriter([](const QString& text) { TaxReturnsView::clipboardWriter()(text); });
-        content = std::make_unique<TaxReturnsContent>(*rig->vm);
+        content = std::make_unique<TaxReturnsView>(*rig->vm);
         content->resize(1100, 900);
         content->show();
         runTask(rig->vm->load());
@@ -71,7 +71,7 @@ protected:
 
     std::unique_ptr<ModuleRig<TaxReturnsViewModel>> rig;
     std::shared_ptr<testing::FakeTaxReturns> fake;
-    std::unique_ptr<TaxReturnsContent> content;
+    std::unique_ptr<TaxReturnsView> content;
     QString clipboard;
 };
 

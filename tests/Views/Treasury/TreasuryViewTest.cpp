@@ -41,7 +41,7 @@ protected:
         bank = testing::installTreasury(server);
     }};
     TreasuryViewModel& vm = *rig.vm;
-    std::unique_ptr<TreasuryContent> content = std::make_unique<TreasuryContent>(vm);
+    std::unique_ptr<TreasuryView> content = std::make_unique<TreasuryView>(vm);
 
     void TearDown() override { content.reset(); }
 
@@ -98,7 +98,7 @@ TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatI
     loadAll();
     testing::renderWidget(*content, QSize(1100, 900));
     EXPECT_EQ(content->subtitleLabel()->text(), QStringLiteral("2 comptes connectés · classement assisté par IA"));
-    EXPECT_EQ(TreasuryContent::subtitleFor(1), QStringLiteral("Classement des opérations assisté par IA"));
+    EXPECT_EQ(TreasuryView::subtitleFor(1), QStringLiteral("Classement des opérations assisté par IA"));
     EXPECT_EQ(content->fiscalYearPicker()->count(), 3);
     EXPECT_EQ(content->fiscalYearPicker()->currentText(), QStringLiteral("Exercice 2025"));
     EXPECT_TRUE(content->busyRow()->isHidden());
