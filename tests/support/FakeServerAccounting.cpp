@@ -58,7 +58,7 @@ BOOST_DESCRIBE_STRUCT(BookRecord, (), (entries))
 
 using namespace accountingfake;
 
-struct FakeAccountingBook::State {
+struct FakeAccountingBook::State : WriteLog {
     struct Entry {
         std::int64_t id = 0;
         std::int64_t entryNo = 0;
@@ -76,8 +76,6 @@ struct FakeAccountingBook::State {
     std::map<std::string, std::string> chart; // number → label
     std::set<std::string> deactivated;
     std::vector<FiscalYearFullDto> fiscalYears;
-    std::vector<std::string> writes;
-    std::ostream* writeLog = nullptr;
     std::int64_t nextLineId = 1;
     std::int64_t nextEntryId = 1;
     std::int64_t nextFiscalYearId = 1;
@@ -131,13 +129,6 @@ struct FakeAccountingBook::State {
                     return code;
             }
         return "ZZZ";
-    }
-    void logWrite(const RecordedRequest& request, int status)
-    {
-        const std::string text = describeWrite(request, status);
-        writes.push_back(text);
-        if (writeLog)
-            *writeLog << "écriture : " << text << std::endl;
     }
 };
 

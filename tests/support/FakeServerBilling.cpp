@@ -14,12 +14,10 @@
 
 namespace vermix::testing {
 
-struct FakeBilling::State {
+struct FakeBilling::State : WriteLog {
     mutable std::mutex mutex;
     std::vector<QuoteDto> quotes;
     std::vector<SalesInvoiceDto> invoices;
-    std::vector<std::string> writes;
-    std::ostream* writeLog = nullptr;
     std::string today;
     std::int64_t nextQuoteId = 1;
     std::int64_t nextInvoiceId = 1;
@@ -42,13 +40,7 @@ struct FakeBilling::State {
                 return &i;
         return nullptr;
     }
-    void logWrite(const RecordedRequest& request, int status)
-    {
-        const std::string text = describeWrite(request, status);
-        writes.push_back(text);
-        if (writeLog)
-            *writeLog << "facturation : " << text << std::endl;
-    }
+    State() { logPrefix = "facturation : "; }
 };
 
 namespace {

@@ -17,7 +17,7 @@
 
 namespace vermix::testing {
 
-struct FakePurchases::State {
+struct FakePurchases::State : WriteLog {
     mutable std::mutex mutex;
     std::vector<PurchaseInvoiceDto> invoices; // newest first, as the list is served
     std::map<std::int64_t, PurchaseSupplierDetailDto> suppliers;
@@ -27,8 +27,6 @@ struct FakePurchases::State {
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextSupplierId = 1;
     std::int64_t nextAssetId = 100;
-    std::vector<std::string> writes;
-    std::ostream* writeLog = nullptr;
 
     PurchaseInvoiceDto* invoice(std::int64_t id)
     {
@@ -38,13 +36,6 @@ struct FakePurchases::State {
         return nullptr;
     }
 
-    void logWrite(const RecordedRequest& request, int status)
-    {
-        const std::string text = describeWrite(request, status);
-        writes.push_back(text);
-        if (writeLog)
-            *writeLog << "écriture : " << text << std::endl;
-    }
 };
 
 namespace {

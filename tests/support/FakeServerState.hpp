@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace vermix::testing {
 
@@ -25,7 +27,23 @@ inline std::string describeWrite(const RecordedRequest& request, int status)
     return text;
 }
 
-// `State` has a `mutex` and `logWrite(request, status)`.
+// The writes a module's fake received, in order, also printed to `writeLog`
+// (the try-out server's standard output) behind `logPrefix`.
+struct WriteLog {
+    std::vector<std::string> writes;
+    std::ostream* writeLog = nullptr;
+    const char* logPrefix = "écriture : ";
+
+    void logWrite(const RecordedRequest& request, int status)
+    {
+        const std::string text = describeWrite(request, status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << logPrefix << text << std::endl;
+    }
+};
+
+// `State` has a `mutex` and `logWrite(request, status)` (from WriteLog).
 template <class State>
 class StateRoutes {
 public:

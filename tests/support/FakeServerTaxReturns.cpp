@@ -68,7 +68,7 @@ BOOST_DESCRIBE_STRUCT(ValidateAnswer, (), (success, accountingEntryId, nextPerio
 
 using namespace taxfake;
 
-struct FakeTaxReturns::State {
+struct FakeTaxReturns::State : WriteLog {
     struct VatReturn {
         std::int64_t id = 0;
         std::string start;
@@ -85,18 +85,9 @@ struct FakeTaxReturns::State {
     std::map<std::string, VatReturn> vatReturns;   // period start → return
     std::map<std::int64_t, TvaAcomptesDto> acomptes;
     std::map<std::int64_t, IsEstimateDto> estimates; // fiscal year → estimate and return
-    std::vector<std::string> writes;
-    std::ostream* writeLog = nullptr;
     std::int64_t nextId = 100;
     std::int64_t nextEntryId = 900;
 
-    void logWrite(const RecordedRequest& request, int status)
-    {
-        const std::string text = describeWrite(request, status);
-        writes.push_back(text);
-        if (writeLog)
-            *writeLog << "écriture : " << text << std::endl;
-    }
 };
 
 FakeTaxReturns::FakeTaxReturns(std::shared_ptr<State> state)

@@ -87,9 +87,8 @@ struct BankEntry {
 
 using namespace treasuryfake;
 
-struct FakeTreasuryBank::State {
+struct FakeTreasuryBank::State : WriteLog {
     mutable std::mutex mutex;
-    std::ostream* writeLog = nullptr;
     bool connected = true;
     std::string bridgeEmail;
     std::vector<BridgeAccountDto> accounts;
@@ -101,15 +100,7 @@ struct FakeTreasuryBank::State {
     std::vector<BankEntry> entries;           // newest first
     std::int64_t nextEntryId = 5001;
     std::int64_t nextEntryNo = 301;
-    std::vector<std::string> writes;
 
-    void logWrite(const RecordedRequest& request, int status)
-    {
-        const std::string text = describeWrite(request, status);
-        writes.push_back(text);
-        if (writeLog)
-            *writeLog << "écriture : " << text << std::endl;
-    }
 
     TransactionRecord* transaction(std::int64_t bridgeId)
     {
