@@ -6,6 +6,10 @@
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBilling.hpp"
+#include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "tour/TourDriver.hpp"
 
@@ -33,6 +37,10 @@ protected:
     {
         installAccounting(*server);
         installReleaseFeed(*server);
+        installBilling(*server);
+        installTreasury(*server);
+        installPurchases(*server);
+        installTaxReturns(*server);
     }
 
     void TearDown() override { server.reset(); }
@@ -90,6 +98,19 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("accounting-grand-livre"),
         QStringLiteral("accounting-fusion-de-comptes"),
         QStringLiteral("accounting-deplacement-de-ligne"),
+        // Each module's step found its screen and reached its last state.
+        QStringLiteral("treasury-a-classer"),
+        QStringLiteral("treasury-classement-suggere"),
+        QStringLiteral("treasury-sans-banque"),
+        QStringLiteral("billing-devis"),
+        QStringLiteral("billing-convertir-devis"),
+        QStringLiteral("billing-facture-situation"),
+        QStringLiteral("purchases-analyse"),
+        QStringLiteral("purchases-fiche-fournisseur"),
+        QStringLiteral("purchases-tableau-de-bord"),
+        QStringLiteral("edi-tva-totaux"),
+        QStringLiteral("edi-historique"),
+        QStringLiteral("simulator-deux-scenarios"),
         QStringLiteral("dashboard-toast-mise-a-jour"),
         QStringLiteral("dashboard-hors-ligne"),
         QStringLiteral("connexion-session-expiree"),
