@@ -3,6 +3,7 @@
 #include "Models/NumberText.hpp"
 
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace vermix {
 
@@ -79,6 +80,21 @@ TypedNumber readTypedNumber(const QString& text, bool commaAsPoint)
 QString invalidNumberMessage(const QString& typed)
 {
     return QStringLiteral("Saisie invalide : « %1 » n'est pas un nombre.").arg(typed.trimmed());
+}
+
+std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » ne peut pas être créé à cet emplacement.");
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return QStringLiteral("l'écriture de « ") + name + QStringLiteral(" » a échoué (espace disque insuffisant ?).");
+    }
+    if (!file.commit())
+        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » n'a pas pu être enregistré.");
+    return std::nullopt;
 }
 
 } // namespace vermix

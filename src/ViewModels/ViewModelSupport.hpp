@@ -11,6 +11,7 @@
 #include "Models/ApiException.hpp"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -126,6 +127,11 @@ QString displayWireDate(const QString& wireText);
 // A file name suggested from server or user text, reduced to a safe base name:
 // no directories, no leading dot, no control characters.
 QString safeFileName(const QString& suggested, const QString& fallback);
+
+// Writes `bytes` at `path` beside the target and renames over it: a failure
+// never leaves a truncated file, nor costs the file that was there. On
+// failure, the French reason.
+std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes);
 
 // A typed number. Empty text is `empty`; text that does not read as a number is
 // `invalid` (the caller sends nothing and shows invalidNumberMessage()).

@@ -3,7 +3,6 @@
 #include "Services/APIService.hpp"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vermix {
 
@@ -38,23 +37,6 @@ QString postKey(std::int64_t invoiceId)
 
 const QString kFormWrite = QStringLiteral("form");
 const QString kConvertWrite = QStringLiteral("convert");
-
-// Writes beside the target and renames over it: a failure never leaves a
-// truncated file, nor costs the file that was there. On failure, the reason.
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » ne peut pas être créé à cet emplacement.");
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return QStringLiteral("l'écriture de « ") + name + QStringLiteral(" » a échoué (espace disque insuffisant ?).");
-    }
-    if (!file.commit())
-        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » n'a pas pu être enregistré.");
-    return std::nullopt;
-}
 
 // A form field read as a number: the refusal names the field.
 std::optional<QString> readNumberField(const QString& label, const QString& text, std::optional<double>& out,
@@ -507,7 +489,7 @@ QCoro::Task<> BillingViewModel::downloadPdf(QString operation, QString path, QSt
     const std::optional<QString> chosen = co_await m_pickSaveLocation(suggestedName);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    if (const auto problem = writeFileAtomically(*chosen, *pdf.value))
+    if (const auto problem = saveFileAtomically(*chosen, *pdf.value))
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
     else
         showToast(QStringLiteral("PDF enregistré."), ToastType::success);

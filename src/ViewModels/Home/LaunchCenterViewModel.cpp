@@ -3,7 +3,6 @@
 #include "Services/APIService.hpp"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vermix {
 
@@ -52,7 +51,7 @@ QCoro::Task<> LaunchCenterViewModel::exportReadinessPdf()
         if (!self)
             co_return;
         if (path && !path->isEmpty()) {
-            if (const auto problem = writeFile(*path, *pdf.value))
+            if (const auto problem = saveFileAtomically(*path, *pdf.value))
                 showToast(QStringLiteral("Export PDF impossible : ") + *problem, ToastType::error);
             else
                 showToast(QStringLiteral("Dossier PDF exporté."), ToastType::success);
@@ -61,23 +60,6 @@ QCoro::Task<> LaunchCenterViewModel::exportReadinessPdf()
 
     m_isExporting = false;
     notify();
-}
-
-std::optional<QString> LaunchCenterViewModel::writeFile(const QString& path, const QByteArray& bytes)
-{
-    const QString name = QFileInfo(path).fileName();
-    // Written beside the target and renamed over it: a failure never leaves a
-    // truncated file, nor costs the file that was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » ne peut pas être créé à cet emplacement.");
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return QStringLiteral("l'écriture de « ") + name + QStringLiteral(" » a échoué (espace disque insuffisant ?).");
-    }
-    if (!file.commit())
-        return QStringLiteral("le fichier « ") + name + QStringLiteral(" » n'a pas pu être enregistré.");
-    return std::nullopt;
 }
 
 } // namespace vermix

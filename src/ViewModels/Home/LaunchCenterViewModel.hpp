@@ -42,9 +42,6 @@ public:
     QCoro::Task<> exportReadinessPdf();
 
 private:
-    // Writes the bytes to path, replacing any file there whole; on failure the
-    // French reason.
-    static std::optional<QString> writeFile(const QString& path, const QByteArray& bytes);
 
     bool m_isLoading = false;
     bool m_isExporting = false;

@@ -4,8 +4,6 @@
 #include "Services/APIService.hpp"
 #include "ViewModels/TaxReturns/VatArithmetic.hpp"
 
-#include <QSaveFile>
-
 #include <algorithm>
 
 namespace vermix {
@@ -27,11 +25,6 @@ const QString kIsSavePath = QStringLiteral("/api/v1/edi/is/save");
 const QString kIsPath = QStringLiteral("/api/v1/edi/is/");
 
 const QString kAnnualRegime = QStringLiteral("annual_simplified");
-
-QString qv(const QString& text)
-{
-    return ApiService::queryValue(text);
-}
 
 QString idText(std::int64_t id)
 {
@@ -277,8 +270,8 @@ QCoro::Task<> TaxReturnsViewModel::loadTvaPeriod()
     m_isLoadingTva = true;
     notify();
     const auto [start, end] = currentPeriodBounds();
-    const QString path = kPeriodPath + QStringLiteral("?start=") + qv(wireDate(start)) + QStringLiteral("&end=")
-        + qv(wireDate(end)) + QStringLiteral("&regime=") + qv(m_tvaRegime);
+    const QString path = kPeriodPath + QStringLiteral("?start=") + ApiService::queryValue(wireDate(start)) + QStringLiteral("&end=")
+        + ApiService::queryValue(wireDate(end)) + QStringLiteral("&regime=") + ApiService::queryValue(m_tvaRegime);
     auto out = co_await attempt(api().get<TvaPeriodDto>(path));
     if (!self || !loads().isCurrent(token, periodLoad))
         co_return;
@@ -300,7 +293,7 @@ QCoro::Task<> TaxReturnsViewModel::loadSubmissions(QString type)
     m_isLoadingSubmissions = true;
     notify();
     auto out = co_await attempt(
-        api().get<std::optional<EdiSubmissionsListDto>>(kSubmissionsPath + QStringLiteral("?type=") + qv(type)));
+        api().get<std::optional<EdiSubmissionsListDto>>(kSubmissionsPath + QStringLiteral("?type=") + ApiService::queryValue(type)));
     if (!self || !loads().isCurrent(token, submissionsLoad))
         co_return;
     m_submissions = out.ok() && *out.value ? (*out.value)->submissions.value_or(std::vector<EdiSubmissionSummaryDto> {})
@@ -519,8 +512,8 @@ QCoro::Task<NoValue> TaxReturnsViewModel::recalculateFlow()
     const std::string end = m_tvaPeriod->periodEnd;
     const auto token = loads().begin(ledgerLoad);
     auto out = co_await attempt(api().get<TvaLedgerValuesDto>(kLedgerPath + QStringLiteral("?start=")
-                                                              + qv(qstr(start)) + QStringLiteral("&end=")
-                                                              + qv(qstr(end))));
+                                                              + ApiService::queryValue(qstr(start)) + QStringLiteral("&end=")
+                                                              + ApiService::queryValue(qstr(end))));
     if (!self || !loads().isCurrent(token, ledgerLoad))
         co_return NoValue {};
     if (!out.ok()) {
@@ -550,8 +543,8 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveTvaDraft()
         showToast(invalidNumberMessage(m_unreadableBoxes.first()), ToastType::error);
         co_return std::nullopt;
     }
-    const QString path = kTvaSavePath + QStringLiteral("?start=") + qv(qstr(m_tvaPeriod->periodStart))
-        + QStringLiteral("&end=") + qv(qstr(m_tvaPeriod->periodEnd));
+    const QString path = kTvaSavePath + QStringLiteral("?start=") + ApiService::queryValue(qstr(m_tvaPeriod->periodStart))
+        + QStringLiteral("&end=") + ApiService::queryValue(qstr(m_tvaPeriod->periodEnd));
     const TvaBoxesDto body = m_boxes;
     WriteSteps<TvaDraftSaveResult> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
@@ -643,24 +636,11 @@ QCoro::Task<NoValue> TaxReturnsViewModel::downloadPdfFlow()
     const std::optional<QString> target = co_await m_saveChooser(suggested);
     if (!self || !target || target->isEmpty())
         co_return NoValue {};
-    QString error;
-    if (writeFileAtomically(*target, *out.value, &error))
-        showToast(QStringLiteral("PDF enregistré."), ToastType::success);
+    if (const auto problem = saveFileAtomically(*target, *out.value))
+        showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
     else
-        showToast(QStringLiteral("Téléchargement impossible : ") + error, ToastType::error);
+        showToast(QStringLiteral("PDF enregistré."), ToastType::success);
     co_return NoValue {};
-}
-
-bool TaxReturnsViewModel::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        if (file.isOpen())
-            file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 QCoro::Task<> TaxReturnsViewModel::validateAcompte(std::int64_t half, double amount)

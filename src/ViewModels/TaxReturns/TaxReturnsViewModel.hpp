@@ -197,7 +197,6 @@ private:
     QCoro::Task<NoValue> downloadPdfFlow();
     QCoro::Task<NoValue> validateIsFlow();
     QCoro::Task<> afterDelete(std::int64_t id);
-    static bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;

@@ -7,11 +7,11 @@
 
 namespace vermix {
 
-GrowingNotesField::GrowingNotesField(const QString& placeholder, QWidget* parent)
+GrowingNotesField::GrowingNotesField(const QString& hint, QWidget* parent)
     : QPlainTextEdit(parent)
 {
-    setPlaceholderText(placeholder);
-    setAccessibleName(placeholder);
+    setPlaceholderText(hint);
+    setAccessibleName(hint);
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -11,7 +11,7 @@ class GrowingNotesField : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit GrowingNotesField(const QString& placeholder, QWidget* parent = nullptr);
+    explicit GrowingNotesField(const QString& hint, QWidget* parent = nullptr);
 
     // Replaces the text unless it is already the same (keeps the cursor while typing).
     void setTextIfDifferent(const QString& text);

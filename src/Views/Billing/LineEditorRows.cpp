@@ -68,11 +68,11 @@ void LineEditorRows::rebuild()
         layout->setSpacing(8);
         Row row;
         row.lineId = line.id;
-        const auto field = [&](const QString& placeholder, Field which, int width) {
+        const auto field = [&](const QString& hint, Field which, int width) {
             auto* edit = new QLineEdit;
-            edit->setPlaceholderText(placeholder);
+            edit->setPlaceholderText(hint);
             edit->setFont(caption);
-            edit->setAccessibleName(QStringLiteral("Ligne %1 : %2").arg(number).arg(placeholder));
+            edit->setAccessibleName(QStringLiteral("Ligne %1 : %2").arg(number).arg(hint));
             if (width > 0)
                 edit->setFixedWidth(width);
             const QUuid id = line.id;

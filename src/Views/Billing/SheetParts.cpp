@@ -9,12 +9,12 @@ QLabel* title(const QString& text)
     return theme::makeLabel(text, theme::font(theme::TextStyle::Title3, QFont::Bold), theme::black(0.9));
 }
 
-QLineEdit* field(const QString& placeholder, std::function<void(const QString&)> write, QWidget* context,
+QLineEdit* field(const QString& hint, std::function<void(const QString&)> write, QWidget* context,
                  const QString& name)
 {
     auto* edit = new QLineEdit;
-    edit->setPlaceholderText(placeholder);
-    edit->setAccessibleName(name.isEmpty() ? placeholder : name);
+    edit->setPlaceholderText(hint);
+    edit->setAccessibleName(name.isEmpty() ? hint : name);
     QObject::connect(edit, &QLineEdit::textEdited, context, std::move(write));
     return edit;
 }

@@ -14,8 +14,8 @@ namespace vermix::sheetparts {
 
 QLabel* title(const QString& text);
 
-// A field whose edits go to `write`; its accessible name is the placeholder or `name`.
-QLineEdit* field(const QString& placeholder, std::function<void(const QString&)> write, QWidget* context,
+// A field whose edits go to `write`; its accessible name is the hint text or `name`.
+QLineEdit* field(const QString& hint, std::function<void(const QString&)> write, QWidget* context,
                  const QString& name = {});
 
 // "Label :" [field] ["%"], centred vertically.

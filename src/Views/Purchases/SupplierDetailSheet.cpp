@@ -74,10 +74,10 @@ private:
     const SupplierHistoryModel& m_model;
 };
 
-QLineEdit* formField(const QString& placeholder, QVBoxLayout* into, QHBoxLayout* row = nullptr)
+QLineEdit* formField(const QString& hint, QVBoxLayout* into, QHBoxLayout* row = nullptr)
 {
-    QLineEdit* edit = makePlainLineEdit(placeholder);
-    edit->setAccessibleName(placeholder);
+    QLineEdit* edit = makePlainLineEdit(hint);
+    edit->setAccessibleName(hint);
     GlassField* field = glassFieldStyle(edit, false);
     if (row)
         row->addWidget(field, 1);

@@ -37,10 +37,10 @@ QString figureText(double value)
 
 // ---- Amount field ------------------------------------------------------------------------------
 
-AmountField::AmountField(const QString& placeholder, QWidget* parent)
+AmountField::AmountField(const QString& hint, QWidget* parent)
     : QLineEdit(parent)
 {
-    setPlaceholderText(placeholder);
+    setPlaceholderText(hint);
     setFrame(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -31,7 +31,7 @@ class AmountField : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit AmountField(const QString& placeholder, QWidget* parent = nullptr);
+    explicit AmountField(const QString& hint, QWidget* parent = nullptr);
 
     // Shows `value` unless the user is typing in the field; text that does not
     // read stays while `keepUnreadable` holds.

@@ -32,9 +32,9 @@ QLabel* caption(const QString& text)
     return theme::makeLabel(text, theme::font(TextStyle::Caption2), theme::black(0.55));
 }
 
-QLineEdit* plainField(const QString& placeholder, const QString& accessibleName, const QString& text)
+QLineEdit* plainField(const QString& hint, const QString& accessibleName, const QString& text)
 {
-    auto* edit = makePlainLineEdit(placeholder);
+    auto* edit = makePlainLineEdit(hint);
     edit->setAccessibleName(accessibleName);
     edit->setText(text);
     return edit;

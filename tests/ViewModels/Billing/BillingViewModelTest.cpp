@@ -140,7 +140,8 @@ TEST_F(BillingViewModelTest, LoadReadsTheBusinessLinesOnceThenTheTab)
 TEST_F(BillingViewModelTest, TabChangesLoadTheirListOnlyWhenTheTabChanges)
 {
     vm.setSelectedTab(BillingTab::quotes);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isLoading()); // a load would have started at once
     EXPECT_TRUE(server.requests().empty());
 
     const std::vector<std::pair<BillingTab, const char*>> tabs {

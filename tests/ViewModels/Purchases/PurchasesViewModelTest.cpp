@@ -142,7 +142,8 @@ TEST_F(PurchasesViewModelTest, ListWithoutInvoicesKeyIsEmptyAndNoError)
 TEST_F(PurchasesViewModelTest, TabChangeLoadsThatTabOnlyOnChange)
 {
     vm.setSelectedTab(PurchasesTab::invoices);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isLoading()); // a load would have started at once
     EXPECT_TRUE(server.requests().empty());
 
     vm.setSelectedTab(PurchasesTab::schedule);
@@ -197,7 +198,7 @@ TEST_F(PurchasesViewModelTest, AnOlderListAnswerArrivingLastIsDropped)
                           FakeReply::json(200, R"({"invoices": [{"id": 7, "amount_ht": 1, "amount_tva": 0.2,
                               "amount_ttc": 1.2, "confidence": 99}]})")});
     auto slow = vm.load();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return server.count("GET", "/api/v1/purchases/invoices") == 1; }));
     runTask(vm.load());
     runTask(std::move(slow));
     ASSERT_EQ(vm.invoices().size(), 1u);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <utility>
+
 #include <atomic>
 #include <thread>
 
@@ -225,10 +228,22 @@ TEST_F(TreasuryViewModelTest, AQuickChangeOfAccountKeepsOnlyTheNewestAnswer)
     // The first account's answers come late, the second account's at once.
     auto grouped = rig.server->handlerFor("GET", kGrouped);
     std::atomic<int> slowDone {0};
-    rig.server->handle("GET", kGrouped, [grouped, &slowDone](const RecordedRequest& request) {
+    // The first account's answer is held until the second one has been shown.
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        bool released = false;
+        void release()
+        {
+            if (!std::exchange(released, true))
+                open.set_value();
+        }
+        ~Gate() { release(); }
+    } gate;
+    rig.server->handle("GET", kGrouped, [grouped, &slowDone, opened = gate.opened](const RecordedRequest& request) {
         FakeReply reply = grouped(request);
         if (request.queryParam("accountId") == std::optional<std::string>("1")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            opened.wait();
             ++slowDone;
         }
         return reply;
@@ -236,6 +251,8 @@ TEST_F(TreasuryViewModelTest, AQuickChangeOfAccountKeepsOnlyTheNewestAnswer)
     vm.setSelectedFiscalYear(vm.fiscalYears()[2]); // account 1, slow
     const BridgeAccountDto second = vm.accounts()[1];
     vm.setSelectedAccount(second);                 // account 2, fast
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.isLoadingTransactions(); }));
+    gate.release();
     ASSERT_TRUE(rig.waitFor([&] { return slowDone == 1; }));
     runTask(vm.loadAnomalies()); // a later round trip: the slow answer has arrived before it
     EXPECT_EQ(vm.currentBalance(), 3412.6);

@@ -48,7 +48,7 @@ void type(QLineEdit* edit, const QString& text)
 bool waitFor(const std::function<bool()>& condition)
 {
     const bool ok = QTest::qWaitFor(condition, 10000);
-    QTest::qWait(20); // the coalesced redraw
+    QCoreApplication::processEvents(); // the coalesced redraw, queued at zero delay
     return ok;
 }
 
@@ -66,7 +66,7 @@ protected:
         screen = std::make_unique<BillingView>(vm);
         screen->resize(1000, 800);
         screen->show();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
     }
     void TearDown() override { screen.reset(); }
 
@@ -201,7 +201,8 @@ TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
 
     // Enter in a field creates nothing; Escape dismisses and clears the sheet, keeping the texts.
     QTest::keyClick(sheet->customerField(), Qt::Key_Return);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isAnyWriteRunning()); // a creation would have started at once
     EXPECT_TRUE(rig.writes().empty());
     screen->sheetDialog()->reject();
     ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));

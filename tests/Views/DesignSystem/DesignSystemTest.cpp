@@ -717,7 +717,7 @@ TEST(SlimScrollBars, ThinWithoutArrowsInsideTheCornersAndOnlyOnOverflow)
     area.resize(300, 400);
     area.show();
     QScrollBar* bar = area.verticalScrollBar();
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(bar->isVisible()); // the content fits
 
     content->setMinimumHeight(3000);

@@ -58,7 +58,7 @@ const QByteArray kPdf = QByteArrayLiteral("%PDF-1.7\n%%EOF\n");
 bool waitFor(const std::function<bool()>& condition)
 {
     const bool ok = QTest::qWaitFor(condition, 10000);
-    QTest::qWait(20); // let the coalesced redraw run
+    QCoreApplication::processEvents(); // the coalesced redraw, queued at zero delay
     return ok;
 }
 
@@ -236,7 +236,8 @@ TEST_F(PurchasesViewTest, DeletionAsksFirstAndOnlySupprimerSends)
     for (QAbstractButton* b : box->buttons())
         if (b->text() == QStringLiteral("Annuler"))
             b->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return !tab()->deleteConfirmation() || !tab()->deleteConfirmation()->isVisible(); }));
+    EXPECT_FALSE(vm->isAnyWriteRunning()); // a deletion would have started at once
     EXPECT_TRUE(writes().empty());
 
     tab()->trigger(rowOf(63), QStringLiteral("delete"));
@@ -461,8 +462,7 @@ TEST_F(PurchasesViewTest, SupplierRowOpensItsRecordWhoseFormSavesAndCloses)
 
     content->supplierSheet()->closeButton()->click();
     ASSERT_TRUE(waitFor([&] { return !vm->selectedSupplierDetail().has_value(); }));
-    QTest::qWait(50);
-    EXPECT_FALSE(content->supplierSheet() && content->supplierSheet()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !(content->supplierSheet() && content->supplierSheet()->isVisible()); }));
 }
 
 // ---- Schedule and dashboard ---------------------------------------------------------------------
@@ -557,7 +557,7 @@ TEST_F(PurchasesViewTest, CancellingTheAssetSheetSendsNothingAndItDoesNotReopen)
     ASSERT_TRUE(waitFor([&] { return content->assetSheet() && content->assetSheet()->isVisible(); }));
     content->assetSheet()->cancelButton()->click();
     ASSERT_TRUE(waitFor([&] { return !vm->createAssetInvoice().has_value() && !content->assetSheet(); }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // a reopening would be queued by the closing
     EXPECT_FALSE(content->assetSheet());
     EXPECT_TRUE(writes().empty());
 }
