@@ -246,6 +246,36 @@ BOOST_DESCRIBE_STRUCT(ClassifyBody, (),
     (label, amount, entryDate, bridgeTransactionId, sourceRef, partyType, thirdPartyName, createThirdParty, chargeFamily,
      accountNumber, feeAmount, grossAmount))
 
+// PUT /api/v1/accounting/bank/entries/{id}/reclassify: four keys, none left out.
+struct ReclassifyBody {
+    std::string partyType;
+    std::string thirdPartyName;
+    bool createThirdParty = true;
+    std::string accountNumber;
+};
+BOOST_DESCRIBE_STRUCT(ReclassifyBody, (), (partyType, thirdPartyName, createThirdParty, accountNumber))
+
+// PUT /api/v1/accounting/entries/{id}/reconciled: the new mark.
+struct ReconciledBody {
+    bool reconciled = false;
+};
+BOOST_DESCRIBE_STRUCT(ReconciledBody, (), (reconciled))
+
+// PUT /api/v1/treasury/accounts/{id}/threshold: absent clears it ("{}").
+struct ThresholdBody {
+    std::optional<double> threshold;
+};
+BOOST_DESCRIBE_STRUCT(ThresholdBody, (), (threshold))
+
+// PUT /api/v1/accounting/bank-rules/{id}: the rule's four changeable fields, absent ones left out.
+struct BankRuleUpdateBody {
+    std::optional<std::string> accountNumber;
+    std::optional<std::string> thirdPartyName;
+    std::optional<std::string> thirdPartyType;
+    std::optional<bool> isActive;
+};
+BOOST_DESCRIBE_STRUCT(BankRuleUpdateBody, (), (accountNumber, thirdPartyName, thirdPartyType, isActive))
+
 // GET /api/v1/dashboard/monthly as the cash simulator reads it: the list is required.
 struct MonthlyResponse {
     std::vector<ChartBar> months;
@@ -257,6 +287,7 @@ using TreasuryRecords = boost::mp11::mp_list<TreasuryStatusDto, TreasuryConnectU
                                              TreasuryGroupedDto, MonthGroupDto, BridgeTransactionDto, TreasuryForecastDto,
                                              ForecastEventDto, TreasuryRecurringDto, RecurringSeriesDto,
                                              TreasuryHealthRatiosDto, TreasuryAnomaliesDto, AnomalyDto, BankRulesListDto,
-                                             BankRuleDto, FiscalYearsDto, SuggestBody, ClassifyBody, MonthlyResponse>;
+                                             BankRuleDto, FiscalYearsDto, SuggestBody, ClassifyBody, MonthlyResponse,
+                                             ReclassifyBody, ReconciledBody, ThresholdBody, BankRuleUpdateBody>;
 
 } // namespace vermix

@@ -100,7 +100,12 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("accounting-deplacement-de-ligne"),
         // Each module's step found its screen and reached its last state.
         QStringLiteral("treasury-a-classer"),
+        QStringLiteral("treasury-analyses"),
         QStringLiteral("treasury-classement-suggere"),
+        QStringLiteral("treasury-seuil-alerte"),
+        QStringLiteral("treasury-classees"),
+        QStringLiteral("treasury-reaffectation"),
+        QStringLiteral("treasury-regles"),
         QStringLiteral("treasury-sans-banque"),
         QStringLiteral("billing-devis"),
         QStringLiteral("billing-convertir-devis"),

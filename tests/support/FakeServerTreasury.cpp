@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -69,8 +70,10 @@ struct BankBookRecord {
     std::vector<TransactionRecord> transactions;
     std::vector<AnomalyRecord> anomalies;
     std::vector<SuggestionRecord> suggestions;
+    // What the aggregator delivers at the next synchronisation.
+    std::optional<std::vector<TransactionRecord>> incoming;
 };
-BOOST_DESCRIBE_STRUCT(BankBookRecord, (), (bridgeEmail, accounts, transactions, anomalies, suggestions))
+BOOST_DESCRIBE_STRUCT(BankBookRecord, (), (bridgeEmail, accounts, transactions, anomalies, suggestions, incoming))
 
 struct ConnectionSwitch {
     bool connected = true;
@@ -81,6 +84,7 @@ struct BankEntry {
     std::int64_t id = 0;
     std::int64_t entryNo = 0;
     std::int64_t bridgeTransactionId = 0;
+    bool reconciled = false;
 };
 
 } // namespace treasuryfake
@@ -95,6 +99,9 @@ struct FakeTreasuryBank::State : WriteLog {
     std::vector<TransactionRecord> transactions; // newest first per account once sorted
     std::vector<AnomalyRecord> anomalies;
     std::vector<SuggestionRecord> suggestions;
+    std::vector<TransactionRecord> incoming;
+    std::vector<BankRuleDto> rules;
+    std::int64_t nextRuleId = 100;
     std::vector<FiscalYearFullDto> fiscalYears;
     std::map<std::string, std::string> chart; // account number → label
     std::vector<BankEntry> entries;           // newest first
@@ -128,6 +135,8 @@ struct FakeTreasuryBank::State : WriteLog {
 namespace {
 
 using State = FakeTreasuryBank::State;
+
+void learnRule(State& s, const TransactionRecord& t);
 
 const char* const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
@@ -322,7 +331,7 @@ AccountingEntryDto entryFor(const State& s, const BankEntry& e, const Transactio
     entry.sourceRef = "bridge:" + numtext::integer(t.bridgeTransactionId);
     entry.journalCode = "BQ";
     entry.journalLabel = "Banque";
-    entry.isReconciled = false;
+    entry.isReconciled = e.reconciled;
     entry.lines.emplace();
     const BookedRecord& booked = *t.booked;
     const double size = std::fabs(t.amount);
@@ -446,6 +455,7 @@ FakeReply classify(State& s, const RecordedRequest& request)
     booked.chargeFamily = body->chargeFamily;
     booked.accountNumber = counterpartAccount(s, *body);
     t->booked = booked;
+    learnRule(s, *t);
     BankEntry entry {s.nextEntryId++, s.nextEntryNo++, t->bridgeTransactionId};
     s.entries.insert(s.entries.begin(), entry);
     result.entryId = entry.id;
@@ -454,6 +464,201 @@ FakeReply classify(State& s, const RecordedRequest& request)
     result.creditAccount = t->amount >= 0 ? booked.accountNumber : "512000";
     result.alreadyClassified = false;
     return FakeReply::json(200, wire::writeRecord(result));
+}
+
+// The number in the path segment after `prefix` ("/api/v1/x/{id}/y").
+std::optional<std::int64_t> pathId(const RecordedRequest& request, std::string_view prefix)
+{
+    if (!request.path.starts_with(prefix))
+        return std::nullopt;
+    const std::string rest = request.path.substr(prefix.size());
+    return numtext::parseInteger(rest.substr(0, rest.find('/')));
+}
+
+BankEntry* entryById(State& s, std::int64_t id)
+{
+    for (auto& e : s.entries)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+// A classification or a correction teaches the service a rule for the label's keyword.
+void learnRule(State& s, const TransactionRecord& t)
+{
+    const QString label = QString::fromStdString(t.description.value_or("")).toUpper();
+    BankRuleDto* rule = nullptr;
+    for (auto& r : s.rules)
+        if (r.keyword && !r.keyword->empty() && label.contains(QString::fromStdString(*r.keyword)))
+            rule = &r;
+    if (!rule) {
+        BankRuleDto fresh;
+        fresh.id = s.nextRuleId++;
+        QString keyword = label;
+        for (const char* prefix : {"PRLV SEPA ", "PRLV ", "VIR ", "CB "})
+            if (keyword.startsWith(QLatin1String(prefix)))
+                keyword = keyword.mid(int(std::strlen(prefix)));
+        fresh.keyword = keyword.left(24).trimmed().toStdString();
+        fresh.priority = 1;
+        fresh.isActive = true;
+        fresh.createdAt = "2025-04-20T10:00:00Z";
+        s.rules.push_back(fresh);
+        rule = &s.rules.back();
+    }
+    rule->accountNumber = t.booked->accountNumber;
+    rule->thirdPartyType = t.booked->partyType;
+    if (t.booked->thirdPartyName.empty())
+        rule->thirdPartyName.reset();
+    else
+        rule->thirdPartyName = t.booked->thirdPartyName;
+}
+
+FakeReply reconcile(State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<ReconciledBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const auto id = pathId(request, "/api/v1/accounting/entries/");
+    BankEntry* entry = id ? entryById(s, *id) : nullptr;
+    if (!entry)
+        return FakeReply::error(404, "Écriture introuvable.");
+    entry->reconciled = body->reconciled;
+    return FakeReply::json(200, "{}");
+}
+
+FakeReply reclassify(State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<ReclassifyBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const auto id = pathId(request, "/api/v1/accounting/bank/entries/");
+    BankEntry* entry = id ? entryById(s, *id) : nullptr;
+    TransactionRecord* t = entry ? s.transaction(entry->bridgeTransactionId) : nullptr;
+    if (!t || !t->booked)
+        return FakeReply::error(404, "Écriture bancaire introuvable.");
+    if (body->partyType != "customer" && body->partyType != "supplier" && body->partyType != "other")
+        return FakeReply::error(422, "Type de tiers inconnu : " + body->partyType + ".");
+    if (entry->reconciled)
+        return FakeReply::error(409, "Cette écriture est pointée : retirez le pointage avant de la modifier.");
+    std::string account;
+    if (body->partyType == "other") {
+        if (body->accountNumber.empty())
+            return FakeReply::error(422, "Choisissez un compte comptable.");
+        if (!s.chart.contains(body->accountNumber))
+            return FakeReply::error(422, "Compte comptable inconnu : " + body->accountNumber + ".");
+        account = body->accountNumber;
+    } else {
+        if (body->thirdPartyName.empty())
+            return FakeReply::error(422, "Indiquez le tiers de cette opération.");
+        // A party account of the right kind is kept; otherwise the collective one.
+        const std::string prefix = body->partyType == "customer" ? "411" : "401";
+        account = t->booked->accountNumber.starts_with(prefix) ? t->booked->accountNumber : prefix + "000";
+    }
+    t->booked->partyType = body->partyType;
+    t->booked->thirdPartyName = body->thirdPartyName;
+    t->booked->accountNumber = account;
+    learnRule(s, *t);
+    return FakeReply::json(200, "{}");
+}
+
+FakeReply bankRules(const State& s)
+{
+    BankRulesListDto dto;
+    dto.rules = s.rules;
+    return FakeReply::json(200, wire::writeRecord(dto));
+}
+
+FakeReply updateRule(State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<BankRuleUpdateBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const auto id = pathId(request, "/api/v1/accounting/bank-rules/");
+    for (auto& rule : s.rules) {
+        if (!id || rule.id != *id)
+            continue;
+        if (body->accountNumber && !body->accountNumber->empty() && !s.chart.contains(*body->accountNumber))
+            return FakeReply::error(422, "Compte comptable inconnu : " + *body->accountNumber + ".");
+        if (body->accountNumber)
+            rule.accountNumber = *body->accountNumber;
+        if (body->thirdPartyName)
+            rule.thirdPartyName = *body->thirdPartyName;
+        if (body->thirdPartyType)
+            rule.thirdPartyType = *body->thirdPartyType;
+        if (body->isActive)
+            rule.isActive = *body->isActive;
+        return FakeReply::json(200, "{}");
+    }
+    return FakeReply::error(404, "Règle introuvable.");
+}
+
+FakeReply deleteRule(State& s, const RecordedRequest& request)
+{
+    const auto id = pathId(request, "/api/v1/accounting/bank-rules/");
+    const auto before = s.rules.size();
+    if (id)
+        std::erase_if(s.rules, [&](const BankRuleDto& rule) { return rule.id == *id; });
+    if (s.rules.size() == before)
+        return FakeReply::error(404, "Règle introuvable.");
+    return FakeReply::json(200, "{}");
+}
+
+FakeReply setThreshold(State& s, const RecordedRequest& request)
+{
+    const auto body = readBody<ThresholdBody>(request);
+    if (!body)
+        return FakeReply::error(400, "Requête invalide.");
+    const auto id = pathId(request, "/api/v1/treasury/accounts/");
+    for (auto& account : s.accounts)
+        if (id && account.id == *id) {
+            account.lowBalanceThreshold = body->threshold;
+            return FakeReply::json(200, "{}");
+        }
+    return FakeReply::error(404, "Compte bancaire introuvable.");
+}
+
+// The aggregator's new operations join their accounts; the balances follow.
+FakeReply synchronise(State& s, const RecordedRequest&)
+{
+    if (!s.connected)
+        return FakeReply::error(409, "Aucune banque connectée.");
+    for (auto& t : s.incoming) {
+        for (auto& account : s.accounts)
+            if (account.id == t.accountId)
+                account.balance = euros(cents(account.balance.value_or(0)) + cents(t.amount));
+        s.transactions.push_back(std::move(t));
+    }
+    s.incoming.clear();
+    return FakeReply::json(200, "{}");
+}
+
+// The selected tab's operations as the service exports them: UTF-8 with its
+// mark, ";" between fields, CRLF line ends, amounts with a decimal comma.
+FakeReply exportCsv(State& s, const RecordedRequest& request)
+{
+    const auto accountId = intParam(request, "accountId");
+    const std::string tab = request.queryParam("tab").value_or("");
+    if (!accountId || !s.account(*accountId))
+        return FakeReply::error(404, "Compte bancaire introuvable.");
+    if (tab != "classified" && tab != "unclassified")
+        return FakeReply::error(400, "Onglet inconnu.");
+    const Filters filters = filtersOf(request);
+    if (!filters.valid)
+        return FakeReply::error(400, "Montant de filtre invalide.");
+    std::vector<const TransactionRecord*> rows;
+    for (const auto& t : s.transactions)
+        if (t.accountId == *accountId && (tab == "classified") == t.booked.has_value() && passes(filters, t.description, t.amount))
+            rows.push_back(&t);
+    std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->transactionDate > b->transactionDate; });
+    std::string csv = "\xEF\xBB\xBF" "Date;Libellé;Montant;Catégorie\r\n";
+    for (const auto* t : rows) {
+        std::string amount = numtext::twoDecimals(t->amount);
+        std::replace(amount.begin(), amount.end(), '.', ',');
+        csv += t->transactionDate + ";" + t->description.value_or("") + ";" + amount + ";" + t->categoryName.value_or("") + "\r\n";
+    }
+    FakeReply reply = FakeReply::json(200, std::move(csv));
+    reply.contentType = "text/csv; charset=utf-8";
+    return reply;
 }
 
 } // namespace
@@ -500,6 +705,29 @@ std::size_t FakeTreasuryBank::bookedCount() const
     return m_state->entries.size();
 }
 
+std::optional<bool> FakeTreasuryBank::isReconciled(std::int64_t entryId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const auto& e : m_state->entries)
+        if (e.id == entryId)
+            return e.reconciled;
+    return std::nullopt;
+}
+
+std::vector<BankRuleDto> FakeTreasuryBank::rules() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->rules;
+}
+
+std::optional<BridgeAccountDto> FakeTreasuryBank::account(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (const BridgeAccountDto* found = m_state->account(id))
+        return *found;
+    return std::nullopt;
+}
+
 std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) const
 {
     std::lock_guard lock(m_state->mutex);
@@ -523,6 +751,8 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
     state->transactions = book.transactions;
     state->anomalies = book.anomalies;
     state->suggestions = book.suggestions;
+    state->incoming = book.incoming.value_or(std::vector<TransactionRecord> {});
+    state->rules = wire::readRecord<BankRulesListDto>(text("treasury/bank-rules.json")).rules.value_or(std::vector<BankRuleDto> {});
     state->fiscalYears = wire::readRecord<FiscalYearsFullListDto>(text("accounting/fiscal-years.json"))
                              .fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
     const auto chart = wire::readRecord<AccountingAccountListDto>(text("accounting/accounts.json"));
@@ -539,8 +769,10 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
             booked.push_back(&t);
     std::stable_sort(booked.begin(), booked.end(),
                      [](const auto* a, const auto* b) { return a->transactionDate < b->transactionDate; });
+    // Entries of the past year are pointed against the statements; this year's are not yet.
     for (const auto* t : booked)
-        state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++, t->bridgeTransactionId});
+        state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++,
+                                                                 t->bridgeTransactionId, t->transactionDate < "2025-01-01"});
 
     const StateRoutes<State> routes(server, state);
 
@@ -563,6 +795,14 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
           [](State&, const RecordedRequest&) { return FakeReply::json(200, "{}"); });
     routes.write("POST", "/api/v1/accounting/bank/suggest", suggest);
     routes.write("POST", "/api/v1/accounting/bank/classify", classify);
+    routes.write("PUT", "/api/v1/accounting/entries/{id}/reconciled", reconcile);
+    routes.write("PUT", "/api/v1/accounting/bank/entries/{id}/reclassify", reclassify);
+    routes.read("GET", "/api/v1/accounting/bank-rules", [](State& s, const RecordedRequest&) { return bankRules(s); });
+    routes.write("PUT", "/api/v1/accounting/bank-rules/{id}", updateRule);
+    routes.write("DELETE", "/api/v1/accounting/bank-rules/{id}", deleteRule);
+    routes.write("PUT", "/api/v1/treasury/accounts/{id}/threshold", setThreshold);
+    routes.write("POST", "/api/v1/treasury/sync", synchronise);
+    routes.read("GET", "/api/v1/treasury/export", exportCsv);
     routes.write("POST", "/fake/treasury/connection", [](State& s, const RecordedRequest& request) {
         const auto body = readBody<ConnectionSwitch>(request);
         if (!body)

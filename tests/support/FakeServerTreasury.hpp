@@ -4,12 +4,18 @@
 // memory (tests/fixtures/treasury/bank-book.json): two connected accounts and
 // their transactions of 2024 and early 2025, grouped by month and filtered
 // as the real service does, the anomalies, the suggestions that fit the
-// ledger, and the booked bank entries. Classifications book entries (or
-// refuse with the service's French messages); every write is logged.
+// ledger, the booked bank entries (last year's pointed, this year's not), the
+// rules learned from past classifications and the https connection address.
+// Classifications and corrections book entries and teach rules (or refuse
+// with the service's French messages); marks, thresholds, rules and the
+// synchronisation (which brings the aggregator's new operations and balances)
+// change the state; the CSV export is served as the service writes it. Every
+// write is logged.
 //
 // A switch serves the empty bank (no connection): setConnected(false), or
 // POST /fake/treasury/connection {"connected": false} from another process.
 
+#include "Models/TreasuryModels.hpp"
 #include "support/FakeServer.hpp"
 
 #include <iosfwd>
@@ -35,6 +41,10 @@ public:
     bool isBooked(std::int64_t bridgeTransactionId) const;
     std::size_t transactionCount() const;
     std::size_t bookedCount() const;
+    // The mark of a bank entry; none for an unknown entry.
+    std::optional<bool> isReconciled(std::int64_t entryId) const;
+    std::vector<BankRuleDto> rules() const;
+    std::optional<BridgeAccountDto> account(std::int64_t id) const;
     // The aggregator id of the newest transaction of an account that is not booked.
     std::int64_t firstPendingTransaction(std::int64_t accountId) const;
 

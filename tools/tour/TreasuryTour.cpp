@@ -1,12 +1,22 @@
-// Treasury: the to-classify tab, a classification sheet filled from a
-// suggestion and the empty-bank state. Simulator: the add-scenario sheet and
+// Treasury: the to-classify tab, the analysis cards with the forecast chart, a
+// classification sheet filled from a suggestion, the threshold popover, the
+// classified tab, the reassignment sheet, the learned rules and the
+// empty-bank state. Simulator: the add-scenario sheet and
 // two scenarios on the projection.
 
 #include "Services/APIService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
+#include "ViewModels/Treasury/BookedEntryRows.hpp"
+#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Treasury/BalanceHero.hpp"
+#include "Views/Treasury/BankRulesSheet.hpp"
+#include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
+#include "Views/Treasury/ForecastCard.hpp"
+#include "Views/Treasury/ReclassifySheet.hpp"
+#include "Views/Treasury/ThresholdEditorPopover.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
 #include "tour/ModuleTour.hpp"
@@ -16,6 +26,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 
 namespace vermix::tour {
 
@@ -45,6 +57,17 @@ bool visitTreasury(TourStage& stage)
     if (!stage.settle(500) || !view)
         return false;
     stage.shoot(QStringLiteral("treasury-a-classer"));
+    QPointer<ScreenHost> host = stage.inDetail<ScreenHost>();
+    const auto scrollTo = [&](QWidget* widget, int margin) {
+        if (host && view && widget)
+            host->scrollArea()->ensureWidgetVisible(widget, 0, margin);
+        return stage.settle(500) && view;
+    };
+    if (!scrollTo(view->forecastCard(), 20))
+        return false;
+    stage.shoot(QStringLiteral("treasury-analyses"));
+    if (!scrollTo(view->balanceHero(), 20))
+        return false;
 
     ToClassifyTab* tab = view->toClassifyTab();
     int row = -1;
@@ -69,6 +92,63 @@ bool visitTreasury(TourStage& stage)
             if (!stage.settle(300))
                 return false;
         }
+    }
+
+    // The threshold popover under the balance.
+    if (!view)
+        return false;
+    view->balanceHero()->openThresholdEditor();
+    if (!stage.settle(400) || !view)
+        return false;
+    if (ThresholdEditorPopover* editor = view->balanceHero()->thresholdEditor()) {
+        stage.shoot(QStringLiteral("treasury-seuil-alerte"));
+        editor->close();
+        if (!stage.settle(200) || !view)
+            return false;
+    }
+
+    // The classified tab, then one entry's reassignment.
+    view->tabButton(TreasuryTab::classified)->click();
+    waitUntil([vm] { return !vm || (!vm->isLoadingClassified() && !vm->classifiedEntries().empty()); }, 10000);
+    if (!stage.settle(300) || !view || !scrollTo(view->classifiedTab(), 0))
+        return false;
+    stage.shoot(QStringLiteral("treasury-classees"));
+    ClassifiedTab* classified = view->classifiedTab();
+    int entryRow = -1;
+    for (int r = 0; r < classified->model()->rowCount() && entryRow < 0; ++r) {
+        const auto* line = treasury::assignedLine(classified->model()->entryAt(r));
+        if (line && line->accountNumber.value_or("").starts_with("401"))
+            entryRow = r;
+    }
+    if (entryRow >= 0) {
+        classified->modifyRow(entryRow);
+        waitUntil([view] { return !view || (view->reclassifySheet() && view->reclassifySheet()->isVisible()); }, 10000);
+        if (!stage.settle(500) || !view)
+            return false;
+        if (ReclassifySheet* sheet = view->reclassifySheet()) {
+            stage.shoot(QStringLiteral("treasury-reaffectation"));
+            sheet->reject();
+            if (!stage.settle(300) || !view)
+                return false;
+        }
+    }
+
+    // The learned rules, one of them open in its editor.
+    view->rulesButton()->click();
+    waitUntil([view, vm] { return !view || !vm || (view->rulesSheet() && view->rulesSheet()->isVisible() && !vm->rules().isLoading()); },
+              10000);
+    if (!stage.settle(400) || !view)
+        return false;
+    if (BankRulesSheet* rules = view->rulesSheet()) {
+        if (rules->model()->rowCount() > 1)
+            rules->toggleEditor(1);
+        if (!stage.settle(300) || !view)
+            return false;
+        stage.shoot(QStringLiteral("treasury-regles"));
+        if (view->rulesSheet())
+            view->rulesSheet()->reject();
+        if (!stage.settle(300))
+            return false;
     }
 
     setBankConnected(stage, false);

@@ -27,8 +27,14 @@ const QString kSuggestPath = QStringLiteral("/api/v1/accounting/bank/suggest");
 const QString kThirdPartiesPath = QStringLiteral("/api/v1/accounting/third-parties?limit=500");
 const QString kChartPath = QStringLiteral("/api/v1/accounting/accounts");
 const QString kClassifyPath = QStringLiteral("/api/v1/accounting/bank/classify");
+const QString kConnectUrlPath = QStringLiteral("/api/v1/treasury/connect-url");
+const QString kSyncPath = QStringLiteral("/api/v1/treasury/sync");
+const QString kExportPath = QStringLiteral("/api/v1/treasury/export?accountId=");
 
 const QString kClassifyWrite = QStringLiteral("classify");
+const QString kSyncWrite = QStringLiteral("sync");
+const QString kThresholdWrite = QStringLiteral("threshold");
+const QString kExportWrite = QStringLiteral("export");
 
 QString number(std::int64_t value)
 {
@@ -73,7 +79,11 @@ const std::vector<TreasuryTab>& allTreasuryTabs()
 TreasuryViewModel::TreasuryViewModel(ApiService& api, ToastService& toast, QObject* parent)
     : ModuleViewModel(api, toast, parent)
     , m_today([] { return QDate::currentDate(); })
+    , m_booked(new BookedEntriesViewModel(api, toast, [this] { return filterQueryParams(); }, this))
+    , m_rules(new BankRulesViewModel(api, toast, this))
 {
+    connect(m_booked, &ModuleViewModel::changed, this, &ModuleViewModel::changed);
+    connect(m_rules, &ModuleViewModel::changed, this, &ModuleViewModel::changed);
 }
 
 TreasuryViewModel::~TreasuryViewModel() = default;
@@ -117,7 +127,7 @@ void TreasuryViewModel::setSelectedTab(TreasuryTab tab)
     const bool differs = tab != m_selectedTab;
     m_selectedTab = tab;
     notify();
-    if (differs && tab == TreasuryTab::classified && m_classifiedEntries.empty())
+    if (differs && tab == TreasuryTab::classified && classifiedEntries().empty())
         loadClassifiedEntries();
 }
 
@@ -340,19 +350,7 @@ QCoro::Task<> TreasuryViewModel::loadAnomalies()
 
 QCoro::Task<> TreasuryViewModel::loadClassifiedEntries()
 {
-    QPointer<TreasuryViewModel> self(this);
-    const auto token = loads().begin(kClassifiedLoad);
-    m_isLoadingClassified = true;
-    notify();
-    auto entries = co_await attempt(api().get<AccountingEntriesDto>(kBookedEntriesPath + filterQueryParams()));
-    if (!self || !loads().isCurrent(token, kClassifiedLoad))
-        co_return;
-    if (entries.ok())
-        m_classifiedEntries = std::move(entries.value->entries).value_or(std::vector<AccountingEntryDto> {});
-    else
-        showToast(QStringLiteral("Impossible de charger les opérations classées : ") + entries.error, ToastType::error);
-    m_isLoadingClassified = false;
-    notify();
+    return m_booked->load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,7 +404,7 @@ QCoro::Task<> TreasuryViewModel::applyFilters()
     co_await loadGroupedTransactions();
     if (!self)
         co_return;
-    if (m_selectedTab == TreasuryTab::classified || !m_classifiedEntries.empty())
+    if (m_selectedTab == TreasuryTab::classified || !classifiedEntries().empty())
         co_await loadClassifiedEntries();
 }
 
@@ -563,8 +561,171 @@ QCoro::Task<> TreasuryViewModel::confirmClassify()
         showToast(QStringLiteral("Cette opération est déjà classée (#") + entryNo + QStringLiteral(")."), ToastType::info);
     else
         showToast(QStringLiteral("Écriture comptable créée (#") + entryNo + QStringLiteral(")."), ToastType::success);
-    if (!m_classifiedEntries.empty())
+    if (!classifiedEntries().empty())
         co_await loadClassifiedEntries();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection, synchronisation, threshold, export
+// ---------------------------------------------------------------------------------------------
+
+bool TreasuryViewModel::isOpenableUrl(const QString& text)
+{
+    // Only a web page: a file, a share or another program's scheme from the
+    // server is never handed to the desktop.
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
+}
+
+QCoro::Task<> TreasuryViewModel::connectBank()
+{
+    QPointer<TreasuryViewModel> self(this);
+    m_isBusy = true;
+    m_errorMessage.reset();
+    notify();
+    auto answer = co_await attempt(api().get<TreasuryConnectUrlDto>(kConnectUrlPath));
+    if (!self)
+        co_return;
+    if (!answer.ok()) {
+        m_errorMessage = QStringLiteral("Erreur : ") + answer.error;
+    } else if (answer.value->url && isOpenableUrl(qstr(*answer.value->url))) {
+        if (m_openUrl)
+            m_openUrl(QUrl(qstr(*answer.value->url), QUrl::StrictMode));
+        showToast(QStringLiteral("Bridge ouvert dans votre navigateur. Connectez votre banque puis revenez ici."),
+                  ToastType::info);
+    } else {
+        m_errorMessage = QStringLiteral("Impossible d'obtenir l'URL de connexion Bridge.");
+    }
+    m_isBusy = false;
+    notify();
+}
+
+QCoro::Task<> TreasuryViewModel::reloadAfterSync()
+{
+    QPointer<TreasuryViewModel> self(this);
+    co_await loadAccounts();
+    if (!self)
+        co_return;
+    co_await loadGroupedTransactions();
+}
+
+QCoro::Task<> TreasuryViewModel::sync()
+{
+    WriteSteps<EmptyResponse> steps;
+    steps.failurePrefix = QStringLiteral("Erreur de synchronisation : ");
+    steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Synchronisation terminée."); };
+    steps.reload = [this]() { return reloadAfterSync(); };
+    std::function<QCoro::Task<EmptyResponse>()> request = [this] {
+        return api().post<EmptyResponse>(kSyncPath, EmptyResponse {});
+    };
+    auto write = runWrite<EmptyResponse>(kSyncWrite, std::move(request), std::move(steps));
+    co_await std::move(write);
+}
+
+TreasuryViewModel::ThresholdEntry TreasuryViewModel::readThreshold(const QString& text)
+{
+    ThresholdEntry entry;
+    const TypedNumber typed = readTypedNumber(text, true);
+    if (typed.invalid) {
+        entry.error = invalidNumberMessage(text);
+        showToast(*entry.error, ToastType::error);
+    } else {
+        entry.value = typed.value;
+    }
+    return entry;
+}
+
+QCoro::Task<> TreasuryViewModel::submitThreshold(QString text)
+{
+    const ThresholdEntry entry = readThreshold(text);
+    if (entry.error)
+        co_return;
+    co_await setThreshold(entry.value);
+}
+
+QCoro::Task<> TreasuryViewModel::setThreshold(std::optional<double> threshold)
+{
+    if (!m_selectedAccount)
+        co_return;
+    const std::int64_t id = m_selectedAccount->id;
+    const QString path = kAccountsPath + QLatin1Char('/') + number(id) + QStringLiteral("/threshold");
+    ThresholdBody body;
+    body.threshold = threshold;
+
+    WriteSteps<EmptyResponse> steps;
+    steps.failurePrefix = QStringLiteral("Impossible de mettre à jour le seuil : ");
+    steps.successMessage = [threshold](const EmptyResponse&) {
+        return threshold ? QStringLiteral("Seuil d'alerte mis à jour.") : QStringLiteral("Seuil d'alerte supprimé.");
+    };
+    steps.onSuccess = [this, id, threshold](const EmptyResponse&) {
+        for (auto& account : m_accounts) {
+            if (account.id != id)
+                continue;
+            account.lowBalanceThreshold = threshold;
+            ++m_accountsRevision;
+            // The copy shown takes it too, unless another account was chosen meanwhile.
+            if (m_selectedAccount && m_selectedAccount->id == id)
+                setSelectedAccount(account);
+            break;
+        }
+    };
+    std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body] {
+        return api().put<EmptyResponse>(path, body);
+    };
+    auto write = runWrite<EmptyResponse>(kThresholdWrite, std::move(request), std::move(steps));
+    co_await std::move(write);
+}
+
+QString TreasuryViewModel::exportFileName(const std::optional<std::string>& accountName, const QDate& today)
+{
+    // The account's name stays readable; no folder can come from it.
+    QString name = qstr(accountName.value_or("Compte"));
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return safeFileName(QStringLiteral("tresorerie-") + name + QLatin1Char('-') + wireDate(today) + QStringLiteral(".csv"),
+                        QStringLiteral("tresorerie.csv"));
+}
+
+QCoro::Task<> TreasuryViewModel::exportCsv()
+{
+    if (!m_selectedAccount)
+        co_return;
+    // The export narrows by the filters as typed: a bound that is no number is refused as for the lists.
+    if (const auto message = invalidBoundMessage()) {
+        showToast(*message, ToastType::error);
+        co_return;
+    }
+    WriteSteps<NoValue> steps;
+    steps.toastOnFailure = false; // the flow reports itself
+    std::function<QCoro::Task<NoValue>()> request = [this] { return exportFlow(); };
+    auto write = runWrite<NoValue>(kExportWrite, std::move(request), std::move(steps));
+    co_await std::move(write);
+}
+
+QCoro::Task<NoValue> TreasuryViewModel::exportFlow()
+{
+    QPointer<TreasuryViewModel> self(this);
+    const QString path = kExportPath + number(m_selectedAccount->id) + QStringLiteral("&tab=")
+        + (m_selectedTab == TreasuryTab::classified ? QStringLiteral("classified") : QStringLiteral("unclassified"))
+        + filterQueryParams();
+    const QString suggested = exportFileName(m_selectedAccount->accountName, m_today());
+    auto bytes = co_await attempt(api().getData(path));
+    if (!self)
+        co_return NoValue {};
+    if (!bytes.ok()) {
+        showToast(QStringLiteral("Export impossible : ") + bytes.error, ToastType::error);
+        co_return NoValue {};
+    }
+    if (!m_pickSaveLocation)
+        co_return NoValue {};
+    auto pick = m_pickSaveLocation(suggested);
+    const std::optional<QString> chosen = co_await std::move(pick);
+    if (!self || !chosen || chosen->isEmpty())
+        co_return NoValue {};
+    if (const auto problem = saveFileAtomically(*chosen, *bytes.value))
+        showToast(QStringLiteral("Export impossible : ") + *problem, ToastType::error);
+    else
+        showToast(QStringLiteral("Export CSV enregistré."), ToastType::success);
+    co_return NoValue {};
 }
 
 } // namespace vermix

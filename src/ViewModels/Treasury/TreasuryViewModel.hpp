@@ -3,7 +3,10 @@
 // The treasury screen's one view model: the bank connection, the fiscal
 // years, the accounts, the dashboard figures, the selected account's
 // transactions by month with the booked ones, its anomalies, the booked bank
-// entries, the filters and the classification of a bank transaction.
+// entries, the filters and the classification of a bank transaction; the
+// bank connection, the synchronisation, the low-balance threshold and the CSV
+// export. The booked entries (reconciliation, reassignment) and the learned
+// bank rules are two view models of their own, owned here.
 //
 // Selection setters react as observers do: a new account reloads its
 // transactions and anomalies, a new fiscal year its transactions, the first
@@ -16,9 +19,12 @@
 #include "Models/TreasuryModels.hpp"
 #include "Services/APIService.hpp" // the base class reaches the client through it inline
 #include "ViewModels/ModuleViewModel.hpp"
+#include "ViewModels/Treasury/BankRulesViewModel.hpp"
+#include "ViewModels/Treasury/BookedEntriesViewModel.hpp"
 
 #include <QDate>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -81,8 +87,17 @@ public:
     TreasuryViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);
     ~TreasuryViewModel() override;
 
-    // Today's date for the classification's entry date (tests fix it).
+    // Today's date for the classification's entry date and the export's file name (tests fix it).
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // Opens an address in the browser; the screen gives the desktop's, tests their own.
+    using UrlOpener = std::function<void(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // Asks where to save the CSV export; the screen gives the save panel.
+    void setSaveLocationPicker(SaveLocationPicker picker) { m_pickSaveLocation = std::move(picker); }
+
+    // The booked entries of "Classées" with their marks and reassignment, and the learned rules.
+    BookedEntriesViewModel& booked() const { return *m_booked; }
+    BankRulesViewModel& rules() const { return *m_rules; }
 
     // --- Connection and first load ------------------------------------------
     bool isBusy() const { return m_isBusy; }
@@ -124,8 +139,8 @@ public:
     TreasuryTab selectedTab() const { return m_selectedTab; }
     // The first switch to "Classées" with no entries held reads them.
     void setSelectedTab(TreasuryTab tab);
-    const std::vector<AccountingEntryDto>& classifiedEntries() const { return m_classifiedEntries; }
-    bool isLoadingClassified() const { return m_isLoadingClassified; }
+    const std::vector<AccountingEntryDto>& classifiedEntries() const { return m_booked->entries(); }
+    bool isLoadingClassified() const { return m_booked->isLoading(); }
 
     // --- Filters ------------------------------------------------------------------
     const QString& searchText() const { return m_searchText; }
@@ -157,6 +172,34 @@ public:
     QCoro::Task<> confirmClassify();
     bool isConfirmingClassify() const { return isWriting(QStringLiteral("classify")); }
 
+    // --- Connection, synchronisation, threshold, export ------------------------------
+    // Opens the aggregator's connection page when the server gives an absolute
+    // https address; any other answer sets the banner and opens nothing.
+    QCoro::Task<> connectBank();
+    // Asks the server to synchronise, then reads the accounts and the transactions again.
+    QCoro::Task<> sync();
+    bool isSyncing() const { return isWriting(QStringLiteral("sync")); }
+    // Sets the selected account's threshold, or removes it without a value.
+    QCoro::Task<> setThreshold(std::optional<double> threshold);
+    // The threshold as typed: an empty field removes it, a decimal comma is read
+    // as a point; a text that is not a number ("1 000", "500 €") is refused with
+    // the error toast and its message, and nothing is sent.
+    struct ThresholdEntry {
+        std::optional<double> value;
+        std::optional<QString> error;
+    };
+    ThresholdEntry readThreshold(const QString& text);
+    // readThreshold, then setThreshold when the text was accepted.
+    QCoro::Task<> submitThreshold(QString text);
+    // Downloads the CSV of the selected tab with the filters and saves it where
+    // the user chooses, under a safe name; the file is replaced atomically.
+    QCoro::Task<> exportCsv();
+    bool isExporting() const { return isWriting(QStringLiteral("export")); }
+    // "tresorerie-Compte courant-2025-04-20.csv", reduced to a safe base name.
+    static QString exportFileName(const std::optional<std::string>& accountName, const QDate& today);
+    // Whether an address from the server may be opened: absolute https with a host.
+    static bool isOpenableUrl(const QString& text);
+
     // --- Reads ----------------------------------------------------------------------
     QCoro::Task<> load();
     QCoro::Task<> loadFiscalYears();
@@ -176,16 +219,22 @@ public:
     void applyGroupedTransactions(TreasuryGroupedDto grouped, std::optional<std::string> accountCurrency);
 
 private:
-    enum LoadKind { kGroupedLoad, kBookedIdsLoad, kAnomaliesLoad, kClassifiedLoad, kAccountsLoad, kFiscalYearsLoad, kExtrasLoad };
+    enum LoadKind { kGroupedLoad, kBookedIdsLoad, kAnomaliesLoad, kAccountsLoad, kFiscalYearsLoad, kExtrasLoad };
 
     QCoro::Task<> reloadForAccount();
     QCoro::Task<> applyClassificationState();
     QCoro::Task<> ensureAccountingBootstrap();
+    QCoro::Task<NoValue> exportFlow();
+    QCoro::Task<> reloadAfterSync();
     void setAnomalies(std::vector<AnomalyDto> anomalies);
     QString groupedPath() const;
     std::optional<QString> invalidBoundMessage() const;
 
     std::function<QDate()> m_today;
+    UrlOpener m_openUrl;
+    SaveLocationPicker m_pickSaveLocation;
+    BookedEntriesViewModel* m_booked = nullptr; // children
+    BankRulesViewModel* m_rules = nullptr;
 
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
@@ -207,8 +256,6 @@ private:
     std::optional<ClassifySheetData> m_classifySheet;
     bool m_accountingBootstrapDone = false;
     TreasuryTab m_selectedTab = TreasuryTab::toClassify;
-    std::vector<AccountingEntryDto> m_classifiedEntries;
-    bool m_isLoadingClassified = false;
     std::optional<TreasuryForecastDto> m_forecast;
     std::vector<RecurringSeriesDto> m_recurringSeries;
     std::optional<TreasuryHealthRatiosDto> m_healthRatios;

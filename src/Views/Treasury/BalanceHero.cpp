@@ -4,12 +4,19 @@
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/Treasury/AccountSwitcher.hpp"
+#include "Views/Treasury/ThresholdEditorPopover.hpp"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vermix {
@@ -52,6 +59,18 @@ QString BalanceHero::variationText(double net)
     return (positive ? QStringLiteral("+") : QString()) + qstr(numtext::twoDecimals(net + 0.0)) + QStringLiteral(" €");
 }
 
+QString BalanceHero::thresholdButtonText(const std::optional<double>& threshold)
+{
+    if (!threshold)
+        return QStringLiteral("Définir un seuil d'alerte");
+    return QStringLiteral("Seuil d'alerte : ") + qstr(numtext::noDecimals(*threshold)) + QStringLiteral(" €");
+}
+
+QString BalanceHero::thresholdEditorText(const std::optional<double>& threshold)
+{
+    return threshold ? qstr(numtext::twoDecimals(*threshold)) : QString();
+}
+
 BalanceHero::BalanceHero(TreasuryViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
@@ -82,6 +101,9 @@ BalanceHero::BalanceHero(TreasuryViewModel& vm, QWidget* parent)
     m_balance = theme::makeLabel(QString(), theme::systemFont(40, QFont::Bold, true), theme::black(0.92));
     m_balance->setAccessibleName(QStringLiteral("Solde"));
     left->addWidget(m_balance);
+    m_thresholdButton = plainButton(QString(), theme::font(TextStyle::Caption, QFont::Bold), theme::accent(),
+                                    QStringLiteral("bell.badge"));
+    left->addWidget(m_thresholdButton, 0, Qt::AlignLeft);
     row->addLayout(left);
     row->addStretch(1);
     m_variationBlock = new QWidget;
@@ -100,9 +122,36 @@ BalanceHero::BalanceHero(TreasuryViewModel& vm, QWidget* parent)
     right->addWidget(month, 0, Qt::AlignRight);
     row->addWidget(m_variationBlock, 0, Qt::AlignTop);
     column->addWidget(m_accountBlock);
+    m_switcher = new AccountSwitcher(vm);
+    column->addWidget(m_switcher);
+    connect(m_thresholdButton, &QPushButton::clicked, this, &BalanceHero::openThresholdEditor);
 
     outer->addWidget(glassPanel(content, 22, 0));
     refresh();
+}
+
+void BalanceHero::openThresholdEditor()
+{
+    if (!m_vm || !m_vm->selectedAccount())
+        return;
+    if (m_editor)
+        m_editor->close();
+    auto* editor = new ThresholdEditorPopover(*m_vm, thresholdEditorText(m_vm->selectedAccount()->lowBalanceThreshold), this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->adjustSize();
+    const QRect anchor(m_thresholdButton->mapToGlobal(QPoint(0, 0)), m_thresholdButton->size());
+    QPoint at(anchor.center().x() - editor->width() / 2, anchor.bottom() + 6);
+    if (const QScreen* screen = QApplication::screenAt(anchor.center())) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() - editor->width() - 4)));
+        if (at.y() + editor->height() > area.bottom())
+            at.setY(anchor.top() - editor->height() - 6);
+    }
+    editor->move(at);
+    m_editor = editor;
+    editor->show();
+    editor->field()->setFocus();
+    editor->field()->selectAll();
 }
 
 bool BalanceHero::showsVariation() const
@@ -119,9 +168,13 @@ void BalanceHero::refresh()
     const QString alert = account ? lowBalanceAlertText(account->balance, account->lowBalanceThreshold) : QString();
     m_alert->setText(alert);
     m_alertBox->setVisible(!alert.isEmpty());
+    m_switcher->setVisible(!m_vm->accounts().empty());
+    m_switcher->refresh();
     if (!account)
         return;
-    m_account->setText(QStringLiteral("Solde · ") + QString::fromStdString(account->accountName.value_or("Compte")));
+    m_thresholdButton->setText(thresholdButtonText(account->lowBalanceThreshold));
+    m_thresholdButton->setAccessibleName(m_thresholdButton->text());
+    m_account->setText(QStringLiteral("Solde · ") + qstr(account->accountName.value_or("Compte")));
     m_balance->setText(m_vm->currentBalanceLabel());
     const auto& groups = m_vm->monthGroups();
     m_variationBlock->setVisible(!groups.empty());

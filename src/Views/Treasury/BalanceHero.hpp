@@ -1,7 +1,9 @@
 #pragma once
 
 // The connected dashboard's balance block: the selected account's name and
-// balance, the low-balance alert, and the variation of the first month listed.
+// balance, the low-balance alert, the threshold button (which opens the
+// threshold popover), the variation of the first month listed, and the
+// account chips.
 
 #include <QPointer>
 #include <QString>
@@ -10,9 +12,12 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace vermix {
 
+class AccountSwitcher;
+class ThresholdEditorPopover;
 class TreasuryViewModel;
 
 class BalanceHero : public QWidget {
@@ -28,6 +33,16 @@ public:
     static QString lowBalanceAlertText(const std::optional<double>& balance, const std::optional<double>& threshold);
     // "+1250.00 €", "-320.50 €".
     static QString variationText(double net);
+    // "Définir un seuil d'alerte", or "Seuil d'alerte : 1235 €".
+    static QString thresholdButtonText(const std::optional<double>& threshold);
+    // What the popover's field starts with: "1234.56", or empty.
+    static QString thresholdEditorText(const std::optional<double>& threshold);
+
+    QPushButton* thresholdButton() const { return m_thresholdButton; }
+    AccountSwitcher* accountSwitcher() const { return m_switcher; }
+    ThresholdEditorPopover* thresholdEditor() const { return m_editor; }
+    // The threshold button's action: the popover under it, filled from the account.
+    void openThresholdEditor();
 
     QLabel* accountLabel() const { return m_account; }
     QLabel* balanceLabel() const { return m_balance; }
@@ -45,6 +60,9 @@ private:
     QWidget* m_variationBlock = nullptr;
     QLabel* m_variationIcon = nullptr;
     QLabel* m_variation = nullptr;
+    QPushButton* m_thresholdButton = nullptr;
+    AccountSwitcher* m_switcher = nullptr;
+    QPointer<ThresholdEditorPopover> m_editor;
 };
 
 } // namespace vermix

@@ -1,5 +1,6 @@
 #include "Views/Treasury/EmptyBankState.hpp"
 
+#include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QLabel>
@@ -30,8 +31,9 @@ protected:
 
 } // namespace
 
-EmptyBankState::EmptyBankState(QWidget* parent)
+EmptyBankState::EmptyBankState(TreasuryViewModel& vm, QWidget* parent)
     : QWidget(parent)
+    , m_vm(&vm)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +60,18 @@ EmptyBankState::EmptyBankState(QWidget* parent)
     // The panel does not ask its content for a height at a width: give the wrapped lines theirs.
     text->setMinimumHeight(text->heightForWidth(380));
     column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    m_connect = new GlassPrimaryButton(QStringLiteral("Connecter ma banque"));
+    m_connect->setIcon(icon(QStringLiteral("link"), Qt::white, 14));
+    m_connect->setIconSize(QSize(14, 14));
+    m_connect->setAccessibleName(QStringLiteral("Connecter ma banque"));
+    m_connect->setAutoDefault(false);
+    column->addWidget(m_connect, 0, Qt::AlignHCenter);
+    // The frame hides this block while the connection is asked for (the view model is busy).
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->connectBank();
+    });
     outer->addWidget(glassPanel(content, 20, 0));
 }
 

@@ -77,6 +77,21 @@ FilterBar::FilterBar(TreasuryViewModel& vm, QWidget* parent)
     m_reset = textButton(QStringLiteral("Réinitialiser"), theme::font(TextStyle::Caption), theme::black(0.4));
     layout->addWidget(m_reset);
     layout->addStretch(1);
+    m_export = plainButton(QStringLiteral("Exporter CSV"), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.6),
+                           QStringLiteral("square.and.arrow.up"));
+    m_export->setAutoDefault(false);
+    layout->addWidget(m_export);
+    m_exportProgress = new QWidget;
+    m_exportProgress->setFixedWidth(90);
+    auto* progress = new QHBoxLayout(m_exportProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->addWidget(new ActivityIndicator(ActivityIndicator::Size::Small), 0, Qt::AlignCenter);
+    m_exportProgress->setAccessibleName(QStringLiteral("Export en cours"));
+    layout->addWidget(m_exportProgress);
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->exportCsv();
+    });
 
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { if (m_vm) m_vm->setSearchText(text); });
     connect(m_min, &QLineEdit::textEdited, this, [this](const QString& text) { if (m_vm) m_vm->setMinAmountText(text); });
@@ -107,6 +122,14 @@ void FilterBar::refresh()
     if (m_max->text() != m_vm->maxAmountText())
         m_max->setText(m_vm->maxAmountText());
     m_reset->setVisible(m_vm->hasActiveFilters());
+    // The export runs with its save panel; its button gives way to the indicator meanwhile.
+    m_export->setVisible(!m_vm->isExporting());
+    m_exportProgress->setVisible(m_vm->isExporting());
+}
+
+bool FilterBar::showsExportProgress() const
+{
+    return !m_exportProgress->isHidden();
 }
 
 } // namespace vermix

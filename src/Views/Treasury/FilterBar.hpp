@@ -2,8 +2,9 @@
 
 // The filter bar above both treasury lists: a search on the label and two
 // amount bounds, applied on the server by "Filtrer" or Return, cleared by
-// "Réinitialiser" (shown while a filter is entered). The texts live in the
-// view model; the bar holds none.
+// "Réinitialiser" (shown while a filter is entered), and "Exporter CSV" of the
+// selected tab (a small progress indicator while it runs). The texts live in
+// the view model; the bar holds none.
 
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QPushButton;
 
 namespace vermix {
 
+class ActivityIndicator;
 class TreasuryViewModel;
 
 class FilterBar : public QWidget {
@@ -27,6 +29,8 @@ public:
     QLineEdit* maxField() const { return m_max; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* resetButton() const { return m_reset; }
+    QPushButton* exportButton() const { return m_export; }
+    bool showsExportProgress() const;
 
 private:
     QPointer<TreasuryViewModel> m_vm;
@@ -35,6 +39,8 @@ private:
     QLineEdit* m_max = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_reset = nullptr;
+    QPushButton* m_export = nullptr;
+    QWidget* m_exportProgress = nullptr;
 };
 
 } // namespace vermix

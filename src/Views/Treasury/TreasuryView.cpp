@@ -3,11 +3,16 @@
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
+#include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"
 #include "Views/Treasury/FilterBar.hpp"
+#include "Views/Treasury/ForecastCard.hpp"
+#include "Views/Treasury/HealthRatiosStrip.hpp"
+#include "Views/Treasury/RecurringCard.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
 
+#include <QDesktopServices>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -61,6 +66,22 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     m_fiscalYear->setToolTip(QStringLiteral("Exercice"));
     m_fiscalYear->setFixedWidth(190);
     controls->addWidget(m_fiscalYear);
+    m_rulesButton = new QPushButton(QStringLiteral("Règles"));
+    m_rulesButton->setAccessibleName(QStringLiteral("Règles"));
+    m_rulesButton->setIcon(icon(QStringLiteral("list.bullet.rectangle"), theme::black(0.7), 13));
+    m_rulesButton->setAutoDefault(false);
+    m_rulesButton->setCursor(Qt::PointingHandCursor);
+    m_rulesButton->setFont(theme::font(TextStyle::Callout, QFont::Bold));
+    m_rulesButton->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 8px 12px;"
+                                                " background: rgba(255,255,255,128); color: rgba(0,0,0,179); }"
+                                                "QPushButton:focus { border-color: palette(highlight); }"));
+    controls->addWidget(m_rulesButton);
+    m_syncButton = new GlassPrimaryButton(QStringLiteral("Synchroniser"));
+    m_syncButton->setAccessibleName(QStringLiteral("Synchroniser"));
+    m_syncButton->setIcon(icon(QStringLiteral("arrow.triangle.2.circlepath"), Qt::white, 13));
+    m_syncButton->setIconSize(QSize(13, 13));
+    m_syncButton->setAutoDefault(false);
+    controls->addWidget(m_syncButton);
     header->addWidget(m_controls, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -81,7 +102,7 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     banner->addWidget(m_bannerText, 1);
     column->addWidget(m_banner);
 
-    m_empty = new EmptyBankState;
+    m_empty = new EmptyBankState(vm);
     column->addWidget(m_empty);
 
     // The connected dashboard.
@@ -89,8 +110,17 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     auto* dashboard = new QVBoxLayout(m_dashboard);
     dashboard->setContentsMargins(0, 0, 0, 0);
     dashboard->setSpacing(28);
+    m_ratios = new HealthRatiosStrip(vm);
+    dashboard->addWidget(m_ratios);
     m_hero = new BalanceHero(vm);
     dashboard->addWidget(m_hero);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    m_forecast = new ForecastCard(vm);
+    cards->addWidget(m_forecast, 1, Qt::AlignTop);
+    m_recurring = new RecurringCard(vm);
+    cards->addWidget(m_recurring, 1, Qt::AlignTop);
+    dashboard->addLayout(cards);
 
     auto* segments = new FilledBox(theme::black(0.05), 10);
     segments->setMaximumWidth(360);
@@ -115,8 +145,7 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     dashboard->addWidget(m_filters);
     m_toClassify = new ToClassifyTab(vm);
     dashboard->addWidget(m_toClassify);
-    // The booked entries' list comes with its own tab; the frame keeps its place.
-    m_classified = new QWidget;
+    m_classified = new ClassifiedTab(vm.booked());
     dashboard->addWidget(m_classified);
     column->addWidget(m_dashboard);
     column->addStretch(1);
@@ -130,14 +159,30 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
             return;
         m_vm->setSelectedFiscalYear(m_vm->fiscalYears()[std::size_t(index)]);
     });
+    connect(m_rulesButton, &QPushButton::clicked, this, [this] {
+        if (!m_vm)
+            return;
+        // The sheet opens at once; the list fills in when the rules arrive.
+        m_vm->rules().setSheetShown(true);
+        m_vm->rules().load();
+    });
+    connect(m_syncButton, &QPushButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->sync();
+    });
+    // Only an https page reaches the browser (the view model checks the address).
+    vm.setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+    vm.setSaveLocationPicker([self = QPointer<QWidget>(this)](QString name) { return SavePanel::choose(self, std::move(name)); });
     connect(&vm, &TreasuryViewModel::changed, this, &TreasuryView::scheduleRefresh);
     refresh();
 }
 
 TreasuryView::~TreasuryView()
 {
-    if (m_sheet)
-        delete m_sheet.data();
+    // The sheets hang on the window, not on this screen.
+    delete m_sheet.data();
+    delete m_reclassifySheet.data();
+    delete m_rulesSheet.data();
 }
 
 QPushButton* TreasuryView::tabButton(TreasuryTab tab) const
@@ -149,6 +194,8 @@ void TreasuryView::scheduleRefresh()
 {
     // The sheet follows at once: a record that is gone must not stay on screen.
     syncSheet();
+    syncReclassifySheet();
+    syncRulesSheet();
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -200,6 +247,52 @@ void TreasuryView::syncSheet()
     m_sheet->open();
 }
 
+void TreasuryView::syncReclassifySheet()
+{
+    if (!m_vm)
+        return;
+    BookedEntriesViewModel& booked = m_vm->booked();
+    const auto& sheet = booked.reclassifySheet();
+    if (m_reclassifySheet && (!sheet || sheet->identity() != m_reclassifySheet->identity())) {
+        ReclassifySheet* old = m_reclassifySheet;
+        m_reclassifySheet = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!sheet || m_reclassifySheet)
+        return;
+    m_reclassifySheet = new ReclassifySheet(booked, *sheet, window());
+    const std::int64_t identity = sheet->identity();
+    connect(m_reclassifySheet, &QDialog::rejected, this, [this, identity] {
+        if (m_vm && m_vm->booked().reclassifySheet() && m_vm->booked().reclassifySheet()->identity() == identity)
+            m_vm->booked().closeReclassifySheet();
+    });
+    m_reclassifySheet->open();
+}
+
+void TreasuryView::syncRulesSheet()
+{
+    if (!m_vm)
+        return;
+    const bool shown = m_vm->rules().isSheetShown();
+    if (m_rulesSheet && !shown) {
+        BankRulesSheet* old = m_rulesSheet;
+        m_rulesSheet = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!shown || m_rulesSheet)
+        return;
+    m_rulesSheet = new BankRulesSheet(m_vm->rules(), window());
+    connect(m_rulesSheet, &QDialog::rejected, this, [this] {
+        if (m_vm)
+            m_vm->rules().setSheetShown(false);
+    });
+    m_rulesSheet->open();
+}
+
 void TreasuryView::refresh()
 {
     if (!m_vm)
@@ -221,10 +314,23 @@ void TreasuryView::refresh()
     const bool toClassify = vm.selectedTab() == TreasuryTab::toClassify;
     m_toClassify->setVisible(toClassify);
     m_classified->setVisible(!toClassify);
+    const bool syncing = vm.isSyncing();
+    m_syncButton->setEnabled(!syncing);
+    m_syncButton->setProgressVisible(syncing);
+    m_syncButton->setText(syncing ? QString() : QStringLiteral("Synchroniser"));
+    m_syncButton->setIcon(syncing ? QIcon() : icon(QStringLiteral("arrow.triangle.2.circlepath"), Qt::white, 13));
+    m_syncButton->setMinimumWidth(syncing ? 90 : 0);
+    m_ratios->setVisible(vm.healthRatios().has_value());
+    m_ratios->refresh();
     m_hero->refresh();
+    m_forecast->refresh();
+    m_recurring->refresh();
     m_filters->refresh();
     m_toClassify->refresh();
+    m_classified->refresh();
     syncSheet();
+    syncReclassifySheet();
+    syncRulesSheet();
 }
 
 } // namespace vermix

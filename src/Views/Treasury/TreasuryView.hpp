@@ -2,16 +2,19 @@
 
 // The treasury screen, hosted by the shell's ScreenHost (which owns the view
 // model and starts its first load). `TreasuryView` draws the frame: header
-// (title, connected subtitle, fiscal-year picker), busy row, error banner,
-// then the invitation to connect a bank or the connected dashboard (balance,
-// tabs, filter bar, the selected tab), and presents the classification sheet
-// while the view model holds one.
+// (title, connected subtitle, fiscal-year picker, "Règles", "Synchroniser"),
+// busy row, error banner, then the invitation to connect a bank or the
+// connected dashboard (health ratios, balance, forecast and recurring cards,
+// tabs, filter bar, the selected tab), and presents the classification,
+// reclassification and bank-rules sheets while the view model asks for them.
 //
 // Redraws follow the view model's changed() signal, coalesced to one per
 // event-loop turn.
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
+#include "Views/Treasury/BankRulesSheet.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
+#include "Views/Treasury/ReclassifySheet.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,8 +28,13 @@ namespace vermix {
 
 class ActivityIndicator;
 class BalanceHero;
+class ClassifiedTab;
 class EmptyBankState;
 class FilterBar;
+class ForecastCard;
+class GlassPrimaryButton;
+class HealthRatiosStrip;
+class RecurringCard;
 class ToClassifyTab;
 
 class TreasuryView : public QWidget {
@@ -54,6 +62,14 @@ public:
     FilterBar* filterBar() const { return m_filters; }
     ToClassifyTab* toClassifyTab() const { return m_toClassify; }
     ClassifySheet* classifySheet() const { return m_sheet; }
+    ClassifiedTab* classifiedTab() const { return m_classified; }
+    ReclassifySheet* reclassifySheet() const { return m_reclassifySheet; }
+    BankRulesSheet* rulesSheet() const { return m_rulesSheet; }
+    QPushButton* rulesButton() const { return m_rulesButton; }
+    GlassPrimaryButton* syncButton() const { return m_syncButton; }
+    HealthRatiosStrip* healthRatiosStrip() const { return m_ratios; }
+    ForecastCard* forecastCard() const { return m_forecast; }
+    RecurringCard* recurringCard() const { return m_recurring; }
 
     // "Classement des opérations assisté par IA", or "3 comptes connectés · …".
     static QString subtitleFor(std::size_t accountCount);
@@ -62,6 +78,8 @@ private:
     void scheduleRefresh();
     void syncFiscalYears();
     void syncSheet();
+    void syncReclassifySheet();
+    void syncRulesSheet();
 
     QPointer<TreasuryViewModel> m_vm;
     bool m_refreshPending = false;
@@ -80,8 +98,15 @@ private:
     QButtonGroup* m_tabs = nullptr;
     FilterBar* m_filters = nullptr;
     ToClassifyTab* m_toClassify = nullptr;
-    QWidget* m_classified = nullptr;
+    ClassifiedTab* m_classified = nullptr;
+    QPushButton* m_rulesButton = nullptr;
+    GlassPrimaryButton* m_syncButton = nullptr;
+    HealthRatiosStrip* m_ratios = nullptr;
+    ForecastCard* m_forecast = nullptr;
+    RecurringCard* m_recurring = nullptr;
     QPointer<ClassifySheet> m_sheet;
+    QPointer<ReclassifySheet> m_reclassifySheet;
+    QPointer<BankRulesSheet> m_rulesSheet;
 };
 
 } // namespace vermix

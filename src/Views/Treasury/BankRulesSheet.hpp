@@ -1,0 +1,128 @@
+#pragma once
+
+// "Règles de classification bancaire": the 620 × 520 sheet listing the rules
+// the server learned, one painted card per rule (keyword, account · type, the
+// active switch, the pencil and the bin) on a Qt list model. The pencil opens
+// the card's editor (account number, third party, "Enregistrer"); one card
+// at a time. On a focused card: Space flips the switch, Return opens or
+// closes the editor, Delete removes the rule.
+
+#include <QAbstractListModel>
+#include <QDialog>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vermix {
+
+class BankRulesViewModel;
+class GlassPrimaryButton;
+struct BankRuleDto;
+
+class BankRulesListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit BankRulesListModel(BankRulesViewModel& vm, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const BankRuleDto& ruleAt(int row) const;
+    BankRulesViewModel& viewModel() const { return *m_vm; }
+    std::optional<std::int64_t> editingId() const { return m_editing; }
+    void setEditingId(std::optional<std::int64_t> id);
+    bool sync();
+
+private:
+    QPointer<BankRulesViewModel> m_vm;
+    std::uint64_t m_revision = std::uint64_t(-1);
+    int m_rows = 0;
+    std::optional<std::int64_t> m_editing;
+};
+
+class BankRuleDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kCardHeight = 64;
+    static constexpr int kEditorHeight = 56;
+    static constexpr int kGap = 8;
+
+    explicit BankRuleDelegate(BankRulesListModel& model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    static QRect switchRect(const QRect& rowRect);
+    static QRect pencilRect(const QRect& rowRect);
+    static QRect trashRect(const QRect& rowRect);
+    // Where the open card's editor lies.
+    static QRect editorRect(const QRect& rowRect);
+
+signals:
+    void switchClicked(int row);
+    void pencilClicked(int row);
+    void trashClicked(int row);
+
+private:
+    BankRulesListModel& m_model;
+};
+
+class BankRulesSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit BankRulesSheet(BankRulesViewModel& vm, QWidget* parent = nullptr);
+
+    void refresh();
+    // "606100 · supplier", " · other".
+    static QString captionText(const BankRuleDto& rule);
+
+    bool showsProgress() const;
+    bool showsEmptyState() const;
+    QListView* listView() const { return m_list; }
+    BankRulesListModel* model() const { return m_model; }
+    QPushButton* closeButton() const { return m_close; }
+    QLineEdit* accountField() const { return m_account; }
+    QLineEdit* partyField() const { return m_party; }
+    GlassPrimaryButton* saveButton() const { return m_save; }
+    bool isEditorOpen() const;
+
+    void toggleActive(int row);
+    void toggleEditor(int row);
+    void deleteRow(int row);
+    // The open editor's "Enregistrer".
+    void saveEditor();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void placeEditor();
+
+    QPointer<BankRulesViewModel> m_vm;
+    QWidget* m_progress = nullptr;
+    QWidget* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    BankRulesListModel* m_model = nullptr;
+    BankRuleDelegate* m_delegate = nullptr;
+    QPushButton* m_close = nullptr;
+    QWidget* m_editor = nullptr;
+    QLineEdit* m_account = nullptr;
+    QLineEdit* m_party = nullptr;
+    GlassPrimaryButton* m_save = nullptr;
+};
+
+} // namespace vermix
