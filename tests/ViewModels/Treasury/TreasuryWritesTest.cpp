@@ -304,7 +304,7 @@ TEST_F(TreasuryWritesTest, OnlyAnAbsoluteHttpsAddressIsOpened)
         {FakeReply::json(200, R"({"url": "https://connect.bridgeapi.io/session/5d2e"})"), "https://connect.bridgeapi.io/session/5d2e", {}},
         {FakeReply::json(200, R"({"url": "http://connect.bridgeapi.io/session/5d2e"})"), std::nullopt, noUrl},
         {FakeReply::json(200, R"({"url": "file:///home/claire/.ssh/id_rsa"})"), std::nullopt, noUrl},
-        {FakeReply::json(200, R"({"url": "javascript:alert(1)"})"), std::nullopt, noUrl},
+        {FakeReply::json(200, R"j({"url": "javascript:alert(1)"})j"), std::nullopt, noUrl},
         {FakeReply::json(200, R"({"url": "smb://serveur/partage"})"), std::nullopt, noUrl},
         {FakeReply::json(200, R"({"url": "https:///sans-hote"})"), std::nullopt, noUrl},
         {FakeReply::json(200, R"({"url": "/session/relative"})"), std::nullopt, noUrl},
@@ -459,7 +459,8 @@ protected:
         answer = dir.filePath(QStringLiteral("export.csv"));
         vm.setSaveLocationPicker([this](QString name) -> QCoro::Task<std::optional<QString>> {
             suggested.push_back(name);
-            co_return answer;
+            const std::optional<QString> chosen = answer; // a copy: the test keeps its answer
+            co_return chosen;
         });
         auto handler = rig.server->handlerFor("GET", "/api/v1/treasury/export");
         rig.server->handle("GET", "/api/v1/treasury/export", [this, handler](const RecordedRequest& request) {
