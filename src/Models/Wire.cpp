@@ -10,6 +10,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vermix::wire {
 namespace {
@@ -155,8 +158,26 @@ void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
 
 namespace {
 
+// Large blocks get pages of their own, given back to the system when freed.
+// Left to itself, glibc raises that limit to the largest block freed so far
+// (up to 32 MB) and then keeps twice as much freed memory for the rest of the
+// run: one 25 MB body and its records would leave 60 MB behind.
+void fixLargeBlockLimits() noexcept
+{
+#if defined(__GLIBC__)
+    static const bool fixed = [] {
+        constexpr int kLargeBlock = 4 << 20; // from here on, result buffers are prepared page-wise anyway
+        mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+        mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+        return true;
+    }();
+    (void)fixed;
+#endif
+}
+
 simdjson::dom::parser freshParser()
 {
+    fixLargeBlockLimits();
     simdjson::dom::parser p;
     if (p.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
