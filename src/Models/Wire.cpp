@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <system_error>
-#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace vermix::wire {
@@ -19,16 +19,8 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 256;
 
-// Set on the threads of a list read in parallel: lists nested in its items
-// are read on the thread that meets them.
-thread_local bool t_inParallelList = false;
-
-struct ParallelListScope {
-    ParallelListScope() { t_inParallelList = true; }
-    ~ParallelListScope() { t_inParallelList = false; }
-    ParallelListScope(const ParallelListScope&) = delete;
-    ParallelListScope& operator=(const ParallelListScope&) = delete;
-};
+// Open ParserBatch scopes on this thread.
+thread_local int t_parserBatches = 0;
 
 const char* kindText(ReadErrorKind kind)
 {
@@ -112,55 +104,7 @@ int KeyTable::matchOtherSpelling(std::string_view name) const
 
 namespace detail {
 
-std::size_t readersFor(std::size_t runs, std::size_t cores, std::size_t busy)
-{
-    if (busy >= cores)
-        return 1;
-    return std::max<std::size_t>(1, std::min({cores, runs, cores - busy}));
-}
-
-std::size_t listReaders(std::size_t runs)
-{
-    if (t_inParallelList)
-        return 1;
-    static const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
-    // Threads only help on cores nobody else wants: on a busy machine they
-    // wait on each other's time slices. The runnable tasks right now (this
-    // one included) are the fourth field of /proc/loadavg: "R/T".
-    std::size_t busy = 0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "re")) {
-        double averages[3];
-        unsigned long running = 0;
-        unsigned long total = 0;
-        if (std::fscanf(file, "%lf %lf %lf %lu/%lu", &averages[0], &averages[1], &averages[2], &running, &total) == 5
-            && running >= 1)
-            busy = std::size_t(running - 1);
-        std::fclose(file);
-    }
-    return readersFor(runs, cores, busy);
-}
-
-void runReaders(std::size_t count, const std::function<void(std::size_t)>& job)
-{
-    // A job that throws ends the program (as it would on a helper thread)
-    // rather than leave helpers waiting on it.
-    const auto run = [&job](std::size_t reader) noexcept {
-        ParallelListScope scope;
-        job(reader);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count > 0 ? count - 1 : 0);
-    for (std::size_t reader = 1; reader < count; ++reader) {
-        try {
-            helpers.emplace_back(run, reader);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running (and the caller) share the work
-        }
-    }
-    run(0);
-    for (auto& helper : helpers)
-        helper.join();
-}
+namespace {
 
 void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
 {
@@ -179,6 +123,8 @@ void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
 #endif
 }
 
+// Faults in the whole pages inside [data, data + bytes) in one call, without
+// touching their contents (a hint: nothing happens where the system cannot).
 void prefaultBuffer(void* data, std::size_t bytes) noexcept
 {
 #if defined(__linux__)
@@ -197,12 +143,41 @@ void prefaultBuffer(void* data, std::size_t bytes) noexcept
 #endif
 }
 
+} // namespace
+
+void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
+{
+    constexpr std::size_t kLarge = std::size_t(4) << 20;
+    if (bytes < kLarge)
+        return;
+    adviseLargeBuffer(data, bytes);
+    prefaultBuffer(data, bytes);
+}
+
 } // namespace detail
 
 namespace {
 
+// Large blocks get pages of their own, given back to the system when freed.
+// Left to itself, glibc raises that limit to the largest block freed so far
+// (up to 32 MB) and then keeps twice as much freed memory for the rest of the
+// run: one 25 MB body and its records would leave 60 MB behind.
+void fixLargeBlockLimits() noexcept
+{
+#if defined(__GLIBC__)
+    static const bool fixed = [] {
+        constexpr int kLargeBlock = 4 << 20; // from here on, result buffers are prepared page-wise anyway
+        mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+        mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+        return true;
+    }();
+    (void)fixed;
+#endif
+}
+
 simdjson::dom::parser freshParser()
 {
+    fixLargeBlockLimits();
     simdjson::dom::parser p;
     if (p.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
@@ -216,6 +191,22 @@ simdjson::dom::parser& threadParser()
 }
 
 } // namespace
+
+ParserBatch::ParserBatch()
+{
+    ++t_parserBatches;
+}
+
+ParserBatch::~ParserBatch()
+{
+    if (--t_parserBatches == 0)
+        releaseLargeParserBuffers();
+}
+
+bool parserBatchOpen() noexcept
+{
+    return t_parserBatches > 0;
+}
 
 std::size_t threadParserCapacity()
 {

@@ -9,10 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <limits>
 
 namespace vermix::wire {
@@ -33,12 +30,30 @@ void releaseLargeParserBuffers() noexcept;
 // The body size the thread's parser can take without growing.
 std::size_t threadParserCapacity();
 
-// Calls releaseLargeParserBuffers() when a read ends, however it ends.
+// While a batch is open on a thread, its parser keeps large buffers from one
+// body to the next: a caller reading several large bodies in a row sets them
+// up once. They are given back when the outermost batch closes.
+class ParserBatch {
+public:
+    ParserBatch();
+    ~ParserBatch();
+    ParserBatch(const ParserBatch&) = delete;
+    ParserBatch& operator=(const ParserBatch&) = delete;
+};
+
+bool parserBatchOpen() noexcept;
+
+// Gives large parser buffers back when a read ends, however it ends (unless
+// a batch keeps them).
 struct ParserRelease {
     ParserRelease() = default;
     ParserRelease(const ParserRelease&) = delete;
     ParserRelease& operator=(const ParserRelease&) = delete;
-    ~ParserRelease() { releaseLargeParserBuffers(); }
+    ~ParserRelease()
+    {
+        if (!parserBatchOpen())
+            releaseLargeParserBuffers();
+    }
 };
 
 namespace detail {
@@ -48,34 +63,10 @@ using simdjson::dom::element_type;
 
 [[noreturn]] inline void wrongType() { throw WireReadError(ReadErrorKind::WrongType); }
 
-// Large lists of records are read by several threads at once, each filling
-// runs of the already sized result in place; the document is read-only by
-// then. Below these sizes the threads cost more than they save.
-inline constexpr std::size_t kParallelMinItems = 2048;
-inline constexpr std::size_t kParallelMinSlots = std::size_t(1) << 16; // tape slots of the whole list
-inline constexpr std::size_t kParallelRun = 128; // items handed to a thread at a time
-
-// Threads that may read one list, the calling one included: 1 inside a list
-// already read in parallel, so nested lists stay on their thread.
-std::size_t listReaders(std::size_t runs);
-
-// Threads for `runs` runs of items on `cores` cores, `busy` of them taken by
-// other runnable tasks: never more than the runs or the free cores, at least 1.
-std::size_t readersFor(std::size_t runs, std::size_t cores, std::size_t busy);
-
-// Runs job(0) on the calling thread and job(1) … job(count - 1) on threads of
-// their own, then waits for all of them. A job must not throw. Fewer threads
-// run when the system refuses more; job(0) must then do what they would have.
-void runReaders(std::size_t count, const std::function<void(std::size_t)>& job);
-
-// Hints the system to back a large, fresh result buffer with huge pages: first
-// touches of small pages are what a list of records pays most for.
-void adviseLargeBuffer(void* data, std::size_t bytes) noexcept;
-
-// Faults in the whole pages inside [data, data + bytes) without touching
-// their contents (a hint to the system: nothing happens where it cannot).
-void prefaultBuffer(void* data, std::size_t bytes) noexcept;
-
+// Hints the system to back a large, fresh result buffer with huge pages and
+// faults it in at once: first touches of small pages one by one are what a
+// list of records pays most for. Nothing happens below a few megabytes.
+void prepareLargeBuffer(void* data, std::size_t bytes) noexcept;
 
 template <class T>
 void readValue(element el, T& out, KeyMode mode);
@@ -187,14 +178,6 @@ void readObject(element el, T& out, KeyMode mode)
     });
 }
 
-// Blocks until `progress` (which only grows) reaches `target`.
-inline void awaitProgress(const std::atomic<std::size_t>& progress, std::size_t target)
-{
-    for (std::size_t seen = progress.load(std::memory_order_acquire); seen < target;
-         seen = progress.load(std::memory_order_acquire))
-        progress.wait(seen, std::memory_order_acquire);
-}
-
 // One element of a list, its index put in front of the path of any failure.
 template <class Item>
 void readItem(element item, Item& out, KeyMode mode, std::size_t index)
@@ -211,139 +194,6 @@ void readItem(element item, Item& out, KeyMode mode, std::size_t index)
     }
 }
 
-// The parallel read of a list of `count` records. Reports exactly what the
-// sequential read would: the failure of the lowest failing index.
-//
-// Three serial chains feed the readers: the pages of the fresh result are
-// faulted in first (shared by all threads but the walker), then one thread
-// constructs the items in order (a vector grows only at its end), while
-// another walks the document to find where each run of items starts (one
-// dependent step per item). Every thread then reads the runs both have reached.
-template <class V>
-void readListInParallel(simdjson::dom::array array, std::size_t count, V& out, KeyMode mode, std::size_t readers)
-{
-    using Item = typename V::value_type;
-    using Iter = simdjson::dom::array::iterator;
-    const std::size_t runs = (count + kParallelRun - 1) / kParallelRun;
-
-    out.reserve(count);
-    const std::size_t bytes = count * sizeof(Item);
-    adviseLargeBuffer(out.data(), bytes);
-    // Threads use this, never `out`: the storage stays put, the capacity being there.
-    Item* const items = out.data();
-
-    // Pages are faulted in by 2 MB pieces (a huge page each where the system
-    // grants them), aligned so that no two pieces share a page.
-    constexpr std::uintptr_t kPiece = std::uintptr_t(2) << 20;
-    const auto first = reinterpret_cast<std::uintptr_t>(items);
-    const std::uintptr_t firstPiece = first & ~(kPiece - 1);
-    const std::size_t pieces = bytes == 0 ? 0 : std::size_t((first + bytes - 1 - firstPiece) / kPiece + 1);
-    std::atomic<std::size_t> nextPiece {0};
-    std::atomic<std::size_t> faulted {0};
-
-    std::vector<Iter> starts(runs);
-    std::vector<std::exception_ptr> failures(runs);
-    std::atomic<bool> walkClaimed {false};
-    std::atomic<std::size_t> walked {0};      // runs whose start is known
-    std::atomic<std::size_t> constructed {0}; // items constructed
-    std::atomic<bool> sizingFailed {false};
-    std::exception_ptr sizingFailure;
-    std::atomic<std::size_t> nextRun {0};
-    std::atomic<std::size_t> firstFailed {runs};
-
-    const auto prefault = [&] {
-        for (;;) {
-            const std::size_t k = nextPiece.fetch_add(1, std::memory_order_relaxed);
-            if (k >= pieces)
-                return;
-            const std::uintptr_t begin = std::max(first, firstPiece + k * kPiece);
-            const std::uintptr_t end = std::min(first + bytes, firstPiece + (k + 1) * kPiece);
-            prefaultBuffer(reinterpret_cast<void*>(begin), std::size_t(end - begin));
-            if (faulted.fetch_add(1, std::memory_order_release) + 1 == pieces)
-                faulted.notify_all();
-        }
-    };
-
-    const auto size = [&] {
-        // Sizing among threads faulting pages in would wait on them page by page.
-        awaitProgress(faulted, pieces);
-        try {
-            constexpr std::size_t step = 8 * kParallelRun;
-            for (std::size_t n = 0; n < count;) {
-                n = std::min(count, n + step);
-                out.resize(n);
-                constructed.store(n, std::memory_order_release);
-                constructed.notify_all();
-            }
-        } catch (...) {
-            sizingFailure = std::current_exception();
-            sizingFailed.store(true, std::memory_order_relaxed);
-            constructed.store(count, std::memory_order_release); // wakes the readers, who then stop
-            constructed.notify_all();
-        }
-    };
-
-    const auto walk = [&] {
-        Iter it = array.begin();
-        for (std::size_t r = 0; r < runs; ++r) {
-            starts[r] = it;
-            walked.store(r + 1, std::memory_order_release);
-            if ((r + 1) % 8 == 0 || r + 1 == runs)
-                walked.notify_all(); // waking readers costs a system call: not at every run
-            if (r + 1 < runs) {
-                for (std::size_t k = 0; k < kParallelRun; ++k)
-                    ++it;
-            }
-        }
-    };
-
-    const auto readRuns = [&] {
-        for (;;) {
-            const std::size_t r = nextRun.fetch_add(1, std::memory_order_relaxed);
-            if (r >= runs)
-                return;
-            if (r > firstFailed.load(std::memory_order_relaxed))
-                continue; // a lower index already failed: this run cannot change the outcome
-            std::size_t index = r * kParallelRun;
-            const std::size_t end = std::min(count, index + kParallelRun);
-            awaitProgress(walked, r + 1);
-            awaitProgress(constructed, end);
-            if (sizingFailed.load(std::memory_order_relaxed))
-                return;
-            Iter it = starts[r];
-            try {
-                for (; index < end; ++index, ++it)
-                    readItem(*it, items[index], mode, index);
-            } catch (...) {
-                failures[r] = std::current_exception();
-                std::size_t lowest = firstFailed.load(std::memory_order_relaxed);
-                while (r < lowest && !firstFailed.compare_exchange_weak(lowest, r, std::memory_order_relaxed)) {
-                }
-            }
-        }
-    };
-
-    runReaders(readers, [&](std::size_t reader) {
-        // The caller sizes; a helper walks (the caller too when it is alone).
-        if (reader != 0 && !walkClaimed.exchange(true, std::memory_order_relaxed))
-            walk();
-        else
-            prefault();
-        if (reader == 0) {
-            size();
-            if (!walkClaimed.exchange(true, std::memory_order_relaxed))
-                walk();
-        }
-        readRuns();
-    });
-
-    if (sizingFailure)
-        std::rethrow_exception(sizingFailure);
-    const std::size_t failed = firstFailed.load();
-    if (failed < runs)
-        std::rethrow_exception(failures[failed]);
-}
-
 template <class V>
 void readArray(element el, V& out, KeyMode mode)
 {
@@ -351,24 +201,11 @@ void readArray(element el, V& out, KeyMode mode)
     if (el.get(array) != simdjson::SUCCESS)
         wrongType();
     out.clear();
-    if constexpr (isDescribed<typename V::value_type>) {
-        // size() saturates at 2^24 - 1; past that the list is counted.
-        std::size_t count = array.size();
-        if (count >= kParallelMinItems && array.number_of_slots() >= kParallelMinSlots) {
-            if (count == 0xFFFFFF) {
-                count = 0;
-                for (auto it = array.begin(), end = array.end(); it != end; ++it)
-                    ++count;
-            }
-            const std::size_t readers = listReaders((count + kParallelRun - 1) / kParallelRun);
-            if (readers > 1) {
-                readListInParallel(array, count, out, mode, readers);
-                return;
-            }
-        }
-    }
+    // Lists are read on the calling thread, one item after another: the time
+    // a body takes does not depend on how busy the machine is. size()
+    // saturates at 2^24 - 1; past that the vector grows as it goes.
     out.reserve(array.size());
-    adviseLargeBuffer(out.data(), out.capacity() * sizeof(typename V::value_type));
+    prepareLargeBuffer(out.data(), out.capacity() * sizeof(typename V::value_type));
     std::size_t index = 0;
     for (element item : array) {
         readItem(item, out.emplace_back(), mode, index);

@@ -1,5 +1,5 @@
-// Lists long enough to be read by several threads: the result and the
-// reported failure must be exactly those of a read item after item.
+// Long lists (their result buffers set up in one go): the result and the
+// reported failure must be exactly those of each item read on its own.
 
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
@@ -102,28 +102,6 @@ void replaceFirst(std::string& text, std::string_view from, std::string_view to)
     text.replace(at, from.size(), to);
 }
 
-TEST(WireLargeList, IsLongEnoughForSeveralThreads)
-{
-    const std::string body = listBody(itemTexts(makeRows()));
-    simdjson::dom::parser parser;
-    simdjson::dom::array array;
-    ASSERT_EQ(parser.parse(body).get(array), simdjson::SUCCESS);
-    EXPECT_GE(array.size(), detail::kParallelMinItems);
-    EXPECT_GE(array.number_of_slots(), detail::kParallelMinSlots);
-    // On an idle machine with a few cores the list goes to several threads.
-    EXPECT_GT(detail::readersFor(kRows / detail::kParallelRun, 4, 0), 1u);
-}
-
-TEST(WireLargeList, ThreadsFollowTheFreeCores)
-{
-    struct Case {
-        std::size_t runs, cores, busy, expected;
-    };
-    const Case cases[] = {{100, 8, 0, 8}, {3, 8, 0, 3}, {100, 8, 5, 3}, {100, 8, 7, 1}, {100, 8, 30, 1}, {0, 8, 0, 1}, {100, 1, 0, 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(detail::readersFor(c.runs, c.cores, c.busy), c.expected) << c.runs << " " << c.cores << " " << c.busy;
-}
-
 TEST(WireLargeList, ReadsWhatEachItemReadsAlone)
 {
     std::vector<Row> expected = makeRows();
@@ -194,7 +172,7 @@ TEST(WireLargeList, ReportsTheLowestFailingIndexWithItsPath)
                 replaceFirst(texts[d.index], d.from, d.to);
         }
         const std::string body = listBody(texts);
-        for (int round = 0; round < 5; ++round) { // threads finish in any order
+        for (int round = 0; round < 2; ++round) { // the second read reuses the parser
             try {
                 (void)readList<Row>(body);
                 FAIL() << "read succeeded";

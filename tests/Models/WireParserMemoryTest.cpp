@@ -37,6 +37,26 @@ TEST(WireParserMemory, ALargeBodyLeavesNoLargeBuffersBehind)
     EXPECT_EQ(wire::readList<KpiCard>(kpiList(10), wire::KeyMode::Plain).size(), 1u);
 }
 
+TEST(WireParserMemory, ABatchKeepsLargeBuffersUntilItCloses)
+{
+    const std::string large = kpiList(3 * wire::kKeptParserCapacity);
+    {
+        const wire::ParserBatch batch;
+        EXPECT_GT(wire::readList<KpiCard>(large, wire::KeyMode::Plain).size(), 100000u);
+        EXPECT_GE(wire::threadParserCapacity(), large.size());
+        {
+            const wire::ParserBatch inner; // only the outermost batch gives them back
+        }
+        EXPECT_GE(wire::threadParserCapacity(), large.size());
+        std::string damaged = large;
+        damaged.back() = '}';
+        EXPECT_THROW(wire::readList<KpiCard>(damaged, wire::KeyMode::Plain), wire::WireReadError);
+        EXPECT_GE(wire::threadParserCapacity(), large.size());
+    }
+    EXPECT_LE(wire::threadParserCapacity(), wire::kKeptParserCapacity);
+    EXPECT_EQ(wire::readList<KpiCard>(kpiList(10), wire::KeyMode::Plain).size(), 1u);
+}
+
 TEST(WireParserMemory, OrdinaryBodiesKeepTheBuffersForTheNextOne)
 {
     const std::string body = kpiList(wire::kKeptParserCapacity / 4);

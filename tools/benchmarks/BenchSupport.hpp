@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the codec benchmarks: throughput bookkeeping so that each
-// driver can print decode speed as a fraction of simdjson's bare parse.
+// driver can print decode speed as a fraction of simdjson's bare parse, the
+// resident memory of the process, and the closing goal lines.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -11,6 +12,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -74,24 +78,69 @@ inline void bareParse(benchmark::State& state, const std::string& name, const st
     });
 }
 
-inline void printRatio(const char* decodeName, const char* bareName, double goal)
+// The closing lines of a benchmark, one per goal, in the form scripts/bench.sh
+// collects: "goal NAME: MEASURED (goal TARGET) met|missed".
+inline std::vector<std::string>& goalLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void addGoal(const std::string& name, const std::string& measured, const std::string& target, bool met)
+{
+    goalLines().push_back("goal " + name + ": " + measured + " (goal " + target + ") " + (met ? "met" : "missed"));
+}
+
+inline void printGoals()
+{
+    std::printf("\n");
+    for (const std::string& line : goalLines())
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+inline std::string format(const char* pattern, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// Prints decode and bare-parse speeds and records the goal on their ratio.
+inline void printRatio(const std::string& goalName, const char* decodeName, const char* bareName, double goal)
 {
     const auto& r = results();
     const auto d = r.find(decodeName);
     const auto b = r.find(bareName);
-    if (d == r.end() || b == r.end() || b->second.mbPerSecond() == 0)
+    if (d == r.end() || b == r.end() || b->second.mbPerSecond() == 0) {
+        addGoal(goalName, "not measured", format(">= %.2f x bare parse", goal), false);
         return;
+    }
     const Throughput& decode = d->second;
     const double ratio = decode.mbPerSecond() / b->second.mbPerSecond();
     std::printf("%-28s %9.1f MB/s  %12.0f items/s\n", decodeName, decode.mbPerSecond(), decode.itemsPerSecond());
     std::printf("%-28s %9.1f MB/s\n", bareName, b->second.mbPerSecond());
-    std::printf("ratio decode / bare parse: %.2f (goal >= %.2f) %s\n", ratio, goal, ratio >= goal ? "OK" : "BELOW GOAL");
+    std::printf("ratio decode / bare parse: %.2f (goal >= %.2f)\n", ratio, goal);
     if (decode.runs > 0) {
         const double withRelease = decode.bytes / (decode.seconds + decode.releaseSeconds) / 1e6 / b->second.mbPerSecond();
         std::printf("  (releasing the records afterwards: %.1f ms a body, not counted above; counted: %.2f)\n",
                     decode.releaseSeconds / decode.runs * 1e3, withRelease);
     }
     std::printf("\n");
+    addGoal(goalName, format("%.2f x bare parse", ratio), format(">= %.2f x", goal), ratio >= goal);
+}
+
+// Resident memory of the process, in bytes (0 where it cannot be read).
+inline double residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    std::FILE* file = std::fopen("/proc/self/statm", "re");
+    if (!file)
+        return 0;
+    const bool read = std::fscanf(file, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(file);
+    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace bench

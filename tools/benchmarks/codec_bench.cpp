@@ -1,5 +1,8 @@
 // Decoding large list bodies into records, next to simdjson's bare parse of
-// the same bytes. Goal: decoding at no less than 0.4 x the bare parse speed.
+// the same bytes. Goal: decoding each list at no less than 0.6 x the bare
+// parse speed, on one thread (the reader never starts threads of its own).
+// Both keep their parser's buffers from one body to the next (the decoder
+// within a ParserBatch), so that both are measured on warm buffers.
 
 #include "BenchSupport.hpp"
 
@@ -56,9 +59,12 @@ const std::string& monthBody()
     return body;
 }
 
+constexpr double kGoal = 0.6;
+
 template <class T>
 void decodeList(benchmark::State& state, const std::string& name, const std::string& body)
 {
+    const wire::ParserBatch batch;
     const double items = double(wire::readList<T>(body).size());
     bench::measure(state, name, body, items, [&] { return wire::readList<T>(body); });
 }
@@ -94,10 +100,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("body sizes: VAT returns %.1f MB, chart months %.1f MB\n", vatBody().size() / 1e6, monthBody().size() / 1e6);
+    std::printf("goal: decoding each list at >= %.2f x the bare parse of the same bytes, on one thread\n", kGoal);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    bench::printRatio("vat_boxes_decode", "vat_boxes_bare_parse", 0.4);
-    bench::printRatio("chart_months_decode", "chart_months_bare_parse", 0.4);
+    bench::printRatio("VAT returns decoding", "vat_boxes_decode", "vat_boxes_bare_parse", kGoal);
+    bench::printRatio("chart months decoding", "chart_months_decode", "chart_months_bare_parse", kGoal);
+    bench::printGoals();
     return 0;
 }

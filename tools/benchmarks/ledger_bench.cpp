@@ -1,6 +1,11 @@
 // Decoding a 100 000-line general ledger (the body of GET
 // /api/v1/accounting/ledger) into records, next to simdjson's bare parse of
-// the same bytes. Goal: decoding at no less than 0.4 x the bare parse speed.
+// the same bytes, and what the reader keeps once a 25 MB answer is done with.
+// Goals: decoding at no less than 0.6 x the bare parse speed, on one thread
+// (both with warm parser buffers, the decoder's kept by a ParserBatch); at
+// most 10 MB resident left behind by one 25 MB ledger read the way the API
+// client reads an answer (large parser buffers given back after it) once its
+// records are freed.
 
 #include "BenchSupport.hpp"
 
@@ -10,11 +15,16 @@
 
 #include <random>
 
+#include <malloc.h>
+
 namespace {
 
 using namespace vermix;
 
 constexpr std::int64_t kLines = 100'000;
+constexpr std::int64_t kMemoryLines = 86'000; // a body of about 25 MB
+constexpr double kGoal = 0.6;
+constexpr double kRetainedGoalMb = 10;
 
 struct Account {
     const char* number;
@@ -40,9 +50,9 @@ const Account kAccounts[] = {
 const char* const kJournals[] = {"VE", "HA", "BQ", "OD"};
 const char* const kWords[] = {"Facture", "Règlement", "Avoir", "Prélèvement", "Virement", "Acompte"};
 
-const std::string& ledgerBody()
+std::string makeLedgerBody(std::int64_t kLines)
 {
-    static const std::string body = [] {
+    {
         std::mt19937_64 rng(2025);
         std::uniform_int_distribution<std::int64_t> cents(1, 2'500'000);
         std::uniform_int_distribution<int> day(1, 28), month(1, 12), pick(0, 1 << 20);
@@ -84,13 +94,44 @@ const std::string& ledgerBody()
             ledger.lines->push_back(std::move(line));
         }
         return wire::writeRecord(ledger);
-    }();
+    }
+}
+
+const std::string& ledgerBody()
+{
+    static const std::string body = makeLedgerBody(kLines);
     return body;
+}
+
+struct Retained {
+    double bodyMb = 0;
+    double withRecordsMb = 0;
+    double afterMb = 0;
+};
+
+// Resident memory left behind by one large answer, read as the API client
+// reads one (no batch: large parser buffers are given back after the read),
+// once its records are freed.
+Retained retainedAfterLargeBody()
+{
+    Retained r;
+    const std::string body = makeLedgerBody(kMemoryLines);
+    r.bodyMb = double(body.size()) / 1e6;
+    malloc_trim(0); // making the body left free memory behind: not the reader's
+    const double before = bench::residentBytes();
+    {
+        const auto ledger = wire::readRecord<AccountingLedgerDto>(body);
+        benchmark::DoNotOptimize(ledger);
+        r.withRecordsMb = (bench::residentBytes() - before) / 1e6;
+    }
+    r.afterMb = (bench::residentBytes() - before) / 1e6;
+    return r;
 }
 
 void BM_LedgerDecode(benchmark::State& state)
 {
     const std::string& body = ledgerBody();
+    const wire::ParserBatch batch;
     bench::measure(state, "ledger_decode", body, double(kLines), [&] {
         return wire::readRecord<AccountingLedgerDto>(body);
     });
@@ -109,11 +150,21 @@ BENCHMARK(BM_LedgerDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    std::printf("goals: decoding at >= %.2f x the bare parse, on one thread; <= %.0f MB resident left by one 25 MB answer\n",
+                kGoal, kRetainedGoalMb);
+    // First, while the process is small: what one large answer leaves behind.
+    const Retained retained = retainedAfterLargeBody();
+    std::printf("one %.1f MB ledger answer: +%.1f MB resident with its records, +%.1f MB once they are freed\n",
+                retained.bodyMb, retained.withRecordsMb, retained.afterMb);
     const auto check = wire::readRecord<AccountingLedgerDto>(ledgerBody());
     std::printf("general ledger: %lld lines, %.1f MB\n", static_cast<long long>(check.lines->size()), ledgerBody().size() / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    bench::printRatio("ledger_decode", "ledger_bare_parse", 0.4);
+    bench::printRatio("ledger decoding", "ledger_decode", "ledger_bare_parse", kGoal);
+    bench::addGoal("parser memory after " + bench::format("%.0f", retained.bodyMb) + " MB body",
+                   bench::format("%.1f MB retained", retained.afterMb), bench::format("<= %.0f MB", kRetainedGoalMb),
+                   retained.afterMb <= kRetainedGoalMb);
+    bench::printGoals();
     return 0;
 }

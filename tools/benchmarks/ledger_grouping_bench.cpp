@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <map>
 #include <random>
 
@@ -115,13 +117,25 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    std::printf("goals: 100 000 lines grouped in under 50 ms; growth no faster than n log n\n");
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::vector<std::string> goals;
+    const auto goal = [&goals](const char* name, const std::string& measured, const std::string& target, bool met) {
+        goals.push_back(std::string("goal ") + name + ": " + measured + " (goal " + target + ") " + (met ? "met" : "missed"));
+    };
+    const auto text = [](const char* pattern, double value) {
+        char out[64];
+        std::snprintf(out, sizeof out, pattern, value);
+        return std::string(out);
+    };
     const auto it = medians().find(100'000);
     if (it != medians().end())
-        std::printf("\n100 000 lines grouped in %.2f ms (goal: under 50 ms) — %s\n", it->second,
-                    it->second < 50.0 ? "goal met" : "goal MISSED");
+        goal("ledger grouping 100 000 lines", text("%.2f ms", it->second), "< 50 ms", it->second < 50.0);
+    else
+        goal("ledger grouping 100 000 lines", "not measured", "< 50 ms", false);
+    std::printf("\n");
     // Growth per tenfold step, next to what n log n predicts for that step.
     const std::int64_t sizes[] = {10'000, 100'000, 1'000'000};
     for (std::size_t i = 0; i + 1 < std::size(sizes); ++i) {
@@ -133,6 +147,12 @@ int main(int argc, char** argv)
             / (double(sizes[i]) * std::log(double(sizes[i])));
         std::printf("%lld -> %lld lines: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
                     static_cast<long long>(sizes[i + 1]), b->second / a->second, predicted);
+        const std::string name = "ledger grouping growth " + std::to_string(sizes[i]) + " -> " + std::to_string(sizes[i + 1]) + " lines";
+        goal(name.c_str(), text("x %.1f", b->second / a->second), text("<= x %.1f, n log n", predicted),
+             b->second / a->second <= predicted);
     }
+    std::printf("\n");
+    for (const std::string& line : goals)
+        std::printf("%s\n", line.c_str());
     return 0;
 }
