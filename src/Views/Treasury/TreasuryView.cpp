@@ -10,6 +10,7 @@
 #include "Views/Treasury/ForecastCard.hpp"
 #include "Views/Treasury/HealthRatiosStrip.hpp"
 #include "Views/Treasury/RecurringCard.hpp"
+#include "Views/Treasury/ThresholdEditorPopover.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
 
 #include <QDesktopServices>
