@@ -20,6 +20,7 @@
 #include "Views/Treasury/RecurringCard.hpp"
 #include "Views/Treasury/ReclassifySheet.hpp"
 #include "Views/Treasury/ThresholdEditorPopover.hpp"
+#include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
