@@ -15,6 +15,7 @@
 #include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/ForecastCard.hpp"
+#include "Views/Treasury/HealthRatiosStrip.hpp"
 #include "Views/Treasury/ReclassifySheet.hpp"
 #include "Views/Treasury/ThresholdEditorPopover.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace vermix::tour {
 
@@ -58,15 +60,16 @@ bool visitTreasury(TourStage& stage)
         return false;
     stage.shoot(QStringLiteral("treasury-a-classer"));
     QPointer<ScreenHost> host = stage.inDetail<ScreenHost>();
-    const auto scrollTo = [&](QWidget* widget, int margin) {
+    // The cards from the health ratios down to the tabs.
+    const auto scrollTop = [&](QWidget* widget) {
         if (host && view && widget)
-            host->scrollArea()->ensureWidgetVisible(widget, 0, margin);
+            host->scrollArea()->verticalScrollBar()->setValue(widget->mapTo(host->scrollArea()->widget(), QPoint(0, 0)).y() - 16);
         return stage.settle(500) && view;
     };
-    if (!scrollTo(view->forecastCard(), 20))
+    if (!scrollTop(view->healthRatiosStrip()))
         return false;
     stage.shoot(QStringLiteral("treasury-analyses"));
-    if (!scrollTo(view->balanceHero(), 20))
+    if (!scrollTop(view->balanceHero()))
         return false;
 
     ToClassifyTab* tab = view->toClassifyTab();
@@ -110,7 +113,7 @@ bool visitTreasury(TourStage& stage)
     // The classified tab, then one entry's reassignment.
     view->tabButton(TreasuryTab::classified)->click();
     waitUntil([vm] { return !vm || (!vm->isLoadingClassified() && !vm->classifiedEntries().empty()); }, 10000);
-    if (!stage.settle(300) || !view || !scrollTo(view->classifiedTab(), 0))
+    if (!stage.settle(300) || !view || !scrollTop(view->tabButton(TreasuryTab::classified)))
         return false;
     stage.shoot(QStringLiteral("treasury-classees"));
     ClassifiedTab* classified = view->classifiedTab();

@@ -95,12 +95,15 @@ AccountSwitcher::AccountSwitcher(TreasuryViewModel& vm, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(QStringLiteral("Comptes bancaires"));
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
+    m_row->setObjectName(QStringLiteral("accountChips"));
+    m_row->setAttribute(Qt::WA_NoSystemBackground);
+    m_row->setStyleSheet(QStringLiteral("#accountChips { background: transparent; }"));
     m_layout = new QHBoxLayout(m_row);
     m_layout->setContentsMargins(0, 2, 0, 2);
     m_layout->setSpacing(10);
     m_layout->addStretch(1);
     setWidget(m_row);
+    viewport()->setAutoFillBackground(false);
     refresh();
 }
 

@@ -5,6 +5,8 @@
 // threshold popover), the variation of the first month listed, and the
 // account chips.
 
+#include "Views/Treasury/ThresholdEditorPopover.hpp"
+
 #include <QPointer>
 #include <QString>
 
@@ -17,7 +19,6 @@ class QPushButton;
 namespace vermix {
 
 class AccountSwitcher;
-class ThresholdEditorPopover;
 class TreasuryViewModel;
 
 class BalanceHero : public QWidget {

@@ -27,7 +27,7 @@ constexpr int kMarkSide = 22;
 constexpr int kCircle = 34;
 constexpr int kDateWidth = 74;
 constexpr int kAmountWidth = 100;
-constexpr int kModifyWidth = 70;
+constexpr int kModifyWidth = 90;
 constexpr int kContentHeight = kCircle + 2 * kPadding;
 
 QColor green(qreal opacity = 1.0)
@@ -197,7 +197,7 @@ void ClassifiedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     } else {
         const QFont bold = theme::font(TextStyle::Caption, QFont::Bold);
         const QString label = QStringLiteral("Modifier");
-        const int w = 12 + 4 + QFontMetrics(bold).horizontalAdvance(label);
+        const int w = 12 + 4 + QFontMetrics(bold).horizontalAdvance(label) + 6;
         const QRect box(modify.right() - w + 1, modify.top(), w, modify.height());
         drawSymbol(p, QRectF(box.left(), box.center().y() - 6, 12, 12), QStringLiteral("pencil"), theme::accent(), 12);
         drawText(p, box.adjusted(16, 0, 0, 0), label, bold, theme::accent());

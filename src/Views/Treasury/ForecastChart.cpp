@@ -35,7 +35,7 @@ ForecastChart::ForecastChart(QWidget* parent)
     auto* chart = new QChart;
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setMargins(QMargins(0, 0, 6, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->legend()->hide();
@@ -56,6 +56,7 @@ ForecastChart::ForecastChart(QWidget* parent)
     m_x->setTickCount(3);
     m_y = new QValueAxis;
     m_y->setLabelFormat(QStringLiteral("%.0f"));
+    m_y->setTickCount(3);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsFont(labels);
         axis->setLabelsColor(theme::black(0.45));
@@ -96,6 +97,7 @@ void ForecastChart::setEvents(const std::vector<ForecastEventDto>& events)
     const double high = maxY->y() > low ? maxY->y() : low + 1;
     m_y->setRange(low, high);
     m_y->applyNiceNumbers();
+    m_y->setTickCount(3);
 }
 
 } // namespace vermix

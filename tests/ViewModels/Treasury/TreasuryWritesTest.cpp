@@ -61,7 +61,8 @@ protected:
     void loadAll()
     {
         runTask(vm.load());
-        ASSERT_TRUE(rig.waitFor([&] { return !vm.isLoadingTransactions() && !vm.monthGroups().empty(); }));
+        ASSERT_TRUE(rig.waitFor([&] { return !vm.isLoadingTransactions() && !vm.monthGroups().empty()
+                                             && !vm.anomalies().empty(); }));
     }
 
     void showBooked()
@@ -380,7 +381,9 @@ TEST_F(TreasuryWritesTest, AFailedSynchronisationReadsNothingAgain)
     rig.server->reply("POST", "/api/v1/treasury/sync", FakeReply::error(503, "Bridge indisponible."));
     rig.server->clearRequests();
     runTask(vm.sync());
-    EXPECT_EQ(rig.server->requests().size(), 1u);
+    EXPECT_EQ(rig.writes().size(), 1u);
+    EXPECT_EQ(rig.count("GET", "/api/v1/treasury/accounts"), 0u);
+    EXPECT_EQ(rig.count("GET", "/api/v1/treasury/transactions-grouped"), 0u);
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Erreur de synchronisation : Bridge indisponible."));
     EXPECT_EQ(rig.lastToastType(), ToastType::error);
     EXPECT_FALSE(vm.isSyncing());

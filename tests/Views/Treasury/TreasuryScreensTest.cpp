@@ -20,6 +20,7 @@
 #include "Views/Treasury/RecurringCard.hpp"
 #include "Views/Treasury/ReclassifySheet.hpp"
 #include "Views/Treasury/ThresholdEditorPopover.hpp"
+#include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
@@ -146,13 +147,14 @@ TEST_F(TreasuryScreensTest, ModifierOpensTheSheetWhoseFieldsFollowThePartyType)
                                                      + qstr(*entry.entryDate));
 
     // "Autre" shows the account and hides the third party, which keeps what was typed.
-    sheet.nameField()->setText(QStringLiteral("Garage Moreau"));
+    sheet.nameField()->clear();
+    QTest::keyClicks(sheet.nameField(), QStringLiteral("Garage Moreau"));
     sheet.partyTypePicker()->setCurrentIndex(sheet.partyTypePicker()->findData(QStringLiteral("other")));
     EXPECT_TRUE(sheet.partyBlock()->isHidden());
     EXPECT_FALSE(sheet.accountBlock()->isHidden());
     sheet.partyTypePicker()->setCurrentIndex(sheet.partyTypePicker()->findData(QStringLiteral("supplier")));
     EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("Garage Moreau"));
-    EXPECT_EQ(sheet.thirdPartyPicker()->currentText(), QStringLiteral("Garage Moreau"));
+    EXPECT_EQ(sheet.thirdPartyPicker()->currentIndex(), sheet.thirdPartyPicker()->findData(QStringLiteral("Garage Moreau")));
     testing::saveShot(sheet.grab().toImage(), QStringLiteral("treasury-reclassify-sheet"));
 
     // "Autre" without an account: refused, the sheet stays usable.
