@@ -28,7 +28,6 @@ BusinessLineFilterBar::BusinessLineFilterBar(BillingViewModel& vm, QWidget* pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
     m_chipRow = new QHBoxLayout(strip);
     m_chipRow->setContentsMargins(0, 2, 0, 2);
     m_chipRow->setSpacing(8);
@@ -44,6 +43,7 @@ BusinessLineFilterBar::BusinessLineFilterBar(BillingViewModel& vm, QWidget* pare
     m_chipRow->addWidget(m_add);
     m_chipRow->addStretch(1);
     scroll->setWidget(strip);
+    strip->setAutoFillBackground(false); // setWidget() turned it on
     scroll->setFixedHeight(strip->sizeHint().height() + 4);
     column->addWidget(scroll);
 

@@ -424,6 +424,7 @@ TEST_F(CustomersViewTest, SavingFromTheSheetClosesItOnlyOnSuccess)
     emit sheet->businessLinePicker()->activated(2);
 
     rig.server->reply("POST", "/api/v1/billing/customers", FakeReply::error(422, "Adresse e-mail invalide."));
+    ASSERT_TRUE(waitFor([&] { return sheet->saveButton()->isEnabled(); }));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return rig.lastToast() == QStringLiteral("Enregistrement impossible : Adresse e-mail invalide."); }));
     ASSERT_EQ(screen->customerFormSheet(), sheet);
