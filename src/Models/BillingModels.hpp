@@ -334,6 +334,72 @@ struct PaymentStatusBody {
 };
 BOOST_DESCRIBE_STRUCT(PaymentStatusBody, (), (status))
 
+// ---- Customers and business lines ----
+
+// A new customer, fields in the order the service lists them.
+struct CreateCustomerBody {
+    std::string name;
+    std::optional<std::string> email;
+    std::optional<std::string> phone;
+    std::optional<std::string> address;
+    std::optional<std::int64_t> paymentTermsDays;
+    std::optional<std::string> iban;
+    std::optional<std::string> siret;
+    std::optional<std::string> siren;
+    std::optional<std::string> vatNumber;
+    std::optional<std::int64_t> businessLineId;
+    bool isCompany = true;
+    std::string vatRegime;
+};
+BOOST_DESCRIBE_STRUCT(CreateCustomerBody, (),
+    (name, email, phone, address, paymentTermsDays, iban, siret, siren, vatNumber, businessLineId, isCompany, vatRegime))
+
+// The whole customer record as the form holds it (an absent text is an empty field).
+struct UpdateCustomerBody {
+    std::optional<std::string> name;
+    std::optional<std::string> email;
+    std::optional<std::string> phone;
+    std::optional<std::string> address;
+    std::optional<std::int64_t> paymentTermsDays;
+    std::optional<std::string> iban;
+    std::optional<std::int64_t> businessLineId;
+    bool isCompany = true;
+    std::string vatRegime;
+    std::optional<std::string> siret;
+    std::optional<std::string> siren;
+    std::optional<std::string> vatNumber;
+};
+BOOST_DESCRIBE_STRUCT(UpdateCustomerBody, (),
+    (name, email, phone, address, paymentTermsDays, iban, businessLineId, isCompany, vatRegime, siret, siren, vatNumber))
+
+// What a customer's deletion left without a customer.
+struct DeleteCustomerResult {
+    std::optional<bool> success;
+    std::optional<std::int64_t> invoicesDeclassified;
+    std::optional<std::int64_t> quotesDeclassified;
+    std::optional<std::int64_t> entryLinesDeclassified;
+};
+BOOST_DESCRIBE_STRUCT(DeleteCustomerResult, (), (success, invoicesDeclassified, quotesDeclassified, entryLinesDeclassified))
+
+struct RepairCustomerAccountsResult {
+    std::optional<bool> success;
+    std::optional<std::int64_t> checkedCount;
+    std::optional<std::int64_t> repairedCount;
+    std::optional<std::int64_t> collisionsFixed;
+};
+BOOST_DESCRIBE_STRUCT(RepairCustomerAccountsResult, (), (success, checkedCount, repairedCount, collisionsFixed))
+
+struct CreateBusinessLineBody {
+    std::string name;
+};
+BOOST_DESCRIBE_STRUCT(CreateBusinessLineBody, (), (name))
+
+// Moves a customer to a line; without a line the body is {} (no line).
+struct ReassignCustomerBody {
+    std::optional<std::int64_t> businessLineId;
+};
+BOOST_DESCRIBE_STRUCT(ReassignCustomerBody, (), (businessLineId))
+
 // Bodies of this header (the send and the posting carry EmptyResponse, "{}").
 using BillingBodies = boost::mp11::mp_list<BillingLineBody, CreateQuoteBody, ConvertQuoteBody, CreateInvoiceBody,
     PaymentStatusBody>;
@@ -342,6 +408,7 @@ using BillingBodies = boost::mp11::mp_list<BillingLineBody, CreateQuoteBody, Con
 using BillingRecords = boost::mp11::mp_list<QuoteListDto, QuoteDto, InvoiceLineDto, QuoteSendResultDto,
     SalesInvoiceListDto, SalesInvoiceDto, SalesInvoiceAnalyzeResultDto, BillingCustomersListDto, BillingCustomerDto,
     BusinessLinesListDto, BusinessLineDto, BillingPaymentScheduleDto, BillingPaymentScheduleItemDto,
-    BillingDashboardDto, BillingMonthlyAmountDto, BillingTopCustomerDto, BillingTypeAmountDto, BillingLineAmountDto>;
+    BillingDashboardDto, BillingMonthlyAmountDto, BillingTopCustomerDto, BillingTypeAmountDto, BillingLineAmountDto,
+    DeleteCustomerResult, RepairCustomerAccountsResult>;
 
 } // namespace vermix

@@ -110,6 +110,8 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("billing-devis"),
         QStringLiteral("billing-convertir-devis"),
         QStringLiteral("billing-facture-situation"),
+        QStringLiteral("billing-clients"),
+        QStringLiteral("billing-client-siret-verifie"),
         QStringLiteral("purchases-analyse"),
         QStringLiteral("purchases-fiche-fournisseur"),
         QStringLiteral("purchases-tableau-de-bord"),

@@ -492,7 +492,30 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         return FakeReply::json(204, "");
     }, server);
 
-    return std::make_shared<FakeBilling>(state);
+    // Customers keep their own state; a deleted customer's documents lose their customer.
+    auto customers = installBillingCustomers(server, options.fixturesDir, options.writeLog, [state](std::int64_t customerId) {
+        std::lock_guard lock(state->mutex);
+        Declassified counts;
+        for (auto& invoice : state->invoices) {
+            if (invoice.customerId != customerId)
+                continue;
+            invoice.customerId.reset();
+            ++counts.invoices;
+            if (invoice.status == "posted")
+                ++counts.entryLines;
+        }
+        for (auto& quote : state->quotes) {
+            if (quote.customerId != customerId)
+                continue;
+            quote.customerId.reset();
+            ++counts.quotes;
+        }
+        return counts;
+    });
+
+    auto fake = std::make_shared<FakeBilling>(state);
+    fake->attachCustomers(std::move(customers));
+    return fake;
 }
 
 } // namespace vermix::testing

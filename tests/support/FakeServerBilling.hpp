@@ -8,6 +8,7 @@
 
 #include "Models/BillingModels.hpp"
 #include "support/FakeServer.hpp"
+#include "support/FakeServerBillingCustomers.hpp"
 
 #include <iosfwd>
 #include <memory>
@@ -32,12 +33,16 @@ public:
     std::vector<SalesInvoiceDto> invoices() const;
     std::optional<QuoteDto> quote(std::int64_t id) const;
     std::optional<SalesInvoiceDto> invoice(std::int64_t id) const;
+    // The customers, business lines and register look-ups.
+    FakeBillingCustomers& customers() const { return *m_customers; }
+    void attachCustomers(std::shared_ptr<FakeBillingCustomers> customers) { m_customers = std::move(customers); }
 
     struct State;
     explicit FakeBilling(std::shared_ptr<State> state);
 
 private:
     std::shared_ptr<State> m_state;
+    std::shared_ptr<FakeBillingCustomers> m_customers;
 };
 
 // A small valid PDF of one page naming the document (ASCII text only).

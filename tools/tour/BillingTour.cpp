@@ -1,7 +1,9 @@
-// Billing: both list tabs, the quote form, the invoice form for two kinds and
-// the conversion sheet, filled in as a user would.
+// Billing: both list tabs, the quote form, the invoice form for two kinds, the
+// conversion sheet and the customers tab with a customer checked in the register,
+// filled in as a user would.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "ViewModels/Billing/CustomersViewModel.hpp"
 #include "Views/Billing/BillingTabBar.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "tour/ModuleTour.hpp"
@@ -11,6 +13,45 @@
 #include <QPointer>
 
 namespace vermix::tour {
+
+namespace {
+
+// The customers tab, then a new customer checked in the register and filled in.
+bool visitBillingCustomers(TourStage& stage, QPointer<BillingViewModel> vm)
+{
+    QPointer<BillingView> screen = stage.inDetail<BillingView>();
+    if (!screen || !vm)
+        return stage.signedIn();
+    screen->tabBar()->segment(BillingTab::customers)->click();
+    waitUntil([&] { return !vm || !vm->customers().empty(); }, 10000);
+    if (!stage.settle() || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-clients"));
+
+    vm->customersVm().openCustomerForm(std::nullopt);
+    vm->customersVm().setCustomerFormSiret(QStringLiteral("832 456 719 00018"));
+    vm->customersVm().verifyCustomerSiret();
+    waitUntil([&] { return !vm || vm->customersVm().customerSiretResult().has_value(); }, 10000);
+    if (!vm)
+        return stage.signedIn();
+    CustomersViewModel& form = vm->customersVm();
+    form.applyCustomerSiretInfo();
+    form.setCustomerFormSiren(QStringLiteral("832456719"));
+    form.setCustomerFormVatNumber(QStringLiteral("FR27832456719"));
+    form.setCustomerFormBusinessLineId(2);
+    form.setCustomerFormVatRegime(vatregime::encaissements);
+    form.setCustomerFormEmail(QStringLiteral("compta@serres-beaujolais.fr"));
+    form.setCustomerFormPhone(QStringLiteral("04 74 65 12 30"));
+    form.setCustomerFormIban(QStringLiteral("FR76 1007 1690 0000 0021 4587 096"));
+    form.setCustomerFormPaymentTermsDays(QStringLiteral("45"));
+    if (!stage.settle(600) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-client-siret-verifie"));
+    vm->setActiveSheet(std::nullopt);
+    return stage.settle(300);
+}
+
+} // namespace
 
 bool visitBilling(TourStage& stage)
 {
@@ -90,7 +131,10 @@ bool visitBilling(TourStage& stage)
         return false;
     stage.shoot(QStringLiteral("billing-facture-situation"));
     vm->setActiveSheet(std::nullopt);
-    return stage.settle(300);
+    if (!stage.settle(300) || !vm)
+        return false;
+
+    return visitBillingCustomers(stage, vm);
 }
 
 } // namespace vermix::tour

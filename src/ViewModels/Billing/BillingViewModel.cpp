@@ -1,5 +1,7 @@
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
+#include "ViewModels/Billing/CustomersViewModel.hpp"
+
 #include "Services/APIService.hpp"
 
 #include <QFileInfo>
@@ -125,7 +127,9 @@ QString BillingSheetKind::id() const
 
 BillingViewModel::BillingViewModel(ApiService& api, ToastService& toast, QObject* parent)
     : ModuleViewModel(api, toast, parent)
+    , m_customersVm(std::make_unique<CustomersViewModel>(api, toast, *this))
 {
+    connect(m_customersVm.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
 }
 
 BillingViewModel::~BillingViewModel() = default;
@@ -372,6 +376,7 @@ QCoro::Task<> BillingViewModel::loadCustomers()
     return fetch<BillingCustomersListDto>(kCustomersLoad, path, QStringLiteral("Impossible de charger les clients : "),
                                           [this](BillingCustomersListDto list) {
                                               m_customers = std::move(list.customers).value_or(std::vector<BillingCustomerDto> {});
+                                              ++m_customersRevision;
                                           });
 }
 

@@ -21,11 +21,14 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace vermix {
+
+class CustomersViewModel;
 
 // Asks where to save a file, proposing `suggestedName`; answers the chosen
 // path, or nothing when the user cancels. The screen gives the save panel.
@@ -83,6 +86,9 @@ public:
     // Today's date for the quote's validity; the system date unless replaced.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
+    // The customers, their form and the business lines (its changed() is ours).
+    CustomersViewModel& customersVm() const { return *m_customersVm; }
+
     // --- Screen state and lists ------------------------------------------------
     BillingTab selectedTab() const { return m_selectedTab; }
     // A change loads the new tab's list; choosing the current tab does nothing.
@@ -106,6 +112,7 @@ public:
     std::uint64_t quotesRevision() const { return m_quotesRevision; }
     std::uint64_t invoicesRevision() const { return m_invoicesRevision; }
     std::uint64_t businessLinesRevision() const { return m_businessLinesRevision; }
+    std::uint64_t customersRevision() const { return m_customersRevision; }
     // Bumped when a line is added or removed (not when its text changes).
     std::uint64_t formLinesRevision() const { return m_formLinesRevision; }
 
@@ -233,6 +240,10 @@ private:
     std::uint64_t m_invoicesRevision = 0;
     std::uint64_t m_businessLinesRevision = 0;
     std::uint64_t m_formLinesRevision = 0;
+
+    std::uint64_t m_customersRevision = 0;
+    // Last: gone before the lists it reads.
+    std::unique_ptr<CustomersViewModel> m_customersVm;
 };
 
 } // namespace vermix

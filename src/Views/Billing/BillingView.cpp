@@ -2,6 +2,8 @@
 
 #include "Views/Billing/BillingTabBar.hpp"
 #include "Views/Billing/ConvertQuoteSheet.hpp"
+#include "Views/Billing/CustomerFormSheet.hpp"
+#include "Views/Billing/CustomersTab.hpp"
 #include "Views/Billing/InvoiceFormSheet.hpp"
 #include "Views/Billing/InvoicesTab.hpp"
 #include "Views/Billing/QuoteFormSheet.hpp"
@@ -78,6 +80,8 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     m_unbuiltTab = new QWidget;
     m_tabs->addWidget(m_quotes);
     m_tabs->addWidget(m_invoices);
+    m_customers = new CustomersTab(vm);
+    m_tabs->addWidget(m_customers);
     m_tabs->addWidget(m_unbuiltTab);
     column->addWidget(m_tabs, 1);
 
@@ -113,6 +117,11 @@ ConvertQuoteSheet* BillingView::convertSheet() const
     return qobject_cast<ConvertQuoteSheet*>(m_sheet.data());
 }
 
+CustomerFormSheet* BillingView::customerFormSheet() const
+{
+    return qobject_cast<CustomerFormSheet*>(m_sheet.data());
+}
+
 void BillingView::scheduleRefresh()
 {
     if (m_refreshPending)
@@ -140,6 +149,10 @@ void BillingView::refresh()
     case BillingTab::invoices:
         m_invoices->refresh();
         m_tabs->setCurrentWidget(m_invoices);
+        break;
+    case BillingTab::customers:
+        m_customers->refresh();
+        m_tabs->setCurrentWidget(m_customers);
         break;
     default:
         m_tabs->setCurrentWidget(m_unbuiltTab);
@@ -175,6 +188,8 @@ void BillingView::syncSheet()
             invoiceForm->refresh();
         else if (auto* convert = convertSheet())
             convert->refresh();
+        else if (auto* customerForm = customerFormSheet())
+            customerForm->refresh();
         return;
     }
 
@@ -194,6 +209,10 @@ void BillingView::syncSheet()
             content = new ConvertQuoteSheet(*m_vm, *sheet->quote());
             title = QStringLiteral("Convertir le devis ") + QString::fromStdString(sheet->quote()->quoteNumber);
         }
+        break;
+    case BillingSheetKind::Kind::customerForm:
+        content = new CustomerFormSheet(*m_vm);
+        title = CustomerFormSheet::titleFor(*m_vm);
         break;
     default:
         break;

@@ -20,6 +20,8 @@ namespace vermix {
 
 class BillingTabBar;
 class ConvertQuoteSheet;
+class CustomerFormSheet;
+class CustomersTab;
 class InvoiceFormSheet;
 class InvoicesTab;
 class QuoteFormSheet;
@@ -43,11 +45,13 @@ public:
     QLabel* errorLabel() const { return m_bannerText; }
     QuotesTab* quotesTab() const { return m_quotes; }
     InvoicesTab* invoicesTab() const { return m_invoices; }
+    CustomersTab* customersTab() const { return m_customers; }
     // The sheet shown, if any.
     QDialog* sheetDialog() const { return m_dialog; }
     QuoteFormSheet* quoteFormSheet() const;
     InvoiceFormSheet* invoiceFormSheet() const;
     ConvertQuoteSheet* convertSheet() const;
+    CustomerFormSheet* customerFormSheet() const;
 
 private:
     void scheduleRefresh();
@@ -65,6 +69,7 @@ private:
     QWidget* m_unbuiltTab = nullptr;
     QuotesTab* m_quotes = nullptr;
     InvoicesTab* m_invoices = nullptr;
+    CustomersTab* m_customers = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_sheet;
     QString m_dialogId;

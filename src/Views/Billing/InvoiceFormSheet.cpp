@@ -45,13 +45,7 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     for (const auto& [label, value] : kinds()) {
-        auto* segment = new QPushButton(label);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setAccessibleName(QStringLiteral("Type : ") + label);
-        segment->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid rgba(0,0,0,0.15); padding: 4px 12px; background: rgba(255,255,255,0.6); }"
-            "QPushButton:checked { background: palette(highlight); color: white; }"));
+        auto* segment = sheetparts::segment(label, QStringLiteral("Type : ") + label);
         group->addButton(segment);
         kindLayout->addWidget(segment);
         m_kinds[value] = segment;

@@ -46,6 +46,18 @@ QPushButton* cancelButton()
     return button;
 }
 
+QPushButton* segment(const QString& label, const QString& accessibleName)
+{
+    auto* button = new QPushButton(label);
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setAccessibleName(accessibleName);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid rgba(0,0,0,0.15); padding: 4px 12px; background: rgba(255,255,255,0.6); }"
+        "QPushButton:checked { background: palette(highlight); color: white; }"));
+    return button;
+}
+
 void setIfDifferent(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text)

@@ -23,6 +23,9 @@ QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool per
 
 QPushButton* cancelButton();
 
+// One checkable segment of a segmented choice ("Type : Standard" and the like).
+QPushButton* segment(const QString& label, const QString& accessibleName);
+
 // Replaces the text unless it is already the same (keeps the cursor while typing).
 void setIfDifferent(QLineEdit* edit, const QString& text);
 
