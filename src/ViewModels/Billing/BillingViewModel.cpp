@@ -1,6 +1,8 @@
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
 #include "Services/APIService.hpp"
+#include "ViewModels/Billing/InvoiceCorrectionViewModel.hpp"
+#include "ViewModels/Billing/PastInvoiceImportViewModel.hpp"
 
 #include <QFileInfo>
 
@@ -125,7 +127,11 @@ QString BillingSheetKind::id() const
 
 BillingViewModel::BillingViewModel(ApiService& api, ToastService& toast, QObject* parent)
     : ModuleViewModel(api, toast, parent)
+    , m_import(std::make_unique<PastInvoiceImportViewModel>(api, toast, *this))
+    , m_correction(std::make_unique<InvoiceCorrectionViewModel>(api, toast, *this))
 {
+    connect(m_import.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
+    connect(m_correction.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
 }
 
 BillingViewModel::~BillingViewModel() = default;

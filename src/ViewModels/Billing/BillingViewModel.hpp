@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -66,6 +67,9 @@ inline const QString deposit = QStringLiteral("deposit");
 inline const QString balance = QStringLiteral("balance");
 inline const QString situation = QStringLiteral("situation");
 } // namespace invoicekind
+
+class InvoiceCorrectionViewModel;
+class PastInvoiceImportViewModel;
 
 class BillingViewModel : public ModuleViewModel {
     Q_OBJECT
@@ -185,6 +189,10 @@ public:
     // The name proposed for a document's PDF: the number made safe for a file name.
     static QString pdfFileName(const std::string& documentNumber, const QString& fallback);
 
+    // --- Past-invoice import and corrections (their changes come through changed()) ---
+    PastInvoiceImportViewModel& pastInvoiceImport() const { return *m_import; }
+    InvoiceCorrectionViewModel& invoiceCorrection() const { return *m_correction; }
+
 private:
     enum LoadKind { kBusinessLinesLoad, kQuotesLoad, kInvoicesLoad, kCustomersLoad, kScheduleLoad, kDashboardLoad };
 
@@ -233,6 +241,10 @@ private:
     std::uint64_t m_invoicesRevision = 0;
     std::uint64_t m_businessLinesRevision = 0;
     std::uint64_t m_formLinesRevision = 0;
+
+    // Last: they refer to this view model and go before it.
+    std::unique_ptr<PastInvoiceImportViewModel> m_import;
+    std::unique_ptr<InvoiceCorrectionViewModel> m_correction;
 };
 
 } // namespace vermix

@@ -20,6 +20,10 @@ namespace vermix {
 
 class BillingTabBar;
 class ConvertQuoteSheet;
+class DashboardTab;
+class EditInvoiceSheet;
+class ImportReviewSheet;
+class ScheduleTab;
 class InvoiceFormSheet;
 class InvoicesTab;
 class QuoteFormSheet;
@@ -43,11 +47,15 @@ public:
     QLabel* errorLabel() const { return m_bannerText; }
     QuotesTab* quotesTab() const { return m_quotes; }
     InvoicesTab* invoicesTab() const { return m_invoices; }
+    ScheduleTab* scheduleTab() const { return m_schedule; }
+    DashboardTab* dashboardTab() const { return m_dashboard; }
     // The sheet shown, if any.
     QDialog* sheetDialog() const { return m_dialog; }
     QuoteFormSheet* quoteFormSheet() const;
     InvoiceFormSheet* invoiceFormSheet() const;
     ConvertQuoteSheet* convertSheet() const;
+    ImportReviewSheet* importReviewSheet() const;
+    EditInvoiceSheet* editInvoiceSheet() const;
 
 private:
     void scheduleRefresh();
@@ -65,6 +73,8 @@ private:
     QWidget* m_unbuiltTab = nullptr;
     QuotesTab* m_quotes = nullptr;
     InvoicesTab* m_invoices = nullptr;
+    ScheduleTab* m_schedule = nullptr;
+    DashboardTab* m_dashboard = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_sheet;
     QString m_dialogId;
