@@ -30,11 +30,14 @@ EditInvoiceSheet::EditInvoiceSheet(BillingViewModel& vm, SalesInvoiceDto invoice
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
 
-    InvoiceCorrectionViewModel& correction = vm.invoiceCorrection();
     QPointer<BillingViewModel> host(&vm);
     InvoiceFieldsBlock::Binding binding;
-    binding.read = [&correction](ReviewedField which) { return correction.field(which); };
-    binding.write = [&correction](ReviewedField which, const QString& text) { correction.setField(which, text); };
+    // The sheet may outlive the screen for a moment: the view model is checked first.
+    binding.read = [host](ReviewedField which) { return host ? host->invoiceCorrection().field(which) : QString(); };
+    binding.write = [host](ReviewedField which, const QString& text) {
+        if (host)
+            host->invoiceCorrection().setField(which, text);
+    };
     binding.customers = [host] { return host ? host->customers() : std::vector<BillingCustomerDto> {}; };
     binding.today = [] { return QDate::currentDate(); };
     m_fields = new InvoiceFieldsBlock(std::move(binding));

@@ -162,11 +162,14 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
     matchRow->addStretch(1);
     block->addLayout(matchRow);
 
-    PastInvoiceImportViewModel& import = vm.pastInvoiceImport();
     QPointer<BillingViewModel> host(&vm);
     InvoiceFieldsBlock::Binding binding;
-    binding.read = [&import](ReviewedField which) { return import.field(which); };
-    binding.write = [&import](ReviewedField which, const QString& text) { import.setField(which, text); };
+    // The sheet may outlive the screen for a moment: the view model is checked first.
+    binding.read = [host](ReviewedField which) { return host ? host->pastInvoiceImport().field(which) : QString(); };
+    binding.write = [host](ReviewedField which, const QString& text) {
+        if (host)
+            host->pastInvoiceImport().setField(which, text);
+    };
     binding.customers = [host] { return host ? host->customers() : std::vector<BillingCustomerDto> {}; };
     binding.today = [] { return QDate::currentDate(); };
     m_fields = new InvoiceFieldsBlock(std::move(binding));

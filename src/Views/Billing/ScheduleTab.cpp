@@ -23,7 +23,7 @@ constexpr int kPad = 14;
 QFont titleFont() { return theme::font(TextStyle::Body, QFont::Bold); }
 QFont dayFont() { return theme::font(TextStyle::Caption); }
 
-int rowHeight()
+int scheduleRowHeight()
 {
     return 2 * kPad + QFontMetrics(titleFont()).height() + 2 + QFontMetrics(dayFont()).height();
 }
@@ -75,7 +75,7 @@ QVariant ScheduleRowsModel::data(const QModelIndex& index, int role) const
 // ---- Row --------------------------------------------------------------------------------------------------
 
 BillingScheduleRow::BillingScheduleRow(const ScheduleRowsModel& model, QObject* parent)
-    : GlassRowDelegate(rowHeight(), 14, 8, parent)
+    : GlassRowDelegate(scheduleRowHeight(), 14, 8, parent)
     , m_model(model)
 {
 }
@@ -181,9 +181,9 @@ void ScheduleTab::refresh()
         return;
     const auto overdue = schedule->overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {});
     m_overdue->setVisible(!overdue.empty());
-    m_overdueHeading->setText(overdueHeading(*schedule));
+    m_overdueHeading->setText(billingfigures::overdueHeading(*schedule));
     m_overdueModel->setItems(overdue);
-    m_upcomingHeading->setText(upcomingHeading(*schedule));
+    m_upcomingHeading->setText(billingfigures::upcomingHeading(*schedule));
     m_upcomingModel->setItems(schedule->upcoming.value_or(std::vector<BillingPaymentScheduleItemDto> {}));
 }
 
