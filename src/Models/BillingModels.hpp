@@ -400,9 +400,22 @@ struct ReassignCustomerBody {
 };
 BOOST_DESCRIBE_STRUCT(ReassignCustomerBody, (), (businessLineId))
 
+// The reviewed fields of an imported invoice, and of a correction: an empty
+// text or an amount left blank is absent from the JSON.
+struct ImportInvoiceBody {
+    std::string customerName;
+    std::optional<std::string> invoiceNumber;
+    std::optional<std::string> issueDate;
+    std::optional<double> amountHt;
+    std::optional<double> amountTva;
+    std::optional<double> amountTtc;
+};
+BOOST_DESCRIBE_STRUCT(ImportInvoiceBody, (), (customerName, invoiceNumber, issueDate, amountHt, amountTva, amountTtc))
+using EditInvoiceBody = ImportInvoiceBody;
+
 // Bodies of this header (the send and the posting carry EmptyResponse, "{}").
 using BillingBodies = boost::mp11::mp_list<BillingLineBody, CreateQuoteBody, ConvertQuoteBody, CreateInvoiceBody,
-    PaymentStatusBody>;
+    PaymentStatusBody, ImportInvoiceBody, CreateCustomerBody, UpdateCustomerBody, CreateBusinessLineBody, ReassignCustomerBody>;
 
 // Records of this header that travel as JSON.
 using BillingRecords = boost::mp11::mp_list<QuoteListDto, QuoteDto, InvoiceLineDto, QuoteSendResultDto,

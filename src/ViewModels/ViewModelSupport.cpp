@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -75,6 +76,39 @@ TypedNumber readTypedNumber(const QString& text, bool commaAsPoint)
     result.value = numtext::parseNumber(stdstr(trimmed));
     result.invalid = !result.value.has_value();
     return result;
+}
+
+UploadFile readUploadFile(const QString& path, qint64 maxBytes)
+{
+    UploadFile file;
+    const QFileInfo info(path);
+    file.name = info.fileName();
+    if (!info.isFile()) {
+        file.problem = UploadFile::Problem::unreadable;
+        return file;
+    }
+    // The size is checked before reading: a huge file never enters memory.
+    if (info.size() > maxBytes) {
+        file.problem = UploadFile::Problem::tooLarge;
+        return file;
+    }
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        file.problem = UploadFile::Problem::unreadable;
+        return file;
+    }
+    // Read at most one byte past the limit: a file that grew since is still refused.
+    file.bytes = source.read(maxBytes + 1);
+    if (source.error() != QFileDevice::NoError) {
+        file.bytes.clear();
+        file.problem = UploadFile::Problem::unreadable;
+    } else if (file.bytes.size() > maxBytes) {
+        file.bytes.clear();
+        file.problem = UploadFile::Problem::tooLarge;
+    } else if (file.bytes.isEmpty()) {
+        file.problem = UploadFile::Problem::empty;
+    }
+    return file;
 }
 
 QString invalidNumberMessage(const QString& typed)

@@ -133,6 +133,17 @@ QString safeFileName(const QString& suggested, const QString& fallback);
 // failure, the French reason.
 std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A local file read whole for an upload. It is not read when larger than
+// `maxBytes`; a missing file, a folder or a read error is `unreadable`; a file
+// without bytes is `empty`. `name` is the last path component.
+struct UploadFile {
+    enum class Problem { none, unreadable, empty, tooLarge };
+    QByteArray bytes;
+    QString name;
+    Problem problem = Problem::none;
+};
+UploadFile readUploadFile(const QString& path, qint64 maxBytes);
+
 // A typed number. Empty text is `empty`; text that does not read as a number is
 // `invalid` (the caller sends nothing and shows invalidNumberMessage()).
 struct TypedNumber {

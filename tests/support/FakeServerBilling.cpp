@@ -1,4 +1,5 @@
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerBillingImport.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/NumberText.hpp"
@@ -492,6 +493,17 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         return FakeReply::json(204, "");
     }, server);
 
+    // Past invoices: the analysis of an uploaded PDF records an imported
+    // invoice; the review and the corrections rewrite an unposted one.
+    const auto knownCustomers = std::make_shared<std::vector<BillingCustomerDto>>(sampleBillingCustomers(options.fixturesDir));
+    write("POST", "/api/v1/billing/invoices/import/analyze", [state, knownCustomers](const RecordedRequest& request) {
+        return analyzeImportedInvoice(request, state->invoices, state->nextInvoiceId, state->today, *knownCustomers);
+    }, server);
+    write("PUT", "/api/v1/billing/invoices/{id}", [state, notFound](const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        return invoice ? correctInvoice(request, *invoice) : notFound();
+    }, server);
     // Customers keep their own state; a deleted customer's documents lose their customer.
     auto customers = installBillingCustomers(server, options.fixturesDir, options.writeLog, [state](std::int64_t customerId) {
         std::lock_guard lock(state->mutex);

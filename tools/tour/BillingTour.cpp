@@ -1,16 +1,23 @@
-// Billing: both list tabs, the quote form, the invoice form for two kinds, the
-// conversion sheet and the customers tab with a customer checked in the register,
-// filled in as a user would.
+// Billing: both list tabs, the quote form, the invoice form for two kinds and
+// the conversion sheet, filled in as a user would; a past invoice imported
+// and under review, a correction, the schedule, the dashboard and the
+// customers tab with a customer checked in the register.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
 #include "ViewModels/Billing/CustomersViewModel.hpp"
+#include "ViewModels/Billing/InvoiceCorrectionViewModel.hpp"
+#include "ViewModels/Billing/PastInvoiceImportViewModel.hpp"
+#include "Views/Billing/ImportDropZone.hpp"
+#include "Views/Billing/InvoicesTab.hpp"
 #include "Views/Billing/BillingTabBar.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "tour/ModuleTour.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 
 namespace vermix::tour {
 
@@ -49,6 +56,25 @@ bool visitBillingCustomers(TourStage& stage, QPointer<BillingViewModel> vm)
     stage.shoot(QStringLiteral("billing-client-siret-verifie"));
     vm->setActiveSheet(std::nullopt);
     return stage.settle(300);
+}
+
+// A one-page PDF of a past invoice, its text drawn as the service reads it.
+QByteArray pastInvoicePdf()
+{
+    QByteArray text;
+    int y = 780;
+    for (const char* line : {"ATELIER VERT SARL - 12 rue de la Republique, 69002 Lyon", "FACTURE FA-2024-0112",
+                             "Date : 14/11/2024", "Client : Cabinet Rousseau Avocats",
+                             "Esquisse d'amenagement de la salle d'attente", "Total HT : 1500.00 EUR",
+                             "TVA : 300.00 EUR", "Total TTC : 1800.00 EUR"}) {
+        text += "BT /F1 12 Tf 72 " + QByteArray::number(y) + " Td (" + line + ") Tj ET\n";
+        y -= 22;
+    }
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >> endobj\n"
+           "4 0 obj << /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text
+        + "endstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
 } // namespace
@@ -134,6 +160,62 @@ bool visitBilling(TourStage& stage)
     if (!stage.settle(300) || !vm)
         return false;
 
+    // A past invoice chosen in the open panel, analysed and under review.
+    QTemporaryDir scratch;
+    const QString pdf = scratch.filePath(QStringLiteral("FA-2024-0112.pdf"));
+    {
+        QFile file(pdf);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pastInvoicePdf());
+    }
+    vm->pastInvoiceImport().setOpenFilePicker([pdf](QString) -> QCoro::Task<std::optional<QString>> { co_return pdf; });
+    screen = stage.inDetail<BillingView>();
+    if (!screen || !vm)
+        return stage.signedIn();
+    screen->invoicesTab()->dropZone()->chooseButton()->click();
+    waitUntil([&] {
+        return !vm || (vm->activeSheet() && vm->activeSheet()->analysis() && !vm->pastInvoiceImport().isImporting());
+    }, 15000);
+    if (!stage.settle(600) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-import-revue"));
+    vm->setActiveSheet(std::nullopt);
+    if (!stage.settle(300) || !vm)
+        return false;
+
+    // The correction of an invoice not yet posted.
+    for (const auto& invoice : vm->invoices()) {
+        if (invoice.status != "posted" && !invoice.isImported.value_or(false)) {
+            vm->invoiceCorrection().openEditInvoiceForm(invoice);
+            vm->invoiceCorrection().setField(ReviewedField::amountHt, QStringLiteral("720,00"));
+            waitUntil([&] { return !vm || !vm->customers().empty(); }, 10000);
+            if (!stage.settle(600) || !vm)
+                return false;
+            stage.shoot(QStringLiteral("billing-modifier-facture"));
+            vm->setActiveSheet(std::nullopt);
+            break;
+        }
+    }
+
+    screen = stage.inDetail<BillingView>();
+    if (!screen || !vm)
+        return stage.signedIn();
+    screen->tabBar()->segment(BillingTab::schedule)->click();
+    waitUntil([&] { return !vm || vm->paymentSchedule().has_value(); }, 10000);
+    if (!stage.settle() || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-echeancier"));
+
+    screen = stage.inDetail<BillingView>();
+    if (!screen || !vm)
+        return stage.signedIn();
+    screen->tabBar()->segment(BillingTab::dashboard)->click();
+    waitUntil([&] { return !vm || vm->dashboard().has_value(); }, 10000);
+    if (!stage.settle(800) || !vm)
+        return false;
+    stage.shoot(QStringLiteral("billing-tableau-de-bord"));
+    if (!stage.settle(300) || !vm)
+        return false;
     return visitBillingCustomers(stage, vm);
 }
 

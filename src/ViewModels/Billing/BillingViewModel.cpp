@@ -3,6 +3,8 @@
 #include "ViewModels/Billing/CustomersViewModel.hpp"
 
 #include "Services/APIService.hpp"
+#include "ViewModels/Billing/InvoiceCorrectionViewModel.hpp"
+#include "ViewModels/Billing/PastInvoiceImportViewModel.hpp"
 
 #include <QFileInfo>
 
@@ -128,8 +130,12 @@ QString BillingSheetKind::id() const
 BillingViewModel::BillingViewModel(ApiService& api, ToastService& toast, QObject* parent)
     : ModuleViewModel(api, toast, parent)
     , m_customersVm(std::make_unique<CustomersViewModel>(api, toast, *this))
+    , m_import(std::make_unique<PastInvoiceImportViewModel>(api, toast, *this))
+    , m_correction(std::make_unique<InvoiceCorrectionViewModel>(api, toast, *this))
 {
     connect(m_customersVm.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
+    connect(m_import.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
+    connect(m_correction.get(), &ModuleViewModel::changed, this, &ModuleViewModel::changed);
 }
 
 BillingViewModel::~BillingViewModel() = default;

@@ -70,6 +70,9 @@ inline const QString balance = QStringLiteral("balance");
 inline const QString situation = QStringLiteral("situation");
 } // namespace invoicekind
 
+class InvoiceCorrectionViewModel;
+class PastInvoiceImportViewModel;
+
 class BillingViewModel : public ModuleViewModel {
     Q_OBJECT
 
@@ -192,6 +195,10 @@ public:
     // The name proposed for a document's PDF: the number made safe for a file name.
     static QString pdfFileName(const std::string& documentNumber, const QString& fallback);
 
+    // --- Past-invoice import and corrections (their changes come through changed()) ---
+    PastInvoiceImportViewModel& pastInvoiceImport() const { return *m_import; }
+    InvoiceCorrectionViewModel& invoiceCorrection() const { return *m_correction; }
+
 private:
     enum LoadKind { kBusinessLinesLoad, kQuotesLoad, kInvoicesLoad, kCustomersLoad, kScheduleLoad, kDashboardLoad };
 
@@ -244,6 +251,9 @@ private:
     std::uint64_t m_customersRevision = 0;
     // Last: gone before the lists it reads.
     std::unique_ptr<CustomersViewModel> m_customersVm;
+    // Last: they refer to this view model and go before it.
+    std::unique_ptr<PastInvoiceImportViewModel> m_import;
+    std::unique_ptr<InvoiceCorrectionViewModel> m_correction;
 };
 
 } // namespace vermix

@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/FrenchDates.hpp"
+#include "ViewModels/RecognitionConfidence.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 
 #include <QTextBoundaryFinder>
@@ -41,16 +42,20 @@ QString wholeEuros(double value)
 
 Tone confidenceTier(double confidence)
 {
-    if (confidence >= 80)
+    switch (vermix::confidenceTier(confidence)) {
+    case ConfidenceTier::high:
         return Tone::green;
-    if (confidence >= 50)
+    case ConfidenceTier::medium:
         return Tone::orange;
+    case ConfidenceTier::low:
+        break;
+    }
     return Tone::red;
 }
 
 QString confidenceBadgeText(double confidence)
 {
-    return QStringLiteral("Confiance ") + qstr(numtext::noDecimals(confidence)) + QStringLiteral("%");
+    return vermix::confidenceBadgeText(confidence);
 }
 
 QString confidenceCapsuleText(double confidence)

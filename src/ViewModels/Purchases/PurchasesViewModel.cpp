@@ -281,31 +281,24 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
     };
 
     // The file is read whole; a size above the limit is refused before reading.
-    QByteArray bytes;
-    bool readable = false;
-    if (info.isFile() && info.size() > kMaxUploadBytes) {
-        showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 50 Mo.").arg(name), ToastType::error);
-        finish();
-        co_return;
-    }
-    {
-        QFile file(path);
-        if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            readable = file.error() == QFileDevice::NoError;
+    const UploadFile file = readUploadFile(path, kMaxUploadBytes);
+    if (file.problem != UploadFile::Problem::none) {
+        switch (file.problem) {
+        case UploadFile::Problem::tooLarge:
+            showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 50 Mo.").arg(name), ToastType::error);
+            break;
+        case UploadFile::Problem::empty:
+            showToast(QStringLiteral("Le fichier « %1 » est vide : aucune facture à analyser.").arg(name),
+                      ToastType::error);
+            break;
+        default:
+            showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
+            break;
         }
-    }
-    if (!readable) {
-        showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
         finish();
         co_return;
     }
-    if (bytes.isEmpty()) {
-        showToast(QStringLiteral("Le fichier « %1 » est vide : aucune facture à analyser.").arg(name),
-                  ToastType::error);
-        finish();
-        co_return;
-    }
+    QByteArray bytes = file.bytes;
 
     WriteSteps<PurchaseAnalyzeResultDto> steps;
     steps.failurePrefix = QStringLiteral("Analyse impossible : ");

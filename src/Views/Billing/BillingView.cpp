@@ -4,6 +4,11 @@
 #include "Views/Billing/ConvertQuoteSheet.hpp"
 #include "Views/Billing/CustomerFormSheet.hpp"
 #include "Views/Billing/CustomersTab.hpp"
+#include "Views/Billing/DashboardTab.hpp"
+#include "Views/Billing/EditInvoiceSheet.hpp"
+#include "Views/Billing/ImportReviewSheet.hpp"
+#include "Views/Billing/ScheduleTab.hpp"
+#include "ViewModels/Billing/PastInvoiceImportViewModel.hpp"
 #include "Views/Billing/InvoiceFormSheet.hpp"
 #include "Views/Billing/InvoicesTab.hpp"
 #include "Views/Billing/QuoteFormSheet.hpp"
@@ -31,6 +36,9 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     , m_vm(&vm)
 {
     vm.setSaveLocationPicker([self = QPointer<QWidget>(this)](QString name) { return SavePanel::choose(self, std::move(name)); });
+    vm.pastInvoiceImport().setOpenFilePicker([self = QPointer<QWidget>(this)](QString title) {
+        return OpenPanel::choose(self, std::move(title), {QStringLiteral("Documents PDF (*.pdf *.PDF)")});
+    });
     vm.setClipboardWriter([](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
@@ -78,11 +86,15 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     m_quotes = new QuotesTab(vm);
     m_invoices = new InvoicesTab(vm);
     m_unbuiltTab = new QWidget;
+    m_schedule = new ScheduleTab(vm);
+    m_dashboard = new DashboardTab(vm);
     m_tabs->addWidget(m_quotes);
     m_tabs->addWidget(m_invoices);
     m_customers = new CustomersTab(vm);
     m_tabs->addWidget(m_customers);
     m_tabs->addWidget(m_unbuiltTab);
+    m_tabs->addWidget(m_schedule);
+    m_tabs->addWidget(m_dashboard);
     column->addWidget(m_tabs, 1);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] {
@@ -122,6 +134,16 @@ CustomerFormSheet* BillingView::customerFormSheet() const
     return qobject_cast<CustomerFormSheet*>(m_sheet.data());
 }
 
+ImportReviewSheet* BillingView::importReviewSheet() const
+{
+    return qobject_cast<ImportReviewSheet*>(m_sheet.data());
+}
+
+EditInvoiceSheet* BillingView::editInvoiceSheet() const
+{
+    return qobject_cast<EditInvoiceSheet*>(m_sheet.data());
+}
+
 void BillingView::scheduleRefresh()
 {
     if (m_refreshPending)
@@ -153,6 +175,14 @@ void BillingView::refresh()
     case BillingTab::customers:
         m_customers->refresh();
         m_tabs->setCurrentWidget(m_customers);
+        break;
+    case BillingTab::schedule:
+        m_schedule->refresh();
+        m_tabs->setCurrentWidget(m_schedule);
+        break;
+    case BillingTab::dashboard:
+        m_dashboard->refresh();
+        m_tabs->setCurrentWidget(m_dashboard);
         break;
     default:
         m_tabs->setCurrentWidget(m_unbuiltTab);
@@ -190,6 +220,10 @@ void BillingView::syncSheet()
             convert->refresh();
         else if (auto* customerForm = customerFormSheet())
             customerForm->refresh();
+        else if (auto* review = importReviewSheet())
+            review->refresh();
+        else if (auto* edit = editInvoiceSheet())
+            edit->refresh();
         return;
     }
 
@@ -213,6 +247,18 @@ void BillingView::syncSheet()
     case BillingSheetKind::Kind::customerForm:
         content = new CustomerFormSheet(*m_vm);
         title = CustomerFormSheet::titleFor(*m_vm);
+        break;
+    case BillingSheetKind::Kind::importReview:
+        if (sheet->analysis()) {
+            content = new ImportReviewSheet(*m_vm, *sheet->analysis());
+            title = QStringLiteral("Facture importée");
+        }
+        break;
+    case BillingSheetKind::Kind::editInvoice:
+        if (sheet->invoice()) {
+            content = new EditInvoiceSheet(*m_vm, *sheet->invoice());
+            title = QStringLiteral("Modifier la facture ") + QString::fromStdString(sheet->invoice()->invoiceNumber);
+        }
         break;
     default:
         break;

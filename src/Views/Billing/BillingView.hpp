@@ -22,6 +22,10 @@ class BillingTabBar;
 class ConvertQuoteSheet;
 class CustomerFormSheet;
 class CustomersTab;
+class DashboardTab;
+class EditInvoiceSheet;
+class ImportReviewSheet;
+class ScheduleTab;
 class InvoiceFormSheet;
 class InvoicesTab;
 class QuoteFormSheet;
@@ -46,12 +50,16 @@ public:
     QuotesTab* quotesTab() const { return m_quotes; }
     InvoicesTab* invoicesTab() const { return m_invoices; }
     CustomersTab* customersTab() const { return m_customers; }
+    ScheduleTab* scheduleTab() const { return m_schedule; }
+    DashboardTab* dashboardTab() const { return m_dashboard; }
     // The sheet shown, if any.
     QDialog* sheetDialog() const { return m_dialog; }
     QuoteFormSheet* quoteFormSheet() const;
     InvoiceFormSheet* invoiceFormSheet() const;
     ConvertQuoteSheet* convertSheet() const;
     CustomerFormSheet* customerFormSheet() const;
+    ImportReviewSheet* importReviewSheet() const;
+    EditInvoiceSheet* editInvoiceSheet() const;
 
 private:
     void scheduleRefresh();
@@ -70,6 +78,8 @@ private:
     QuotesTab* m_quotes = nullptr;
     InvoicesTab* m_invoices = nullptr;
     CustomersTab* m_customers = nullptr;
+    ScheduleTab* m_schedule = nullptr;
+    DashboardTab* m_dashboard = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_sheet;
     QString m_dialogId;

@@ -4,6 +4,8 @@
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
+#include "Views/Billing/ImportDropZone.hpp"
+#include "ViewModels/Billing/InvoiceCorrectionViewModel.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
@@ -112,7 +114,7 @@ std::vector<InvoiceAction> InvoiceRowDelegate::actionsFor(const SalesInvoiceDto&
 {
     if (isPosted(invoice))
         return {InvoiceAction::paymentMenu, InvoiceAction::pdf};
-    return {InvoiceAction::post, InvoiceAction::pdf, InvoiceAction::remove};
+    return {InvoiceAction::post, InvoiceAction::edit, InvoiceAction::pdf, InvoiceAction::remove};
 }
 
 QString InvoiceRowDelegate::actionLabel(InvoiceAction action, const SalesInvoiceDto& invoice, bool posting)
@@ -122,6 +124,8 @@ QString InvoiceRowDelegate::actionLabel(InvoiceAction action, const SalesInvoice
         return paymentStatusLabel(invoice.paymentStatus);
     case InvoiceAction::post:
         return posting ? QStringLiteral("…") : QStringLiteral("Comptabiliser");
+    case InvoiceAction::edit:
+        return QStringLiteral("Modifier");
     case InvoiceAction::pdf:
         return QStringLiteral("PDF");
     case InvoiceAction::remove:
@@ -234,6 +238,7 @@ void InvoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         case InvoiceAction::post:
             paintAction(*painter, rect, actionLabel(action, invoice, posting), !posting, theme::accent());
             break;
+        case InvoiceAction::edit:
         case InvoiceAction::pdf:
             paintAction(*painter, rect, actionLabel(action, invoice, posting), true, theme::accent());
             break;
@@ -273,6 +278,9 @@ InvoicesTab::InvoicesTab(BillingViewModel& vm, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+
+    m_dropZone = new ImportDropZone(vm.pastInvoiceImport());
+    column->addWidget(m_dropZone);
 
     auto* header = new QHBoxLayout;
     m_count = theme::makeLabel(QString(), theme::font(TextStyle::Body), theme::black(0.5));
@@ -368,6 +376,9 @@ void InvoicesTab::trigger(int row, InvoiceAction action, QRect where)
     }
     case InvoiceAction::post:
         m_vm->postInvoice(invoice);
+        break;
+    case InvoiceAction::edit:
+        m_vm->invoiceCorrection().openEditInvoiceForm(invoice);
         break;
     case InvoiceAction::pdf:
         m_vm->downloadInvoicePdf(invoice);

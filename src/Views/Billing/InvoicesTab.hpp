@@ -1,6 +1,6 @@
 #pragma once
 
-// The "Factures" tab: the count with "Nouvelle facture", the empty state, and
+// The "Factures" tab: the import drop zone, the count with "Nouvelle facture", the empty state, and
 // one glass card per invoice drawn by a delegate over a list model. A card
 // shows its kind and imported badges, posting label, payment menu (posted
 // invoices), dates and amount, and the actions its state allows; a click on a
@@ -21,8 +21,9 @@ namespace vermix {
 
 class EmptyStateView;
 class GlassPrimaryButton;
+class ImportDropZone;
 
-enum class InvoiceAction { paymentMenu, post, pdf, remove };
+enum class InvoiceAction { paymentMenu, post, edit, pdf, remove };
 
 class InvoiceListModel : public QAbstractListModel {
     Q_OBJECT
@@ -46,7 +47,7 @@ public:
     explicit InvoiceRowDelegate(BillingViewModel& vm, QObject* parent = nullptr);
 
     // By status: a posted invoice offers its payment menu and "PDF"; any other
-    // offers "Comptabiliser", "PDF" and the delete button.
+    // offers "Comptabiliser", "Modifier", "PDF" and the delete button.
     static std::vector<InvoiceAction> actionsFor(const SalesInvoiceDto& invoice);
     static QString actionLabel(InvoiceAction action, const SalesInvoiceDto& invoice, bool posting);
     static std::vector<std::pair<InvoiceAction, QRect>> actionRects(const QRect& row, const SalesInvoiceDto& invoice,
@@ -78,6 +79,7 @@ public:
     // The payment menu of a row: "Impayée", "Partiellement payée", "Payée".
     QMenu* paymentMenu(int row);
 
+    ImportDropZone* dropZone() const { return m_dropZone; }
     QLabel* countLabel() const { return m_count; }
     GlassPrimaryButton* newInvoiceButton() const { return m_new; }
     EmptyStateView* emptyState() const { return m_empty; }
@@ -89,6 +91,7 @@ private:
     void showRowMenu(const QPoint& viewportPos);
 
     QPointer<BillingViewModel> m_vm;
+    ImportDropZone* m_dropZone = nullptr;
     QLabel* m_count = nullptr;
     GlassPrimaryButton* m_new = nullptr;
     EmptyStateView* m_empty = nullptr;

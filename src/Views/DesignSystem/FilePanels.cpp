@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 #include <QStandardPaths>
 
 namespace vermix {
@@ -45,6 +47,17 @@ QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog, QPointer<Q
 
 } // namespace
 
+QStringList droppedLocalFiles(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
 void SavePanel::setChooserForTesting(Chooser chooser)
 {
     saveChooser() = std::move(chooser);
@@ -73,7 +86,7 @@ void OpenPanel::setChooserForTesting(Chooser chooser)
     openChooser() = std::move(chooser);
 }
 
-QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, QString title)
+QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, QString title, QStringList nameFilters)
 {
     if (openChooser())
         co_return openChooser()(title);
@@ -81,6 +94,8 @@ QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, 
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!nameFilters.isEmpty())
+        dialog->setNameFilters(nameFilters);
     co_return co_await run(dialog, parent);
 }
 

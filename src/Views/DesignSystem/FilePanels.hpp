@@ -10,12 +10,18 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QMimeData;
+
 namespace vermix {
+
+// The local files a drag carries, in its order (other items are left out).
+QStringList droppedLocalFiles(const QMimeData* mime);
 
 class SavePanel {
 public:
@@ -41,8 +47,10 @@ public:
     using Chooser = std::function<std::optional<QString>(const QString& title)>;
 
     // Opens an application-modal dialog titled `title` that picks one existing
-    // file. Closing `parent` while the dialog is open cancels it.
-    static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString title);
+    // file, among those that `nameFilters` lets through ("Documents PDF (*.pdf)";
+    // none: any file). Closing `parent` while the dialog is open cancels it.
+    static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString title,
+                                                      QStringList nameFilters = {});
 
     // Replaces the dialog for every later call; an empty function restores it.
     static void setChooserForTesting(Chooser chooser);

@@ -2,7 +2,7 @@
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
-#include "Views/Purchases/ConfidenceBadge.hpp"
+#include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 

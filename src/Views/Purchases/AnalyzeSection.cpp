@@ -16,18 +16,6 @@ using namespace purchasesui;
 
 namespace {
 
-// The local files a drag carries, in its order.
-QStringList localFiles(const QMimeData* mime)
-{
-    QStringList paths;
-    if (!mime || !mime->hasUrls())
-        return paths;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << url.toLocalFile();
-    return paths;
-}
-
 QPixmap tilePixmap(bool analyzing, qreal highlight)
 {
     const int side = 48;
@@ -150,7 +138,7 @@ void AnalyzeSection::paintEvent(QPaintEvent*)
 
 void AnalyzeSection::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (localFiles(event->mimeData()).isEmpty()) {
+    if (droppedLocalFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -160,7 +148,7 @@ void AnalyzeSection::dragEnterEvent(QDragEnterEvent* event)
 
 void AnalyzeSection::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (localFiles(event->mimeData()).isEmpty())
+    if (droppedLocalFiles(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -175,7 +163,7 @@ void AnalyzeSection::dragLeaveEvent(QDragLeaveEvent* event)
 void AnalyzeSection::dropEvent(QDropEvent* event)
 {
     setTargeted(false);
-    const QStringList paths = localFiles(event->mimeData());
+    const QStringList paths = droppedLocalFiles(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;

@@ -6,7 +6,7 @@
 // "Payée" button that marks the invoice paid.
 
 #include "Models/PurchaseModels.hpp"
-#include "Views/Purchases/GlassRowList.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
 #include <QWidget>

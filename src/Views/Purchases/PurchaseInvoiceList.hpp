@@ -7,7 +7,7 @@
 // actions: fixed asset, post, correct, delete).
 
 #include "Models/PurchaseModels.hpp"
-#include "Views/Purchases/GlassRowList.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
 

@@ -5,14 +5,11 @@
 #include "Views/DesignSystem/AdaptiveGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
+#include "Views/DesignSystem/Charts.hpp"
+
 #include <QChartView>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -124,8 +121,7 @@ PurchasesDashboardTab::PurchasesDashboardTab(PurchasesViewModel& vm, QWidget* pa
     m_monthly = headedPanel(QStringLiteral("Évolution mensuelle"), &monthlyRows);
     m_chart = new QChartView;
     m_chart->setFixedHeight(160);
-    m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setStyleSheet(QStringLiteral("background: transparent;"));
+    charts::styleChartView(m_chart);
     m_chart->setAccessibleName(QStringLiteral("Évolution mensuelle des achats"));
     monthlyRows->addWidget(m_chart);
     content->addWidget(m_monthly);
@@ -147,11 +143,7 @@ std::vector<PurchaseKpiCard*> PurchasesDashboardTab::cards() const
 
 QStringList PurchasesDashboardTab::chartCategories() const
 {
-    QChart* chart = m_chart->chart();
-    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
-        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
-            return categories->categories();
-    return {};
+    return charts::categories(m_chart->chart());
 }
 
 void PurchasesDashboardTab::refresh()
@@ -211,38 +203,14 @@ void PurchasesDashboardTab::rebuild()
 
     const auto& months = dashboard->monthlyEvolution;
     m_monthly->setVisible(months && !months->empty());
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    if (months && !months->empty()) {
-        auto* set = new QBarSet(QStringLiteral("Montant"));
-        set->setColor(theme::accent());
-        set->setBorderColor(theme::accent());
-        QStringList labels;
-        for (const auto& month : *months) {
-            *set << month.amount;
-            labels << purchasetext::monthCategory(month);
-        }
-        auto* series = new QBarSeries;
-        series->append(set);
-        chart->addSeries(series);
-        auto* x = new QBarCategoryAxis;
-        x->append(labels);
-        x->setTitleText(QStringLiteral("Mois"));
-        x->setTitleVisible(false);
-        auto* y = new QValueAxis;
-        y->setTitleText(QStringLiteral("Montant"));
-        y->setTitleVisible(false);
-        y->setLabelFormat(QStringLiteral("%.0f"));
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+    QStringList labels;
+    std::vector<double> amounts;
+    for (const auto& month : months.value_or(std::vector<PurchaseMonthlyAmountDto> {})) {
+        labels << purchasetext::monthCategory(month);
+        amounts.push_back(month.amount);
     }
-    QChart* previous = m_chart->chart();
-    m_chart->setChart(chart);
-    delete previous;
+    charts::replaceChart(m_chart, charts::barChart(labels, amounts, QStringLiteral("Montant"), QStringLiteral("Mois"),
+                                                   QStringLiteral("Montant")));
 }
 
 void PurchasesDashboardTab::showEvent(QShowEvent* event)

@@ -6,7 +6,7 @@
 // the list when it comes on screen empty.
 
 #include "Models/PurchaseModels.hpp"
-#include "Views/Purchases/GlassRowList.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
 #include <QWidget>

@@ -120,7 +120,7 @@ TEST_F(BillingViewTest, RowTextsFollowTheRules)
     EXPECT_EQ(InvoiceRowDelegate::actionsFor(posted), (std::vector<InvoiceAction> {InvoiceAction::paymentMenu, InvoiceAction::pdf}));
     posted.status = "draft";
     EXPECT_EQ(InvoiceRowDelegate::actionsFor(posted),
-              (std::vector<InvoiceAction> {InvoiceAction::post, InvoiceAction::pdf, InvoiceAction::remove}));
+              (std::vector<InvoiceAction> {InvoiceAction::post, InvoiceAction::edit, InvoiceAction::pdf, InvoiceAction::remove}));
 }
 
 TEST_F(BillingViewTest, QuotesTabShowsTheListAndItsActionsSendTheirRequests)

@@ -10,7 +10,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Purchases/AnalyzeResultCard.hpp"
 #include "Views/Purchases/AnalyzeSection.hpp"
-#include "Views/Purchases/ConfidenceBadge.hpp"
+#include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PaymentScheduleTab.hpp"

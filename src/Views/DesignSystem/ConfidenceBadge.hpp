@@ -1,7 +1,8 @@
 #pragma once
 
-// The recognition confidence of an analysis: "Confiance 87%" in green from
-// 80, orange from 50, red below, on a capsule of the same colour.
+// The recognition confidence of an analysis (purchase invoices, imported
+// sales invoices): "Confiance 87%" in green from 80, orange from 50, red
+// below, on a capsule of the same colour.
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The long lists of the purchases screens on Qt's model/view: a list view that
+// The long lists of the screens on Qt's model/view: a list view that
 // grows to the height of its rows (the screen itself scrolls) and a delegate
 // that paints each row as a glass panel with its buttons. Buttons are painted,
 // not widgets: a click on one emits buttonClicked with the row and the

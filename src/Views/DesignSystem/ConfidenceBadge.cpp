@@ -1,17 +1,16 @@
-#include "Views/Purchases/ConfidenceBadge.hpp"
+#include "Views/DesignSystem/ConfidenceBadge.hpp"
 
-#include "Views/Purchases/PurchasesViewSupport.hpp"
+#include "ViewModels/RecognitionConfidence.hpp"
+#include "Views/DesignSystem/Theme.hpp"
 
 #include <QPainter>
 
 namespace vermix {
 
-using namespace purchasesui;
-
 ConfidenceBadge::ConfidenceBadge(double confidence, QWidget* parent)
     : QWidget(parent)
 {
-    setFont(theme::font(TextStyle::Caption, QFont::Bold));
+    setFont(theme::font(theme::TextStyle::Caption, QFont::Bold));
     setConfidence(confidence);
 }
 
@@ -25,18 +24,27 @@ void ConfidenceBadge::setConfidence(double confidence)
 
 QString ConfidenceBadge::text() const
 {
-    return purchasetext::confidenceBadgeText(m_confidence);
+    return confidenceBadgeText(m_confidence);
 }
 
 QColor ConfidenceBadge::colour() const
 {
-    return toneColour(purchasetext::confidenceTier(m_confidence));
+    switch (confidenceTier(m_confidence)) {
+    case ConfidenceTier::high:
+        return theme::named(theme::NamedColor::Green);
+    case ConfidenceTier::medium:
+        return theme::named(theme::NamedColor::Orange);
+    case ConfidenceTier::low:
+        break;
+    }
+    return theme::named(theme::NamedColor::Red);
 }
 
 QSize ConfidenceBadge::sizeHint() const
 {
+    // Padded 10 points across and 4 down each side.
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 16, metrics.height() + 6);
+    return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 8);
 }
 
 void ConfidenceBadge::paintEvent(QPaintEvent*)

@@ -1,4 +1,4 @@
-#include "Views/Purchases/GlassRowList.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
 
