@@ -61,8 +61,10 @@ void LedgerListView::refresh()
     source.expandedAccounts = m_vm->expandedAccounts();
     source.selectionAccount = m_vm->selectionAccountNumber();
     source.selectedLines = m_vm->selectedLineIds();
+    const int before = m_model->rowCount();
     m_model->setSource(std::move(source));
-    if (m_hovered && *m_hovered >= m_model->rowCount())
+    // Rows moved: the pointer's row is found again on its next move.
+    if (before != m_model->rowCount())
         m_hovered.reset();
     syncToolbar();
     viewport()->update();
