@@ -155,9 +155,13 @@ struct Screens {
         window = std::make_unique<QScrollArea>();
         window->setWidgetResizable(true);
         tab = new LedgerTab(*vm);
+        QObject::connect(vm.get(), &AccountingViewModel::changed, tab, &LedgerTab::refresh);
         window->setWidget(tab);
         window->resize(kWindow);
         window->show();
+        // The tab's first showing reads a ledger from a server that is not there.
+        while (vm->isLoadingLedger())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         watcher.exitOnPaint = false;
         watcher.target = tab->list()->viewport();
         qApp->installEventFilter(&watcher);
@@ -179,8 +183,7 @@ struct Screens {
         auto dto = wire::readRecord<AccountingLedgerDto>(bytes);
         auto lines = std::make_shared<const LedgerLines>(std::move(dto.lines).value_or(LedgerLines {}));
         auto groups = groupLedger(lines);
-        vm->applyLedger(std::move(lines), std::move(groups), dto.total);
-        tab->refresh();
+        vm->applyLedger(std::move(lines), std::move(groups), dto.total); // redraws the tab
         while (!watcher.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -204,7 +207,7 @@ struct Screens {
             if (!vm->expandedAccounts().count(account->accountNumber))
                 vm->toggleAccount(account->accountNumber);
         watcher.painted = false;
-        tab->refresh();
+        tab->list()->viewport()->update();
         while (!watcher.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }

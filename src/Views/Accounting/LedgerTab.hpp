@@ -44,7 +44,8 @@ public:
     ~LedgerTab() override;
 
     void refresh();
-    // The appearance rule: reads the ledger when no line is loaded.
+    // The appearance rule: reads the ledger when no line is loaded and no
+    // read is under way.
     void appeared();
 
     QLineEdit* filterField() const { return m_filter; }
