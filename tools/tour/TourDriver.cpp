@@ -16,10 +16,7 @@
 #include "Views/Home/DashboardView.hpp"
 #include "Views/Login/LoginView.hpp"
 #include "Views/Shell/ShellView.hpp"
-#include "Views/Accounting/LedgerAccountCard.hpp"
-#include "Views/Accounting/LedgerClassCard.hpp"
-#include "Views/Accounting/LedgerHeaderButton.hpp"
-#include "Views/Accounting/LedgerLinesView.hpp"
+#include "Views/Accounting/LedgerListView.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
 #include "Views/Shell/ScreenHost.hpp"
 #include "tour/ModuleTour.hpp"
@@ -298,35 +295,36 @@ private:
     }
 
     // Opens an account of the ledger (the one numbered so, else the class's
-    // first), scrolled into view.
-    QPointer<LedgerAccountCard> openAccount(std::int64_t classCode, const std::string& number)
+    // first), scrolled to the top of the ledger's list; its row, or -1.
+    int openAccount(std::int64_t classCode, const std::string& number)
     {
         LedgerTab* ledger = inDetail<LedgerTab>();
         if (!ledger)
-            return nullptr;
-        for (LedgerClassCard* card : ledger->classCards()) {
-            if (card->classCode() == classCode && !card->isOpen())
-                card->headerButton()->click();
-        }
-        QPointer<LedgerTab> tab(ledger);
-        waitUntil([&] { return !tab || tab->accountCard(number) != nullptr; }, 2000);
-        if (!tab || !signedIn())
-            return nullptr;
-        QPointer<LedgerAccountCard> account = tab->accountCard(number);
-        if (!account) {
-            for (LedgerClassCard* card : tab->classCards())
-                if (card->classCode() == classCode && !card->accountCards().empty())
-                    account = card->accountCards().front();
-        }
-        if (!account)
-            return nullptr;
-        if (!account->isOpen())
-            account->headerButton()->click();
-        waitUntil([&] { return !account || account->isOpen(); }, 2000);
-        waitUntil([] { return false; }, 300); // past the opening animation
-        if (ScreenHost* host = inDetail<ScreenHost>(); host && account)
-            host->scrollArea()->ensureWidgetVisible(account, 0, 80);
-        return account;
+            return -1;
+        QPointer<LedgerListView> list(ledger->list());
+        const auto click = [&](int row) {
+            const QRect header = list->partRect(row, LedgerListView::Part::toggle);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, header.center());
+        };
+        LedgerRowsModel* rows = list->rowsModel();
+        if (const int row = rows->classRow(classCode); row >= 0 && !rows->rowAt(row).open)
+            click(row);
+        waitUntil([&] { return !list || list->rowsModel()->accountRow(number) >= 0; }, 2000);
+        if (!list || !signedIn())
+            return -1;
+        int account = rows->accountRow(number);
+        if (account < 0 && rows->classRow(classCode) >= 0 && rows->classRow(classCode) + 1 < rows->rowCount()
+            && rows->rowAt(rows->classRow(classCode) + 1).kind == LedgerRowsModel::Kind::accountHeader)
+            account = rows->classRow(classCode) + 1;
+        if (account < 0)
+            return -1;
+        if (!rows->rowAt(account).open)
+            click(account);
+        if (ScreenHost* host = inDetail<ScreenHost>())
+            host->scrollArea()->ensureWidgetVisible(list, 0, 80);
+        list->scrollTo(rows->index(account), QAbstractItemView::PositionAtTop);
+        waitUntil([] { return false; }, 300);
+        return list ? account : -1;
     }
 
     bool showLedgerStates(const QString& id)
@@ -340,9 +338,10 @@ private:
             return false;
 
         // The merge sheet of a duplicate supplier account.
-        if (QPointer<LedgerAccountCard> account = openAccount(4, "401DURSARL"); account && account->mergeButton()) {
-            account->mergeButton()->click();
+        if (const int account = openAccount(4, "401DURSARL"); account >= 0) {
             QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
+            if (ledger)
+                ledger->list()->activate(account, LedgerListView::Part::merge);
             waitUntil([&] { return !ledger || ledger->mergeSheet() != nullptr; }, 5000);
             if (!settle(std::min(600, settleMs())))
                 return false;
@@ -358,20 +357,19 @@ private:
             return false;
 
         // The move popover of an expense line.
-        QPointer<LedgerAccountCard> account = openAccount(6, "606300");
-        LedgerLinesView* lines = account ? account->linesView() : nullptr;
+        const int account = openAccount(6, "606300");
+        QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
+        LedgerListView* list = ledger && account >= 0 ? ledger->list() : nullptr;
         int row = -1;
-        for (int r = 0; lines && r < lines->rowCount() && row < 0; ++r)
-            if (lines->hasPencil(r))
+        for (int r = account + 1; list && r < list->rowsModel()->rowCount() && row < 0; ++r)
+            if (list->rowsModel()->rowAt(r).account == list->rowsModel()->rowAt(account).account
+                && LedgerRowDelegate::hasPencil(list->rowsModel()->rowAt(r)))
                 row = r;
         if (row < 0) {
             m_out << "  (fenêtre de déplacement non montrée : aucune ligne déplaçable)" << Qt::endl;
             return signedIn();
         }
-        if (ScreenHost* host = inDetail<ScreenHost>())
-            host->scrollArea()->ensureVisible(0, lines->mapTo(host->scrollArea()->widget(), lines->rowRect(row).center()).y(), 0, 200);
-        QTest::mouseClick(lines, Qt::LeftButton, {}, lines->pencilRect(row).center());
-        QPointer<LedgerTab> ledger = inDetail<LedgerTab>();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, LedgerListView::Part::pencil).center());
         waitUntil([&] { return !ledger || ledger->popover() != nullptr; }, 3000);
         if (!settle(std::min(400, settleMs())))
             return false;

@@ -302,11 +302,12 @@ void AccountingViewModel::applyLedger(SharedLedgerLines lines, std::vector<Ledge
 {
     m_ledgerLines = std::move(lines);
     m_ledgerTotal = total;
-    m_ledgerClassGroups = std::move(groups);
-    if (m_expandedClasses.empty() && !m_ledgerClassGroups.empty())
-        m_expandedClasses.insert(m_ledgerClassGroups.front().classCode);
+    m_ledgerClassGroups = std::make_shared<const std::vector<LedgerClassGroup>>(std::move(groups));
+    if (m_expandedClasses.empty() && !m_ledgerClassGroups->empty())
+        m_expandedClasses.insert(m_ledgerClassGroups->front().classCode);
     pruneSelection();
     ++m_ledgerRevision;
+    notify();
 }
 
 // Keeps only the selected ids that are still unlettered lines of the
@@ -319,7 +320,7 @@ void AccountingViewModel::pruneSelection()
         return;
     }
     std::set<std::int64_t> kept;
-    for (const LedgerAccountGroup* account : vermix::allLedgerAccounts(m_ledgerClassGroups)) {
+    for (const LedgerAccountGroup* account : vermix::allLedgerAccounts(*m_ledgerClassGroups)) {
         if (account->accountNumber != *m_selectionAccountNumber)
             continue;
         for (const auto& line : account->lines)
@@ -362,7 +363,7 @@ void AccountingViewModel::toggleAccount(const std::string& accountNumber)
 
 std::vector<const LedgerAccountGroup*> AccountingViewModel::allLedgerAccounts() const
 {
-    return vermix::allLedgerAccounts(m_ledgerClassGroups);
+    return vermix::allLedgerAccounts(*m_ledgerClassGroups);
 }
 
 std::optional<QString> AccountingViewModel::ledgerTruncationNotice() const

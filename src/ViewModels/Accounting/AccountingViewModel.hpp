@@ -94,7 +94,10 @@ public:
     const LedgerLines& ledgerLines() const;
     const QString& ledgerAccountFilter() const { return m_ledgerAccountFilter; }
     void setLedgerAccountFilter(const QString& filter);
-    const std::vector<LedgerClassGroup>& ledgerClassGroups() const { return m_ledgerClassGroups; }
+    const std::vector<LedgerClassGroup>& ledgerClassGroups() const { return *m_ledgerClassGroups; }
+    // The same groups, shared: a screen keeps drawing the ones it holds until
+    // it takes the new ones, even after a reload replaced them here.
+    const SharedLedgerGroups& sharedLedgerClassGroups() const { return m_ledgerClassGroups; }
     const std::set<std::int64_t>& expandedClasses() const { return m_expandedClasses; }
     const std::set<std::string>& expandedAccounts() const { return m_expandedAccounts; }
     void toggleClass(std::int64_t classCode);
@@ -168,6 +171,8 @@ public:
     QCoro::Task<> loadFiscalYears();
     QCoro::Task<> loadBalance();
     QCoro::Task<> loadLedger();
+    // Puts a read and grouped ledger in place, as a read does once grouped.
+    void applyLedger(SharedLedgerLines lines, std::vector<LedgerClassGroup> groups, std::optional<std::int64_t> total);
 
     // Bumped each time the matching list is replaced, so screens rebuild
     // their rows only then (entries appended by a next page do not bump it).
@@ -179,7 +184,6 @@ public:
 private:
     enum LoadKind { kEntriesLoad, kFiscalYearsLoad, kBalanceLoad, kLedgerLoad, kMoreEntriesLoad };
 
-    void applyLedger(SharedLedgerLines lines, std::vector<LedgerClassGroup> groups, std::optional<std::int64_t> total);
     void pruneSelection();
 
     OpenPanel m_openPanel;
@@ -200,7 +204,7 @@ private:
     SharedLedgerLines m_ledgerLines;
     std::optional<std::int64_t> m_ledgerTotal;
     QString m_ledgerAccountFilter;
-    std::vector<LedgerClassGroup> m_ledgerClassGroups;
+    SharedLedgerGroups m_ledgerClassGroups = std::make_shared<const std::vector<LedgerClassGroup>>();
     std::set<std::int64_t> m_expandedClasses;
     std::set<std::string> m_expandedAccounts;
     std::optional<LedgerAccountGroup> m_mergeSheetAccount;

@@ -96,6 +96,8 @@ std::string ledgerFamilyKey(std::string_view accountNumber, std::int64_t classCo
 // The French label of a class-4 family; none in every other class.
 std::optional<std::string> ledgerFamilyLabel(std::string_view key, std::int64_t classCode);
 
+using SharedLedgerGroups = std::shared_ptr<const std::vector<LedgerClassGroup>>;
+
 // Groups the lines: accounts in account-number order (text order), lines in
 // (date, entry number) order, stable; classes ascending; families by key.
 std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines);

@@ -1,6 +1,7 @@
 #include "Views/Accounting/EntriesTab.hpp"
 
-#include "Views/Accounting/EntryCard.hpp"
+#include "Views/Accounting/EntriesList.hpp"
+#include "Views/Accounting/ListHeightFitter.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
 
 #include <QPushButton>
@@ -35,11 +36,9 @@ EntriesTab::EntriesTab(AccountingViewModel& vm, QWidget* parent)
     m_empty = hideableGlassPanel(emptyContent, 16, 32.0);
     layout->addWidget(m_empty);
 
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(10);
+    m_list = new EntriesList;
     layout->addWidget(m_list);
+    m_fitter = new ListHeightFitter(*m_list, [this] { return m_list->entriesModel()->contentHeight(); }, [] { return 0; });
 
     m_more = plainButton(QStringLiteral("Charger les suivantes"), styleFont(TextStyle::Callout, QFont::Bold), theme::accent(),
                          QStringLiteral("arrow.down.circle"));
@@ -70,18 +69,8 @@ void EntriesTab::refresh()
     m_more->setVisible(m_vm->hasMoreEntries());
     m_more->setEnabled(!m_vm->isLoadingMoreEntries() && !m_vm->isBusy());
     m_more->setText(m_vm->isLoadingMoreEntries() ? QStringLiteral("Chargement…") : QStringLiteral("Charger les suivantes"));
-    if (m_shownRevision != m_vm->entriesRevision()) {
-        m_shownRevision = m_vm->entriesRevision();
-        for (EntryCard* card : m_cards)
-            delete card->parentWidget(); // the glass panel around it
-        m_cards.clear();
-    }
-    const auto& entries = m_vm->entries();
-    for (std::size_t i = m_cards.size(); i < entries.size(); ++i) {
-        auto* card = new EntryCard(entries[i]);
-        m_cards.push_back(card);
-        m_listLayout->addWidget(glassPanel(card, 14, 14.0));
-    }
+    m_list->entriesModel()->setEntries(m_vm->entries(), m_vm->entriesRevision());
+    m_fitter->fit();
 }
 
 } // namespace vermix

@@ -1,8 +1,9 @@
 #pragma once
 
-// The "Écritures" tab: one card per journal entry, or the empty state; the
-// cards are rebuilt only when the view model replaces its entries, and the
-// cards of a next page are appended. "Charger les suivantes" reads that page.
+// The "Écritures" tab: the journal entries as one list of painted cards
+// (EntriesList), or the empty state; the rows are replaced only when the view
+// model replaces its entries, and the rows of a next page are appended.
+// "Charger les suivantes" reads that page.
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
@@ -10,17 +11,14 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstdint>
-#include <vector>
-
 class QPushButton;
-class QVBoxLayout;
 
 namespace vermix {
 
-class EntryCard;
+class EntriesList;
+class ListHeightFitter;
 
-// The "Écritures" tab: one card per entry, or the empty state.
+// The "Écritures" tab: the entries' list, or the empty state.
 class EntriesTab : public QWidget {
     Q_OBJECT
 
@@ -29,17 +27,15 @@ public:
 
     void refresh();
     bool showsEmptyState() const;
-    std::vector<EntryCard*> cards() const { return m_cards; }
+    EntriesList* list() const { return m_list; }
     QPushButton* moreButton() const { return m_more; }
 
 private:
     QPointer<AccountingViewModel> m_vm;
     QWidget* m_empty = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    EntriesList* m_list = nullptr;
+    ListHeightFitter* m_fitter = nullptr;
     QPushButton* m_more = nullptr;
-    std::vector<EntryCard*> m_cards;
-    std::uint64_t m_shownRevision = std::uint64_t(-1);
 };
 
 } // namespace vermix

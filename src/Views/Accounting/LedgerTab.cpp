@@ -1,10 +1,11 @@
 #include "Views/Accounting/LedgerTab.hpp"
 
-#include "Views/Accounting/LedgerAccountCard.hpp"
-#include "Views/Accounting/LedgerClassCard.hpp"
+#include "Views/Accounting/LedgerListView.hpp"
+#include "Views/Accounting/ListHeightFitter.hpp"
 #include "Views/Accounting/MergeAccountSheet.hpp"
 #include "Views/Accounting/ReclassifyLinePopover.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/Accounting/SelectionToolbar.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -83,12 +84,12 @@ LedgerTab::LedgerTab(AccountingViewModel& vm, QWidget* parent)
                            0, Qt::AlignHCenter);
     column->addWidget(m_empty);
 
-    m_classList = new QWidget;
-    m_classLayout = new QVBoxLayout(m_classList);
-    m_classLayout->setContentsMargins(0, 0, 0, 0);
-    m_classLayout->setSpacing(16);
-    column->addWidget(m_classList);
+    m_list = new LedgerListView(vm, *this);
+    column->addWidget(m_list);
     outer->addWidget(glassPanel(inner, 20, 24.0));
+    // The toolbar above and the panel's padding stay in sight around a full list.
+    m_fitter = new ListHeightFitter(
+        *m_list, [this] { return m_list->rowsModel()->contentHeight(); }, [this] { return m_list->y() + 2 * 24; });
 
     connect(m_filter, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_vm)
@@ -113,6 +114,7 @@ LedgerTab::~LedgerTab()
 {
     delete m_popover;
     delete m_mergeDialog;
+    delete m_confirmation;
 }
 
 bool LedgerTab::showsProgress() const
@@ -125,13 +127,34 @@ bool LedgerTab::showsEmptyState() const
     return !m_empty->isHidden();
 }
 
-LedgerAccountCard* LedgerTab::accountCard(const std::string& accountNumber) const
+SelectionToolbar* LedgerTab::selectionToolbar() const
 {
-    for (LedgerClassCard* card : m_classes)
-        for (LedgerAccountCard* account : card->accountCards())
-            if (account->account().accountNumber == accountNumber)
-                return account;
-    return nullptr;
+    return m_list->selectionToolbar();
+}
+
+void LedgerTab::confirmUnletterAccount(const LedgerAccountGroup& account)
+{
+    if (m_confirmation)
+        return;
+    auto* box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QStringLiteral("Délettrer tout le compte"));
+    box->setText(QStringLiteral("Délettrer tout le compte ") + qstr(account.accountNumber) + QStringLiteral(" ?"));
+    box->setInformativeText(QStringLiteral("Toutes les lignes lettrées de ce compte seront délettrées et les factures "
+                                           "correspondantes repassées en \"Impayée\"."));
+    QPushButton* confirm = box->addButton(QStringLiteral("Délettrer tout le compte"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    theme::setTextColor(confirm, red());
+    const QPointer<AccountingViewModel> vm = m_vm;
+    const std::string number = account.accountNumber;
+    connect(box, &QMessageBox::buttonClicked, box, [vm, number, confirm](QAbstractButton* clicked) {
+        if (clicked == confirm && vm)
+            vm->unletterAccount(number);
+    });
+    m_confirmation = box;
+    box->open();
 }
 
 QString LedgerTab::typedAccountNumber(std::int64_t lineId) const
@@ -172,18 +195,6 @@ void LedgerTab::closePopover()
 {
     if (m_popover)
         m_popover->close();
-}
-
-void LedgerTab::rebuildClasses()
-{
-    for (LedgerClassCard* card : m_classes)
-        delete card;
-    m_classes.clear();
-    for (const auto& group : m_vm->ledgerClassGroups()) {
-        auto* card = new LedgerClassCard(*m_vm, *this, group);
-        m_classLayout->addWidget(card);
-        m_classes.push_back(card);
-    }
 }
 
 void LedgerTab::syncMergeSheet()
@@ -234,7 +245,7 @@ void LedgerTab::refresh()
     const bool empty = m_vm->ledgerClassGroups().empty();
     m_progressRow->setVisible(loading);
     m_empty->setVisible(!loading && empty);
-    m_classList->setVisible(!loading && !empty);
+    m_list->setVisible(!loading && !empty);
     const auto notice = m_vm->ledgerTruncationNotice();
     m_notice->setVisible(notice.has_value() && !loading);
     m_notice->setText(notice.value_or(QString()));
@@ -250,12 +261,8 @@ void LedgerTab::refresh()
     if (m_filter->text() != m_vm->ledgerAccountFilter())
         m_filter->setText(m_vm->ledgerAccountFilter());
 
-    if (m_shownRevision != m_vm->ledgerRevision()) {
-        m_shownRevision = m_vm->ledgerRevision();
-        rebuildClasses();
-    }
-    for (LedgerClassCard* card : m_classes)
-        card->refresh();
+    m_list->refresh();
+    m_fitter->fit();
     if (m_popover)
         m_popover->refresh();
     syncMergeSheet();
@@ -263,7 +270,9 @@ void LedgerTab::refresh()
 
 void LedgerTab::appeared()
 {
-    if (m_vm && m_vm->ledgerLines().empty())
+    // The tab switch that shows the tab has already started a read: a second
+    // one would only replace its answer.
+    if (m_vm && m_vm->ledgerLines().empty() && !m_vm->isLoadingLedger())
         m_vm->loadLedger();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 // The "Grand livre" tab: toolbar (account filter, "Filtrer", automatic
-// lettering), one collapsible card per chart class, class-4 families framed,
-// one collapsible card per account with its lines and the manual-lettering
-// toolbar, the merge sheet and the line-move popover.
+// lettering), then the ledger as one list (LedgerListView): collapsible chart
+// classes, class-4 families framed, collapsible accounts with their lines and
+// the manual-lettering toolbar; the merge sheet, the line-move popover and
+// the confirmation of an account-wide unlettering.
 //
-// An open account's lines are painted by one widget (hover, clicks on the row,
-// on the lettering badge and on the pencil, tooltips): ledgers of a thousand
-// lines stay light. Row state follows the line's id, not its position, so a
-// reload that inserts lines never moves an open popover to another line.
+// The list is at most as tall as the screen's visible area and scrolls its
+// rows itself, so neither the list nor the glass panel around it grows with
+// the ledger. Row state follows the line's id, not its position, so a reload
+// that inserts lines never moves an open popover to another line.
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/Accounting/MergeAccountSheet.hpp"
@@ -16,11 +17,11 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -31,8 +32,9 @@ namespace vermix {
 
 class ActivityIndicator;
 class GlassPrimaryButton;
-class LedgerAccountCard;
-class LedgerClassCard;
+class LedgerListView;
+class ListHeightFitter;
+class SelectionToolbar;
 
 class LedgerTab : public QWidget {
     Q_OBJECT
@@ -42,7 +44,8 @@ public:
     ~LedgerTab() override;
 
     void refresh();
-    // The appearance rule: reads the ledger when no line is loaded.
+    // The appearance rule: reads the ledger when no line is loaded and no
+    // read is under way.
     void appeared();
 
     QLineEdit* filterField() const { return m_filter; }
@@ -52,8 +55,10 @@ public:
     bool showsProgress() const;
     bool showsEmptyState() const;
     QLabel* truncationNotice() const { return m_notice; }
-    std::vector<LedgerClassCard*> classCards() const { return m_classes; }
-    LedgerAccountCard* accountCard(const std::string& accountNumber) const;
+    LedgerListView* list() const { return m_list; }
+    SelectionToolbar* selectionToolbar() const;
+    // The open confirmation of an account-wide unlettering, if any.
+    QMessageBox* confirmation() const { return m_confirmation; }
     QDialog* mergeDialog() const { return m_mergeDialog; }
     MergeAccountSheet* mergeSheet() const { return m_mergeSheet; }
     ReclassifyLinePopover* popover() const { return m_popover; }
@@ -65,12 +70,13 @@ public:
     // the last move error and opens the popover under `anchor` (global).
     void openPopover(const LedgerAccountGroup& account, std::int64_t lineId, const QRect& anchor);
     void closePopover();
+    // The eraser of an account: asks, then unletters every line of the account.
+    void confirmUnletterAccount(const LedgerAccountGroup& account);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildClasses();
     void syncMergeSheet();
 
     QPointer<AccountingViewModel> m_vm;
@@ -81,10 +87,9 @@ private:
     QLabel* m_notice = nullptr;
     QWidget* m_progressRow = nullptr;
     QWidget* m_empty = nullptr;
-    QWidget* m_classList = nullptr;
-    QVBoxLayout* m_classLayout = nullptr;
-    std::vector<LedgerClassCard*> m_classes;
-    std::uint64_t m_shownRevision = std::uint64_t(-1);
+    LedgerListView* m_list = nullptr;
+    ListHeightFitter* m_fitter = nullptr;
+    QPointer<QMessageBox> m_confirmation;
     QPointer<QDialog> m_mergeDialog;
     QPointer<MergeAccountSheet> m_mergeSheet;
     QPointer<ReclassifyLinePopover> m_popover;

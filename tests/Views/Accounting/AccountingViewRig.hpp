@@ -7,10 +7,7 @@
 #include "Views/Accounting/AccountingView.hpp"
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
-#include "Views/Accounting/LedgerAccountCard.hpp"
-#include "Views/Accounting/LedgerClassCard.hpp"
-#include "Views/Accounting/LedgerHeaderButton.hpp"
-#include "Views/Accounting/LedgerLinesView.hpp"
+#include "Views/Accounting/LedgerListView.hpp"
 #include "Views/Accounting/LedgerTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/ModuleRig.hpp"
@@ -58,37 +55,55 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !vm->isLoadingLedger() && !vm->ledgerLines().empty(); }));
     }
 
-    // Opens the class, then the account, each past its opening animation.
-    LedgerAccountCard* openAccount(std::int64_t classCode, const std::string& number)
+    LedgerListView* list() const { return ledger()->list(); }
+    LedgerRowsModel* rows() const { return ledger()->list()->rowsModel(); }
+    const LedgerRowsModel::Row& row(int r) const { return rows()->rowAt(r); }
+
+    // Clicks a part of a row, scrolled into view first, as the mouse does.
+    void clickPart(int r, LedgerListView::Part part)
     {
-        if (!vm->expandedClasses().count(classCode)) {
-            for (LedgerClassCard* card : ledger()->classCards())
-                if (card->classCode() == classCode) {
-                    card->headerButton()->click();
-                    waitFor([card] { return !card->isRevealing(); });
-                }
-        }
-        LedgerAccountCard* card = ledger()->accountCard(number);
-        if (card && !card->isOpen()) {
-            card->headerButton()->click();
-            waitFor([card] { return !card->isRevealing(); });
-        }
-        return ledger()->accountCard(number);
+        const QRect rect = list()->partRect(r, part);
+        ASSERT_FALSE(rect.isEmpty());
+        frame.click(list()->viewport(), part == LedgerListView::Part::row ? QPoint(rect.left() + 200, rect.center().y()) : rect.center());
+        settleEvents();
     }
 
-    static int rowOf(LedgerLinesView* lines, std::int64_t lineId)
+    // Opens the class, then the account, by clicking their headers; the account's row, or -1.
+    int openAccount(std::int64_t classCode, const std::string& number)
     {
-        for (int r = 0; r < lines->rowCount(); ++r)
-            if (lines->account().lines[std::size_t(r)].line().lineId == lineId)
-                return r;
-        return -1;
+        if (!vm->expandedClasses().count(classCode))
+            clickPart(rows()->classRow(classCode), LedgerListView::Part::toggle);
+        const int account = rows()->accountRow(number);
+        if (account >= 0 && !vm->expandedAccounts().count(number))
+            clickPart(account, LedgerListView::Part::toggle);
+        return rows()->accountRow(number);
     }
 
-    void clickRow(LedgerLinesView* lines, int row)
+    int rowOf(std::int64_t lineId) const { return rows()->lineRow(lineId); }
+
+    // The line rows of an account.
+    std::vector<int> lineRows(const std::string& number) const
     {
-        const QRect r = lines->rowRect(row);
-        frame.click(lines, QPoint(r.left() + 200, r.center().y()));
+        std::vector<int> out;
+        for (int r = 0; r < rows()->rowCount(); ++r)
+            if (row(r).kind == LedgerRowsModel::Kind::line && row(r).account->accountNumber == number)
+                out.push_back(r);
+        return out;
     }
+
+    // The last lettered line row of an account, or -1.
+    int letteredRow(const std::string& number) const
+    {
+        int found = -1;
+        for (const int r : lineRows(number))
+            if (row(r).displayLine().isLettered())
+                found = r;
+        return found;
+    }
+
+    void clickRow(int r) { clickPart(r, LedgerListView::Part::row); }
+
+    bool selected(int r) const { return vm->selectedLineIds().count(row(r).displayLine().line().lineId) > 0; }
 
     // The screen as a window of the given height shows it, scrolled so that
     // `top` (a widget of the content) is near the top, or from the start.

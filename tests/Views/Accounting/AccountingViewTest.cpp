@@ -9,7 +9,7 @@
 #include "Views/Accounting/BalanceTab.hpp"
 #include "Views/Accounting/BalanceTable.hpp"
 #include "Views/Accounting/EntriesTab.hpp"
-#include "Views/Accounting/EntryCard.hpp"
+#include "Views/Accounting/EntriesList.hpp"
 #include "Views/Accounting/FiscalYearsSection.hpp"
 #include "Views/Accounting/OpeningBalanceSection.hpp"
 
@@ -81,29 +81,56 @@ TEST_F(AccountingViewTest, TabBarShowsItsIconsAndLoadsOnlyOnChange)
 
 // ---- Journal entries ---------------------------------------------------------------------------------
 
-TEST_F(AccountingViewTest, EntriesTabShowsOneCardPerEntry)
+TEST_F(AccountingViewTest, EntriesTabShowsOneRowPerEntry)
 {
     runTask(vm->load());
     waitFor([] { return true; });
-    const auto cards = content->entriesTab()->cards();
-    ASSERT_EQ(cards.size(), 100u);
+    EntriesList* list = content->entriesTab()->list();
+    EntriesModel* entries = list->entriesModel();
+    ASSERT_EQ(entries->rowCount(), 100);
     EXPECT_FALSE(content->entriesTab()->showsEmptyState());
-    const AccountingEntryDto& latest = cards.front()->entry();
+    const AccountingEntryDto& latest = entries->entryAt(0);
     EXPECT_EQ(latest.entryNo, 131);
     ASSERT_TRUE(latest.lines.has_value());
     for (const auto& line : *latest.lines) {
         // One side only: the other cell stays blank.
-        EXPECT_NE(EntryCard::debitCell(line).isEmpty(), EntryCard::creditCell(line).isEmpty());
+        EXPECT_NE(EntryDelegate::debitCell(line).isEmpty(), EntryDelegate::creditCell(line).isEmpty());
     }
     AccountingEntryLineDto line;
     line.debit = 1250;
-    EXPECT_EQ(EntryCard::debitCell(line), QStringLiteral("1250.00"));
-    EXPECT_EQ(EntryCard::creditCell(line), QString());
+    EXPECT_EQ(EntryDelegate::debitCell(line), QStringLiteral("1250.00"));
+    EXPECT_EQ(EntryDelegate::creditCell(line), QString());
     line.debit = -3;
-    EXPECT_EQ(EntryCard::debitCell(line), QString());
+    EXPECT_EQ(EntryDelegate::debitCell(line), QString());
     EXPECT_FALSE(shootPage(QStringLiteral("accounting-entries"), 1500, content->tabBar()).isEmpty());
-    EXPECT_EQ(cards.front()->height(), cards.front()->sizeHint().height());
-    EXPECT_GT(cards.front()->height(), 18);
+    // Each row as tall as its card (padding, header and lines), the cards 10 points apart.
+    const int lines = int(latest.lines->size());
+    EXPECT_EQ(list->visualRect(entries->index(0)).height(), 28 + 18 + 8 + lines * 14 + (lines - 1) * 4);
+    EXPECT_EQ(list->visualRect(entries->index(1)).top(), list->visualRect(entries->index(0)).bottom() + 1);
+    EXPECT_EQ(EntryDelegate::cardRect(list->visualRect(entries->index(1)), 1).top(), list->visualRect(entries->index(1)).top() + 10);
+    // The list reads its entries aloud and is never taller than the screen.
+    EXPECT_TRUE(entries->index(0).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("#131")));
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Écritures"));
+    EXPECT_LE(list->height(), frame.scrollArea()->viewport()->height());
+    EXPECT_GT(entries->contentHeight(), list->height());
+}
+
+TEST_F(AccountingViewTest, EntriesListMovesByKeyboard)
+{
+    runTask(vm->load());
+    waitFor([] { return true; });
+    EntriesList* list = content->entriesTab()->list();
+    ASSERT_TRUE(list->focusPolicy() & Qt::TabFocus);
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    frame.key(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    frame.key(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 99);
+    // The last row is scrolled into the list's view.
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    frame.key(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 TEST_F(AccountingViewTest, TheEntriesAfterTheFirstHundredAreLoadedByTheButton)
@@ -117,9 +144,9 @@ TEST_F(AccountingViewTest, TheEntriesAfterTheFirstHundredAreLoadedByTheButton)
 
     server->clearRequests();
     frame.click(more);
-    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->cards().size() == 131u; }));
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 131; }));
     EXPECT_EQ(server->requests().front().target, "/api/v1/accounting/entries?page=2&perPage=100");
-    EXPECT_EQ(content->entriesTab()->cards().back()->entry().entryNo, 1);
+    EXPECT_EQ(content->entriesTab()->list()->entriesModel()->entryAt(130).entryNo, 1);
     EXPECT_EQ(content->countLabel()->text(), QStringLiteral("131 écriture(s)"));
     EXPECT_FALSE(more->isVisibleTo(content));
 }
@@ -132,7 +159,7 @@ TEST_F(AccountingViewTest, TheNextEntriesButtonWorksFromTheKeyboard)
     ASSERT_NE(more->focusPolicy() & Qt::TabFocus, 0);
     more->setFocus(Qt::TabFocusReason);
     frame.key(more, Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->cards().size() == 131u; }));
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 131; }));
 }
 
 TEST_F(AccountingViewTest, EntriesEmptyStateOnlyWhenNothingLoads)

@@ -1,8 +1,9 @@
 // The general-ledger tab under the offscreen platform, over a view model on
-// the fake server's book: classes, families and account cards, the lines with
-// their selection, badge and pencil, the lettering toolbar, the eraser's
-// confirmation, the merge sheet, the line-move popover, the filter and the
-// automatic lettering, and the tab rendered populated to a PNG.
+// the fake server's book: the list's class, family and account rows, the
+// lines with their selection, badge and pencil, mouse and keyboard alike, the
+// lettering toolbar, the eraser's confirmation, the merge sheet, the line-move
+// popover, the filter and the automatic lettering, and the tab rendered
+// populated to a PNG.
 
 #include "Views/Accounting/AccountingViewRig.hpp"
 
@@ -25,139 +26,201 @@ namespace {
 
 TEST_F(AccountingViewTest, LedgerShowsClassesFamiliesAndTheOpenAccountsLines)
 {
+    using Kind = LedgerRowsModel::Kind;
+    using Part = LedgerListView::Part;
     showLedger();
-    const auto classes = ledger()->classCards();
-    ASSERT_EQ(classes.size(), 6u);
     std::vector<std::int64_t> codes;
-    for (auto* c : classes)
-        codes.push_back(c->classCode());
+    std::vector<bool> open;
+    for (int r = 0; r < rows()->rowCount(); ++r)
+        if (row(r).kind == Kind::classHeader) {
+            codes.push_back(row(r).group->classCode);
+            open.push_back(row(r).open);
+        }
     EXPECT_EQ(codes, (std::vector<std::int64_t> {1, 2, 4, 5, 6, 7}));
-    EXPECT_TRUE(classes[0]->isOpen());
-    EXPECT_FALSE(classes[2]->isOpen());
-    EXPECT_EQ(LedgerClassCard::iconFor(4), QStringLiteral("person.2"));
-    EXPECT_EQ(LedgerClassCard::iconFor(0), QStringLiteral("circle"));
-    EXPECT_EQ(LedgerClassCard::iconFor(9), QStringLiteral("circle"));
-    EXPECT_EQ(LedgerClassCard::accountCountText(1), QStringLiteral("1 compte"));
-    EXPECT_EQ(LedgerClassCard::accountCountText(3), QStringLiteral("3 comptes"));
+    EXPECT_EQ(open, (std::vector<bool> {true, false, false, false, false, false}));
+    EXPECT_EQ(LedgerRowsModel::classIcon(4), QStringLiteral("person.2"));
+    EXPECT_EQ(LedgerRowsModel::classIcon(0), QStringLiteral("circle"));
+    EXPECT_EQ(LedgerRowsModel::classIcon(9), QStringLiteral("circle"));
+    EXPECT_EQ(LedgerRowsModel::accountCountText(1), QStringLiteral("1 compte"));
+    EXPECT_EQ(LedgerRowsModel::accountCountText(3), QStringLiteral("3 comptes"));
+    // The open class's accounts sit directly under it, without a family frame.
+    ASSERT_EQ(row(1).kind, Kind::accountHeader);
+    EXPECT_EQ(row(1).family, nullptr);
+    EXPECT_TRUE(row(1).accountCard.present);
+    EXPECT_FALSE(row(1).familyFrame.present);
 
-    LedgerAccountCard* mairie = openAccount(4, "411MAI");
-    ASSERT_NE(mairie, nullptr);
-    LedgerClassCard* tiers = classes[2];
+    const int mairie = openAccount(4, "411MAI");
+    ASSERT_GE(mairie, 0);
     std::vector<QString> sections;
-    for (auto* s : tiers->familySections())
-        sections.push_back(s->findChildren<QLabel*>().front()->text());
+    for (int r = 0; r < rows()->rowCount(); ++r)
+        if (row(r).kind == Kind::familyHeader)
+            sections.push_back(QString::fromStdString(*row(r).family->label));
     EXPECT_EQ(sections, (std::vector<QString> {QStringLiteral("Fournisseurs (401)"), QStringLiteral("Clients (411)"),
                                                QStringLiteral("Comptes courants d'associés (455)"),
                                                QStringLiteral("Autres comptes de tiers")}));
-    // Other classes hold their account cards without a family frame.
-    EXPECT_TRUE(classes[0]->familySections().empty());
-
-    ASSERT_NE(mairie->linesView(), nullptr);
-    LedgerLinesView* lines = mairie->linesView();
-    EXPECT_EQ(mairie->totalTexts(), (QStringList {QStringLiteral("D 36924.00"), QStringLiteral("C 36744.00"),
-                                                  QStringLiteral("Solde 180.00")}));
+    EXPECT_NE(row(mairie).family, nullptr);
+    EXPECT_TRUE(row(mairie).open);
+    EXPECT_EQ(LedgerRowsModel::accountTotalTexts(*row(mairie).account),
+              (QStringList {QStringLiteral("D 36924.00"), QStringLiteral("C 36744.00"), QStringLiteral("Solde 180.00")}));
+    EXPECT_EQ(row(mairie + 1).kind, Kind::columnHeader);
     // Rows: alternate tint on odd rows, lettered rows with a badge and no box or pencil.
-    for (int r = 0; r < lines->rowCount(); ++r) {
-        const auto& line = lines->account().lines[std::size_t(r)];
+    const std::vector<int> lines = lineRows("411MAI");
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& r = row(lines[i]);
+        const auto& line = r.displayLine();
         if (line.isLettered()) {
-            EXPECT_TRUE(lines->selectionSymbol(r).isEmpty());
-            EXPECT_FALSE(lines->hasPencil(r));
-            EXPECT_FALSE(lines->badgeRect(r).isEmpty());
-            EXPECT_TRUE(lines->rowToolTip(r).isEmpty());
-            EXPECT_EQ(lines->badgeToolTip(r), QStringLiteral("Ligne lettrée (") + QString::fromStdString(*line.line().letterCode)
-                                                  + QStringLiteral(") — cliquer pour délettrer ce rapprochement."));
+            EXPECT_TRUE(LedgerRowDelegate::selectionSymbol(r, false).isEmpty());
+            EXPECT_FALSE(LedgerRowDelegate::hasPencil(r));
+            EXPECT_FALSE(list()->partRect(lines[i], Part::badge).isEmpty());
+            EXPECT_TRUE(LedgerRowDelegate::rowToolTip(r).isEmpty());
+            EXPECT_EQ(LedgerRowDelegate::badgeToolTip(r), QStringLiteral("Ligne lettrée (") + QString::fromStdString(*line.line().letterCode)
+                                                              + QStringLiteral(") — cliquer pour délettrer ce rapprochement."));
         } else {
-            EXPECT_EQ(lines->selectionSymbol(r), QStringLiteral("square"));
-            EXPECT_TRUE(lines->hasPencil(r));
-            EXPECT_EQ(lines->rowToolTip(r), QStringLiteral("Cliquer pour sélectionner cette ligne en vue d'un lettrage manuel"));
+            EXPECT_EQ(LedgerRowDelegate::selectionSymbol(r, false), QStringLiteral("square"));
+            EXPECT_TRUE(LedgerRowDelegate::hasPencil(r));
+            EXPECT_FALSE(list()->partRect(lines[i], Part::pencil).isEmpty());
+            EXPECT_EQ(LedgerRowDelegate::rowToolTip(r), QStringLiteral("Cliquer pour sélectionner cette ligne en vue d'un lettrage manuel"));
         }
-        EXPECT_EQ(lines->rowBackground(r), r % 2 ? theme::black(0.018) : QColor(Qt::transparent));
+        EXPECT_EQ(LedgerRowDelegate::lineBackground(r, false, false), i % 2 ? theme::black(0.018) : QColor(Qt::transparent));
+        EXPECT_EQ(LedgerRowDelegate::lineBackground(r, false, true), theme::accent(0.05));
     }
-    const QStringList last = lines->cellTexts(lines->rowCount() - 1);
+    const QStringList last = LedgerRowsModel::lineCellTexts(row(lines.back()).displayLine());
     EXPECT_EQ(last[4], QStringLiteral("180.00"));
+    EXPECT_EQ(LedgerRowDelegate::balanceColour(row(lines.back())), theme::named(theme::NamedColor::Green));
+    // Accessibility reads the same texts.
+    EXPECT_TRUE(rows()->index(mairie).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Compte 411MAI")));
+    EXPECT_TRUE(rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("solde 180.00"))
+                || rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("solde 180.00, lettrée")));
 
-    // Lines of bank accounts have no pencil.
-    LedgerAccountCard* bank = openAccount(5, "512000");
-    ASSERT_NE(bank, nullptr);
-    for (int r = 0; r < bank->linesView()->rowCount(); ++r)
-        EXPECT_FALSE(bank->linesView()->hasPencil(r));
-    EXPECT_FALSE(bank->unletterAllButton()->isVisibleTo(bank));
-    EXPECT_TRUE(mairie->unletterAllButton()->isVisibleTo(mairie));
+    // Lines of bank accounts have no pencil; only accounts with a lettered line show the eraser.
+    const int bank = openAccount(5, "512000");
+    ASSERT_GE(bank, 0);
+    for (const int r : lineRows("512000"))
+        EXPECT_FALSE(LedgerRowDelegate::hasPencil(row(r)));
+    EXPECT_TRUE(list()->partRect(bank, Part::eraser).isEmpty());
+    EXPECT_FALSE(list()->partRect(rows()->accountRow("411MAI"), Part::eraser).isEmpty());
 
     // Select the partly paid invoice and its two instalments: balanced, the toolbar lets them be lettered.
     for (const std::int64_t id : {1140, 1227, 1305})
-        clickRow(lines, rowOf(lines, id));
-    ASSERT_NE(mairie->selectionToolbar(), nullptr);
-    EXPECT_EQ(mairie->selectionToolbar()->countLabel()->text(), QStringLiteral("3 ligne(s) sélectionnée(s)"));
-    EXPECT_EQ(mairie->selectionToolbar()->balanceLabel()->text(), QStringLiteral("Solde : 0.00 €"));
-    EXPECT_TRUE(mairie->selectionToolbar()->letterButton()->isEnabled());
-    EXPECT_EQ(lines->rowBackground(rowOf(lines, 1140)), theme::accent(0.12));
-    EXPECT_EQ(lines->selectionSymbol(rowOf(lines, 1140)), QStringLiteral("checkmark.square.fill"));
+        clickRow(rowOf(id));
+    ASSERT_NE(ledger()->selectionToolbar(), nullptr);
+    EXPECT_EQ(ledger()->selectionToolbar()->countLabel()->text(), QStringLiteral("3 ligne(s) sélectionnée(s)"));
+    EXPECT_EQ(ledger()->selectionToolbar()->balanceLabel()->text(), QStringLiteral("Solde : 0.00 €"));
+    EXPECT_TRUE(ledger()->selectionToolbar()->letterButton()->isEnabled());
+    // The toolbar sits in its own row, right after the account's last line.
+    const int toolbarRow = rows()->toolbarRow();
+    EXPECT_EQ(toolbarRow, lineRows("411MAI").back() + 1);
+    EXPECT_EQ(row(toolbarRow).account->accountNumber, "411MAI");
+    EXPECT_TRUE(selected(rowOf(1140)));
+    EXPECT_EQ(LedgerRowDelegate::lineBackground(row(rowOf(1140)), true, false), theme::accent(0.12));
+    EXPECT_EQ(LedgerRowDelegate::selectionSymbol(row(rowOf(1140)), true), QStringLiteral("checkmark.square.fill"));
 
     // The page as the user sees it: class 4 open, the customer's lines and the toolbar.
     vm->toggleClass(1);
     vm->toggleAccount("512000");
-    ASSERT_TRUE(waitFor([&] {
-        for (LedgerClassCard* card : ledger()->classCards())
-            if (card->isRevealing())
-                return false;
-        return !bank->isRevealing();
-    }));
+    waitFor([] { return true; });
+    list()->scrollTo(rows()->index(rows()->classRow(4)), QAbstractItemView::PositionAtTop);
     EXPECT_FALSE(shootPage(QStringLiteral("accounting-ledger"), 1600, content->tabBar()).isEmpty());
 
-    frame.click(mairie->selectionToolbar()->letterButton());
+    frame.click(ledger()->selectionToolbar()->letterButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isManualLettering(); }));
     ASSERT_FALSE(writes().empty());
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/manual");
     EXPECT_EQ(writes().back().plainBody(), R"({"line_ids":[1140,1227,1305]})");
     EXPECT_EQ(lastToast(), QStringLiteral("Lignes lettrées (AY) — 1 facture(s) marquée(s) payée(s)."));
-    // Reloaded and redrawn: the card stays open, the toolbar is gone.
-    LedgerAccountCard* after = ledger()->accountCard("411MAI");
-    ASSERT_NE(after, nullptr);
-    EXPECT_TRUE(after->isOpen());
-    EXPECT_FALSE(after->isSelectionOnThisAccount());
+    // Reloaded and redrawn: the account stays open, the toolbar is gone.
+    const int after = rows()->accountRow("411MAI");
+    ASSERT_GE(after, 0);
+    EXPECT_TRUE(row(after).open);
+    EXPECT_EQ(rows()->toolbarRow(), -1);
+    EXPECT_EQ(ledger()->selectionToolbar(), nullptr);
+}
+
+TEST_F(AccountingViewTest, HeadersOpenAndCloseByClickAndKey)
+{
+    using Part = LedgerListView::Part;
+    showLedger();
+    const int tiers = rows()->classRow(4);
+    ASSERT_GE(tiers, 0);
+    const int before = rows()->rowCount();
+    clickPart(tiers, Part::toggle);
+    EXPECT_TRUE(vm->expandedClasses().count(4));
+    EXPECT_GT(rows()->rowCount(), before);
+    // A click anywhere in the header row, padding included.
+    const QRect header = list()->partRect(tiers, Part::toggle);
+    frame.click(list()->viewport(), header.topLeft() + QPoint(2, 2));
+    EXPECT_FALSE(vm->expandedClasses().count(4));
+    EXPECT_EQ(rows()->rowCount(), before);
+
+    // The keyboard: Space and Enter toggle, Right opens, Left closes, then climbs to the class.
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentIndex(rows()->index(tiers));
+    frame.key(list(), Qt::Key_Space);
+    EXPECT_TRUE(vm->expandedClasses().count(4));
+    frame.key(list(), Qt::Key_Return);
+    EXPECT_FALSE(vm->expandedClasses().count(4));
+    frame.key(list(), Qt::Key_Right);
+    EXPECT_TRUE(vm->expandedClasses().count(4));
+    frame.key(list(), Qt::Key_Right); // already open: stays open
+    EXPECT_TRUE(vm->expandedClasses().count(4));
+    frame.key(list(), Qt::Key_Down); // the first family's header
+    frame.key(list(), Qt::Key_Down); // its first account
+    const int account = list()->currentIndex().row();
+    ASSERT_EQ(row(account).kind, LedgerRowsModel::Kind::accountHeader);
+    const std::string number = row(account).account->accountNumber;
+    frame.key(list(), Qt::Key_Enter);
+    EXPECT_TRUE(vm->expandedAccounts().count(number));
+    EXPECT_EQ(list()->currentIndex().row(), account); // the current row stays on the header
+    frame.key(list(), Qt::Key_Down);
+    frame.key(list(), Qt::Key_Down);
+    EXPECT_EQ(row(list()->currentIndex().row()).kind, LedgerRowsModel::Kind::line);
+    frame.key(list(), Qt::Key_Left); // from a line to its account
+    EXPECT_EQ(list()->currentIndex().row(), account);
+    frame.key(list(), Qt::Key_Left);
+    EXPECT_FALSE(vm->expandedAccounts().count(number));
+    frame.key(list(), Qt::Key_Left); // to the class
+    EXPECT_EQ(list()->currentIndex().row(), tiers);
+    frame.key(list(), Qt::Key_Left);
+    EXPECT_FALSE(vm->expandedClasses().count(4));
+    EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(AccountingViewTest, SelectionToolbarGuardsTheLetterButton)
 {
     showLedger();
-    LedgerAccountCard* mairie = openAccount(4, "411MAI");
-    LedgerLinesView* lines = mairie->linesView();
-    clickRow(lines, rowOf(lines, 1140));
-    SelectionToolbar* toolbar = mairie->selectionToolbar();
+    openAccount(4, "411MAI");
+    clickRow(rowOf(1140));
+    SelectionToolbar* toolbar = ledger()->selectionToolbar();
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->countLabel()->text(), QStringLiteral("1 ligne(s) sélectionnée(s)"));
     EXPECT_FALSE(toolbar->letterButton()->isEnabled());
-    clickRow(lines, rowOf(lines, 1227));
+    clickRow(rowOf(1227));
+    toolbar = ledger()->selectionToolbar();
+    ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->balanceLabel()->text(), QStringLiteral("Solde : 2016.00 €"));
     EXPECT_EQ(toolbar->balanceLabel()->palette().color(QPalette::WindowText), theme::named(theme::NamedColor::Red));
     EXPECT_FALSE(toolbar->letterButton()->isEnabled());
     // A lettered row is not selectable: clicking it changes nothing.
-    int lettered = -1;
-    for (int r = 0; r < lines->rowCount(); ++r)
-        if (lines->account().lines[std::size_t(r)].isLettered())
-            lettered = r;
+    const int lettered = letteredRow("411MAI");
     ASSERT_GE(lettered, 0);
-    clickRow(lines, lettered);
+    clickRow(lettered);
     EXPECT_EQ(vm->selectedLineIds().size(), 2u);
     // "Annuler" empties the selection and hides the toolbar.
     frame.click(toolbar->cancelButton());
+    waitFor([] { return true; });
     EXPECT_TRUE(vm->selectedLineIds().empty());
-    EXPECT_FALSE(mairie->isSelectionOnThisAccount());
+    EXPECT_EQ(rows()->toolbarRow(), -1);
 }
 
 TEST_F(AccountingViewTest, BadgeUnlettersItsLineAtOnce)
 {
     showLedger();
-    LedgerAccountCard* hotel = openAccount(4, "411HOT");
-    LedgerLinesView* lines = hotel->linesView();
-    int row = -1;
-    for (int r = 0; r < lines->rowCount(); ++r)
-        if (lines->account().lines[std::size_t(r)].isLettered())
-            row = r;
-    ASSERT_GE(row, 0);
-    const auto lineId = lines->account().lines[std::size_t(row)].line().lineId;
-    frame.click(lines, lines->badgeRect(row).center());
+    openAccount(4, "411HOT");
+    const int r = letteredRow("411HOT");
+    ASSERT_GE(r, 0);
+    const auto lineId = row(r).displayLine().line().lineId;
+    clickPart(r, LedgerListView::Part::badge);
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isUnlettering(); }));
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
     EXPECT_EQ(writes().back().plainBody(), "{\"line_ids\":[" + std::to_string(lineId) + "]}");
@@ -166,81 +229,105 @@ TEST_F(AccountingViewTest, BadgeUnlettersItsLineAtOnce)
 
 // ---- Keyboard ----------------------------------------------------------------------------------------
 
-// Moves the keyboard's current row to the line, with the arrows only.
-static void arrowTo(ScreenFrame& frame, LedgerLinesView* lines, int row)
+// Moves the list's current row to `target`, with the arrows only.
+static void arrowTo(ScreenFrame& frame, LedgerListView* list, int target)
 {
-    while (lines->currentRow() < row)
-        frame.key(lines, Qt::Key_Down);
-    while (lines->currentRow() > row)
-        frame.key(lines, Qt::Key_Up);
+    for (int guard = 0; guard < 500 && list->currentIndex().row() != target; ++guard)
+        frame.key(list, list->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
 TEST_F(AccountingViewTest, KeyboardSelectsAndLettersLines)
 {
     showLedger();
-    LedgerAccountCard* mairie = openAccount(4, "411MAI");
-    ASSERT_NE(mairie, nullptr);
-    LedgerLinesView* lines = mairie->linesView();
-    EXPECT_TRUE(lines->focusPolicy() & Qt::TabFocus);
-    EXPECT_EQ(lines->accessibleName(), QStringLiteral("Lignes du compte ") + QString::fromStdString(lines->account().displayName()));
-    lines->setFocus(Qt::TabFocusReason);
+    openAccount(4, "411MAI");
+    EXPECT_TRUE(list()->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(list()->accessibleName(), QStringLiteral("Grand livre"));
+    EXPECT_FALSE(list()->accessibleDescription().isEmpty());
+    list()->setFocus(Qt::TabFocusReason);
 
     for (const std::int64_t id : {1140, 1227, 1305}) {
-        arrowTo(frame, lines, rowOf(lines, id));
-        frame.key(lines, id == 1227 ? Qt::Key_Return : Qt::Key_Space);
+        arrowTo(frame, list(), rowOf(id));
+        frame.key(list(), id == 1227 ? Qt::Key_Return : Qt::Key_Space);
     }
     EXPECT_EQ(vm->selectedLineIds(), (std::set<std::int64_t> {1140, 1227, 1305}));
     // Space again unselects, as a second click does.
-    frame.key(lines, Qt::Key_Space);
+    frame.key(list(), Qt::Key_Space);
     EXPECT_EQ(vm->selectedLineIds().size(), 2u);
-    frame.key(lines, Qt::Key_L); // unbalanced: nothing is sent
+    frame.key(list(), Qt::Key_L); // unbalanced: nothing is sent
     EXPECT_TRUE(writes().empty());
-    frame.key(lines, Qt::Key_Space);
+    frame.key(list(), Qt::Key_Space);
+    EXPECT_EQ(vm->selectedLineIds().size(), 3u);
+    // Escape empties the selection; the lines are selected again for the lettering.
+    frame.key(list(), Qt::Key_Escape);
+    EXPECT_TRUE(vm->selectedLineIds().empty());
+    for (const std::int64_t id : {1140, 1227, 1305}) {
+        arrowTo(frame, list(), rowOf(id));
+        frame.key(list(), Qt::Key_Space);
+    }
 
-    frame.key(lines, Qt::Key_L);
+    frame.key(list(), Qt::Key_L);
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isManualLettering(); }));
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/manual");
+    EXPECT_EQ(writes().back().plainBody(), R"({"line_ids":[1140,1227,1305]})");
 }
 
 TEST_F(AccountingViewTest, KeyboardUnlettersAndOpensTheMovePopover)
 {
     showLedger();
-    LedgerAccountCard* hotel = openAccount(4, "411HOT");
-    LedgerLinesView* lines = hotel->linesView();
-    int lettered = -1;
-    for (int r = 0; r < lines->rowCount(); ++r)
-        if (lines->account().lines[std::size_t(r)].isLettered())
-            lettered = r;
+    openAccount(4, "411HOT");
+    const int lettered = letteredRow("411HOT");
     ASSERT_GE(lettered, 0);
-    lines->setFocus(Qt::TabFocusReason);
-    arrowTo(frame, lines, lettered);
-    frame.key(lines, Qt::Key_Delete);
+    const auto lineId = row(lettered).displayLine().line().lineId;
+    list()->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, list(), lettered);
+    frame.key(list(), Qt::Key_F2); // a lettered line cannot move
+    EXPECT_EQ(ledger()->popover(), nullptr);
+    frame.key(list(), Qt::Key_Delete);
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isUnlettering(); }));
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
+    EXPECT_EQ(writes().back().plainBody(), "{\"line_ids\":[" + std::to_string(lineId) + "]}");
 
-    LedgerAccountCard* supplies = openAccount(6, "606300");
-    LedgerLinesView* supplyLines = supplies->linesView();
-    supplyLines->setFocus(Qt::TabFocusReason);
-    arrowTo(frame, supplyLines, rowOf(supplyLines, 1181));
-    frame.key(supplyLines, Qt::Key_F2);
+    openAccount(6, "606300");
+    list()->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, list(), rowOf(1181));
+    frame.key(list(), Qt::Key_Delete); // an unlettered line: nothing to unletter
+    EXPECT_EQ(writes().size(), 1u);
+    frame.key(list(), Qt::Key_F2);
     waitFor([] { return true; });
     ASSERT_NE(ledger()->popover(), nullptr);
+    EXPECT_EQ(ledger()->popover()->lineId(), 1181);
     EXPECT_EQ(ledger()->popover()->accountField()->text(), QStringLiteral("606300"));
+}
+
+TEST_F(AccountingViewTest, KeyboardReachesTheAccountHeaderActions)
+{
+    showLedger();
+    const int hotel = openAccount(4, "411HOT");
+    list()->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, list(), hotel);
+    frame.key(list(), Qt::Key_Delete);
+    ASSERT_NE(ledger()->confirmation(), nullptr);
+    EXPECT_EQ(ledger()->confirmation()->text(), QStringLiteral("Délettrer tout le compte 411HOT ?"));
+    ledger()->confirmation()->reject();
+    waitFor([&] { return ledger()->confirmation() == nullptr; });
+    EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(AccountingViewTest, EraserAsksBeforeUnletteringTheWholeAccount)
 {
     showLedger();
-    LedgerAccountCard* hotel = openAccount(4, "411HOT");
-    ASSERT_TRUE(hotel->unletterAllButton()->isVisibleTo(hotel));
+    openAccount(4, "411HOT");
     struct Case {
         QString button;
         bool sends;
     };
     for (const Case& c : {Case {QStringLiteral("Annuler"), false}, Case {QStringLiteral("Délettrer tout le compte"), true}}) {
-        hotel = ledger()->accountCard("411HOT");
-        frame.click(hotel->unletterAllButton());
-        QMessageBox* box = hotel->confirmation();
+        const int hotel = rows()->accountRow("411HOT");
+        ASSERT_GE(hotel, 0);
+        EXPECT_EQ(LedgerRowDelegate::partToolTip(row(hotel), LedgerListView::Part::eraser),
+                  QStringLiteral("Délettrer tout le compte (annule tous les rapprochements de ce compte)"));
+        clickPart(hotel, LedgerListView::Part::eraser);
+        QMessageBox* box = ledger()->confirmation();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("Délettrer tout le compte 411HOT ?"));
         EXPECT_EQ(box->informativeText(),
@@ -267,12 +354,11 @@ TEST_F(AccountingViewTest, EraserAsksBeforeUnletteringTheWholeAccount)
 TEST_F(AccountingViewTest, PencilOpensThePopoverThatMovesTheLine)
 {
     showLedger();
-    LedgerAccountCard* supplies = openAccount(6, "606300");
-    ASSERT_NE(supplies, nullptr);
-    LedgerLinesView* lines = supplies->linesView();
-    const int row = rowOf(lines, 1181);
-    ASSERT_GE(row, 0);
-    frame.click(lines, lines->pencilRect(row).center());
+    ASSERT_GE(openAccount(6, "606300"), 0);
+    ASSERT_GE(rowOf(1181), 0);
+    EXPECT_EQ(LedgerRowDelegate::partToolTip(row(rowOf(1181)), LedgerListView::Part::pencil),
+              QStringLiteral("Reclasser cette ligne sur un autre compte"));
+    clickPart(rowOf(1181), LedgerListView::Part::pencil);
     waitFor([] { return true; });
     ReclassifyLinePopover* popover = ledger()->popover();
     ASSERT_NE(popover, nullptr);
@@ -297,7 +383,7 @@ TEST_F(AccountingViewTest, PencilOpensThePopoverThatMovesTheLine)
     popover->close();
     settleEvents();
     EXPECT_EQ(ledger()->typedAccountNumber(1181), QStringLiteral("999999"));
-    frame.click(lines, lines->pencilRect(row).center());
+    clickPart(rowOf(1181), LedgerListView::Part::pencil);
     waitFor([] { return true; });
     popover = ledger()->popover();
     ASSERT_NE(popover, nullptr);
@@ -315,9 +401,9 @@ TEST_F(AccountingViewTest, PencilOpensThePopoverThatMovesTheLine)
 TEST_F(AccountingViewTest, MergeSheetPicksConfirmsAndReportsARefusal)
 {
     showLedger();
-    LedgerAccountCard* duplicate = openAccount(4, "401DURSARL");
-    ASSERT_NE(duplicate, nullptr);
-    frame.click(duplicate->mergeButton());
+    const int duplicate = openAccount(4, "401DURSARL");
+    ASSERT_GE(duplicate, 0);
+    clickPart(duplicate, LedgerListView::Part::merge);
     ASSERT_TRUE(waitFor([&] { return ledger()->mergeSheet() != nullptr; }));
     MergeAccountSheet* sheet = ledger()->mergeSheet();
     EXPECT_FALSE(sheet->isConfirming());
@@ -362,7 +448,7 @@ TEST_F(AccountingViewTest, MergeSheetPicksConfirmsAndReportsARefusal)
     frame.click(sheet->confirmButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isMergingAccounts() && ledger()->mergeDialog() == nullptr; }));
     EXPECT_EQ(writes().back().plainBody(), R"({"keep_account_number":"401DUR","merge_account_number":"401DURSARL"})");
-    EXPECT_EQ(ledger()->accountCard("401DURSARL"), nullptr);
+    EXPECT_EQ(rows()->accountRow("401DURSARL"), -1);
 }
 
 TEST_F(AccountingViewTest, EscapeDismissesTheMergeSheet)
@@ -393,7 +479,10 @@ TEST_F(AccountingViewTest, FilterReadsOnlyOnReturnOrFilter)
     frame.click(ledger()->filterButton());
     ASSERT_TRUE(waitFor([&] { return server->count("GET", "/api/v1/accounting/ledger") == reads + 2 && !vm->isLoadingLedger(); }));
     EXPECT_FALSE(ledger()->showsEmptyState());
-    EXPECT_EQ(ledger()->classCards().size(), 6u);
+    int classes = 0;
+    for (int r = 0; r < rows()->rowCount(); ++r)
+        classes += row(r).kind == LedgerRowsModel::Kind::classHeader;
+    EXPECT_EQ(classes, 6);
 }
 
 TEST_F(AccountingViewTest, AutomaticLetteringButtonSpinsAndReports)

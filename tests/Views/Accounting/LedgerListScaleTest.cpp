@@ -1,0 +1,104 @@
+// The ledger list at scale and its reads: one request per first showing of
+// the tab, and a ledger of 100 000 lines with every account open shown by
+// the same few widgets, in a list no taller than the screen.
+
+#include "Views/Accounting/AccountingViewRig.hpp"
+
+#include <QAccessible>
+
+namespace vermix::testing {
+namespace {
+
+TEST_F(AccountingViewTest, FirstShowingOfTheLedgerReadsItOnce)
+{
+    showLedger();
+    settleEvents();
+    EXPECT_EQ(server->count("GET", "/api/v1/accounting/ledger"), 1u);
+    // Back to the journal and again to the ledger: the switch reads it once more, the showing does not.
+    clickTab(AccountingTab::entries);
+    waitFor([&] { return !vm->isBusy(); });
+    showLedger();
+    settleEvents();
+    EXPECT_EQ(server->count("GET", "/api/v1/accounting/ledger"), 2u);
+}
+
+// A ledger of `count` lines over 200 customer and supplier accounts and a few others.
+SharedLedgerLines bigLedger(int count)
+{
+    auto lines = std::make_shared<LedgerLines>();
+    lines->reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        AccountingLedgerLineDto line;
+        line.lineId = i + 1;
+        line.entryId = i / 2 + 1;
+        line.entryNo = i / 2 + 1;
+        const int account = i % 210;
+        line.accountNumber = account < 200 ? (account % 2 ? "401" : "411") + std::to_string(10'000 + account)
+                                           : std::to_string(600'000 + account * 100);
+        line.accountLabel = "Compte " + std::to_string(account);
+        line.entryDate = "2025-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10);
+        line.description = "Pièce " + std::to_string(line.entryNo);
+        (i % 2 ? line.debit : line.credit) = double(100 + i % 5000) / 4.0;
+        if (i % 7 == 0)
+            line.letterCode = "AA";
+        lines->push_back(std::move(line));
+    }
+    return lines;
+}
+
+TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
+{
+    showLedger();
+    const auto widgetsBefore = list()->findChildren<QWidget*>().size();
+
+    const SharedLedgerLines lines = bigLedger(100'000);
+    vm->applyLedger(lines, groupLedger(lines), std::nullopt);
+    for (const LedgerClassGroup& group : vm->ledgerClassGroups())
+        if (!vm->expandedClasses().count(group.classCode))
+            vm->toggleClass(group.classCode);
+    for (const LedgerAccountGroup* account : vm->allLedgerAccounts())
+        if (!vm->expandedAccounts().count(account->accountNumber))
+            vm->toggleAccount(account->accountNumber);
+    waitFor([] { return true; });
+
+    // Every line is a row, with a header per class, family and account and column titles per account.
+    std::size_t families = 0;
+    for (const LedgerClassGroup& group : vm->ledgerClassGroups())
+        for (const LedgerFamilyGroup& family : group.families)
+            families += family.label.has_value();
+    const std::size_t accounts = vm->allLedgerAccounts().size();
+    EXPECT_EQ(accounts, 210u);
+    EXPECT_EQ(std::size_t(rows()->rowCount()), vm->ledgerClassGroups().size() + families + 2 * accounts + 100'000);
+
+    // The last line reads as the grouping made it, far below the first screen.
+    const int last = rows()->rowCount() - 1;
+    ASSERT_EQ(row(last).kind, LedgerRowsModel::Kind::line);
+    const LedgerAccountGroup& account = *row(last).account;
+    EXPECT_EQ(&row(last).displayLine(), &account.lines.back());
+    EXPECT_TRUE(rows()->index(last).data(Qt::AccessibleTextRole).toString().contains(
+        QStringLiteral("solde ") + LedgerRowsModel::lineCellTexts(account.lines.back())[4]));
+    EXPECT_GT(rows()->contentHeight(), 100'000 * LedgerRowsModel::kLineHeight);
+
+    // Shown, scrolled to the end and back: no widget was made for a row, and
+    // neither the list nor the glass panel around it grew with the rows.
+    list()->scrollToBottom();
+    settleEvents();
+    EXPECT_TRUE(list()->viewport()->rect().intersects(list()->visualRect(rows()->index(last))));
+    list()->scrollToTop();
+    settleEvents();
+    EXPECT_EQ(list()->findChildren<QWidget*>().size(), widgetsBefore);
+    EXPECT_LE(list()->height(), frame.scrollArea()->viewport()->height());
+    for (GlassPanel* panel : ledger()->findChildren<GlassPanel*>())
+        EXPECT_LE(panel->height(), frame.root().height());
+
+    // Keys move over the big list as over a small one.
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentIndex(rows()->index(0));
+    frame.key(list(), Qt::Key_End);
+    EXPECT_EQ(list()->currentIndex().row(), last);
+    frame.key(list(), Qt::Key_Home);
+    EXPECT_EQ(list()->currentIndex().row(), 0);
+}
+
+} // namespace
+} // namespace vermix::testing
