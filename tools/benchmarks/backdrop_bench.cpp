@@ -153,8 +153,6 @@ BENCHMARK(BM_BackdropRepaintSameFrame)->Unit(benchmark::kMillisecond)->MinTime(0
 BENCHMARK(BM_BackdropWidgetFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GlassWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-} // namespace
-
 // ---- The application left idle, in its own processes ----------------------------------------
 
 constexpr double kIdleGoalPercent = 2.0;
@@ -234,7 +232,7 @@ void runProbe(IdleRun& run, const std::string& settings)
 {
     const auto dir = std::filesystem::temp_directory_path();
     const auto screens = dir / ("vermix-idle-screen-" + std::to_string(run.scale) + ".json");
-    std::ofstream(screens) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": )" << 1920 * run.scale
+    std::ofstream(screens) << R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0, "width": )" << 1920 * run.scale
                            << R"(, "height": )" << 1080 * run.scale << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
     const std::string command = "QT_QPA_PLATFORM=offscreen:configfile=" + screens.string() + " QT_SCALE_FACTOR="
         + std::to_string(run.scale) + " " + VERMIX_IDLE_PROBE + " " + settings + " " + run.screen + " 4 8";
