@@ -35,6 +35,9 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
     ensureViewResources();
 
     m_state = std::make_unique<AppState>(std::move(options));
+    // The keychain answers over D-Bus: ask now, so that the answer comes while
+    // the window is built and first painted.
+    m_state->readSessionAhead();
 
     m_window = std::make_unique<QMainWindow>();
     m_window->setWindowTitle(QStringLiteral("Vermix"));

@@ -217,10 +217,23 @@ QCoro::Task<> AuthService::logout()
     setCurrentUser(std::nullopt);
 }
 
+void AuthService::readStoredTokenAhead()
+{
+    if (!m_tokenAhead)
+        m_tokenAhead.emplace(m_keychain.load(tokenKey()));
+}
+
 QCoro::Task<bool> AuthService::tryRestoreSession()
 {
     QPointer<AuthService> self(this);
-    const std::optional<QString> token = co_await m_keychain.load(tokenKey());
+    std::optional<QString> token;
+    if (m_tokenAhead) {
+        QCoro::Task<std::optional<QString>> ahead = std::move(*m_tokenAhead);
+        m_tokenAhead.reset();
+        token = co_await std::move(ahead);
+    } else {
+        token = co_await m_keychain.load(tokenKey());
+    }
     if (!self || !token)
         co_return false;
     m_api.setBearerToken(token->toStdString());

@@ -70,6 +70,12 @@ public:
     // be reached answers false and keeps the stored tokens.
     QCoro::Task<bool> tryRestoreSession();
 
+    // Starts reading the stored access token now, for the next
+    // tryRestoreSession(), which then awaits this read instead of starting its
+    // own: at start-up the keychain's answer (round trips to the Secret
+    // Service) comes while the window is being built and first painted.
+    void readStoredTokenAhead();
+
     // Renews the access token with the stored refresh token and reloads the
     // user. Runs as part of the API client's renewal: its own requests never
     // start or wait for another renewal. On failure the bearer token is
@@ -96,6 +102,7 @@ private:
     KeychainService& m_keychain;
     CryptoService& m_crypto;
     std::optional<UserInfo> m_currentUser;
+    std::optional<QCoro::Task<std::optional<QString>>> m_tokenAhead;
 };
 
 } // namespace vermix

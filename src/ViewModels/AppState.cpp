@@ -12,6 +12,7 @@
 #include "Services/UpdateService.hpp"
 
 #include <QFile>
+#include <QTimer>
 #include <QSettings>
 
 #include <exception>
@@ -177,6 +178,11 @@ QCoro::Task<> AppState::notifySessionExpired(QPointer<AppState> state)
     co_return;
 }
 
+void AppState::readSessionAhead()
+{
+    m_auth->readStoredTokenAhead();
+}
+
 QCoro::Task<> AppState::bootstrap()
 {
     QPointer<AppState> self(this);
@@ -193,8 +199,10 @@ QCoro::Task<> AppState::bootstrap()
         co_return;
     setPhase(restored ? Phase::shell : Phase::login);
 
-    // Whatever the phase; the outcome is not awaited.
-    (void)m_updater->checkForUpdatesInBackground();
+    // Whatever the phase; the outcome is not awaited. Network work waits until
+    // the new screen's first frame is on the screen.
+    UpdateService* updater = m_updater.get();
+    QTimer::singleShot(kBackgroundUpdateCheckDelayMs, updater, [updater] { (void)updater->checkForUpdatesInBackground(); });
 }
 
 void AppState::handleSessionExpired()

@@ -63,9 +63,14 @@ public:
     ToastService& toast() const { return *m_toast; }
     UpdateService& updater() const { return *m_updater; }
 
+    // Starts the keychain's part of the start-up (reading the stored token) at
+    // once, before the window is built: bootstrap() then awaits that read.
+    void readSessionAhead();
     // The start-up sequence: installs the refresh and session-expired handlers,
-    // restores the session and picks the phase. Never throws.
+    // restores the session and picks the phase. Never throws. The background
+    // update check follows a moment later, once the chosen screen is painted.
     QCoro::Task<> bootstrap();
+    static constexpr int kBackgroundUpdateCheckDelayMs = 1000;
     // Starts the sign-out and returns at once.
     void logout();
 

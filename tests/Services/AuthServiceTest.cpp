@@ -290,8 +290,12 @@ TEST(AuthServiceTest, RestoreAtStartUp)
         {"server unreachable", Setup::serverGone, false, true, 0},
         {"damaged answer", Setup::damagedAnswer, false, true, 0},
     };
+    // The stored token read by the restore itself, or read ahead (as at start-up, while the
+    // window is built): the same outcome.
+    for (const bool ahead : {false, true})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(ahead ? "read ahead" : "read by the restore");
         SessionRig rig;
         std::optional<std::string> access;
         std::optional<std::string> refresh;
@@ -311,6 +315,8 @@ TEST(AuthServiceTest, RestoreAtStartUp)
             baseUrl = "http://127.0.0.1:" + std::to_string(closedLoopbackPort());
         rig.server->clearRequests();
         rig.restart(baseUrl);
+        if (ahead)
+            rig.auth->readStoredTokenAhead();
 
         QSignalSpy changed(rig.auth.get(), &AuthService::changed);
         EXPECT_EQ(runTask(rig.auth->tryRestoreSession()), c.restored);
@@ -334,6 +340,19 @@ TEST(AuthServiceTest, RestoreAtStartUp)
         }
         EXPECT_EQ(*rig.sessionExpiredCalls, c.sessionExpired);
     }
+}
+
+TEST(AuthServiceTest, ATokenReadAheadServesOneRestoreOnly)
+{
+    // Read ahead while nothing was stored: that restore finds nothing. The next restore reads the
+    // keychain again and finds the session stored since (a stale answer would say false).
+    SessionRig rig;
+    rig.auth->readStoredTokenAhead();
+    rig.auth->readStoredTokenAhead(); // while one read is pending, a second call starts nothing
+    EXPECT_FALSE(runTask(rig.auth->tryRestoreSession()));
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    EXPECT_TRUE(runTask(rig.auth->tryRestoreSession()));
+    EXPECT_EQ(rig.auth->currentUser(), julien());
 }
 
 TEST(AuthServiceTest, ExpiredAccessTokenIsRenewedWithoutTheCallerNoticing)

@@ -1,7 +1,15 @@
-// Cost of one frame of the animated glass backdrop at 1280 × 800, and the share of one core it
-// takes while the window sits idle at the frame rate the backdrop picks for a 60 Hz display.
-// Goal: under 5 % of one core. Also measured: the same frame under the shell's two glass panels,
-// which every tick repaints too.
+// The animated glass backdrop: what one frame costs, and what the whole application costs while
+// nobody touches it.
+//
+// Goal: the sign-in screen and the shell (signed in on the fake server), each filling a
+// 1920 × 1080 screen at 1× and at 2×, take under 2 % of one core once idle, the backdrop still
+// alive (it moves while the user works and comes to rest after BackdropPace::kRestAfterSeconds
+// without input). Each of the four runs starts the real application in its own process
+// (idle_probe) under the offscreen platform, the screen's size and scale set here. The share
+// while the backdrop still moves is printed too, as information.
+//
+// Also measured, in this process: one frame of the backdrop alone, through its widget, and under
+// the shell's two glass panels, at 1920 × 1080.
 
 #include "Views/DesignSystem/DesignSystem.hpp"
 
@@ -12,16 +20,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace vermix;
 
-const QSize kFrameSize(1280, 800);
+const QSize kFrameSize(1920, 1080);
 
 double cpuSeconds()
 {
@@ -129,33 +153,154 @@ BENCHMARK(BM_BackdropRepaintSameFrame)->Unit(benchmark::kMillisecond)->MinTime(0
 BENCHMARK(BM_BackdropWidgetFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GlassWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// ---- The application left idle, in its own processes ----------------------------------------
+
+constexpr double kIdleGoalPercent = 2.0;
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = -1;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+bool answers(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// The fake server on a free loopback port, for as long as this object lives.
+struct FakeServerProcess {
+    pid_t pid = 0;
+    int port = -1;
+
+    FakeServerProcess()
+    {
+        port = freeLoopbackPort();
+        if (port < 0)
+            return;
+        const std::string portText = std::to_string(port);
+        std::vector<char*> argv {const_cast<char*>(VERMIX_FAKE_SERVER), const_cast<char*>("--port"),
+            const_cast<char*>(portText.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; pid > 0 && i < 200 && !answers(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~FakeServerProcess()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ready() const { return pid > 0 && answers(port); }
+};
+
+struct IdleRun {
+    std::string name;
+    std::string screen; // signin | shell
+    int scale = 1;
+    std::string window;
+    double moving = -1;
+    double idle = -1;
+};
+
+// One probe process: the screen at 1920 × 1080 logical pixels at the given scale.
+void runProbe(IdleRun& run, const std::string& settings)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto screens = dir / ("vermix-idle-screen-" + std::to_string(run.scale) + ".json");
+    std::ofstream(screens) << R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0, "width": )" << 1920 * run.scale
+                           << R"(, "height": )" << 1080 * run.scale << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
+    const std::string command = "QT_QPA_PLATFORM=offscreen:configfile=" + screens.string() + " QT_SCALE_FACTOR="
+        + std::to_string(run.scale) + " " + VERMIX_IDLE_PROBE + " " + settings + " " + run.screen + " 4 8";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return;
+    char window[64] = {};
+    if (std::fscanf(out, "%63s %lf %lf", window, &run.moving, &run.idle) != 3)
+        run.moving = run.idle = -1;
+    run.window = window;
+    pclose(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<IdleRun> runs {{"sign-in 1x", "signin", 1}, {"sign-in 2x", "signin", 2}, {"shell 1x", "shell", 1},
+        {"shell 2x", "shell", 2}};
+    {
+        QApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
 
-    const int interval = GlassBackground::frameIntervalFor(60.0);
-    const double fps = 1000.0 / interval;
-    std::printf("\nbackdrop at %dx%d, %.1f frames/s on a 60 Hz display (one frame every %d ms)\n", kFrameSize.width(),
-        kFrameSize.height(), fps, interval);
-    const auto report = [&](const char* key, const char* label) {
-        const auto it = costs().find(key);
-        if (it == costs().end() || it->second.frames == 0)
-            return;
-        const double ms = it->second.perFrameMs();
-        const double share = ms * fps / 10.0; // ms per second / 1000 ms × 100 %
-        std::printf("%-34s %7.3f ms/frame  %5.2f %% of one core (goal < 5 %%) %s\n", label, ms, share,
-            share < 5.0 ? "OK" : "ABOVE GOAL");
-    };
-    report("frame", "new frame (renderer)");
-    report("widget", "new frame (widget paint)");
-    report("repaint", "repaint of the same frame");
-    report("window", "backdrop + two glass panels");
+        const int interval = GlassBackground::frameIntervalFor(60.0);
+        const double fps = 1000.0 / interval;
+        std::printf("\nbackdrop at %dx%d, %.1f frames/s on a 60 Hz display (one frame every %d ms) while it moves\n",
+            kFrameSize.width(), kFrameSize.height(), fps, interval);
+        const auto report = [&](const char* key, const char* label) {
+            const auto it = costs().find(key);
+            if (it == costs().end() || it->second.frames == 0)
+                return;
+            const double ms = it->second.perFrameMs();
+            std::printf("%-34s %7.3f ms/frame  %5.2f %% of one core while moving\n", label, ms, ms * fps / 10.0);
+        };
+        report("frame", "new frame (renderer)");
+        report("widget", "new frame (widget paint)");
+        report("repaint", "repaint of the same frame");
+        report("window", "backdrop + two glass panels");
+    }
+
+    std::printf("\nthe application idle at 1920x1080 (backdrop at rest after %.0f s without input, %.0f s to slow down)\n",
+        BackdropPace::kRestAfterSeconds, BackdropPace::kSlowDownSeconds);
+    std::printf("goal: under %.0f %% of one core idle for the sign-in screen and the shell, at 1x and 2x\n", kIdleGoalPercent);
+    std::fflush(stdout);
+    FakeServerProcess server;
+    if (!server.ready()) {
+        std::printf("the fake server did not start\n");
+        return 1;
+    }
+    const auto settings = std::filesystem::temp_directory_path() / "vermix-idle-bench-settings.json";
+    std::ofstream(settings) << R"({"Api": {"baseUrl": "http://127.0.0.1:)" << server.port
+                            << R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": "http://127.0.0.1:)" << server.port
+                            << R"(/desktop-mac/appcast.xml"}, "E2E": {"hkdfSalt": "test-salt-13c"}})";
+    for (IdleRun& run : runs) {
+        runProbe(run, settings.string());
+        std::printf("%-12s window %-16s while moving %6.2f %%   idle %6.2f %%\n", run.name.c_str(), run.window.c_str(),
+            run.moving, run.idle);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    for (const IdleRun& run : runs) {
+        const bool met = run.idle >= 0 && run.idle < kIdleGoalPercent;
+        std::printf("goal idle %s: %.2f %% of one core (goal < %.0f %%) %s\n", run.name.c_str(), run.idle, kIdleGoalPercent,
+            met ? "met" : "missed");
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
-// Process start to the sign-in window shown, next to a bare Qt Widgets window
-// started the same way in the same run. Each iteration starts both programs
-// (alternating which goes first) and times each from spawn to exit; each
-// program ends itself at the first paint of its window's content. The goal:
-// Vermix within 1.5 times the bare window ("ratio" below).
+// Process start to the painted sign-in window, next to a plain Qt Widgets
+// sign-in form with the same fields and a bare Qt window, started the same way
+// in the same run. Each iteration starts the three programs (rotating which
+// goes first) and times each from spawn to exit; each program ends itself at
+// the first paint of its window's content.
+//
+// Goal: Vermix within 1.3 times the plain form. Vermix reads the real system
+// keychain (the Secret Service), holding one saved account: the bench runs
+// inside the private keyring of the tests (tests/support/run-with-keyring.sh:
+// its own D-Bus session and gnome-keyring), restarting itself there.
 //
 // Without a display the programs run under the offscreen platform.
 
@@ -10,6 +15,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +28,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr double kGoalRatio = 1.3;
 
 // Seconds from spawn to exit; negative when the program failed.
 double timeProgram(const std::vector<std::string>& args)
@@ -52,74 +60,89 @@ std::string settingsFile()
     return path.string();
 }
 
-void BM_SignInWindowVersusBareWindow(benchmark::State& state)
+struct Totals {
+    double vermix = 0;
+    double form = 0;
+    double bare = 0;
+    double runs = 0;
+};
+
+Totals& totals()
+{
+    static Totals t;
+    return t;
+}
+
+void BM_SignInWindowVersusPlainForm(benchmark::State& state)
 {
     const std::string settings = settingsFile();
-    double vermixTotal = 0;
-    double bareTotal = 0;
-    bool vermixFirst = true;
+    Totals& t = totals();
+    int turn = 0;
     for (auto _ : state) {
-        double vermix = 0;
-        double bare = 0;
-        if (vermixFirst) {
-            vermix = timeProgram({VERMIX_STARTUP_PROBE, settings});
-            bare = timeProgram({VERMIX_BARE_PROBE});
-        } else {
-            bare = timeProgram({VERMIX_BARE_PROBE});
-            vermix = timeProgram({VERMIX_STARTUP_PROBE, settings});
+        double times[3] = {0, 0, 0}; // vermix, plain form, bare window
+        for (int i = 0; i < 3; ++i) {
+            const int which = (turn + i) % 3;
+            if (which == 0)
+                times[0] = timeProgram({VERMIX_STARTUP_PROBE, settings});
+            else if (which == 1)
+                times[1] = timeProgram({VERMIX_PLAIN_FORM_PROBE});
+            else
+                times[2] = timeProgram({VERMIX_BARE_PROBE});
         }
-        vermixFirst = !vermixFirst;
-        if (vermix < 0 || bare < 0) {
+        ++turn;
+        if (times[0] < 0 || times[1] < 0 || times[2] < 0) {
             state.SkipWithError("a probe program failed");
             return;
         }
-        state.SetIterationTime(vermix);
-        vermixTotal += vermix;
-        bareTotal += bare;
+        state.SetIterationTime(times[0]);
+        t.vermix += times[0];
+        t.form += times[1];
+        t.bare += times[2];
+        t.runs += 1;
     }
-    const double n = double(state.iterations());
-    state.counters["vermix_ms"] = vermixTotal / n * 1000.0;
-    state.counters["bare_ms"] = bareTotal / n * 1000.0;
-    state.counters["ratio"] = bareTotal > 0 ? vermixTotal / bareTotal : 0.0;
+    state.counters["vermix_ms"] = t.vermix / t.runs * 1000.0;
+    state.counters["form_ms"] = t.form / t.runs * 1000.0;
+    state.counters["bare_ms"] = t.bare / t.runs * 1000.0;
 }
-BENCHMARK(BM_SignInWindowVersusBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The whole process's CPU while the sign-in screen sits idle with its animated
-// backdrop, as a share of one core. Goal: under 5 %.
-void BM_SignInScreenIdleCpu(benchmark::State& state)
-{
-    const std::string command = std::string(VERMIX_STARTUP_PROBE) + " " + settingsFile() + " 5";
-    double total = 0;
-    for (auto _ : state) {
-        FILE* out = popen(command.c_str(), "r");
-        double percent = -1;
-        if (!out || std::fscanf(out, "%lf", &percent) != 1)
-            percent = -1;
-        if (out)
-            pclose(out);
-        if (percent < 0) {
-            state.SkipWithError("the probe program failed");
-            return;
-        }
-        state.SetIterationTime(5.0);
-        total += percent;
-    }
-    const double share = total / double(state.iterations());
-    state.counters["cpu_percent"] = share;
-    std::fprintf(stderr, "sign-in screen idle: %.2f %% of one core (goal < 5 %%) %s\n", share, share < 5.0 ? "OK" : "ABOVE GOAL");
-}
-BENCHMARK(BM_SignInScreenIdleCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_SignInWindowVersusPlainForm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Inside a private keyring, once: the script sets VERMIX_KEYRING_SESSION.
+    if (std::getenv("VERMIX_KEYRING_SESSION") == nullptr) {
+        std::vector<char*> args {const_cast<char*>("sh"), const_cast<char*>(VERMIX_KEYRING_SCRIPT)};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("sh", args.data());
+        std::perror("startup_bench: cannot start the private keyring");
+        return 1;
+    }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+
+    std::printf("start to the painted sign-in window, the real keychain holding one saved account\n");
+    std::printf("goal: at most %.1f times a plain Qt form with the same fields\n\n", kGoalRatio);
+    std::fflush(stdout);
+    if (timeProgram({VERMIX_STARTUP_PROBE, "--store-account", settingsFile(), "julien.petit@atelier-vert.fr"}) < 0) {
+        std::printf("the keyring did not take the saved account\n");
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    const Totals& t = totals();
+    if (t.runs == 0 || t.form <= 0 || t.bare <= 0)
+        return 1;
+    const double vsForm = t.vermix / t.form;
+    std::printf("\nVermix %.1f ms, plain form %.1f ms, bare window %.1f ms (mean of %.0f interleaved runs)\n",
+        t.vermix / t.runs * 1000.0, t.form / t.runs * 1000.0, t.bare / t.runs * 1000.0, t.runs);
+    std::printf("start-up vs bare window: %.2f x (information)\n", t.vermix / t.bare);
+    std::printf("goal startup vs plain form: %.2f x (goal <= %.1f x) %s\n", vsForm, kGoalRatio, vsForm <= kGoalRatio ? "met" : "missed");
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "Views/DesignSystem/DrawingSupport.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -309,6 +311,144 @@ void GlassBackdropRenderer::paint(QPainter& painter, const QRect& area, double t
     painter.drawImage(area.topLeft(), m_frame);
 }
 
+// ---- Pace ---------------------------------------------------------------------------------
+
+namespace {
+
+double smoothStep(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+double monotonicSeconds()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return double(started.nsecsElapsed()) / 1e9;
+}
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletMove:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+BackdropPace& BackdropPace::instance()
+{
+    static BackdropPace* pace = new BackdropPace; // lives as long as the process
+    return *pace;
+}
+
+BackdropPace::BackdropPace()
+{
+    m_wall = wall();
+    m_lastInput = m_wall;
+    m_motion = GlassBackdropRenderer::referenceTime();
+    // Input reaches the windows first: watching them sees every key and mouse movement once.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+double BackdropPace::wall() const
+{
+    return m_wallClock ? m_wallClock() : monotonicSeconds();
+}
+
+double BackdropPace::speedAt(double w) const
+{
+    if (w < m_riseStart + kSpeedUpSeconds)
+        return m_riseFrom + (1.0 - m_riseFrom) * smoothStep((w - m_riseStart) / kSpeedUpSeconds);
+    const double idle = w - m_lastInput - kRestAfterSeconds;
+    return idle <= 0.0 ? 1.0 : 1.0 - smoothStep(idle / kSlowDownSeconds);
+}
+
+void BackdropPace::advanceTo(double w)
+{
+    if (w <= m_wall)
+        return;
+    // The speed is a cubic between these instants: Simpson's rule integrates each piece exactly.
+    double cuts[] = {m_wall, m_riseStart, m_riseStart + kSpeedUpSeconds, m_lastInput + kRestAfterSeconds,
+        m_lastInput + kRestAfterSeconds + kSlowDownSeconds, w};
+    std::sort(std::begin(cuts), std::end(cuts));
+    double from = m_wall;
+    for (const double cut : cuts) {
+        if (cut <= from || cut > w)
+            continue;
+        m_motion += (cut - from) / 6.0 * (speedAt(from) + 4.0 * speedAt((from + cut) / 2.0) + speedAt(cut));
+        from = cut;
+    }
+    m_wall = w;
+}
+
+double BackdropPace::now()
+{
+    advanceTo(wall());
+    return m_motion;
+}
+
+double BackdropPace::speed()
+{
+    return speedAt(wall());
+}
+
+bool BackdropPace::isResting()
+{
+    const double w = wall();
+    return w >= m_riseStart + kSpeedUpSeconds && w >= m_lastInput + kRestAfterSeconds + kSlowDownSeconds;
+}
+
+void BackdropPace::noteActivity()
+{
+    const bool resting = isResting();
+    const double w = wall();
+    advanceTo(w);
+    const double current = speedAt(w);
+    if (current < 1.0) {
+        m_riseStart = w;
+        m_riseFrom = current;
+    }
+    m_lastInput = w;
+    if (resting)
+        emit wokeUp();
+}
+
+void BackdropPace::setWallClock(std::function<double()> clock)
+{
+    advanceTo(wall());
+    m_wallClock = std::move(clock);
+    m_wall = wall();
+    m_lastInput = m_wall;
+    m_riseStart = -1e18;
+    m_riseFrom = 1.0;
+    emit wokeUp();
+}
+
+bool BackdropPace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isInput(event->type()) && watched->isWindowType())
+        noteActivity();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Widget -------------------------------------------------------------------------------
+
 GlassBackground::GlassBackground(QWidget* parent)
     : GlassBackground(1.0, parent)
 {
@@ -317,7 +457,6 @@ GlassBackground::GlassBackground(QWidget* parent)
 GlassBackground::GlassBackground(double intensity, QWidget* parent)
     : QWidget(parent)
     , m_intensity(intensity)
-    , m_clock(&GlassBackdropRenderer::referenceTime)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -327,9 +466,13 @@ GlassBackground::GlassBackground(double intensity, QWidget* parent)
         const int interval = frameIntervalFor(s ? s->refreshRate() : 60.0);
         if (interval != m_timer.interval())
             m_timer.setInterval(interval);
-        m_frameTime = m_clock();
+        m_frameTime = clockTime();
         update();
+        // The frame just asked for shows the motion at rest: no other would differ from it.
+        if (BackdropPace::instance().isResting())
+            m_timer.stop();
     });
+    connect(&BackdropPace::instance(), &BackdropPace::wokeUp, this, &GlassBackground::updateAnimation);
     watchWindow();
 }
 
@@ -346,10 +489,15 @@ int GlassBackground::frameIntervalFor(qreal refreshRate)
     return int(std::lround(1000.0 * divisor / refresh));
 }
 
+double GlassBackground::clockTime() const
+{
+    return m_clock ? m_clock() : BackdropPace::instance().now();
+}
+
 void GlassBackground::setClock(std::function<double()> clock)
 {
-    m_clock = clock ? std::move(clock) : std::function<double()>(&GlassBackdropRenderer::referenceTime);
-    m_frameTime = m_clock();
+    m_clock = std::move(clock);
+    m_frameTime = clockTime();
     update();
 }
 
@@ -357,7 +505,7 @@ void GlassBackground::paintEvent(QPaintEvent* event)
 {
     // Between two ticks every repaint shows the same frame, so partial repaints never tear.
     if (!m_timer.isActive())
-        m_frameTime = m_clock();
+        m_frameTime = clockTime();
     QPainter painter(this);
     m_renderer.paint(painter, rect(), m_frameTime, m_intensity, event->region());
 }
@@ -365,6 +513,8 @@ void GlassBackground::paintEvent(QPaintEvent* event)
 void GlassBackground::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A backdrop appearing (a new screen) moves for a while, as after an input.
+    BackdropPace::instance().noteActivity();
     m_hiddenBySystem = false;
     watchWindow();
     updateAnimation();
@@ -434,13 +584,13 @@ void GlassBackground::updateAnimation()
 {
     const QWidget* top = window();
     const bool minimised = top && (top->windowState() & Qt::WindowMinimized);
-    const bool run = isVisible() && !minimised && !m_hiddenBySystem;
+    const bool run = isVisible() && !minimised && !m_hiddenBySystem && !BackdropPace::instance().isResting();
     if (run == m_timer.isActive())
         return;
     if (run) {
         const QScreen* s = screen();
         m_timer.setInterval(frameIntervalFor(s ? s->refreshRate() : 60.0));
-        m_frameTime = m_clock();
+        m_frameTime = clockTime();
         m_timer.start();
         update();
     } else {

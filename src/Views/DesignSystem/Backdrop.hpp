@@ -74,9 +74,65 @@ private:
     std::vector<qint16> m_delta;    // 2 × (lower − upper)
 };
 
+// The pace of every backdrop's motion. The discs move while the user works in the window; after
+// kRestAfterSeconds without input they slow down to a standstill (each frame redraws the whole
+// window, a steady load on a core for a screen nobody touches), and the next input (a key, the
+// mouse, the wheel, a touch) or a backdrop newly shown sets them moving again, easing back to
+// full speed. The motion's clock stands still while they rest, so they resume where they
+// stopped, and every backdrop of the process reads the same clock, so they move in step.
+class BackdropPace : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kRestAfterSeconds = 10.0;
+    static constexpr double kSlowDownSeconds = 2.0;
+    static constexpr double kSpeedUpSeconds = 0.6;
+
+    // The one pace of the application (created with the first backdrop).
+    static BackdropPace& instance();
+
+    // Seconds of motion: the reference time (seconds since 1 January 2001) at start-up, moving
+    // at full speed while active and not at all while resting.
+    double now();
+
+    // Whether the motion has come to a standstill (no frame would differ from the last).
+    bool isResting();
+
+    // Speed of the motion at this moment, 0 to 1.
+    double speed();
+
+    // Counts as input: the motion goes on, or wakes up.
+    void noteActivity();
+
+    // For tests: the wall clock in seconds (any origin); none restores the real one. Counts as
+    // input.
+    void setWallClock(std::function<double()> clock);
+
+signals:
+    // The motion was resting and starts again.
+    void wokeUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    BackdropPace();
+    double wall() const;
+    double speedAt(double wall) const;
+    void advanceTo(double wall);
+
+    std::function<double()> m_wallClock;
+    double m_wall = 0;          // the wall time the motion was last brought to
+    double m_motion = 0;        // the motion's time then
+    double m_lastInput = 0;     // wall time of the last input
+    double m_riseStart = -1e18; // wall time the motion last woke up or sped up again
+    double m_riseFrom = 1.0;    // its speed then
+};
+
 // The animated backdrop behind the sign-in screen, the splash screen and the shell. It redraws
 // on a timer paced to the screen's refresh (at most 24 frames a second: 20 on a 60 Hz display),
-// only while it is visible and its window is not minimised; each frame depends on the clock alone.
+// only while it is visible, its window is not minimised and the motion is not resting (see
+// BackdropPace); each frame depends on the clock alone.
 class GlassBackground : public QWidget {
     Q_OBJECT
 
@@ -97,7 +153,8 @@ public:
     // number that brings it to 24 frames a second or fewer. 60 Hz → 50 ms, 144 Hz → 42 ms.
     static int frameIntervalFor(qreal refreshRate);
 
-    // Replaces the clock (seconds since the reference date); tests use a fixed time.
+    // Replaces the clock (seconds since the reference date); tests use a fixed time. None
+    // restores the motion's clock (BackdropPace::now()).
     void setClock(std::function<double()> clock);
 
 protected:
@@ -111,6 +168,7 @@ protected:
 private:
     void watchWindow();
     void updateAnimation();
+    double clockTime() const;
 
     double m_intensity = 1.0;
     double m_frameTime = 0;

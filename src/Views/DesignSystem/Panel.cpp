@@ -86,7 +86,7 @@ void GlassPanel::setModifier(const GlassPanelModifier& modifier)
     const int pad = int(std::lround(modifier.resolvedPadding()));
     m_layout->setContentsMargins(pad, pad, pad, pad);
     m_shadow->setCornerRadius(modifier.cornerRadius);
-    m_surface = QPixmap();
+    m_surface.clear();
     update();
 }
 
@@ -102,11 +102,10 @@ void GlassPanel::setContent(QWidget* content)
 
 void GlassPanel::paintEvent(QPaintEvent*)
 {
-    const qreal dpr = devicePixelRatioF();
-    if (m_surface.isNull() || m_surface.deviceIndependentSize() != QSizeF(size()) || m_surface.devicePixelRatio() != dpr)
-        m_surface = renderGlassSurface(size(), dpr, m_modifier.surfaceLook());
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_surface);
+    m_surface.paint(*this, painter, 0, [this](QPainter& p) {
+        paintGlassSurface(p, QRectF(rect()), m_modifier.surfaceLook());
+    });
 }
 
 GlassPanel* glassPanel(QWidget* content, qreal cornerRadius, std::optional<qreal> padding, QWidget* parent)

@@ -68,12 +68,16 @@ public:
 
     GlassShadow* shadow() const { return m_shadow; }
 
+    // The picture of the surface kept between paints, in device pixels: never more than the
+    // window holds, however tall the panel.
+    QSize cachedImageSize() const { return m_surface.imageSize(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     GlassPanelModifier m_modifier;
-    QPixmap m_surface; // the drawn surface, kept while size and look stay the same
+    PaintCache m_surface; // the drawn surface (or the window-sized part shown of a tall panel)
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
     GlassShadow* m_shadow = nullptr;

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -271,20 +272,77 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     return path;
 }
 
+namespace {
+
+// The rectangle of `widget` that a paint must fill: the painter's system clip (the region being
+// repainted) brought back into the widget's coordinates, else the whole widget.
+QRect paintedPart(const QWidget& widget, const QPainter& painter)
+{
+    const QRect whole = widget.rect();
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.isEmpty())
+        return whole;
+    bool invertible = false;
+    const QTransform toWidget = painter.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return whole;
+    return toWidget.mapRect(QRectF(clip.boundingRect())).toAlignedRect() & whole;
+}
+
+// Where a window-sized picture of a widget too large for it is placed along one axis: centred on
+// what is painted, inside the widget, starting on a multiple of 4 so that any usual pixel ratio
+// puts it on whole device pixels.
+int partStart(int needStart, int needLength, int length, int room)
+{
+    const int centred = needStart + needLength / 2 - room / 2;
+    return std::clamp(centred, 0, std::max(0, length - room)) / 4 * 4;
+}
+
+} // namespace
+
 void PaintCache::paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw)
 {
     const qreal dpr = widget.devicePixelRatioF();
-    if (m_image.isNull() || m_size != widget.size() || m_dpr != dpr || m_look != look) {
-        m_image = QImage((QSizeF(widget.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = widget.size();
+    const QSize room = widget.window()->size().expandedTo(QSize(1, 1));
+    if (m_size != size || m_dpr != dpr || m_look != look)
+        m_image = QImage();
+
+    QRect part(QPoint(0, 0), size);
+    if (size.width() > room.width() || size.height() > room.height()) {
+        const QRect need = paintedPart(widget, painter);
+        if (need.isEmpty())
+            return;
+        if (!m_image.isNull() && m_part.contains(need)) {
+            part = m_part;
+        } else {
+            const QSize side = size.boundedTo(room);
+            part = QRect(partStart(need.left(), need.width(), size.width(), side.width()),
+                partStart(need.top(), need.height(), size.height(), side.height()), side.width(), side.height());
+            if (!part.contains(need)) {
+                // More is painted at once than a window holds (a grab of the whole widget): drawn
+                // as it is, nothing kept.
+                m_image = QImage();
+                draw(painter);
+                return;
+            }
+            m_image = QImage();
+        }
+    }
+    if (m_image.isNull()) {
+        m_image = QImage((QSizeF(part.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         m_image.setDevicePixelRatio(dpr);
         m_image.fill(Qt::transparent);
         QPainter cachePainter(&m_image);
+        cachePainter.translate(-part.topLeft());
         draw(cachePainter);
-        m_size = widget.size();
+        m_part = part;
+        m_size = size;
         m_dpr = dpr;
         m_look = look;
     }
-    painter.drawImage(QPoint(0, 0), m_image);
+    painter.drawImage(m_part.topLeft(), m_image);
 }
 
 QString fitText(const QFontMetrics& metrics, const QString& text, int room)

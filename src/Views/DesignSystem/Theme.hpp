@@ -103,7 +103,9 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 
 // A widget's own drawing kept as a picture, drawn again only when the widget's size, its pixel
 // ratio or `look` (whatever else the drawing depends on) changes: widgets over the backdrop are
-// repainted on every one of its frames.
+// repainted on every one of its frames. The picture is never larger than the widget's window: a
+// widget taller or wider than its window (the content of a scroll area) keeps only a
+// window-sized part around what is shown, drawn again when what is shown leaves it.
 class PaintCache {
 public:
     void paint(QWidget& widget, QPainter& painter, double look, const std::function<void(QPainter&)>& draw);
@@ -111,13 +113,16 @@ public:
     // Drops the picture: the next paint draws again (for state that `look` does not capture).
     void clear() { m_image = QImage(); }
 
+    // The picture kept, in device pixels (empty when none).
+    QSize imageSize() const { return m_image.size(); }
+
 private:
     QImage m_image;
+    QRect m_part; // the part of the widget the picture holds, in its coordinates
     QSize m_size;
     qreal m_dpr = 0;
     double m_look = 0;
 };
-
 
 // The text itself when it fits in `room`, else cut with an ellipsis. (Qt's
 // elidedText cuts a text whose advance equals the room exactly.)
