@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/DesignSystem.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -12,7 +13,7 @@ BillingTabBar::BillingTabBar(BillingTab selection, QWidget* parent)
     : QWidget(parent)
     , m_selection(selection)
 {
-    setMaximumWidth(560);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Onglets de la facturation"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
@@ -28,12 +29,17 @@ BillingTabBar::BillingTabBar(BillingTab selection, QWidget* parent)
             "QPushButton { border: none; border-radius: 7px; padding: 5px 12px; background: transparent; color: rgba(0,0,0,0.7); }"
             "QPushButton:checked { background: white; color: black; font-weight: 600; }"
             "QPushButton:focus { outline: none; border: 1px solid palette(highlight); }"));
+        // Wide enough for the title in the checked (semibold) face, so that no
+        // title is cut when it is selected.
+        QFont checkedFont = segment->font();
+        checkedFont.setWeight(QFont::DemiBold);
+        segment->setMinimumWidth(QFontMetrics(checkedFont).horizontalAdvance(billingTabTitle(tab)) + 2 * 12 + 4);
         segment->setChecked(tab == selection);
         connect(segment, &QPushButton::clicked, this, [this, tab] {
             setSelection(tab);
             emit tabChosen(tab);
         });
-        row->addWidget(segment, 1);
+        row->addWidget(segment);
         m_segments[tab] = segment;
     }
 }
