@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <ostream>
 
@@ -557,7 +559,12 @@ TEST_F(CustomersViewModelTest, TheFilterReloadsTheCustomersOfOneLine)
     customers.setCustomersLineFilter(std::nullopt);
     ASSERT_TRUE(rig.waitFor([&] { return reads(kCustomers) == 3; }));
     ASSERT_TRUE(rig.waitFor([&] { return vm.customers().size() == 4; }));
-    EXPECT_EQ(server.requests().back().target, kCustomers);
+    // Both reads went out; the server may take them in either order.
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    std::vector<std::string> lastTwo {requests[requests.size() - 2].target, requests.back().target};
+    std::sort(lastTwo.begin(), lastTwo.end());
+    EXPECT_EQ(lastTwo, (std::vector<std::string> {kCustomers, "/api/v1/billing/customers?businessLineId=2"}));
 }
 
 TEST_F(CustomersViewModelTest, AMoveSendsTheLineAndNamesIt)
