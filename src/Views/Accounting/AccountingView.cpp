@@ -6,6 +6,8 @@
 #include "Views/Accounting/LedgerTab.hpp"
 #include "Views/Accounting/OpeningBalanceSection.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 
 #include "Models/NumberText.hpp"
 
@@ -56,13 +58,10 @@ AccountingView::AccountingView(AccountingViewModel& vm, QWidget* parent)
     column->setSpacing(20);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_title = theme::makeLabel(QStringLiteral("Comptabilité"), theme::systemFont(24, QFont::Bold, true), theme::black(0.9));
-    titles->addWidget(m_title);
-    m_count = theme::makeLabel(QString(), styleFont(TextStyle::Subheadline), theme::black(0.5));
-    titles->addWidget(m_count);
-    header->addLayout(titles);
+    const ScreenTitles titles = makeScreenTitles(QStringLiteral("Comptabilité"), 24);
+    m_title = titles.title;
+    m_count = titles.subtitle;
+    header->addLayout(titles.layout);
     header->addStretch(1);
     m_reload = symbolButton(QStringLiteral("arrow.clockwise"), theme::black(0.6), 16, QStringLiteral("Actualiser"));
     m_reload->setAccessibleName(QStringLiteral("Actualiser"));
@@ -70,11 +69,7 @@ AccountingView::AccountingView(AccountingViewModel& vm, QWidget* parent)
     header->addWidget(m_reload, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    m_busyRow = new QWidget;
-    auto* busyLayout = new QHBoxLayout(m_busyRow);
-    busyLayout->setContentsMargins(0, 0, 0, 0);
-    m_busy = new ActivityIndicator(ActivityIndicator::Size::Regular);
-    busyLayout->addWidget(m_busy, 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 0, 0, 0), &m_busy);
     column->addWidget(m_busyRow);
 
     m_banner = new QWidget;
@@ -126,13 +121,7 @@ AccountingView::~AccountingView() = default;
 
 void AccountingView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 void AccountingView::refresh()

@@ -11,6 +11,7 @@
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,7 +62,7 @@ private:
     void scheduleRefresh();
 
     QPointer<AccountingViewModel> m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     QLabel* m_title = nullptr;
     QLabel* m_count = nullptr;
     QToolButton* m_reload = nullptr;

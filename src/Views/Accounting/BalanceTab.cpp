@@ -2,6 +2,7 @@
 
 #include "Views/Accounting/BalanceTable.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +24,7 @@ BalanceTab::BalanceTab(AccountingViewModel& vm, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_progressRow = new QWidget;
-    auto* progressLayout = new QHBoxLayout(m_progressRow);
-    progressLayout->setContentsMargins(8, 8, 8, 8);
-    m_progress = new ActivityIndicator(ActivityIndicator::Size::Regular);
-    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_progressRow = makeActivityRow(QMargins(8, 8, 8, 8), &m_progress);
     column->addWidget(m_progressRow);
 
     m_empty = theme::makeLabel(QStringLiteral("Aucune donnée de balance."), styleFont(TextStyle::Caption), theme::black(0.45));

@@ -6,6 +6,7 @@
 #include "Views/Accounting/ReclassifyLinePopover.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
 #include "Views/Accounting/SelectionToolbar.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -68,10 +69,7 @@ LedgerTab::LedgerTab(AccountingViewModel& vm, QWidget* parent)
     column->addWidget(m_notice);
 
     // Content: progress, empty state or the class cards.
-    m_progressRow = new QWidget;
-    auto* progressLayout = new QHBoxLayout(m_progressRow);
-    progressLayout->setContentsMargins(0, 40, 0, 40);
-    progressLayout->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_progressRow = makeActivityRow(QMargins(0, 40, 0, 40));
     column->addWidget(m_progressRow);
 
     m_empty = new QWidget;

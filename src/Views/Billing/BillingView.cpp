@@ -16,6 +16,8 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/FilePanels.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 
 #include <QClipboard>
 #include <QDialog>
@@ -49,14 +51,11 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     column->setSpacing(20);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_title = theme::makeLabel(QStringLiteral("Facturation"), theme::systemFont(24, QFont::Bold, true), theme::black(0.9));
-    titles->addWidget(m_title);
-    titles->addWidget(theme::makeLabel(
-        QStringLiteral("Devis signables en ligne · factures standard, acompte, solde, situation · écritures automatiques"),
-        theme::font(theme::TextStyle::Subheadline), theme::black(0.5)));
-    header->addLayout(titles);
+    const ScreenTitles titles = makeScreenTitles(
+        QStringLiteral("Facturation"), 24,
+        QStringLiteral("Devis signables en ligne · factures standard, acompte, solde, situation · écritures automatiques"));
+    m_title = titles.title;
+    header->addLayout(titles.layout);
     header->addStretch(1);
     m_refresh = new QToolButton;
     m_refresh->setAutoRaise(true);
@@ -71,15 +70,9 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     m_tabBar = new BillingTabBar(vm.selectedTab());
     column->addWidget(m_tabBar, 0, Qt::AlignLeft);
 
-    m_banner = new QWidget;
-    auto* banner = new QHBoxLayout(m_banner);
-    banner->setContentsMargins(0, 0, 0, 0);
-    banner->setSpacing(6);
-    banner->addWidget(theme::makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), theme::named(theme::NamedColor::Red), 14),
-                      0, Qt::AlignTop);
-    m_bannerText = theme::makeLabel(QString(), theme::font(theme::TextStyle::Body), theme::named(theme::NamedColor::Red));
-    m_bannerText->setWordWrap(true);
-    banner->addWidget(m_bannerText, 1);
+    const ErrorBanner banner = makeErrorBanner(Qt::AlignTop);
+    m_banner = banner.row;
+    m_bannerText = banner.text;
     column->addWidget(m_banner);
 
     m_tabs = new QStackedWidget;
@@ -146,13 +139,7 @@ EditInvoiceSheet* BillingView::editInvoiceSheet() const
 
 void BillingView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 void BillingView::refresh()

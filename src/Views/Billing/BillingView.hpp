@@ -7,6 +7,7 @@
 // identity changes, and clearing the view model's sheet when dismissed).
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QDialog>
 #include <QPointer>
@@ -67,7 +68,7 @@ private:
     void closeSheetDialog();
 
     QPointer<BillingViewModel> m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     QLabel* m_title = nullptr;
     QToolButton* m_refresh = nullptr;
     BillingTabBar* m_tabBar = nullptr;

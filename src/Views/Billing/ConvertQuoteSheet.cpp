@@ -63,15 +63,9 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     m_percentageRow = labelledRow(QStringLiteral("Pourcentage d'acompte :"), m_percentage, 60, true);
     column->addWidget(m_percentageRow);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = sheetparts::cancelButton();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    m_convert = new GlassPrimaryButton(QStringLiteral("Convertir"));
-    m_convert->setAutoDefault(false);
-    m_convert->setAccessibleName(QStringLiteral("Convertir"));
-    buttons->addWidget(m_convert);
-    column->addLayout(buttons);
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Convertir"));
+    m_cancel = actions.cancel;
+    m_convert = actions.confirm;
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)

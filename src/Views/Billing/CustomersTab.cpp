@@ -3,11 +3,11 @@
 #include "Models/NumberText.hpp"
 #include "ViewModels/Billing/CustomersViewModel.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
+#include "Views/Billing/ListTabParts.hpp"
 #include "Views/Billing/BusinessLineFilterBar.hpp"
 #include "Views/Billing/CustomerDragData.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
 #include "Views/DesignSystem/Icons.hpp"
-#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -304,11 +304,7 @@ CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
     m_repairProgress->setVisible(false);
     header->addWidget(m_repairProgress);
     header->addSpacing(8);
-    m_new = new GlassPrimaryButton(QStringLiteral("Nouveau client"));
-    m_new->setIcon(icon(QStringLiteral("person.badge.plus"), Qt::white, 14));
-    m_new->setIconSize(QSize(14, 14));
-    m_new->setAccessibleName(QStringLiteral("Nouveau client"));
-    m_new->setAutoDefault(false);
+    m_new = newItemButton(QStringLiteral("Nouveau client"), QStringLiteral("person.badge.plus"));
     header->addWidget(m_new);
     column->addLayout(header);
 
@@ -330,21 +326,13 @@ CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
     m_list->setModel(m_model);
     auto* delegate = new CustomerRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    styleSlimScrollBars(m_list, 6);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpRowList(*m_list, QStringLiteral("Liste des clients"));
     // A row must be current to be dragged; the delegate draws no selection.
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setDragEnabled(true);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setDefaultDropAction(Qt::CopyAction);
-    m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setAccessibleName(QStringLiteral("Liste des clients"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     column->addWidget(m_list, 1);
 
     connect(m_new, &QPushButton::clicked, this, [this] {

@@ -211,10 +211,7 @@ bool DashboardTab::showsProgress() const
 
 std::vector<BillingStatTile*> DashboardTab::tiles() const
 {
-    std::vector<BillingStatTile*> out;
-    for (QWidget* tile : m_grid->cards())
-        out.push_back(static_cast<BillingStatTile*>(tile));
-    return out;
+    return m_grid->cardsAs<BillingStatTile>();
 }
 
 QStringList DashboardTab::chartCategories() const

@@ -43,16 +43,10 @@ EditInvoiceSheet::EditInvoiceSheet(BillingViewModel& vm, SalesInvoiceDto invoice
     m_fields = new InvoiceFieldsBlock(std::move(binding));
     column->addWidget(m_fields);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = sheetparts::cancelButton();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
-    m_save->setAutoDefault(false);
-    m_save->setAccessibleName(QStringLiteral("Enregistrer"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Enregistrer"));
+    m_cancel = actions.cancel;
+    m_save = actions.confirm;
     m_save->setMinimumWidth(70);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)

@@ -103,15 +103,9 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = sheetparts::cancelButton();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    m_create = new GlassPrimaryButton(QStringLiteral("Créer la facture"));
-    m_create->setAutoDefault(false);
-    m_create->setAccessibleName(QStringLiteral("Créer la facture"));
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Créer la facture"));
+    m_cancel = actions.cancel;
+    m_create = actions.confirm;
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)

@@ -51,15 +51,9 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = sheetparts::cancelButton();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    m_create = new GlassPrimaryButton(QStringLiteral("Créer le devis"));
-    m_create->setAutoDefault(false);
-    m_create->setAccessibleName(QStringLiteral("Créer le devis"));
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Créer le devis"));
+    m_cancel = actions.cancel;
+    m_create = actions.confirm;
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)

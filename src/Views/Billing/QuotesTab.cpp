@@ -1,8 +1,8 @@
 #include "Views/Billing/QuotesTab.hpp"
 
 #include "Models/NumberText.hpp"
-#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
+#include "Views/Billing/ListTabParts.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 
@@ -227,11 +227,7 @@ QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
     m_count = theme::makeLabel(QString(), theme::font(TextStyle::Body), theme::black(0.5));
     header->addWidget(m_count);
     header->addStretch(1);
-    m_new = new GlassPrimaryButton(QStringLiteral("Nouveau devis"));
-    m_new->setIcon(icon(QStringLiteral("doc.badge.plus"), Qt::white, 14));
-    m_new->setIconSize(QSize(14, 14));
-    m_new->setAccessibleName(QStringLiteral("Nouveau devis"));
-    m_new->setAutoDefault(false);
+    m_new = newItemButton(QStringLiteral("Nouveau devis"), QStringLiteral("doc.badge.plus"));
     header->addWidget(m_new);
     column->addLayout(header);
 
@@ -243,17 +239,9 @@ QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
     m_list->setModel(m_model);
     auto* delegate = new QuoteRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    styleSlimScrollBars(m_list, 6);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpRowList(*m_list, QStringLiteral("Liste des devis"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setAccessibleName(QStringLiteral("Liste des devis"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     column->addWidget(m_list, 1);
 
     connect(m_new, &QPushButton::clicked, this, [this] {

@@ -46,6 +46,21 @@ QPushButton* cancelButton()
     return button;
 }
 
+ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel)
+{
+    ActionRow row;
+    auto* buttons = new QHBoxLayout;
+    row.cancel = cancelButton();
+    buttons->addWidget(row.cancel);
+    buttons->addStretch(1);
+    row.confirm = new GlassPrimaryButton(confirmLabel);
+    row.confirm->setAutoDefault(false);
+    row.confirm->setAccessibleName(confirmLabel);
+    buttons->addWidget(row.confirm);
+    column->addLayout(buttons);
+    return row;
+}
+
 QPushButton* segment(const QString& label, const QString& accessibleName)
 {
     auto* button = new QPushButton(label);

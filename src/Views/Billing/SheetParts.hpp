@@ -1,7 +1,8 @@
 #pragma once
 
 // What the billing sheets share: the bold title, a text field bound to
-// a view-model text, a labelled numeric row and the "Annuler" button.
+// a view-model text, a labelled numeric row, the "Annuler" button and the
+// closing row of actions.
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,12 @@
 #include <QPushButton>
 
 #include <functional>
+
+class QVBoxLayout;
+
+namespace vermix {
+class GlassPrimaryButton;
+}
 
 namespace vermix::sheetparts {
 
@@ -22,6 +29,14 @@ QLineEdit* field(const QString& hint, std::function<void(const QString&)> write,
 QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool percent);
 
 QPushButton* cancelButton();
+
+// The sheet's last row, added to `column`: "Annuler" on the left, the
+// primary action `confirmLabel` on the right.
+struct ActionRow {
+    QPushButton* cancel = nullptr;
+    GlassPrimaryButton* confirm = nullptr;
+};
+ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel);
 
 // One checkable segment of a segmented choice ("Type : Standard" and the like).
 QPushButton* segment(const QString& label, const QString& accessibleName);

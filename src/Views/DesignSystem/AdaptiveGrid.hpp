@@ -25,6 +25,15 @@ public:
 
     int cardCount() const { return count(); }
     std::vector<QWidget*> cards() const;
+    // The cards as `Card`, for a grid that holds only that kind.
+    template <typename Card>
+    std::vector<Card*> cardsAs() const
+    {
+        std::vector<Card*> out;
+        for (QWidget* card : cards())
+            out.push_back(static_cast<Card*>(card));
+        return out;
+    }
     // Columns for a width: at least one.
     int columnsFor(int width) const;
     // Columns of the last placement.

@@ -135,10 +135,7 @@ bool PurchasesDashboardTab::showsContent() const { return !m_content->isHidden()
 
 std::vector<PurchaseKpiCard*> PurchasesDashboardTab::cards() const
 {
-    std::vector<PurchaseKpiCard*> out;
-    for (QWidget* card : m_grid->cards())
-        out.push_back(static_cast<PurchaseKpiCard*>(card));
-    return out;
+    return m_grid->cardsAs<PurchaseKpiCard>();
 }
 
 QStringList PurchasesDashboardTab::chartCategories() const

@@ -10,6 +10,8 @@
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 #include "Views/Purchases/SupplierDetailSheet.hpp"
 #include "Views/Purchases/SuppliersTab.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -31,13 +33,10 @@ PurchasesView::PurchasesView(PurchasesViewModel& vm, QWidget* parent)
     layout->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_title = theme::makeLabel(QStringLiteral("Achats"), theme::systemFont(26, QFont::Bold, true), theme::black(0.9));
-    m_subtitle = theme::makeLabel(QString(), theme::font(TextStyle::Subheadline), theme::black(0.5));
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    header->addLayout(titles);
+    const ScreenTitles titles = makeScreenTitles(QStringLiteral("Achats"), 26);
+    m_title = titles.title;
+    m_subtitle = titles.subtitle;
+    header->addLayout(titles.layout);
     header->addStretch(1);
     m_refresh = symbolButton(QStringLiteral("arrow.clockwise"), theme::black(0.6), 16, QStringLiteral("Actualiser"));
     connect(m_refresh, &QToolButton::clicked, this, [this] {
@@ -55,14 +54,9 @@ PurchasesView::PurchasesView(PurchasesViewModel& vm, QWidget* parent)
     connect(m_tabBar, &PurchasesTabBar::tabChosen, this, [this](PurchasesTab tab) { m_vm.setSelectedTab(tab); });
     layout->addWidget(m_tabBar, 0, Qt::AlignLeft);
 
-    m_banner = new QWidget;
-    auto* banner = new QHBoxLayout(m_banner);
-    banner->setContentsMargins(0, 0, 0, 0);
-    banner->setSpacing(6);
-    banner->addWidget(makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), theme::named(NamedColor::Red), 14));
-    m_bannerText = theme::makeLabel(QString(), theme::font(TextStyle::Body), theme::named(NamedColor::Red));
-    m_bannerText->setWordWrap(true);
-    banner->addWidget(m_bannerText, 1);
+    const ErrorBanner banner = makeErrorBanner();
+    m_banner = banner.row;
+    m_bannerText = banner.text;
     layout->addWidget(m_banner);
 
     m_invoices = new PurchaseInvoicesTab(vm);
@@ -92,13 +86,7 @@ PurchasesView::~PurchasesView()
 
 void PurchasesView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 void PurchasesView::refresh()

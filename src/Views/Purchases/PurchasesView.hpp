@@ -7,6 +7,7 @@
 // Redraws are coalesced to one per event-loop turn.
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +54,7 @@ private:
     void syncSheets();
 
     PurchasesViewModel& m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QToolButton* m_refresh = nullptr;

@@ -4,6 +4,7 @@
 #include "ViewModels/Simulator/SimulatorViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -32,20 +33,8 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(&vm)
 {
-    setWindowTitle(QStringLiteral("Nouveau scénario"));
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(440);
-    setAutoFillBackground(true);
-    QPalette palette = theme::lightPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(theme::makeLabel(QStringLiteral("Nouveau scénario"), theme::font(TextStyle::Title3, QFont::Bold),
-                                       theme::black(0.9)));
+    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau scénario"));
 
     // The kind, as a segmented picker.
     auto* segments = new FilledBox(theme::black(0.05), 9);

@@ -6,6 +6,8 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,13 +127,9 @@ SimulatorView::SimulatorView(SimulatorViewModel& vm, QWidget* parent)
     column->setSpacing(20);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(theme::makeLabel(QStringLiteral("Simulateur \"et si\""), theme::systemFont(24, QFont::Bold, true),
-                                       theme::black(0.9)));
-    titles->addWidget(theme::makeLabel(QStringLiteral("Projetez l'impact d'une décision sur votre trésorerie avant de l'engager."),
-                                       theme::font(TextStyle::Subheadline), theme::black(0.5)));
-    header->addLayout(titles);
+    header->addLayout(makeScreenTitles(QStringLiteral("Simulateur \"et si\""), 24,
+                                       QStringLiteral("Projetez l'impact d'une décision sur votre trésorerie avant de l'engager."))
+                          .layout);
     header->addStretch(1);
     m_add = new GlassPrimaryButton(QStringLiteral("Ajouter un scénario"));
     m_add->setIcon(icon(QStringLiteral("plus"), Qt::white, 12));
@@ -140,11 +138,7 @@ SimulatorView::SimulatorView(SimulatorViewModel& vm, QWidget* parent)
     header->addWidget(m_add, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_busyRow = new QWidget;
-    auto* busy = new QHBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 0, 0, 0);
-    m_busy = new ActivityIndicator(ActivityIndicator::Size::Regular);
-    busy->addWidget(m_busy, 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 0, 0, 0), &m_busy);
     column->addWidget(m_busyRow);
 
     auto* tiles = new QWidget;
@@ -222,13 +216,7 @@ SimulatorView::~SimulatorView()
 
 void SimulatorView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 std::vector<QToolButton*> SimulatorView::deleteButtons() const

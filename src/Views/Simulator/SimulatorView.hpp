@@ -7,6 +7,7 @@
 
 #include "ViewModels/Simulator/SimulatorViewModel.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -68,7 +69,7 @@ private:
     void syncSheet();
 
     QPointer<SimulatorViewModel> m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     GlassPrimaryButton* m_add = nullptr;
     QWidget* m_busyRow = nullptr;
     ActivityIndicator* m_busy = nullptr;

@@ -1,6 +1,7 @@
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 
 #include "Views/TaxReturns/TaxFormWidgets.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QVBoxLayout>
 
@@ -42,10 +43,7 @@ CorporateTaxTab::CorporateTaxTab(TaxReturnsViewModel& vm, QWidget* parent)
             m_vm->chooseFiscalYear(m_years->itemData(index).toLongLong());
     });
 
-    m_busyRow = new QWidget;
-    auto* busy = new QHBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 30, 0, 30);
-    busy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 30, 0, 30));
     column->addWidget(m_busyRow);
     m_hint = plainLabel(QStringLiteral("Sélectionnez un exercice comptable."), theme::font(TextStyle::Caption), theme::black(0.4));
     column->addWidget(m_hint);

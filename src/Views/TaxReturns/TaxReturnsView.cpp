@@ -4,6 +4,7 @@
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
 #include "Views/TaxReturns/VatTab.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,10 +54,7 @@ TaxReturnsView::TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent)
     noticeRow->addWidget(m_notice, 1);
     column->addWidget(notice);
 
-    m_busyRow = new QWidget;
-    auto* busy = new QHBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 20, 0, 20);
-    busy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 20, 0, 20));
     column->addWidget(m_busyRow);
 
     m_error = new QWidget;
@@ -130,10 +128,7 @@ TaxReturnsView::TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent)
     auto* history = new QVBoxLayout;
     history->setSpacing(10);
     history->addWidget(plainLabel(QStringLiteral("Historique"), theme::font(TextStyle::Headline), theme::black(0.7)));
-    m_historyBusy = new QWidget;
-    auto* historyBusy = new QHBoxLayout(m_historyBusy);
-    historyBusy->setContentsMargins(0, 20, 0, 20);
-    historyBusy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_historyBusy = makeActivityRow(QMargins(0, 20, 0, 20));
     history->addWidget(m_historyBusy);
     m_historyEmpty = plainLabel(QStringLiteral("Aucune déclaration pour l'instant."), theme::font(TextStyle::Caption),
                                 theme::black(0.4));
@@ -157,13 +152,7 @@ TaxReturnsView::TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent)
 
 void TaxReturnsView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 void TaxReturnsView::refresh()

@@ -8,6 +8,7 @@
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -61,7 +62,7 @@ private:
     void scheduleRefresh();
 
     QPointer<TaxReturnsViewModel> m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     QLabel* m_title = nullptr;
     QLabel* m_notice = nullptr;
     QWidget* m_busyRow = nullptr;

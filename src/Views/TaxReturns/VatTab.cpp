@@ -5,6 +5,7 @@
 #include "Views/TaxReturns/VatCreditHistoryChart.hpp"
 #include "Views/TaxReturns/VatFormSections.hpp"
 #include "Views/TaxReturns/VatInstalmentsSection.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QVBoxLayout>
 
@@ -101,10 +102,7 @@ VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     connect(m_previous, &QToolButton::clicked, this, [this] { if (m_vm) m_vm->goToPreviousPeriod(); });
     connect(m_next, &QToolButton::clicked, this, [this] { if (m_vm) m_vm->goToNextPeriod(); });
 
-    m_busyRow = new QWidget;
-    auto* busy = new QHBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 30, 0, 30);
-    busy->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 30, 0, 30));
     column->addWidget(m_busyRow);
 
     m_body = new QWidget;

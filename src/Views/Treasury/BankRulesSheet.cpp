@@ -2,6 +2,8 @@
 
 #include "ViewModels/Treasury/BankRulesViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,16 +56,11 @@ void drawText(QPainter& painter, const QRect& box, const QString& text, const QF
 // ---------------------------------------------------------------------------------------------
 
 BankRulesListModel::BankRulesListModel(BankRulesViewModel& vm, QObject* parent)
-    : QAbstractListModel(parent)
+    : RevisionListModel(parent)
     , m_vm(&vm)
 {
     connect(&vm, &BankRulesViewModel::changed, this, &BankRulesListModel::sync);
     sync();
-}
-
-int BankRulesListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
 }
 
 const BankRuleDto& BankRulesListModel::ruleAt(int row) const
@@ -73,7 +70,7 @@ const BankRuleDto& BankRulesListModel::ruleAt(int row) const
 
 QVariant BankRulesListModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_vm || !index.isValid() || index.row() >= m_rows)
+    if (!m_vm || !index.isValid() || index.row() >= rowCount())
         return {};
     const BankRuleDto& rule = ruleAt(index.row());
     switch (role) {
@@ -96,19 +93,7 @@ void BankRulesListModel::setEditingId(std::optional<std::int64_t> id)
 
 bool BankRulesListModel::sync()
 {
-    if (!m_vm || m_vm->revision() == m_revision)
-        return false;
-    m_revision = m_vm->revision();
-    const int rows = int(m_vm->rules().size());
-    if (rows == m_rows) {
-        if (rows > 0)
-            emit dataChanged(index(0), index(rows - 1));
-        return true;
-    }
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-    return true;
+    return m_vm && syncRows(m_vm->revision(), int(m_vm->rules().size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,13 +234,8 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(&vm)
 {
-    setWindowTitle(QStringLiteral("Règles de classification bancaire"));
-    setWindowModality(Qt::WindowModal);
+    sheetframe::dress(*this, QStringLiteral("Règles de classification bancaire"));
     setFixedSize(620, 520);
-    setAutoFillBackground(true);
-    QPalette palette = theme::lightPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -279,10 +259,7 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     divider->setStyleSheet(QStringLiteral("color: rgba(0,0,0,20);"));
     layout->addWidget(divider);
 
-    m_progress = new QWidget;
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 60, 0, 60);
-    progress->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_progress = makeActivityRow(QMargins(0, 60, 0, 60));
     layout->addWidget(m_progress);
 
     m_empty = new QWidget;

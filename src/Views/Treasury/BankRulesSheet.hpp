@@ -7,7 +7,8 @@
 // at a time. On a focused card: Space flips the switch, Return opens or
 // closes the editor, Delete removes the rule.
 
-#include <QAbstractListModel>
+#include "Views/DesignSystem/RevisionListModel.hpp"
+
 #include <QDialog>
 #include <QListView>
 #include <QPointer>
@@ -26,13 +27,12 @@ class BankRulesViewModel;
 class GlassPrimaryButton;
 struct BankRuleDto;
 
-class BankRulesListModel : public QAbstractListModel {
+class BankRulesListModel : public RevisionListModel {
     Q_OBJECT
 
 public:
     explicit BankRulesListModel(BankRulesViewModel& vm, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const BankRuleDto& ruleAt(int row) const;
     BankRulesViewModel& viewModel() const { return *m_vm; }
@@ -42,8 +42,6 @@ public:
 
 private:
     QPointer<BankRulesViewModel> m_vm;
-    std::uint64_t m_revision = std::uint64_t(-1);
-    int m_rows = 0;
     std::optional<std::int64_t> m_editing;
 };
 

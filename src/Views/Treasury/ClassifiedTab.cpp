@@ -4,6 +4,7 @@
 #include "ViewModels/Treasury/BookedEntriesViewModel.hpp"
 #include "ViewModels/Treasury/BookedEntryRows.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -61,16 +62,11 @@ bool shownMark(const BookedEntriesViewModel& vm, const AccountingEntryDto& entry
 // ---------------------------------------------------------------------------------------------
 
 ClassifiedListModel::ClassifiedListModel(BookedEntriesViewModel& vm, QObject* parent)
-    : QAbstractListModel(parent)
+    : RevisionListModel(parent)
     , m_vm(&vm)
 {
     connect(&vm, &BookedEntriesViewModel::changed, this, &ClassifiedListModel::sync);
     sync();
-}
-
-int ClassifiedListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
 }
 
 const AccountingEntryDto& ClassifiedListModel::entryAt(int row) const
@@ -80,7 +76,7 @@ const AccountingEntryDto& ClassifiedListModel::entryAt(int row) const
 
 QVariant ClassifiedListModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_vm || !index.isValid() || index.row() >= m_rows)
+    if (!m_vm || !index.isValid() || index.row() >= rowCount())
         return {};
     const AccountingEntryDto& entry = entryAt(index.row());
     switch (role) {
@@ -99,21 +95,8 @@ QVariant ClassifiedListModel::data(const QModelIndex& index, int role) const
 
 bool ClassifiedListModel::sync()
 {
-    if (!m_vm || m_vm->revision() == m_revision)
-        return false;
-    m_revision = m_vm->revision();
-    const int rows = int(m_vm->entries().size());
-    // Same length (a mark flipped, a list read again): the rows repaint and the
-    // keyboard keeps its place; otherwise the rows are rebuilt.
-    if (rows == m_rows) {
-        if (rows > 0)
-            emit dataChanged(index(0), index(rows - 1));
-        return true;
-    }
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-    return true;
+    // Same length (a mark flipped, a list read again): the rows repaint in place.
+    return m_vm && syncRows(m_vm->revision(), int(m_vm->entries().size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,10 +247,7 @@ ClassifiedTab::ClassifiedTab(BookedEntriesViewModel& vm, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_progress = new QWidget;
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 40, 0, 40);
-    progress->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_progress = makeActivityRow(QMargins(0, 40, 0, 40));
     layout->addWidget(m_progress);
 
     m_empty = new QWidget;

@@ -7,7 +7,8 @@
 // list is as tall as its rows and scrolls with the screen. Space on a row
 // flips its mark, Return opens its reassignment.
 
-#include <QAbstractListModel>
+#include "Views/DesignSystem/RevisionListModel.hpp"
+
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -23,13 +24,12 @@ namespace vermix {
 class BookedEntriesViewModel;
 struct AccountingEntryDto;
 
-class ClassifiedListModel : public QAbstractListModel {
+class ClassifiedListModel : public RevisionListModel {
     Q_OBJECT
 
 public:
     explicit ClassifiedListModel(BookedEntriesViewModel& vm, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const AccountingEntryDto& entryAt(int row) const;
     BookedEntriesViewModel& viewModel() const { return *m_vm; }
@@ -37,8 +37,6 @@ public:
 
 private:
     QPointer<BookedEntriesViewModel> m_vm;
-    std::uint64_t m_revision = std::uint64_t(-1);
-    int m_rows = 0;
 };
 
 class ClassifiedRowDelegate : public QStyledItemDelegate {

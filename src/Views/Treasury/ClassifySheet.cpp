@@ -5,6 +5,7 @@
 #include "ViewModels/Treasury/PendingTransactions.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,21 +74,8 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     , m_vm(&vm)
     , m_identity(sheet.identity())
 {
-    setWindowTitle(QStringLiteral("Classer l'opération"));
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
-    setAutoFillBackground(true);
-    QPalette palette = theme::lightPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    layout->addWidget(theme::makeLabel(QStringLiteral("Classer l'opération"), theme::font(TextStyle::Title3, QFont::Bold),
-                                       theme::black(0.9)));
+    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Classer l'opération"));
 
     // The transaction.
     auto* card = new FilledBox(theme::black(0.04), 10);

@@ -4,6 +4,7 @@
 #include "ViewModels/Treasury/BookedEntryRows.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,20 +58,8 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     , m_vm(&vm)
     , m_identity(sheet.identity())
 {
-    setWindowTitle(QStringLiteral("Modifier l'affectation"));
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(440);
-    setAutoFillBackground(true);
-    QPalette palette = theme::lightPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(theme::makeLabel(QStringLiteral("Modifier l'affectation"), theme::font(TextStyle::Title3, QFont::Bold),
-                                       theme::black(0.9)));
+    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Modifier l'affectation"));
 
     auto* card = new FilledBox(theme::black(0.04), 10);
     auto* cardLayout = new QVBoxLayout(card);

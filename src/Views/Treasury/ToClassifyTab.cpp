@@ -4,6 +4,7 @@
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -368,10 +369,7 @@ ToClassifyTab::ToClassifyTab(TreasuryViewModel& vm, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_progress = new QWidget;
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 40, 0, 40);
-    progress->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+    m_progress = makeActivityRow(QMargins(0, 40, 0, 40));
     layout->addWidget(m_progress);
 
     m_empty = new QWidget;

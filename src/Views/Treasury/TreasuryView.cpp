@@ -12,6 +12,7 @@
 #include "Views/Treasury/RecurringCard.hpp"
 #include "Views/Treasury/ThresholdEditorPopover.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QDesktopServices>
 #include <QButtonGroup>
@@ -86,21 +87,12 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     header->addWidget(m_controls, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_busyRow = new QWidget;
-    auto* busy = new QHBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 30, 0, 30);
-    m_busy = new ActivityIndicator(ActivityIndicator::Size::Regular);
-    busy->addWidget(m_busy, 0, Qt::AlignCenter);
+    m_busyRow = makeActivityRow(QMargins(0, 30, 0, 30), &m_busy);
     column->addWidget(m_busyRow);
 
-    m_banner = new QWidget;
-    auto* banner = new QHBoxLayout(m_banner);
-    banner->setContentsMargins(0, 0, 0, 0);
-    banner->setSpacing(6);
-    banner->addWidget(theme::makeSymbolLabel(QStringLiteral("exclamationmark.triangle"), theme::named(NamedColor::Red), 14));
-    m_bannerText = theme::makeLabel(QString(), theme::font(TextStyle::Body), theme::named(NamedColor::Red));
-    m_bannerText->setWordWrap(true);
-    banner->addWidget(m_bannerText, 1);
+    const ErrorBanner banner = makeErrorBanner();
+    m_banner = banner.row;
+    m_bannerText = banner.text;
     column->addWidget(m_banner);
 
     m_empty = new EmptyBankState(vm);
@@ -197,13 +189,7 @@ void TreasuryView::scheduleRefresh()
     syncSheet();
     syncReclassifySheet();
     syncRulesSheet();
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refreshSoon.schedule();
 }
 
 void TreasuryView::syncFiscalYears()

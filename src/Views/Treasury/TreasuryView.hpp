@@ -15,6 +15,7 @@
 #include "Views/Treasury/BankRulesSheet.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/ReclassifySheet.hpp"
+#include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -82,7 +83,7 @@ private:
     void syncRulesSheet();
 
     QPointer<TreasuryViewModel> m_vm;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     std::uint64_t m_shownYears = std::uint64_t(-1);
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

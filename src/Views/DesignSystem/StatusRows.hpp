@@ -1,0 +1,27 @@
+#pragma once
+
+// The status rows of the module screens: the centred activity indicator shown
+// while a read runs, and the red error line (warning symbol, wrapping text).
+
+#include <QMargins>
+#include <Qt>
+
+class QLabel;
+class QWidget;
+
+namespace vermix {
+
+class ActivityIndicator;
+
+// A row holding a regular activity indicator centred between `margins`.
+QWidget* makeActivityRow(const QMargins& margins, ActivityIndicator** indicator = nullptr);
+
+struct ErrorBanner {
+    QWidget* row = nullptr;
+    QLabel* text = nullptr; // the message, set by the screen
+};
+
+// The red warning symbol (placed by `symbolAlignment`) before a wrapping red text.
+ErrorBanner makeErrorBanner(Qt::Alignment symbolAlignment = {});
+
+} // namespace vermix
