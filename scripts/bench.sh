@@ -9,8 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=${VERMIX_JOBS:-2}
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERMIX_BUILD_TESTS=OFF
+bash scripts/install-deps.sh
+# The idle benchmark starts the fake server, built with the tests.
+jobs=${VERMIX_JOBS:-$(nproc)}
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-release --parallel "$jobs" --target benchmarks
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
