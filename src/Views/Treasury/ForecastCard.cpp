@@ -77,10 +77,10 @@ ForecastCard::ForecastCard(TreasuryViewModel& vm, QWidget* parent)
     header->addStretch(1);
     column->addLayout(header);
 
-    m_placeholder = theme::makeLabel(QStringLiteral("Pas assez de données pour établir un prévisionnel."),
+    m_emptyNote = theme::makeLabel(QStringLiteral("Pas assez de données pour établir un prévisionnel."),
                                      theme::font(TextStyle::Caption), theme::black(0.4));
-    m_placeholder->setWordWrap(true);
-    column->addWidget(m_placeholder);
+    m_emptyNote->setWordWrap(true);
+    column->addWidget(m_emptyNote);
 
     m_content = new QWidget;
     auto* content = new QVBoxLayout(m_content);
@@ -124,7 +124,7 @@ void ForecastCard::refresh()
     if (!m_vm)
         return;
     const auto& forecast = m_vm->forecast();
-    m_placeholder->setVisible(!forecast);
+    m_emptyNote->setVisible(!forecast);
     m_content->setVisible(forecast.has_value());
     if (!forecast)
         return;

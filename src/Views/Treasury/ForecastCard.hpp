@@ -39,7 +39,7 @@ public:
     };
     static std::optional<LowPoint> lowPoint(const TreasuryForecastDto& forecast);
 
-    QLabel* placeholder() const { return m_placeholder; }
+    QLabel* emptyNote() const { return m_emptyNote; }
     QLabel* figureLabel(int index) const { return m_figures[std::size_t(index)]; }
     ForecastChart* chart() const { return m_chart; }
     QLabel* overdueLabel() const { return m_overdue; }
@@ -48,7 +48,7 @@ public:
 
 private:
     QPointer<TreasuryViewModel> m_vm;
-    QLabel* m_placeholder = nullptr;
+    QLabel* m_emptyNote = nullptr;
     QWidget* m_content = nullptr;
     std::array<QLabel*, 3> m_figures {};
     ForecastChart* m_chart = nullptr;

@@ -40,9 +40,9 @@ RecurringCard::RecurringCard(TreasuryViewModel& vm, QWidget* parent)
                                        theme::font(TextStyle::Callout, QFont::Bold), theme::black(0.85)));
     header->addStretch(1);
     column->addLayout(header);
-    m_placeholder = theme::makeLabel(QStringLiteral("Aucune récurrence détectée pour l'instant."), theme::font(TextStyle::Caption),
+    m_emptyNote = theme::makeLabel(QStringLiteral("Aucune récurrence détectée pour l'instant."), theme::font(TextStyle::Caption),
                                      theme::black(0.4));
-    column->addWidget(m_placeholder);
+    column->addWidget(m_emptyNote);
     m_rows = new QWidget;
     m_rowLayout = new QVBoxLayout(m_rows);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +67,7 @@ void RecurringCard::refresh()
         return;
     const auto& all = m_vm->recurringSeries();
     const std::vector<RecurringSeriesDto> shown(all.begin(), all.begin() + std::ptrdiff_t(std::min(all.size(), kShown)));
-    m_placeholder->setVisible(shown.empty());
+    m_emptyNote->setVisible(shown.empty());
     m_rows->setVisible(!shown.empty());
     // Rebuilt only when the series moved: at most five small rows.
     if (shown.size() == m_shown.size()

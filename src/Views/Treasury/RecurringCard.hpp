@@ -31,13 +31,13 @@ public:
     // "+120 €", "-45 €", "+0 €".
     static QString amountText(double averageAmount);
 
-    QLabel* placeholder() const { return m_placeholder; }
+    QLabel* emptyNote() const { return m_emptyNote; }
     // The rows' label texts, in order.
     QStringList rowLabels() const;
 
 private:
     QPointer<TreasuryViewModel> m_vm;
-    QLabel* m_placeholder = nullptr;
+    QLabel* m_emptyNote = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowLayout = nullptr;
     std::vector<QLabel*> m_labels;

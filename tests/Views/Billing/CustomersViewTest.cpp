@@ -299,7 +299,6 @@ TEST_F(CustomersViewTest, OnlyThisApplicationsCustomerRowsMoveACustomer)
         EXPECT_FALSE(outcome.targetedWhileOver);
     }
     dragAndDrop(bar->lineChip(1), &unknown);
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     runTask(vm.loadCustomers()); // a request sent by a drop would have reached the server first
     EXPECT_TRUE(rig.writes().empty());

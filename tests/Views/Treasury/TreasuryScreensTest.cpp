@@ -284,7 +284,7 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("18370 €")); // 18370.5: ties go to the even number
 
     const ForecastCard& forecast = *view->forecastCard();
-    EXPECT_TRUE(forecast.placeholder()->isHidden());
+    EXPECT_TRUE(forecast.emptyNote()->isHidden());
     EXPECT_EQ(forecast.figureLabel(0)->text(), QStringLiteral("41950 €"));
     EXPECT_EQ(forecast.figureLabel(1)->text(), QStringLiteral("19457 €"));
     EXPECT_EQ(forecast.figureLabel(2)->text(), QStringLiteral("27317 €"));
