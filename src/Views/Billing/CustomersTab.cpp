@@ -63,18 +63,6 @@ QString countText(std::size_t count)
 
 // ---- Model ----------------------------------------------------------------------------------------------
 
-void CustomerListModel::setCustomers(std::vector<BillingCustomerDto> customers)
-{
-    beginResetModel();
-    m_customers = std::move(customers);
-    endResetModel();
-}
-
-int CustomerListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_customers.size());
-}
-
 QVariant CustomerListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -364,7 +352,7 @@ void CustomersTab::refresh()
     m_list->setVisible(!customers.empty());
     if (m_shownRevision != m_vm->customersRevision()) {
         m_shownRevision = m_vm->customersRevision();
-        m_model->setCustomers(customers);
+        m_model->setRecords(customers);
     }
 }
 

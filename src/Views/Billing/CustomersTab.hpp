@@ -7,6 +7,7 @@
 // the deletion; the row's context menu (menu key) offers both to the keyboard.
 // Rows are dragged onto the bar's chips as this application's customer data.
 
+#include "Views/DesignSystem/RecordListModel.hpp"
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
 #include <QAbstractListModel>
@@ -28,15 +29,13 @@ class GlassPrimaryButton;
 
 enum class CustomerAction { edit, remove };
 
-class CustomerListModel : public QAbstractListModel {
+class CustomerListModel : public RecordListModel<BillingCustomerDto> {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
-    void setCustomers(std::vector<BillingCustomerDto> customers);
-    const BillingCustomerDto& customer(int row) const { return m_customers.at(std::size_t(row)); }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    const BillingCustomerDto& customer(int row) const { return record(row); }
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Rows are dragged as the customer's id (CustomerDragData).
@@ -44,9 +43,6 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;
-
-private:
-    std::vector<BillingCustomerDto> m_customers;
 };
 
 class CustomerRowDelegate : public QStyledItemDelegate {

@@ -73,18 +73,6 @@ QString paymentTitle(const SalesInvoiceDto& invoice)
 
 // ---- Model --------------------------------------------------------------------------------------------
 
-void InvoiceListModel::setInvoices(std::vector<SalesInvoiceDto> invoices)
-{
-    beginResetModel();
-    m_invoices = std::move(invoices);
-    endResetModel();
-}
-
-int InvoiceListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_invoices.size());
-}
-
 QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -323,7 +311,7 @@ void InvoicesTab::refresh()
     m_list->setVisible(!m_vm->invoices().empty());
     if (m_shownRevision != m_vm->invoicesRevision()) {
         m_shownRevision = m_vm->invoicesRevision();
-        m_model->setInvoices(m_vm->invoices());
+        m_model->setRecords(m_vm->invoices());
     } else {
         m_list->viewport()->update(); // postings in flight
     }

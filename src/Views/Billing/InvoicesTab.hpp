@@ -6,6 +6,7 @@
 // invoices), dates and amount, and the actions its state allows; a click on a
 // painted action, or the row's context menu for the keyboard, starts it.
 
+#include "Views/DesignSystem/RecordListModel.hpp"
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
 #include <QAbstractListModel>
@@ -25,19 +26,14 @@ class ImportDropZone;
 
 enum class InvoiceAction { paymentMenu, post, edit, pdf, remove };
 
-class InvoiceListModel : public QAbstractListModel {
+class InvoiceListModel : public RecordListModel<SalesInvoiceDto> {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
-    void setInvoices(std::vector<SalesInvoiceDto> invoices);
-    const SalesInvoiceDto& invoice(int row) const { return m_invoices.at(std::size_t(row)); }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    const SalesInvoiceDto& invoice(int row) const { return record(row); }
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<SalesInvoiceDto> m_invoices;
 };
 
 class InvoiceRowDelegate : public QStyledItemDelegate {

@@ -59,18 +59,6 @@ QString datesText(const QuoteDto& quote)
 
 // ---- Model --------------------------------------------------------------------------------------------
 
-void QuoteListModel::setQuotes(std::vector<QuoteDto> quotes)
-{
-    beginResetModel();
-    m_quotes = std::move(quotes);
-    endResetModel();
-}
-
-int QuoteListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_quotes.size());
-}
-
 QVariant QuoteListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -264,7 +252,7 @@ void QuotesTab::refresh()
     m_list->setVisible(!m_vm->quotes().empty());
     if (m_shownRevision != m_vm->quotesRevision()) {
         m_shownRevision = m_vm->quotesRevision();
-        m_model->setQuotes(m_vm->quotes());
+        m_model->setRecords(m_vm->quotes());
     }
 }
 

@@ -5,6 +5,7 @@
 // row). A card's actions are painted buttons: a click on one, or the row's
 // context menu (menu key) for the keyboard, starts the operation.
 
+#include "Views/DesignSystem/RecordListModel.hpp"
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
 #include <QAbstractListModel>
@@ -22,19 +23,14 @@ class GlassPrimaryButton;
 
 enum class QuoteAction { send, pdf, convert, remove };
 
-class QuoteListModel : public QAbstractListModel {
+class QuoteListModel : public RecordListModel<QuoteDto> {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
-    void setQuotes(std::vector<QuoteDto> quotes);
-    const QuoteDto& quote(int row) const { return m_quotes.at(std::size_t(row)); }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    const QuoteDto& quote(int row) const { return record(row); }
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<QuoteDto> m_quotes;
 };
 
 class QuoteRowDelegate : public QStyledItemDelegate {

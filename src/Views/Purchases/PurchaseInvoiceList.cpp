@@ -44,20 +44,8 @@ void drawSymbolAt(QPainter& painter, const QRect& box, const QString& symbol, co
 // ---- Model ----------------------------------------------------------------------------------
 
 PurchaseInvoiceListModel::PurchaseInvoiceListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-void PurchaseInvoiceListModel::setInvoices(std::vector<PurchaseInvoiceDto> invoices)
-{
-    beginResetModel();
-    m_invoices = std::move(invoices);
-    endResetModel();
-}
-
-int PurchaseInvoiceListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_invoices.size());
 }
 
 QVariant PurchaseInvoiceListModel::data(const QModelIndex& index, int role) const

@@ -6,6 +6,7 @@
 // posted invoice, a progress mark while it is posted or deleted, or its
 // actions: fixed asset, post, correct, delete).
 
+#include "Views/DesignSystem/RecordListModel.hpp"
 #include "Models/PurchaseModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
 
@@ -17,20 +18,15 @@ namespace vermix {
 
 class PurchasesViewModel;
 
-class PurchaseInvoiceListModel : public QAbstractListModel {
+class PurchaseInvoiceListModel : public RecordListModel<PurchaseInvoiceDto> {
     Q_OBJECT
 
 public:
     explicit PurchaseInvoiceListModel(QObject* parent = nullptr);
 
-    void setInvoices(std::vector<PurchaseInvoiceDto> invoices);
-    const PurchaseInvoiceDto& invoice(int row) const { return m_invoices.at(std::size_t(row)); }
+    const PurchaseInvoiceDto& invoice(int row) const { return record(row); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<PurchaseInvoiceDto> m_invoices;
 };
 
 // Button ids of a row: "asset", "post", "edit", "delete" (actions) and "payment" (posted).

@@ -91,7 +91,7 @@ void PurchaseInvoicesTab::refresh()
     m_progressRow->setVisible(m_vm.isLoading());
     if (m_vm.invoicesRevision() != m_shownRevision) {
         m_shownRevision = m_vm.invoicesRevision();
-        m_model->setInvoices(m_vm.invoices());
+        m_model->setRecords(m_vm.invoices());
     }
     m_empty->setVisible(m_vm.invoices().empty() && !m_vm.isLoading());
     m_list->setVisible(!m_vm.invoices().empty());

@@ -88,18 +88,6 @@ QLineEdit* formField(const QString& hint, QVBoxLayout* into, QHBoxLayout* row = 
 
 } // namespace
 
-void SupplierHistoryModel::setInvoices(std::vector<PurchaseSupplierInvoiceDto> invoices)
-{
-    beginResetModel();
-    m_invoices = std::move(invoices);
-    endResetModel();
-}
-
-int SupplierHistoryModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_invoices.size());
-}
-
 QVariant SupplierHistoryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -201,7 +189,7 @@ void SupplierDetailSheet::setDetail(PurchaseSupplierDetailDto detail)
     m_detail = std::move(detail);
     m_name->setText(m_detail.name ? qstr(*m_detail.name) : QStringLiteral("—"));
     m_caption->setText(detailCaption(m_detail));
-    m_history->setInvoices(m_detail.invoices.value_or(std::vector<PurchaseSupplierInvoiceDto> {}));
+    m_history->setRecords(m_detail.invoices.value_or(std::vector<PurchaseSupplierInvoiceDto> {}));
     refresh();
 }
 

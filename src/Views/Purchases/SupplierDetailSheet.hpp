@@ -4,6 +4,7 @@
 // telephone, address, payment terms, IBAN, VAT regime) with its save button,
 // and the history of its invoices. The form edits the view model's texts.
 
+#include "Views/DesignSystem/RecordListModel.hpp"
 #include "Models/PurchaseModels.hpp"
 
 #include <QAbstractListModel>
@@ -22,21 +23,17 @@ namespace vermix {
 class GlassPrimaryButton;
 class PurchasesViewModel;
 
-class SupplierHistoryModel : public QAbstractListModel {
+class SupplierHistoryModel : public RecordListModel<PurchaseSupplierInvoiceDto> {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
-    void setInvoices(std::vector<PurchaseSupplierInvoiceDto> invoices);
-    const PurchaseSupplierInvoiceDto& invoice(int row) const { return m_invoices.at(std::size_t(row)); }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    const PurchaseSupplierInvoiceDto& invoice(int row) const { return record(row); }
     QVariant data(const QModelIndex& index, int role) const override;
     // The three texts of a line: number, date, amount.
     static QStringList lineTexts(const PurchaseSupplierInvoiceDto& invoice);
 
-private:
-    std::vector<PurchaseSupplierInvoiceDto> m_invoices;
 };
 
 class SupplierDetailSheet : public QDialog {

@@ -231,7 +231,7 @@ TEST_F(CustomersViewTest, ThePencilOpensTheFormAndTheBinAsksFirst)
     // A row without a name names "ce client".
     BillingCustomerDto nameless;
     nameless.id = 77;
-    tab->model()->setCustomers({nameless});
+    tab->model()->setRecords({nameless});
     tab->trigger(0, CustomerAction::remove);
     ASSERT_TRUE(waitFor([&] { return tab->deleteConfirmation() != nullptr; }));
     EXPECT_EQ(tab->deleteConfirmation()->text(), QStringLiteral("Supprimer ce client ?"));
