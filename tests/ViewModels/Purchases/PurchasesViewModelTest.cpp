@@ -442,7 +442,7 @@ TEST_F(PurchasesViewModelTest, RowPostingSendsTheDescriptionAndAccountThenToasts
     EXPECT_FALSE(vm.isPosting(kUnpostedInvoice));
 }
 
-TEST_F(PurchasesViewModelTest, InvoiceWithoutNumberSupplierOrAccountUsesThePlaceholders)
+TEST_F(PurchasesViewModelTest, InvoiceWithoutNumberSupplierOrAccountUsesTheFallbackTexts)
 {
     server.reply("POST", "/api/v1/purchases/invoices/{id}/post-accounting", FakeReply::json(200, "{}"));
     runTask(vm.postInvoice(invoiceWith(kNamelessInvoice)));
