@@ -132,6 +132,9 @@ void BM_LedgerDecode(benchmark::State& state)
 {
     const std::string& body = ledgerBody();
     const wire::ParserBatch batch;
+    // One read first sizes the batch's parser buffers, as the bare parse does
+    // with its own parser before it is measured.
+    benchmark::DoNotOptimize(wire::readRecord<AccountingLedgerDto>(body));
     bench::measure(state, "ledger_decode", body, double(kLines), [&] {
         return wire::readRecord<AccountingLedgerDto>(body);
     });
