@@ -5,6 +5,8 @@
 #include "Models/WireWriter.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -18,6 +20,7 @@ namespace vermix::wire {
 namespace {
 
 constexpr std::size_t kMaxDepth = 256;
+static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 // Open ParserBatch scopes on this thread.
 thread_local int t_parserBatches = 0;
@@ -190,6 +193,37 @@ simdjson::dom::parser& threadParser()
     return parser;
 }
 
+// The one-pass reader's parser, the padded copy of the body it walks and the
+// document of the last body.
+struct FastReader {
+    simdjson::ondemand::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t bufferSize = 0;
+    simdjson::ondemand::document doc;
+};
+
+void resetFastReader(FastReader& reader) noexcept
+{
+    reader.doc = simdjson::ondemand::document();
+    reader.buffer.reset();
+    reader.bufferSize = 0;
+    reader.parser = simdjson::ondemand::parser();
+    if (reader.parser.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
+        reader.parser = simdjson::ondemand::parser(); // allocates on the next body
+}
+
+FastReader& threadFastReader()
+{
+    thread_local FastReader reader = [] {
+        fixLargeBlockLimits();
+        FastReader fresh;
+        if (fresh.parser.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
+            throw std::bad_alloc();
+        return fresh;
+    }();
+    return reader;
+}
+
 } // namespace
 
 ParserBatch::ParserBatch()
@@ -210,11 +244,14 @@ bool parserBatchOpen() noexcept
 
 std::size_t threadParserCapacity()
 {
-    return threadParser().capacity();
+    return std::max(threadParser().capacity(), threadFastReader().parser.capacity());
 }
 
 void releaseLargeParserBuffers() noexcept
 {
+    FastReader& reader = threadFastReader();
+    if (reader.parser.capacity() > kKeptParserCapacity || reader.bufferSize > kKeptParserCapacity + simdjson::SIMDJSON_PADDING)
+        resetFastReader(reader);
     simdjson::dom::parser& parser = threadParser();
     if (parser.capacity() <= kKeptParserCapacity)
         return;
@@ -228,13 +265,103 @@ void releaseLargeParserBuffers() noexcept
 simdjson::dom::element parseBody(std::string_view body, KeyMode mode)
 {
     simdjson::dom::parser& parser = threadParser();
-    if (mode == KeyMode::Plain && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
-        body.remove_prefix(3);
+    body = withoutBom(body, mode);
     simdjson::dom::element root;
     if (parser.parse(body.data(), body.size(), true).get(root) != simdjson::SUCCESS)
         throw WireReadError(ReadErrorKind::Damaged);
     return root;
 }
+
+namespace detail {
+
+simdjson::ondemand::document& iterateFast(std::string_view body, std::size_t readable)
+{
+    FastReader& reader = threadFastReader();
+    const std::size_t needed = body.size() + simdjson::SIMDJSON_PADDING;
+    if (readable >= needed) {
+        t_fastBodyEnd = body.data() + body.size();
+        if (reader.parser.iterate(body.data(), body.size(), readable).get(reader.doc) != simdjson::SUCCESS)
+            refuse();
+        return reader.doc;
+    }
+    if (reader.bufferSize < needed) {
+        reader.doc = simdjson::ondemand::document();
+        reader.buffer.reset();
+        reader.bufferSize = 0;
+        reader.buffer.reset(new char[needed]);
+        reader.bufferSize = needed;
+        prepareLargeBuffer(reader.buffer.get(), needed);
+    }
+    std::memcpy(reader.buffer.get(), body.data(), body.size());
+    std::memset(reader.buffer.get() + body.size(), 0, simdjson::SIMDJSON_PADDING);
+    t_fastBodyEnd = reader.buffer.get() + body.size();
+    if (reader.parser.iterate(reader.buffer.get(), body.size(), reader.bufferSize).get(reader.doc) != simdjson::SUCCESS)
+        refuse();
+    return reader.doc;
+}
+
+void checkSkipped(simdjson::ondemand::value value, int depth)
+{
+    namespace od = simdjson::ondemand;
+    od::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS)
+        refuse();
+    switch (type) {
+    case od::json_type::object: {
+        if (depth + 1 > kFastMaxDepth)
+            refuse();
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            refuse();
+        for (auto entry : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(entry).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
+                refuse();
+            checkSkipped(field.value(), depth + 1);
+        }
+        return;
+    }
+    case od::json_type::array: {
+        if (depth + 1 > kFastMaxDepth)
+            refuse();
+        od::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS)
+            refuse();
+        for (auto element : array) {
+            od::value item;
+            if (std::move(element).get(item) != simdjson::SUCCESS)
+                refuse();
+            checkSkipped(item, depth + 1);
+        }
+        return;
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        if (value.get_string().get(text) != simdjson::SUCCESS)
+            refuse();
+        return;
+    }
+    case od::json_type::number:
+        (void)readDouble(value);
+        return;
+    case od::json_type::boolean: {
+        bool flag = false;
+        if (value.get_bool().get(flag) != simdjson::SUCCESS)
+            refuse();
+        return;
+    }
+    case od::json_type::null: {
+        bool null = false;
+        if (value.is_null().get(null) != simdjson::SUCCESS || !null)
+            refuse();
+        return;
+    }
+    }
+    refuse();
+}
+
+} // namespace detail
 
 void appendJsonString(std::string& out, std::string_view text)
 {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -22,6 +23,10 @@ namespace vermix::wire {
 // Server: keys are snake_case on the wire. Plain: keys as the record spells
 // them (the settings resource and the local cache).
 enum class KeyMode { Server, Plain };
+
+// Bytes a body's buffer keeps free after it so that the reader reads the body
+// where it lies (see readRecord's `readable`).
+inline constexpr std::size_t kReadPadding = 64;
 
 enum class ReadErrorKind { Missing, Null, WrongType, Damaged };
 
@@ -163,5 +168,56 @@ const KeyTable& keyTable()
     }();
     return table;
 }
+
+namespace detail {
+
+// Hints the system to back a large, fresh result buffer with huge pages and
+// faults it in at once: first touches of small pages one by one are what a
+// list of records pays most for. Nothing happens below a few megabytes.
+void prepareLargeBuffer(void* data, std::size_t bytes) noexcept;
+
+// Equality of two texts of the same length, without a call: member names are short.
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    const auto load8 = [](const char* p) { std::uint64_t v; std::memcpy(&v, p, 8); return v; };
+    const auto load4 = [](const char* p) { std::uint32_t v; std::memcpy(&v, p, 4); return v; };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return false;
+        }
+        return load8(a + n - 8) == load8(b + n - 8); // the last 8 bytes, overlapping if need be
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Index of the field an incoming member name fills, or -1. The exact
+// spellings are tried from `hint`, the field expected next, on: bodies usually
+// list members in declaration order, leaving out some.
+inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
+{
+    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
+    const std::size_t n = keys.size();
+    if (hint >= n)
+        hint = 0;
+    for (std::size_t k = 0, i = hint; k < n; ++k) {
+        const std::string& key = keys[i];
+        if (key.size() == name.size() && sameBytes(key.data(), name.data(), name.size()))
+            return int(i);
+        if (++i == n)
+            i = 0;
+    }
+    if (mode == KeyMode::Plain || n == 0)
+        return -1;
+    return table.matchOtherSpelling(name);
+}
+
+} // namespace detail
 
 } // namespace vermix::wire

@@ -1,9 +1,13 @@
 #pragma once
 
-// The one strict JSON reader, over simdjson's DOM (exact number parsing).
-// One failure anywhere rejects the whole body; nothing partial reaches the caller.
+// The one strict JSON reader. A body is first read in one pass (On-Demand);
+// whatever that pass does not take is read again over simdjson's DOM, which
+// accepts the same bodies and names the member that failed. Numbers are
+// parsed exactly. One failure anywhere rejects the whole body; nothing
+// partial reaches the caller.
 
 #include "Models/Wire.hpp"
+#include "Models/WireOnDemand.hpp"
 
 #include <simdjson.h>
 
@@ -63,11 +67,6 @@ using simdjson::dom::element_type;
 
 [[noreturn]] inline void wrongType() { throw WireReadError(ReadErrorKind::WrongType); }
 
-// Hints the system to back a large, fresh result buffer with huge pages and
-// faults it in at once: first touches of small pages one by one are what a
-// list of records pays most for. Nothing happens below a few megabytes.
-void prepareLargeBuffer(void* data, std::size_t bytes) noexcept;
-
 template <class T>
 void readValue(element el, T& out, KeyMode mode);
 
@@ -108,48 +107,6 @@ inline void readMember(M& member, bool present, element el, const std::string& k
         e.prependKey(key);
         throw;
     }
-}
-
-// Equality of two texts of the same length, without a call: member names are short.
-inline bool sameBytes(const char* a, const char* b, std::size_t n)
-{
-    const auto load8 = [](const char* p) { std::uint64_t v; std::memcpy(&v, p, 8); return v; };
-    const auto load4 = [](const char* p) { std::uint32_t v; std::memcpy(&v, p, 4); return v; };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            if (load8(a + i) != load8(b + i))
-                return false;
-        }
-        return load8(a + n - 8) == load8(b + n - 8); // the last 8 bytes, overlapping if need be
-    }
-    if (n >= 4)
-        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
-// Index of the field an incoming member name fills, or -1. The exact
-// spellings are tried from `hint`, the field expected next, on: bodies usually
-// list members in declaration order, leaving out some.
-inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
-{
-    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
-    const std::size_t n = keys.size();
-    if (hint >= n)
-        hint = 0;
-    for (std::size_t k = 0, i = hint; k < n; ++k) {
-        const std::string& key = keys[i];
-        if (key.size() == name.size() && sameBytes(key.data(), name.data(), name.size()))
-            return int(i);
-        if (++i == n)
-            i = 0;
-    }
-    if (mode == KeyMode::Plain || n == 0)
-        return -1;
-    return table.matchOtherSpelling(name);
 }
 
 template <class T>
@@ -265,11 +222,45 @@ void readValue(element el, T& out, KeyMode mode)
 
 } // namespace detail
 
+// The body as the reader sees it: a settings file may start with a BOM.
+inline std::string_view withoutBom(std::string_view body, KeyMode mode)
+{
+    if (mode == KeyMode::Plain && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
+        body.remove_prefix(3);
+    return body;
+}
+
+namespace detail {
+// The text the fast pass walks and the bytes readable from its start.
+struct FastInput {
+    std::string_view text;
+    std::size_t readable;
+};
+inline FastInput fastInput(std::string_view body, KeyMode mode, std::size_t readable)
+{
+    const std::string_view text = withoutBom(body, mode);
+    const std::size_t skipped = body.size() - text.size();
+    return {text, readable > skipped ? readable - skipped : 0};
+}
+} // namespace detail
+
+// The readers below take an optional `readable`: how many bytes may be read
+// from body.data() on (the capacity of the buffer holding the body). With room
+// for the parser's padding after the body, the body is read where it lies;
+// otherwise it is copied first. Past the body's end nothing is interpreted.
+
 // Reads a body that must be one record (a JSON object).
 template <class T>
-T readRecord(std::string_view body, KeyMode mode = KeyMode::Server)
+T readRecord(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
 {
     const ParserRelease release;
+    try {
+        T out {};
+        const detail::FastInput input = detail::fastInput(body, mode, readable);
+        detail::readBodyFast(input.text, input.readable, out, mode);
+        return out;
+    } catch (const detail::FastReadRefused&) {
+    }
     const auto root = parseBody(body, mode);
     T out {};
     detail::readValue(root, out, mode);
@@ -278,9 +269,17 @@ T readRecord(std::string_view body, KeyMode mode = KeyMode::Server)
 
 // Reads a body that is either `null` (no record, no error) or one record.
 template <class T>
-std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Server)
+std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
 {
     const ParserRelease release;
+    try {
+        std::optional<T> out {std::in_place};
+        const detail::FastInput input = detail::fastInput(body, mode, readable);
+        if (detail::readOptionalBodyFast(input.text, input.readable, *out, mode))
+            out.reset();
+        return out;
+    } catch (const detail::FastReadRefused&) {
+    }
     const auto root = parseBody(body, mode);
     if (root.is_null())
         return std::nullopt;
@@ -291,9 +290,16 @@ std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Ser
 
 // Reads a body that must be a JSON array of records.
 template <class T>
-std::vector<T> readList(std::string_view body, KeyMode mode = KeyMode::Server)
+std::vector<T> readList(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
 {
     const ParserRelease release;
+    try {
+        std::vector<T> out;
+        const detail::FastInput input = detail::fastInput(body, mode, readable);
+        detail::readBodyFast(input.text, input.readable, out, mode);
+        return out;
+    } catch (const detail::FastReadRefused&) {
+    }
     const auto root = parseBody(body, mode);
     std::vector<T> out;
     detail::readValue(root, out, mode);

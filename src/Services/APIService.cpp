@@ -132,6 +132,22 @@ QByteArray multipartBody(const QByteArray& boundary, const QString& fieldName, c
     return body;
 }
 
+// The whole answer, with room left after it for the JSON reader's padding:
+// a large list is then read where it lies instead of being copied first.
+QByteArray readPaddedBody(QNetworkReply& reply)
+{
+    QByteArray body;
+    const qint64 available = reply.bytesAvailable();
+    if (available > 0) {
+        body.reserve(available + qint64(wire::kReadPadding));
+        body.resize(available);
+        const qint64 got = reply.read(body.data(), available);
+        body.resize(got > 0 ? got : 0);
+    }
+    body += reply.readAll(); // whatever the first read left (nothing once the reply is finished)
+    return body;
+}
+
 } // namespace
 
 namespace api_detail {
@@ -553,7 +569,7 @@ QCoro::Task<QByteArray> ApiService::send(OutgoingRequest request, RequestOptions
     // A success whose transfer broke off is not a success: the body is cut.
     if (status >= 200 && status <= 299 && isNetworkFailure(error))
         throw TransportError(error);
-    const QByteArray body = reply->readAll();
+    const QByteArray body = readPaddedBody(*reply);
 
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.request.url())) {
         const bool renewed = co_await performRefresh(options.insideRenewal);

@@ -125,21 +125,21 @@ template <class T>
 struct Decode {
     static T from(const QByteArray& body)
     {
-        return wire::readRecord<T>(view(body));
+        return wire::readRecord<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <class T>
 struct Decode<std::optional<T>> {
     static std::optional<T> from(const QByteArray& body)
     {
-        return wire::readOptional<T>(view(body));
+        return wire::readOptional<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <class T>
 struct Decode<std::vector<T>> {
     static std::vector<T> from(const QByteArray& body)
     {
-        return wire::readList<T>(view(body));
+        return wire::readList<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <>

@@ -65,8 +65,13 @@ template <class T>
 void decodeList(benchmark::State& state, const std::string& name, const std::string& body)
 {
     const wire::ParserBatch batch;
-    const double items = double(wire::readList<T>(body).size());
-    bench::measure(state, name, body, items, [&] { return wire::readList<T>(body); });
+    // The body in a buffer with room for the reader's padding, as the API
+    // client reads answers (the bare parse gets its padded copy the same way).
+    std::string padded = body;
+    padded.reserve(body.size() + wire::kReadPadding);
+    const auto read = [&] { return wire::readList<T>(padded, wire::KeyMode::Server, padded.capacity()); };
+    const double items = double(read().size());
+    bench::measure(state, name, body, items, read);
 }
 
 void BM_VatBoxesDecode(benchmark::State& state)

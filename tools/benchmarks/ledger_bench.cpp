@@ -132,12 +132,15 @@ void BM_LedgerDecode(benchmark::State& state)
 {
     const std::string& body = ledgerBody();
     const wire::ParserBatch batch;
+    // The body in a buffer with room for the reader's padding, as the API
+    // client reads answers (the bare parse gets its padded copy the same way).
+    std::string padded = body;
+    padded.reserve(body.size() + wire::kReadPadding);
+    const auto read = [&] { return wire::readRecord<AccountingLedgerDto>(padded, wire::KeyMode::Server, padded.capacity()); };
     // One read first sizes the batch's parser buffers, as the bare parse does
     // with its own parser before it is measured.
-    benchmark::DoNotOptimize(wire::readRecord<AccountingLedgerDto>(body));
-    bench::measure(state, "ledger_decode", body, double(kLines), [&] {
-        return wire::readRecord<AccountingLedgerDto>(body);
-    });
+    benchmark::DoNotOptimize(read());
+    bench::measure(state, "ledger_decode", body, double(kLines), read);
 }
 
 void BM_LedgerBareParse(benchmark::State& state)
