@@ -229,17 +229,23 @@ void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
 template <class T>
 void readFast(od::value value, T& out, KeyMode mode, int depth)
 {
-    if constexpr (IsOptional<T>::value) {
+    if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        // Texts are asked for first: most optional texts are present.
+        std::string_view text;
+        if (value.get_string().get(text) == simdjson::SUCCESS) {
+            out.emplace(text.data(), text.size());
+            return;
+        }
+        bool null = false;
+        if (value.is_null().get(null) != simdjson::SUCCESS || !null)
+            refuse();
+        out.reset();
+    } else if constexpr (IsOptional<T>::value) {
         bool null = false;
         if (value.is_null().get(null) != simdjson::SUCCESS)
             refuse();
         if (null) {
             out.reset();
-        } else if constexpr (std::is_same_v<typename T::value_type, std::string>) {
-            std::string_view text;
-            if (value.get_string().get(text) != simdjson::SUCCESS)
-                refuse();
-            out.emplace(text.data(), text.size());
         } else {
             readFast(value, out.emplace(), mode, depth);
         }
