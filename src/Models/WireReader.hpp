@@ -231,6 +231,24 @@ inline std::string_view withoutBom(std::string_view body, KeyMode mode)
 }
 
 namespace detail {
+
+// The strict reading alone, over the document: what the readers fall back to.
+// A body `null` reads as an empty optional.
+template <class T>
+T readStrict(std::string_view body, KeyMode mode)
+{
+    const auto root = parseBody(body, mode);
+    T out {};
+    if constexpr (IsOptional<T>::value) {
+        if (root.is_null())
+            return out;
+        readValue(root, out.emplace(), mode);
+    } else {
+        readValue(root, out, mode);
+    }
+    return out;
+}
+
 // The text the fast pass walks and the bytes readable from its start.
 struct FastInput {
     std::string_view text;
@@ -261,10 +279,7 @@ T readRecord(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t 
         return out;
     } catch (const detail::FastReadRefused&) {
     }
-    const auto root = parseBody(body, mode);
-    T out {};
-    detail::readValue(root, out, mode);
-    return out;
+    return detail::readStrict<T>(body, mode);
 }
 
 // Reads a body that is either `null` (no record, no error) or one record.
@@ -280,12 +295,7 @@ std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Ser
         return out;
     } catch (const detail::FastReadRefused&) {
     }
-    const auto root = parseBody(body, mode);
-    if (root.is_null())
-        return std::nullopt;
-    std::optional<T> out {std::in_place};
-    detail::readValue(root, *out, mode);
-    return out;
+    return detail::readStrict<std::optional<T>>(body, mode);
 }
 
 // Reads a body that must be a JSON array of records.
@@ -300,10 +310,7 @@ std::vector<T> readList(std::string_view body, KeyMode mode = KeyMode::Server, s
         return out;
     } catch (const detail::FastReadRefused&) {
     }
-    const auto root = parseBody(body, mode);
-    std::vector<T> out;
-    detail::readValue(root, out, mode);
-    return out;
+    return detail::readStrict<std::vector<T>>(body, mode);
 }
 
 } // namespace vermix::wire

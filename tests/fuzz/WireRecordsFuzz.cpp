@@ -1,6 +1,8 @@
-// Wire records from arbitrary bytes: the strict reader never crashes, and a
-// body it accepts is written and read back to the same text (decode, encode,
-// decode stable), for flat records, nested records and lists, in both key modes.
+// Wire records from arbitrary bytes: the reader never crashes, its one-pass
+// reading gives what the strict document reading gives (the same record, or
+// the same failure and path), and a body it accepts is written and read back
+// to the same text (decode, encode, decode stable), for flat records, nested
+// records and lists, in both key modes.
 
 #include "FuzzSupport.hpp"
 
@@ -22,9 +24,31 @@ namespace {
 using vermix::fuzz::check;
 using namespace vermix;
 
+// A read as text: the written record, or the failure's kind and path.
+template <class T, class Read>
+std::string outcome(Read&& read)
+{
+    try {
+        return "ok " + wire::writeRecord(read());
+    } catch (const wire::WireReadError& e) {
+        return "failed " + std::to_string(int(e.kind())) + " " + e.path();
+    }
+}
+
+template <class T>
+void sameAsStrict(std::string_view body, wire::KeyMode mode)
+{
+    const std::string read = outcome<T>([&] { return wire::readRecord<T>(body, mode); });
+    const std::string strict = outcome<T>([&] { return wire::detail::readStrict<T>(body, mode); });
+    if (read != strict)
+        std::fprintf(stderr, "one pass: %.300s\nstrict:   %.300s\n", read.c_str(), strict.c_str());
+    check(read == strict, "the one-pass reading differs from the strict reading");
+}
+
 template <class T>
 void roundTrip(std::string_view body, wire::KeyMode mode)
 {
+    sameAsStrict<T>(body, mode);
     T first;
     try {
         first = wire::readRecord<T>(body, mode);
