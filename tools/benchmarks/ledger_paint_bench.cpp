@@ -55,8 +55,9 @@ const char* const kFixedAccounts[][2] = {
 };
 
 // A ledger of kLines lines: fixed accounts plus one customer or supplier per
-// 400 lines, in the server's order (account, date). Two variants with other
-// line ids, so that each run replaces every row.
+// 400 lines, accounts and dates in no particular order (the grouping sorts
+// them all). Two variants with other line ids, so that each run replaces
+// every row.
 std::string ledgerBody(int variant)
 {
     std::mt19937_64 rng {std::uint64_t(2025 + variant)};

@@ -1,6 +1,7 @@
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -152,7 +153,42 @@ bool packedBefore(const LineKey& a, const LineKey& b)
     return a.order != b.order ? a.order < b.order : a.line < b.line;
 }
 
-LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, const SharedLedgerLines& source)
+// Sorts packed keys by (order, line) a byte at a time, lowest byte first,
+// skipping the bytes all keys share: linear in the keys, where a comparison
+// sort of a large account costs log n per line more. `spare` is reused.
+void radixSort(std::span<LineKey> keys, std::vector<LineKey>& spare)
+{
+    constexpr int kDigits = 12; // 4 bytes of the line, then 8 of the order
+    const auto digit = [](const LineKey& key, int d) {
+        return d < 4 ? (key.line >> (8 * d)) & 0xFF : unsigned(key.order >> (8 * (d - 4))) & 0xFF;
+    };
+    std::array<std::array<std::uint32_t, 256>, kDigits> counts {};
+    for (const LineKey& key : keys)
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[std::size_t(d)][digit(key, d)];
+    spare.resize(std::max(spare.size(), keys.size()));
+    LineKey* from = keys.data();
+    LineKey* to = spare.data();
+    for (int d = 0; d < kDigits; ++d) {
+        auto& count = counts[std::size_t(d)];
+        if (count[digit(from[0], d)] == keys.size())
+            continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : count)
+            at += std::exchange(c, at);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            to[count[digit(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        std::copy(from, from + keys.size(), keys.data());
+}
+
+// From this many lines, an account's lines are sorted by radix.
+constexpr std::size_t kRadixFrom = 512;
+
+LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, std::vector<LineKey>& spare,
+                                const SharedLedgerLines& source)
 {
     const AccountingLedgerLineDto* records = source->data();
     // Date text first (a missing date is the empty text), then the entry
@@ -168,7 +204,11 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
     };
     // The server usually sends each account already in date order.
     if (packed) {
-        if (!std::is_sorted(keys.begin(), keys.end(), packedBefore))
+        if (std::is_sorted(keys.begin(), keys.end(), packedBefore))
+            ; // nothing to do
+        else if (keys.size() >= kRadixFrom)
+            radixSort(keys, spare);
+        else
             std::sort(keys.begin(), keys.end(), packedBefore);
     } else if (!std::is_sorted(keys.begin(), keys.end(), before)) {
         std::sort(keys.begin(), keys.end(), before);
@@ -177,12 +217,11 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
     LedgerAccountGroup account;
     account.accountNumber = std::string(key);
     account.source = source;
-    account.lines.resize(keys.size());
-    LedgerDisplayLine* out = account.lines.data();
+    account.lines.reserve(keys.size());
     std::int64_t running = 0;
     for (const LineKey& sorted : keys) {
         running += sorted.net;
-        *out++ = LedgerDisplayLine {records + sorted.line, running};
+        account.lines.push_back(LedgerDisplayLine {records + sorted.line, running});
     }
     account.endingCents = running;
     if (!keys.empty() && records[keys.front().line].accountLabel)
@@ -217,6 +256,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
     bool packed = true;
+    bool together = true; // each account's lines next to each other
     for (std::size_t i = 0; i < n; ++i) {
         const AccountingLedgerLineDto& line = records[i];
         const std::string_view key = accountKey(line);
@@ -224,6 +264,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
             auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(accounts.size()));
             if (inserted)
                 accounts.push_back(Account {key});
+            together = together && inserted;
             lastKey = key;
             lastIndex = it->second;
         }
@@ -240,12 +281,13 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
                            std::uint32_t(i), lastIndex};
     }
 
-    // 2. The keys side by side per account, moved in place (each at most once).
-    // Lines already together, as the server sends them, stay where they are.
+    // 2. The keys side by side per account, moved in place (each at most
+    // once), unless the lines already came account by account, as the server
+    // sends them.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
     for (std::size_t a = 0; a < accounts.size(); ++a)
         begin[a + 1] = begin[a] + accounts[a].count;
-    {
+    if (!together) {
         std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
         for (std::uint32_t a = 0; a < accounts.size(); ++a) {
             while (next[a] < begin[a + 1]) {
@@ -265,9 +307,10 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
 
     // 4. Classes ascending; accounts arrive in number order, so a class and
     // its families fill in that order too.
+    std::vector<LineKey> spare;
     for (const std::uint32_t index : order) {
         const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
-        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, lines);
+        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, spare, lines);
         account.debitCents = accounts[index].debitCents;
         account.creditCents = accounts[index].creditCents;
         const std::int64_t code = ledgerClassCode(account.accountNumber);

@@ -211,8 +211,25 @@ TEST(LedgerGroupingTest, LineOrderFollowsDateTextForAnyDateForm)
         const char* name;
         std::vector<std::optional<std::string>> dates;
         std::vector<std::int64_t> entryNumbers;
+        std::int64_t lines = 60;
     };
+    // Large accounts: dates over years, entry numbers over three bytes, ties.
+    std::vector<std::optional<std::string>> manyDates;
+    for (int year : {1999, 2024, 2025})
+        for (int month = 1; month <= 12; month += 5)
+            for (int day = 1; day <= 28; day += 9)
+                manyDates.push_back(std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + (day < 10 ? "-0" : "-")
+                                    + std::to_string(day));
+    std::vector<std::int64_t> manyEntries;
+    for (std::int64_t e = 0; e < 40; ++e)
+        manyEntries.push_back(e * e * e + e % 3);
     const std::vector<Case> cases {
+        {"large accounts", manyDates, manyEntries, 3000},
+        {"large accounts, one missing date", [&] {
+             auto dates = manyDates;
+             dates.push_back(std::nullopt);
+             return dates;
+         }(), manyEntries, 3000},
         {"iso dates", {"2025-03-02", "2025-03-01", "2024-12-31", "2025-10-01", "2025-01-10"}, {3, 1, 2, 1}},
         {"iso, missing and empty", {"2025-03-02", std::nullopt, "", "2025-03-01"}, {2, 1, 2}},
         {"short and long texts", {"2025-03-01", "2025-3-1", "2025-03-01T08:00", "2025-03-0", "31/12/2024", "2025-03-01 "}, {1, 2}},
@@ -228,7 +245,7 @@ TEST(LedgerGroupingTest, LineOrderFollowsDateTextForAnyDateForm)
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             return std::size_t(seed >> 33) % bound;
         };
-        for (std::int64_t id = 1; id <= 60; ++id)
+        for (std::int64_t id = 1; id <= c.lines; ++id)
             rows.push_back({id, next(3) == 0 ? "401000" : (next(2) ? "512000" : "606100"), c.dates[next(c.dates.size())],
                             c.entryNumbers[next(c.entryNumbers.size())], double(next(500)) / 4.0, double(next(300)) / 4.0});
         const auto groups = groupLedger(ledger(rows));
