@@ -153,22 +153,21 @@ bool packedBefore(const LineKey& a, const LineKey& b)
     return a.order != b.order ? a.order < b.order : a.line < b.line;
 }
 
-// Sorts packed keys by (order, line) a byte at a time, lowest byte first,
-// skipping the bytes all keys share: linear in the keys, where a comparison
-// sort of a large account costs log n per line more. `spare` is reused.
-void radixSort(std::span<LineKey> keys, std::vector<LineKey>& spare)
+// Sorts packed keys in list order by their order, a byte at a time, lowest
+// byte first, skipping the bytes all keys share: each pass keeps ties in
+// place, so equal keys stay in list order. Linear in the keys, where a
+// comparison sort of a large account costs log n more per line. `spare`
+// holds at least as many keys.
+void radixSort(std::span<LineKey> keys, LineKey* spare)
 {
-    constexpr int kDigits = 12; // 4 bytes of the line, then 8 of the order
-    const auto digit = [](const LineKey& key, int d) {
-        return d < 4 ? (key.line >> (8 * d)) & 0xFF : unsigned(key.order >> (8 * (d - 4))) & 0xFF;
-    };
+    constexpr int kDigits = 8;
+    const auto digit = [](const LineKey& key, int d) { return unsigned(key.order >> (8 * d)) & 0xFF; };
     std::array<std::array<std::uint32_t, 256>, kDigits> counts {};
     for (const LineKey& key : keys)
         for (int d = 0; d < kDigits; ++d)
             ++counts[std::size_t(d)][digit(key, d)];
-    spare.resize(std::max(spare.size(), keys.size()));
     LineKey* from = keys.data();
-    LineKey* to = spare.data();
+    LineKey* to = spare;
     for (int d = 0; d < kDigits; ++d) {
         auto& count = counts[std::size_t(d)];
         if (count[digit(from[0], d)] == keys.size())
@@ -187,7 +186,9 @@ void radixSort(std::span<LineKey> keys, std::vector<LineKey>& spare)
 // From this many lines, an account's lines are sorted by radix.
 constexpr std::size_t kRadixFrom = 512;
 
-LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, std::vector<LineKey>& spare,
+// `spare()` gives room for as many keys as the largest account's.
+template <typename Spare>
+LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, Spare&& spare,
                                 const SharedLedgerLines& source)
 {
     const AccountingLedgerLineDto* records = source->data();
@@ -207,7 +208,7 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
         if (std::is_sorted(keys.begin(), keys.end(), packedBefore))
             ; // nothing to do
         else if (keys.size() >= kRadixFrom)
-            radixSort(keys, spare);
+            radixSort(keys, spare());
         else
             std::sort(keys.begin(), keys.end(), packedBefore);
     } else if (!std::is_sorted(keys.begin(), keys.end(), before)) {
@@ -251,7 +252,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
     };
     std::vector<Account> accounts;
     // Written whole below: no zeroing first (fresh pages are slow to touch).
-    const std::unique_ptr<LineKey[]> keys(new LineKey[n]);
+    std::unique_ptr<LineKey[]> keys(new LineKey[n]);
     std::unordered_map<std::string_view, std::uint32_t> indexOf;
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
@@ -281,23 +282,29 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
                            std::uint32_t(i), lastIndex};
     }
 
-    // 2. The keys side by side per account, moved in place (each at most
-    // once), unless the lines already came account by account, as the server
-    // sends them.
+    // 2. The keys side by side per account, in list order (a counting sort),
+    // unless the lines already came account by account, as the server sends
+    // them. Read in order and written to one place per account, the keys
+    // move without waiting on memory; the old array is then spare room.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
-    for (std::size_t a = 0; a < accounts.size(); ++a)
+    std::uint32_t largest = 0;
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
         begin[a + 1] = begin[a] + accounts[a].count;
-    if (!together) {
-        std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
-        for (std::uint32_t a = 0; a < accounts.size(); ++a) {
-            while (next[a] < begin[a + 1]) {
-                LineKey moving = keys[next[a]];
-                while (moving.account != a)
-                    std::swap(moving, keys[next[moving.account]++]);
-                keys[next[a]++] = moving;
-            }
-        }
+        largest = std::max(largest, accounts[a].count);
     }
+    std::unique_ptr<LineKey[]> spare;
+    if (!together) {
+        spare.reset(new LineKey[n]);
+        std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            spare[next[keys[i].account]++] = keys[i];
+        keys.swap(spare);
+    }
+    const auto spareRoom = [&spare, largest] {
+        if (!spare)
+            spare.reset(new LineKey[largest]);
+        return spare.get();
+    };
 
     // 3. One group per account, in account-number order.
     std::vector<std::uint32_t> order(accounts.size());
@@ -307,10 +314,9 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
 
     // 4. Classes ascending; accounts arrive in number order, so a class and
     // its families fill in that order too.
-    std::vector<LineKey> spare;
     for (const std::uint32_t index : order) {
         const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
-        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, spare, lines);
+        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, spareRoom, lines);
         account.debitCents = accounts[index].debitCents;
         account.creditCents = accounts[index].creditCents;
         const std::int64_t code = ledgerClassCode(account.accountNumber);
