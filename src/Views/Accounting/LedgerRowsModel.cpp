@@ -301,11 +301,15 @@ void LedgerRowsModel::setSource(Source source)
         m_layout.gapLength = 0;
         endInsertRows();
     }
+    // The inserted rows are new to the view; only the kept ones changed.
     if (resized) {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
-    } else if (m_layout.rows > 0) {
-        emit dataChanged(index(0), index(m_layout.rows - 1));
+    } else {
+        if (prefix > 0)
+            emit dataChanged(index(0), index(prefix - 1));
+        if (suffix > 0)
+            emit dataChanged(index(m_layout.rows - suffix), index(m_layout.rows - 1));
     }
 }
 
