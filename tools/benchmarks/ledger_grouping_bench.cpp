@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +73,13 @@ SharedLedgerLines generate(std::int64_t n)
     return lines;
 }
 
+long minorFaults()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 std::map<std::int64_t, double>& medians()
 {
     static std::map<std::int64_t, double> m;
@@ -82,11 +91,14 @@ void BM_GroupLedger(benchmark::State& state)
     const std::int64_t n = state.range(0);
     const SharedLedgerLines lines = generate(n);
     std::size_t accounts = 0;
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         auto groups = groupLedger(lines);
         accounts = allLedgerAccounts(groups).size();
         benchmark::DoNotOptimize(groups);
     }
+    // Pages touched for the first time (slow on virtual machines), per 1000 lines.
+    state.counters["faults/kline"] = double(minorFaults() - faultsBefore) / double(state.iterations()) / double(n) * 1000.0;
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["accounts"] = double(accounts);

@@ -2,7 +2,7 @@
 // open: the bytes of GET /api/v1/accounting/ledger decoded, grouped by the
 // view model and shown, up to the first paint of the list. The anchor is a
 // plain QTableView over a QAbstractTableModel fed by the same decoder, in a
-// window of the same size; both run in turn in each iteration.
+// window of the same size; both run in each iteration, in turns going first.
 // Then the memory: what the process holds with the whole ledger open and
 // painted, above the same screen showing an empty ledger.
 // Goals: first paint within 200 ms and no slower than the plain table;
@@ -55,8 +55,9 @@ const char* const kFixedAccounts[][2] = {
 };
 
 // A ledger of kLines lines: fixed accounts plus one customer or supplier per
-// 400 lines, in the server's order (account, date). Two variants with other
-// line ids, so that each run replaces every row.
+// 400 lines, accounts and dates in no particular order (the grouping sorts
+// them all). Two variants with other line ids, so that each run replaces
+// every row.
 std::string ledgerBody(int variant)
 {
     std::mt19937_64 rng {std::uint64_t(2025 + variant)};
@@ -242,17 +243,32 @@ double g_memoryMb = 0;
 void BM_BytesToFirstPaint(benchmark::State& state)
 {
     Screens& s = screens();
-    int variant = 0;
+    // Both sides start from the same ledger shown (the memory measurement left
+    // it in the list), so that every timed read replaces every row on both.
+    s.showTable(body(0));
+    int variant = 1;
+    bool ledgerFirst = true;
     for (auto _ : state) {
         const std::string& bytes = body(variant);
         variant ^= 1;
-        QElapsedTimer clock;
-        clock.start();
-        s.showLedger(bytes);
-        const double ledgerMs = double(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
-        s.showTable(bytes);
-        const double tableMs = double(clock.nsecsElapsed()) / 1e6;
+        // Each side goes first every other time: whichever runs second finds
+        // the heap and the caches as the first one left them.
+        double ledgerMs = 0;
+        double tableMs = 0;
+        const auto timed = [](auto&& show) {
+            QElapsedTimer clock;
+            clock.start();
+            show();
+            return double(clock.nsecsElapsed()) / 1e6;
+        };
+        if (ledgerFirst) {
+            ledgerMs = timed([&] { s.showLedger(bytes); });
+            tableMs = timed([&] { s.showTable(bytes); });
+        } else {
+            tableMs = timed([&] { s.showTable(bytes); });
+            ledgerMs = timed([&] { s.showLedger(bytes); });
+        }
+        ledgerFirst = !ledgerFirst;
         state.SetIterationTime(ledgerMs / 1000.0);
         g_ledgerMs += ledgerMs;
         g_tableMs += tableMs;

@@ -1,6 +1,7 @@
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -117,89 +118,115 @@ std::string_view dateKey(const AccountingLedgerLineDto& line)
     return line.entryDate ? std::string_view(*line.entryDate) : std::string_view();
 }
 
-// The sort key of a line, packed so that most comparisons touch no record:
-// the first 16 bytes of the date big-endian (integer order is byte order, and
-// UTF-8 byte order is code-point order), its length, the entry number.
-// No member initialisers: large arrays of keys are allocated without being
-// zeroed first, every key is written whole by sortKey().
-struct SortKey {
-    std::uint64_t high;
-    std::uint64_t low;
-    std::uint32_t length;
-    std::int64_t entryNo;
-    std::int64_t debit; // cents, read with the key so the record is visited once
-    std::int64_t credit;
-    const AccountingLedgerLineDto* line;
+constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
+
+// A "yyyy-MM-dd" date as yyyymmdd + 1, and a missing or empty one as 0: for
+// such texts, integer order is text order. Any other text has no code.
+std::uint32_t dateCode(std::string_view date)
+{
+    if (date.empty())
+        return 0;
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-')
+        return kNoCode;
+    std::uint32_t code = 0;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(date[i])) - '0';
+        if (digit > 9)
+            return kNoCode;
+        code = code * 10 + digit;
+    }
+    return code + 1;
+}
+
+// What the sort of an account's lines needs, in a few bytes per line, so that
+// the records are read once, in memory order: the packed (date, entry number)
+// when both fit, the line's net amount in cents and its index in the list.
+struct LineKey {
+    std::uint64_t order;
+    std::int64_t net;
+    std::uint32_t line;
+    std::uint32_t account; // index in the accounts met, in list order
 };
 
-std::uint64_t packBytes(std::string_view text, std::size_t from)
+bool packedBefore(const LineKey& a, const LineKey& b)
 {
-    std::uint64_t out = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        out <<= 8;
-        if (from + i < text.size())
-            out |= static_cast<unsigned char>(text[from + i]);
+    return a.order != b.order ? a.order < b.order : a.line < b.line;
+}
+
+// Sorts packed keys in list order by their order, a byte at a time, lowest
+// byte first, skipping the bytes all keys share: each pass keeps ties in
+// place, so equal keys stay in list order. Linear in the keys, where a
+// comparison sort of a large account costs log n more per line. `spare`
+// holds at least as many keys.
+void radixSort(std::span<LineKey> keys, LineKey* spare)
+{
+    constexpr int kDigits = 8;
+    const auto digit = [](const LineKey& key, int d) { return unsigned(key.order >> (8 * d)) & 0xFF; };
+    std::array<std::array<std::uint32_t, 256>, kDigits> counts {};
+    for (const LineKey& key : keys)
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[std::size_t(d)][digit(key, d)];
+    LineKey* from = keys.data();
+    LineKey* to = spare;
+    for (int d = 0; d < kDigits; ++d) {
+        auto& count = counts[std::size_t(d)];
+        if (count[digit(from[0], d)] == keys.size())
+            continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : count)
+            at += std::exchange(c, at);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            to[count[digit(from[i], d)]++] = from[i];
+        std::swap(from, to);
     }
-    return out;
+    if (from != keys.data())
+        std::copy(from, from + keys.size(), keys.data());
 }
 
-SortKey sortKey(const AccountingLedgerLineDto* line)
-{
-    const std::string_view date = dateKey(*line);
-    SortKey key {};
-    key.high = packBytes(date, 0);
-    key.low = packBytes(date, 8);
-    key.length = std::uint32_t(std::min<std::size_t>(date.size(), 0xFFFFFFFF));
-    key.entryNo = line->entryNo;
-    key.debit = toCents(line->debit);
-    key.credit = toCents(line->credit);
-    key.line = line;
-    return key;
-}
+// From this many lines, an account's lines are sorted by radix.
+constexpr std::size_t kRadixFrom = 512;
 
-// Date text first (a missing date is the empty text), then the entry number.
-bool comesBefore(const SortKey& a, const SortKey& b)
+// `spare()` gives room for as many keys as the largest account's.
+template <typename Spare>
+LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, Spare&& spare,
+                                const SharedLedgerLines& source)
 {
-    if (a.high != b.high)
-        return a.high < b.high;
-    if (a.low != b.low)
-        return a.low < b.low;
-    if (a.length <= 16 && b.length <= 16) {
-        // Equal padded bytes: the shorter text is a prefix of the longer one.
-        if (a.length != b.length)
-            return a.length < b.length;
-    } else {
-        const std::string_view da = dateKey(*a.line);
-        const std::string_view db = dateKey(*b.line);
-        if (da != db)
-            return da < db;
-    }
-    return a.entryNo < b.entryNo;
-}
-
-LedgerAccountGroup buildAccount(std::string_view key, std::span<SortKey> keys, const SharedLedgerLines& source)
-{
+    const AccountingLedgerLineDto* records = source->data();
+    // Date text first (a missing date is the empty text), then the entry
+    // number, then the list's order: a total order, so a plain sort is stable.
+    const auto before = [records](const LineKey& a, const LineKey& b) {
+        const AccountingLedgerLineDto& la = records[a.line];
+        const AccountingLedgerLineDto& lb = records[b.line];
+        if (const int c = dateKey(la).compare(dateKey(lb)); c != 0)
+            return c < 0;
+        if (la.entryNo != lb.entryNo)
+            return la.entryNo < lb.entryNo;
+        return a.line < b.line;
+    };
     // The server usually sends each account already in date order.
-    if (!std::is_sorted(keys.begin(), keys.end(), comesBefore))
-        std::stable_sort(keys.begin(), keys.end(), comesBefore);
+    if (packed) {
+        if (std::is_sorted(keys.begin(), keys.end(), packedBefore))
+            ; // nothing to do
+        else if (keys.size() >= kRadixFrom)
+            radixSort(keys, spare());
+        else
+            std::sort(keys.begin(), keys.end(), packedBefore);
+    } else if (!std::is_sorted(keys.begin(), keys.end(), before)) {
+        std::sort(keys.begin(), keys.end(), before);
+    }
 
     LedgerAccountGroup account;
     account.accountNumber = std::string(key);
     account.source = source;
     account.lines.reserve(keys.size());
     std::int64_t running = 0;
-    for (const SortKey& sorted : keys) {
-        const AccountingLedgerLineDto* line = sorted.line;
-        const std::int64_t debit = sorted.debit;
-        const std::int64_t credit = sorted.credit;
-        running += debit - credit;
-        account.debitCents += debit;
-        account.creditCents += credit;
-        account.lines.push_back(LedgerDisplayLine {line, running});
+    for (const LineKey& sorted : keys) {
+        running += sorted.net;
+        account.lines.push_back(LedgerDisplayLine {records + sorted.line, running});
     }
     account.endingCents = running;
-    if (!keys.empty() && keys.front().line->accountLabel)
-        account.accountLabel = *keys.front().line->accountLabel;
+    if (!keys.empty() && records[keys.front().line].accountLabel)
+        account.accountLabel = *records[keys.front().line].accountLabel;
     return account;
 }
 
@@ -211,48 +238,87 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
     if (!lines || lines->empty())
         return classes;
 
-    // 1. Lines by account key, keeping their order in the list. Two passes
-    // over the records in memory order (visiting them account by account is
-    // what costs on large ledgers): one counts the lines of each account, the
-    // other packs what later steps compare or add up into per-account arrays
-    // sized exactly, small enough for the allocator to recycle.
+    // 1. One pass over the records in memory order (visiting them account by
+    // account is what costs on large ledgers): each line's account, sort key
+    // and amount, and the accounts' totals. Lines of one account mostly come
+    // together, so the account is looked up only when it changes.
     const std::size_t n = lines->size();
-    std::vector<std::string_view> keys;
-    std::vector<std::size_t> counts;
-    std::vector<std::uint32_t> owner(n);
+    const AccountingLedgerLineDto* records = lines->data();
+    struct Account {
+        std::string_view key;
+        std::uint32_t count = 0;
+        std::int64_t debitCents = 0;
+        std::int64_t creditCents = 0;
+    };
+    std::vector<Account> accounts;
+    // Written whole below: no zeroing first (fresh pages are slow to touch).
+    std::unique_ptr<LineKey[]> keys(new LineKey[n]);
     std::unordered_map<std::string_view, std::uint32_t> indexOf;
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
+    bool packed = true;
+    bool together = true; // each account's lines next to each other
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view key = accountKey((*lines)[i]);
+        const AccountingLedgerLineDto& line = records[i];
+        const std::string_view key = accountKey(line);
         if (i == 0 || key != lastKey) {
-            auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(keys.size()));
-            if (inserted) {
-                keys.push_back(key);
-                counts.push_back(0);
-            }
+            auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(accounts.size()));
+            if (inserted)
+                accounts.push_back(Account {key});
+            together = together && inserted;
             lastKey = key;
             lastIndex = it->second;
         }
-        owner[i] = lastIndex;
-        ++counts[lastIndex];
+        const std::int64_t debit = toCents(line.debit);
+        const std::int64_t credit = toCents(line.credit);
+        Account& account = accounts[lastIndex];
+        ++account.count;
+        account.debitCents += debit;
+        account.creditCents += credit;
+        const std::uint32_t code = dateCode(dateKey(line));
+        const bool fits = code != kNoCode && line.entryNo >= 0 && line.entryNo <= 0xFFFFFFFF;
+        packed = packed && fits;
+        keys[i] = LineKey {fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0, debit - credit,
+                           std::uint32_t(i), lastIndex};
     }
-    std::vector<std::vector<SortKey>> members(keys.size());
-    for (std::size_t a = 0; a < keys.size(); ++a)
-        members[a].reserve(counts[a]);
-    for (std::size_t i = 0; i < n; ++i)
-        members[owner[i]].push_back(sortKey(&(*lines)[i]));
 
-    // 2–3. One group per account, in account-number order.
-    std::vector<std::size_t> order(keys.size());
+    // 2. The keys side by side per account, in list order (a counting sort),
+    // unless the lines already came account by account, as the server sends
+    // them. Read in order and written to one place per account, the keys
+    // move without waiting on memory; the old array is then spare room.
+    std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
+    std::uint32_t largest = 0;
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
+        begin[a + 1] = begin[a] + accounts[a].count;
+        largest = std::max(largest, accounts[a].count);
+    }
+    std::unique_ptr<LineKey[]> spare;
+    if (!together) {
+        spare.reset(new LineKey[n]);
+        std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            spare[next[keys[i].account]++] = keys[i];
+        keys.swap(spare);
+    }
+    const auto spareRoom = [&spare, largest] {
+        if (!spare)
+            spare.reset(new LineKey[largest]);
+        return spare.get();
+    };
+
+    // 3. One group per account, in account-number order.
+    std::vector<std::uint32_t> order(accounts.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        order[i] = std::uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
 
-    // 4–6. Classes ascending; accounts arrive in number order, so a class and
+    // 4. Classes ascending; accounts arrive in number order, so a class and
     // its families fill in that order too.
-    for (const std::size_t index : order) {
-        LedgerAccountGroup account = buildAccount(keys[index], members[index], lines);
+    for (const std::uint32_t index : order) {
+        const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
+        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, spareRoom, lines);
+        account.debitCents = accounts[index].debitCents;
+        account.creditCents = accounts[index].creditCents;
         const std::int64_t code = ledgerClassCode(account.accountNumber);
         auto classIt = std::lower_bound(classes.begin(), classes.end(), code,
                                         [](const LedgerClassGroup& c, std::int64_t v) { return c.classCode < v; });

@@ -15,33 +15,74 @@ using namespace accountingui;
 
 namespace {
 
+using Row = LedgerRowsModel::Row;
+
+// A line's place in its account: no gap above the first one.
+void placeLine(Row& row, std::int32_t line)
+{
+    row.line = line;
+    row.alternate = line % 2 == 1;
+    row.contentTop = line == 0 ? 0 : LedgerRowsModel::kLineSpacing;
+    row.height = row.contentTop + LedgerRowsModel::kLineHeight;
+}
+
 // Lays the rows out one after the other, keeping track of the cards they sit in.
+template <typename Entry>
 class RowBuilder {
 public:
-    explicit RowBuilder(std::vector<LedgerRowsModel::Row>& rows) : m_rows(rows) {}
+    explicit RowBuilder(std::vector<Entry>& entries) : m_entries(entries) {}
 
-    LedgerRowsModel::Row& add(LedgerRowsModel::Row row, int gapAbove, int height)
+    Row& add(Row row, int gapAbove, int height)
     {
         row.contentTop = gapAbove;
         row.height = gapAbove + height;
+        present(row);
+        m_entries.push_back(Entry {row, m_rows, 1});
+        m_rows += 1;
+        m_height += row.height;
+        return m_entries.back().row;
+    }
+
+    // The lines [first, first + count) of an open account, from the row of
+    // its column titles; the run's rows are made by placeLine().
+    void addLines(Row columns, std::int32_t first, std::int32_t count)
+    {
+        if (count <= 0)
+            return;
+        Row row = columns;
+        row.kind = LedgerRowsModel::Kind::line;
+        placeLine(row, first);
+        present(row);
+        m_entries.push_back(Entry {row, m_rows, count});
+        m_rows += count;
+        m_height += std::int64_t(count) * LedgerRowsModel::kLineHeight
+            + std::int64_t(first == 0 ? count - 1 : count) * LedgerRowsModel::kLineSpacing;
+    }
+
+    // Adds `padding` below the last row (always a stored one) and closes the chosen card there.
+    void close(LedgerRowsModel::Span Row::*card, int padding)
+    {
+        Row& last = m_entries.back().row;
+        last.height += padding;
+        m_height += padding;
+        (last.*card).bottom = std::int16_t(last.height);
+    }
+
+    std::int32_t rows() const { return m_rows; }
+    std::int64_t height() const { return m_height; }
+
+private:
+    static void present(Row& row)
+    {
         row.classCard.present = true;
         row.familyFrame.present = row.family != nullptr;
         row.accountCard.present = row.kind != LedgerRowsModel::Kind::classHeader
             && row.kind != LedgerRowsModel::Kind::familyHeader;
-        m_rows.push_back(row);
-        return m_rows.back();
     }
 
-    // Adds `padding` below the last row and closes the chosen card there.
-    void close(LedgerRowsModel::Span LedgerRowsModel::Row::*card, int padding)
-    {
-        LedgerRowsModel::Row& last = m_rows.back();
-        last.height += padding;
-        (last.*card).bottom = std::int16_t(last.height);
-    }
-
-private:
-    std::vector<LedgerRowsModel::Row>& m_rows;
+    std::vector<Entry>& m_entries;
+    std::int32_t m_rows = 0;
+    std::int64_t m_height = 0;
 };
 
 QString cents(std::int64_t value)
@@ -91,13 +132,13 @@ QStringList LedgerRowsModel::lineCellTexts(const LedgerDisplayLine& line)
             amount(line.line().credit), cents(line.balanceCents)};
 }
 
-std::vector<LedgerRowsModel::Row> LedgerRowsModel::build(const Source& source) const
+LedgerRowsModel::Layout LedgerRowsModel::build(const Source& source) const
 {
-    std::vector<Row> rows;
+    Layout layout;
     if (!source.groups)
-        return rows;
+        return layout;
     const int familyHeaderHeight = QFontMetrics(styleFont(TextStyle::Caption, QFont::Bold)).height();
-    RowBuilder builder(rows);
+    RowBuilder<Entry> builder(layout.entries);
     bool firstClass = true;
     for (const LedgerClassGroup& group : *source.groups) {
         Row header;
@@ -146,12 +187,14 @@ std::vector<LedgerRowsModel::Row> LedgerRowsModel::build(const Source& source) c
                 columns.kind = Kind::columnHeader;
                 columns.open = false;
                 builder.add(columns, 0, kColumnHeaderHeight);
-                for (std::size_t i = 0; i < account.lines.size(); ++i) {
-                    Row line = columns;
-                    line.kind = Kind::line;
-                    line.line = std::int32_t(i);
-                    line.alternate = i % 2 == 1;
-                    builder.add(line, i == 0 ? 0 : kLineSpacing, kLineHeight);
+                // Every line but the last is one run; the last is stored, as the cards close on it.
+                const auto count = std::int32_t(account.lines.size());
+                builder.addLines(columns, 0, count - 1);
+                if (count > 0) {
+                    Row last = columns;
+                    last.kind = Kind::line;
+                    placeLine(last, count - 1);
+                    builder.add(last, last.contentTop, kLineHeight);
                 }
                 if (source.selectionAccount == account.accountNumber && !source.selectedLines.empty()) {
                     Row toolbar = columns;
@@ -165,7 +208,9 @@ std::vector<LedgerRowsModel::Row> LedgerRowsModel::build(const Source& source) c
         }
         builder.close(&Row::classCard, kClassPadding);
     }
-    return rows;
+    layout.rows = builder.rows();
+    layout.height = builder.height();
+    return layout;
 }
 
 bool LedgerRowsModel::sameIdentity(const Row& a, const Row& b)
@@ -184,86 +229,126 @@ bool LedgerRowsModel::sameIdentity(const Row& a, const Row& b)
     return false;
 }
 
+LedgerRowsModel::Row LedgerRowsModel::Layout::rowAt(std::int32_t row, std::size_t& hint) const
+{
+    if (row >= gapStart)
+        row += gapLength;
+    if (hint >= entries.size() || row < entries[hint].first || row >= entries[hint].first + entries[hint].count) {
+        // The next entry first: rows are mostly read in order.
+        if (hint + 1 < entries.size() && row >= entries[hint + 1].first && row < entries[hint + 1].first + entries[hint + 1].count) {
+            ++hint;
+        } else {
+            const auto it = std::upper_bound(entries.begin(), entries.end(), row,
+                                             [](std::int32_t r, const Entry& e) { return r < e.first; });
+            hint = std::size_t(it - entries.begin()) - 1;
+        }
+    }
+    const Entry& entry = entries[hint];
+    if (entry.count == 1)
+        return entry.row;
+    Row made = entry.row;
+    placeLine(made, entry.row.line + (row - entry.first));
+    return made;
+}
+
+LedgerRowsModel::Row LedgerRowsModel::rowAt(int row) const
+{
+    return m_layout.rowAt(row, m_hint);
+}
+
 void LedgerRowsModel::setSource(Source source)
 {
-    std::vector<Row> next = build(source);
+    Layout next = build(source);
+    const std::int32_t oldCount = m_layout.rows;
+    const std::int32_t newCount = next.rows;
+    // Rows that stay: the same class, family, account or line at the same
+    // distance from the top or from the bottom. A changed height among them
+    // lays the list out again.
+    bool resized = false;
+    std::size_t oldHint = 0;
+    std::size_t newHint = 0;
+    const auto same = [&](std::int32_t oldRow, std::int32_t newRow) {
+        const Row before = m_layout.rowAt(oldRow, oldHint);
+        const Row after = next.rowAt(newRow, newHint);
+        if (!sameIdentity(before, after))
+            return false;
+        resized = resized || before.height != after.height || before.contentTop != after.contentTop;
+        return true;
+    };
+    std::int32_t prefix = 0;
+    while (prefix < oldCount && prefix < newCount && same(prefix, prefix))
+        ++prefix;
+    std::int32_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix && same(oldCount - 1 - suffix, newCount - 1 - suffix))
+        ++suffix;
     // The previous groups stay alive until the rows no longer point into them.
     const Source previous = std::exchange(m_source, std::move(source));
-    const std::size_t oldCount = m_rows.size();
-    const std::size_t newCount = next.size();
-    std::size_t prefix = 0;
-    while (prefix < oldCount && prefix < newCount && sameIdentity(m_rows[prefix], next[prefix]))
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && sameIdentity(m_rows[oldCount - 1 - suffix], next[newCount - 1 - suffix]))
-        ++suffix;
-    // Kept rows take the new records they stand for; a changed height lays the list out again.
-    bool resized = false;
-    const auto keep = [&resized](Row& kept, const Row& fresh) {
-        resized = resized || kept.height != fresh.height || kept.contentTop != fresh.contentTop;
-        kept = fresh;
-    };
-    for (std::size_t i = 0; i < prefix; ++i)
-        keep(m_rows[i], next[i]);
-    for (std::size_t i = 0; i < suffix; ++i)
-        keep(m_rows[oldCount - 1 - i], next[newCount - 1 - i]);
+    // Kept rows take the new records they stand for; the new middle rows stay
+    // out of sight until they are announced.
+    next.gapStart = prefix;
+    next.gapLength = newCount - prefix - suffix;
     if (oldCount - prefix - suffix > 0) {
-        beginRemoveRows({}, int(prefix), int(oldCount - suffix - 1));
-        m_rows.erase(m_rows.begin() + std::ptrdiff_t(prefix), m_rows.begin() + std::ptrdiff_t(oldCount - suffix));
+        beginRemoveRows({}, prefix, oldCount - suffix - 1);
+        m_layout = std::move(next);
+        m_hint = 0;
         endRemoveRows();
+    } else {
+        m_layout = std::move(next);
+        m_hint = 0;
     }
-    if (newCount - prefix - suffix > 0) {
-        beginInsertRows({}, int(prefix), int(newCount - suffix - 1));
-        m_rows.insert(m_rows.begin() + std::ptrdiff_t(prefix), next.begin() + std::ptrdiff_t(prefix),
-                      next.begin() + std::ptrdiff_t(newCount - suffix));
+    if (m_layout.gapLength > 0) {
+        beginInsertRows({}, prefix, prefix + m_layout.gapLength - 1);
+        m_layout.gapLength = 0;
         endInsertRows();
     }
-    m_contentHeight = 0;
-    for (const Row& row : m_rows)
-        m_contentHeight += row.height;
+    // The inserted rows are new to the view; only the kept ones changed.
     if (resized) {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
-    } else if (!m_rows.empty()) {
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    } else {
+        if (prefix > 0)
+            emit dataChanged(index(0), index(prefix - 1));
+        if (suffix > 0)
+            emit dataChanged(index(m_layout.rows - suffix), index(m_layout.rows - 1));
     }
 }
 
 int LedgerRowsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_layout.shownRows());
 }
 
 int LedgerRowsModel::classRow(std::int64_t classCode) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == Kind::classHeader && m_rows[i].group->classCode == classCode)
-            return int(i);
+    for (const Entry& e : m_layout.entries)
+        if (e.row.kind == Kind::classHeader && e.row.group->classCode == classCode)
+            return e.first;
     return -1;
 }
 
 int LedgerRowsModel::accountRow(const std::string& accountNumber) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == Kind::accountHeader && m_rows[i].account->accountNumber == accountNumber)
-            return int(i);
+    for (const Entry& e : m_layout.entries)
+        if (e.row.kind == Kind::accountHeader && e.row.account->accountNumber == accountNumber)
+            return e.first;
     return -1;
 }
 
 int LedgerRowsModel::lineRow(std::int64_t lineId) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == Kind::line && m_rows[i].displayLine().line().lineId == lineId)
-            return int(i);
+    for (const Entry& e : m_layout.entries)
+        if (e.row.kind == Kind::line)
+            for (std::int32_t i = 0; i < e.count; ++i)
+                if (e.row.account->lines[std::size_t(e.row.line + i)].line().lineId == lineId)
+                    return e.first + i;
     return -1;
 }
 
 int LedgerRowsModel::toolbarRow() const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == Kind::toolbar)
-            return int(i);
+    for (const Entry& e : m_layout.entries)
+        if (e.row.kind == Kind::toolbar)
+            return e.first;
     return -1;
 }
 
@@ -305,9 +390,9 @@ QString LedgerRowsModel::accessibleText(const Row& row) const
 
 QVariant LedgerRowsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& row = m_rows[std::size_t(index.row())];
+    const Row row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return accessibleText(row);

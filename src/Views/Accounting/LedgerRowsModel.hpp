@@ -9,6 +9,8 @@
 // family frame, account card) begin and end inside it, so the delegate paints
 // the nested cards slice by slice: no widget per row, and a row costs the same
 // whether the ledger holds a hundred lines or a hundred thousand.
+// Headers are stored; the lines of an open account are one run, whose rows
+// are made when asked for, so a rebuild costs per account, not per line.
 //
 // The model shares the grouped ledger it was built from, so the rows it hands
 // out stay valid until it takes a new one. A new build keeps the rows that did
@@ -92,9 +94,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    const Row& rowAt(int row) const { return m_rows[std::size_t(row)]; }
+    // A copy: the lines' rows are made on demand.
+    Row rowAt(int row) const;
     // The height of all rows together.
-    std::int64_t contentHeight() const { return m_contentHeight; }
+    std::int64_t contentHeight() const { return m_layout.height; }
 
     // Rows of a class header, an account header and a line; -1 when not shown.
     int classRow(std::int64_t classCode) const;
@@ -115,12 +118,30 @@ public:
     QString accessibleText(const Row& row) const;
 
 private:
-    std::vector<Row> build(const Source& source) const;
+    // Stored rows, or runs of an open account's lines made from a first row.
+    struct Entry {
+        Row row;
+        std::int32_t first = 0; // index of its (first) row
+        std::int32_t count = 1; // rows it stands for
+    };
+    struct Layout {
+        std::vector<Entry> entries;
+        std::int32_t rows = 0;
+        std::int64_t height = 0;
+        // While rows are swapped: rows [gapStart, gapStart + gapLength) are not shown yet.
+        std::int32_t gapStart = 0;
+        std::int32_t gapLength = 0;
+
+        Row rowAt(std::int32_t row, std::size_t& hint) const;
+        std::int32_t shownRows() const { return rows - gapLength; }
+    };
+
+    Layout build(const Source& source) const;
     static bool sameIdentity(const Row& a, const Row& b);
 
     Source m_source;
-    std::vector<Row> m_rows;
-    std::int64_t m_contentHeight = 0;
+    Layout m_layout;
+    mutable std::size_t m_hint = 0; // the entry last read: reads mostly go row after row
     int m_toolbarHeight = 40;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,82 @@ TEST(LedgerGroupingTest, LinesSortByDateThenEntryNumberAndKeepServerOrderOnTies)
     // The label is the first line's in display order: the undated line has none.
     EXPECT_EQ(bank.accountLabel, "");
     EXPECT_EQ(bank.displayName(), "512000");
+}
+
+// Whatever form the dates take, each account's lines come in (date text,
+// entry number) order with list order on ties, and balances run in that
+// order: interleaved accounts, day-first texts, timestamps, empty and missing
+// dates, entry numbers below zero or past 32 bits.
+TEST(LedgerGroupingTest, LineOrderFollowsDateTextForAnyDateForm)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> dates;
+        std::vector<std::int64_t> entryNumbers;
+        std::int64_t lines = 60;
+    };
+    // Large accounts: dates over years, entry numbers over three bytes, ties.
+    std::vector<std::optional<std::string>> manyDates;
+    for (int year : {1999, 2024, 2025})
+        for (int month = 1; month <= 12; month += 5)
+            for (int day = 1; day <= 28; day += 9)
+                manyDates.push_back(std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + (day < 10 ? "-0" : "-")
+                                    + std::to_string(day));
+    std::vector<std::int64_t> manyEntries;
+    for (std::int64_t e = 0; e < 40; ++e)
+        manyEntries.push_back(e * e * e + e % 3);
+    const std::vector<Case> cases {
+        {"large accounts", manyDates, manyEntries, 3000},
+        {"large accounts, one missing date", [&] {
+             auto dates = manyDates;
+             dates.push_back(std::nullopt);
+             return dates;
+         }(), manyEntries, 3000},
+        {"iso dates", {"2025-03-02", "2025-03-01", "2024-12-31", "2025-10-01", "2025-01-10"}, {3, 1, 2, 1}},
+        {"iso, missing and empty", {"2025-03-02", std::nullopt, "", "2025-03-01"}, {2, 1, 2}},
+        {"short and long texts", {"2025-03-01", "2025-3-1", "2025-03-01T08:00", "2025-03-0", "31/12/2024", "2025-03-01 "}, {1, 2}},
+        {"non-digits in place", {"2025-03-01", "2025-0a-01", "20250-3-01", "2025/03/01"}, {1, 2, 3}},
+        {"entry numbers out of 32 bits", {"2025-03-01", "2025-03-02"}, {-1, 5, 4'294'967'296, 4'294'967'295, 0}},
+        {"bytes above ascii", {"2025-03-01", "2025-03-\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<L> rows;
+        std::uint64_t seed = 7;
+        const auto next = [&seed](std::size_t bound) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return std::size_t(seed >> 33) % bound;
+        };
+        for (std::int64_t id = 1; id <= c.lines; ++id)
+            rows.push_back({id, next(3) == 0 ? "401000" : (next(2) ? "512000" : "606100"), c.dates[next(c.dates.size())],
+                            c.entryNumbers[next(c.entryNumbers.size())], double(next(500)) / 4.0, double(next(300)) / 4.0});
+        const auto groups = groupLedger(ledger(rows));
+        for (const char* number : {"401000", "512000", "606100"}) {
+            SCOPED_TRACE(number);
+            std::vector<L> expected;
+            for (const L& r : rows)
+                if (r.account == number)
+                    expected.push_back(r);
+            std::stable_sort(expected.begin(), expected.end(), [](const L& a, const L& b) {
+                const std::string da = a.date.value_or(""), db = b.date.value_or("");
+                return da != db ? da < db : a.entryNo < b.entryNo;
+            });
+            const LedgerAccountGroup& a = account(groups, number);
+            std::vector<std::int64_t> ids;
+            std::vector<std::int64_t> balances;
+            std::int64_t running = 0;
+            for (const L& r : expected) {
+                ids.push_back(r.id);
+                running += toCents(r.debit) - toCents(r.credit);
+                balances.push_back(running);
+            }
+            std::vector<std::int64_t> shownBalances;
+            for (const auto& l : a.lines)
+                shownBalances.push_back(l.balanceCents);
+            EXPECT_EQ(lineIds(a), ids);
+            EXPECT_EQ(shownBalances, balances);
+        }
+    }
 }
 
 TEST(LedgerGroupingTest, RunningBalancesAndTotalsAreExactToTheCent)

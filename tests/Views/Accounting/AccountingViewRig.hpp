@@ -57,7 +57,7 @@ protected:
 
     LedgerListView* list() const { return ledger()->list(); }
     LedgerRowsModel* rows() const { return ledger()->list()->rowsModel(); }
-    const LedgerRowsModel::Row& row(int r) const { return rows()->rowAt(r); }
+    LedgerRowsModel::Row row(int r) const { return rows()->rowAt(r); }
 
     // Clicks a part of a row, scrolled into view first, as the mouse does.
     void clickPart(int r, LedgerListView::Part part)

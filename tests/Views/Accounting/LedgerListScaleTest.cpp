@@ -5,6 +5,8 @@
 #include "Views/Accounting/AccountingViewRig.hpp"
 
 #include <QAccessible>
+#include <QScrollBar>
+#include <QSignalSpy>
 
 namespace vermix::testing {
 namespace {
@@ -98,6 +100,96 @@ TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
     EXPECT_EQ(list()->currentIndex().row(), last);
     frame.key(list(), Qt::Key_Home);
     EXPECT_EQ(list()->currentIndex().row(), 0);
+}
+
+// Open lines are rows made on demand: read in any order they read alike, they
+// walk each account's lines in order, and their heights add up to the list's.
+// A reload that keeps the lines keeps their rows and the scroll position and
+// shows the new amounts; a line gone takes exactly its row with it.
+TEST_F(AccountingViewTest, OpenLinesReadAlikeInAnyOrderAndKeepTheirRowsThroughReloads)
+{
+    showLedger();
+    const SharedLedgerLines lines = bigLedger(3000);
+    vm->applyLedger(lines, groupLedger(lines), std::nullopt);
+    for (const LedgerClassGroup& group : vm->ledgerClassGroups())
+        if (!vm->expandedClasses().count(group.classCode))
+            vm->toggleClass(group.classCode);
+    for (const LedgerAccountGroup* account : vm->allLedgerAccounts())
+        if (!vm->expandedAccounts().count(account->accountNumber))
+            vm->toggleAccount(account->accountNumber);
+    waitFor([] { return true; });
+
+    const int count = rows()->rowCount();
+    std::vector<LedgerRowsModel::Row> inOrder;
+    std::int64_t height = 0;
+    for (int r = 0; r < count; ++r) {
+        inOrder.push_back(row(r));
+        height += inOrder.back().height;
+    }
+    EXPECT_EQ(height, rows()->contentHeight());
+    const auto same = [](const LedgerRowsModel::Row& a, const LedgerRowsModel::Row& b) {
+        return a.kind == b.kind && a.line == b.line && a.alternate == b.alternate && a.height == b.height
+            && a.contentTop == b.contentTop && a.account == b.account && a.accountCard.top == b.accountCard.top
+            && a.accountCard.bottom == b.accountCard.bottom && a.classCard.bottom == b.classCard.bottom
+            && a.familyFrame.bottom == b.familyFrame.bottom;
+    };
+    for (int r = count - 1; r >= 0; r -= 7)
+        EXPECT_TRUE(same(row(r), inOrder[std::size_t(r)])) << "row " << r;
+    for (const int r : {count / 2, 3, count - 1, 0, count / 3})
+        EXPECT_TRUE(same(row(r), inOrder[std::size_t(r)])) << "row " << r;
+    std::size_t linesSeen = 0;
+    for (int r = 0; r < count; ++r) {
+        const LedgerRowsModel::Row& at = inOrder[std::size_t(r)];
+        if (at.kind != LedgerRowsModel::Kind::line)
+            continue;
+        ++linesSeen;
+        const bool first = inOrder[std::size_t(r - 1)].kind == LedgerRowsModel::Kind::columnHeader;
+        EXPECT_EQ(at.line, first ? 0 : inOrder[std::size_t(r - 1)].line + 1) << "row " << r;
+        EXPECT_EQ(at.alternate, at.line % 2 == 1);
+        EXPECT_EQ(at.contentTop, first ? 0 : LedgerRowsModel::kLineSpacing);
+        const bool last = std::size_t(at.line) + 1 == at.account->lines.size();
+        EXPECT_EQ(at.accountCard.bottom != LedgerRowsModel::kOutside, last) << "row " << r;
+    }
+    EXPECT_EQ(linesSeen, lines->size());
+
+    // The same lines again, one amount changed: no row leaves or comes, the list stays where it was.
+    list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum() / 2);
+    settleEvents();
+    const int scrolled = list()->verticalScrollBar()->value();
+    const int top = list()->indexAt(QPoint(10, 10)).row();
+    auto changed = std::make_shared<LedgerLines>(*lines);
+    const LedgerDisplayLine& lastLine = row(count - 1).displayLine();
+    const auto changedAt = std::size_t(&lastLine.line() - lines->data());
+    (*changed)[changedAt].debit += 1000;
+    QSignalSpy removed(rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows(), &QAbstractItemModel::rowsInserted);
+    vm->applyLedger(changed, groupLedger(changed), std::nullopt);
+    waitFor([] { return true; });
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(list()->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(list()->indexAt(QPoint(10, 10)).row(), top);
+    EXPECT_EQ(&row(count - 1).displayLine().line(), &(*changed)[changedAt]);
+    EXPECT_TRUE(rows()->index(count - 1).data(Qt::AccessibleTextRole).toString().endsWith(
+        QStringLiteral(", solde ") + LedgerRowsModel::lineCellTexts(row(count - 1).displayLine())[4]));
+    EXPECT_EQ(row(count - 1).displayLine().balanceCents, lastLine.balanceCents + 100'000);
+
+    // One line gone: its row alone leaves.
+    const int goneRow = top + 5;
+    ASSERT_EQ(row(goneRow).kind, LedgerRowsModel::Kind::line);
+    const std::int64_t goneId = row(goneRow).displayLine().line().lineId;
+    auto fewer = std::make_shared<LedgerLines>();
+    for (const AccountingLedgerLineDto& line : *changed)
+        if (line.lineId != goneId)
+            fewer->push_back(line);
+    vm->applyLedger(fewer, groupLedger(fewer), std::nullopt);
+    waitFor([] { return true; });
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), goneRow);
+    EXPECT_EQ(removed[0][2].toInt(), goneRow);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(rows()->rowCount(), count - 1);
+    EXPECT_EQ(rows()->lineRow(goneId), -1);
 }
 
 } // namespace
