@@ -1,6 +1,8 @@
-// Started by startup_bench: Vermix as it starts for a user with a saved account
-// but no saved session, ending the process the moment the sign-in screen is
-// first painted.
+// Started by startup_bench: Vermix as it starts for a returning user who has a
+// saved account and signed out, ending the process the moment the sign-in
+// screen is first painted. The preferences handed to the application are the
+// ones its sign-out leaves: the note that no session is stored, written
+// through the same StoredSessionHint the authentication service writes it with.
 //
 //   startup_probe SETTINGS_FILE
 //   startup_probe --store-account SETTINGS_FILE EMAIL
@@ -12,6 +14,7 @@
 #include "App/RootView.hpp"
 #include "App/VermixApp.hpp"
 #include "Services/KeychainService.hpp"
+#include "Services/StoredSessionHint.hpp"
 #include "ViewModels/AppState.hpp"
 
 #include "FirstPaint.hpp"
@@ -56,6 +59,9 @@ int main(int argc, char* argv[])
 
     QTemporaryDir scratch;
     QSettings preferences(scratch.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    // What a sign-out notes (AuthService::logout()), on disk as a previous run leaves it.
+    vermix::StoredSessionHint(&preferences).record(false);
+    preferences.sync();
     vermix::AppState::Options options;
     options.settingsResource = QString::fromLocal8Bit(argv[1]);
     options.dataFolder = scratch.filePath(QStringLiteral("data"));
