@@ -30,10 +30,14 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
     case AppState::Phase::splash:
         return new SplashView(this);
     case AppState::Phase::login: {
-        auto* model = new LoginViewModel(m_state.auth(), m_state.keychain(), this);
+        // The saved accounts are read once the screen is on the screen: the
+        // keychain's first call loads its libraries and opens its connection.
+        auto* model = new LoginViewModel(m_state.auth(), m_state.keychain(),
+                                         LoginViewModel::SavedAccountsRead::whenAsked, this);
         if (!m_state.takeLoginNotice().isEmpty())
             model->showSessionExpired();
         auto* screen = new LoginView(*model, this);
+        connect(screen, &LoginView::firstPainted, model, [model] { (void)model->reloadSavedAccounts(); });
         // The model goes with the screen, after the widgets that show it.
         model->setParent(screen);
         QPointer<AppState> state(&m_state);

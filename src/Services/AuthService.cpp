@@ -71,11 +71,13 @@ QString AuthService::refreshTokenKey()
     return QStringLiteral("auth.refreshToken");
 }
 
-AuthService::AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QObject* parent)
+AuthService::AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QSettings* preferences,
+                         QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_keychain(keychain)
     , m_crypto(crypto)
+    , m_hint(preferences)
 {
 }
 
@@ -97,6 +99,8 @@ void AuthService::setCurrentUser(std::optional<UserInfo> user)
 QCoro::Task<> AuthService::storeTokens(bool rememberMe, std::string token, std::optional<std::string> refreshToken)
 {
     QPointer<AuthService> self(this);
+    // The note comes first: a write cut short leaves "yes", which reads the keychain.
+    m_hint.record(rememberMe);
     if (rememberMe) {
         co_await m_keychain.save(tokenKey(), QString::fromStdString(token));
         if (!self)
@@ -202,6 +206,8 @@ QCoro::Task<> AuthService::logout()
     if (!self)
         co_return;
     m_api.setBearerToken(std::nullopt);
+    // Before the deletions: a keychain that never deletes cannot bring this session back.
+    m_hint.record(false);
     co_await m_keychain.remove(tokenKey());
     if (!self)
         co_return;
@@ -219,7 +225,7 @@ QCoro::Task<> AuthService::logout()
 
 void AuthService::readStoredTokenAhead()
 {
-    if (!m_tokenAhead)
+    if (!m_tokenAhead && m_hint.mayHoldSession())
         m_tokenAhead.emplace(m_keychain.load(tokenKey()));
 }
 
@@ -231,7 +237,7 @@ QCoro::Task<bool> AuthService::tryRestoreSession()
         QCoro::Task<std::optional<QString>> ahead = std::move(*m_tokenAhead);
         m_tokenAhead.reset();
         token = co_await std::move(ahead);
-    } else {
+    } else if (m_hint.mayHoldSession()) {
         token = co_await m_keychain.load(tokenKey());
     }
     if (!self || !token)
@@ -281,6 +287,7 @@ QCoro::Task<bool> AuthService::tryRefresh()
         const RefreshResponse renewed = co_await m_api.post<RefreshResponse>(kRefreshPath, std::move(body), renewal);
         if (!self)
             co_return false;
+        m_hint.record(true);
         co_await m_keychain.save(tokenKey(), QString::fromStdString(renewed.token));
         if (!self)
             co_return false;
@@ -303,6 +310,7 @@ QCoro::Task<bool> AuthService::tryRefresh()
     // First, before any wait: a request started while the stored tokens are
     // being deleted must not carry the refused token.
     m_api.setBearerToken(std::nullopt);
+    m_hint.record(false);
     co_await m_keychain.remove(tokenKey());
     if (!self)
         co_return false;

@@ -18,6 +18,7 @@
 
 #include "Models/CoreModels.hpp"
 #include "Services/APIService.hpp"
+#include "Services/StoredSessionHint.hpp"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,8 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+
+class QSettings;
 
 namespace vermix {
 
@@ -44,7 +47,10 @@ public:
     static constexpr const char* kInvalidLoginResponse = "Réponse de connexion invalide.";
     static constexpr const char* kInvalidCode = "Code invalide.";
 
-    AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QObject* parent = nullptr);
+    // With preferences, the service notes there whether a token is stored
+    // (StoredSessionHint) and skips the keychain at the restore when none is.
+    AuthService(ApiService& api, KeychainService& keychain, CryptoService& crypto, QSettings* preferences = nullptr,
+                QObject* parent = nullptr);
     ~AuthService() override;
 
     // The signed-in user; none until a sign-in, a restore or a renewal succeeds
@@ -67,7 +73,8 @@ public:
 
     // Restores the session from the stored access token (renewing it when the
     // server refuses it). True when the user is signed in. A server that cannot
-    // be reached answers false and keeps the stored tokens.
+    // be reached answers false and keeps the stored tokens. When the preferences
+    // note that no token is stored, answers false without reading the keychain.
     QCoro::Task<bool> tryRestoreSession();
 
     // Starts reading the stored access token now, for the next
@@ -75,6 +82,9 @@ public:
     // own: at start-up the keychain's answer (round trips to the Secret
     // Service) comes while the window is being built and first painted.
     void readStoredTokenAhead();
+
+    // Whether the keychain may hold a session token (the preferences' note).
+    bool mayHoldStoredSession() const { return m_hint.mayHoldSession(); }
 
     // Renews the access token with the stored refresh token and reloads the
     // user. Runs as part of the API client's renewal: its own requests never
@@ -101,6 +111,7 @@ private:
     ApiService& m_api;
     KeychainService& m_keychain;
     CryptoService& m_crypto;
+    StoredSessionHint m_hint;
     std::optional<UserInfo> m_currentUser;
     std::optional<QCoro::Task<std::optional<QString>>> m_tokenAhead;
 };

@@ -178,9 +178,15 @@ std::string encodeBase64(std::string_view bytes)
 } // namespace crypto
 
 CryptoService::CryptoService(std::optional<std::string> hkdfSalt)
-    : m_keyPair(generateKeyPair())
-    , m_salt(std::move(hkdfSalt))
+    : m_salt(std::move(hkdfSalt))
 {
+}
+
+evp_pkey_st* CryptoService::keyPairLocked() const
+{
+    if (!m_keyPair)
+        m_keyPair = generateKeyPair();
+    return m_keyPair;
 }
 
 CryptoService::~CryptoService()
@@ -224,7 +230,7 @@ std::string CryptoService::publicKeyBase64() const
 {
     std::lock_guard lock(m_mutex);
     unsigned char* der = nullptr;
-    const int length = i2d_PUBKEY(m_keyPair, &der);
+    const int length = i2d_PUBKEY(keyPairLocked(), &der);
     if (length <= 0)
         throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
     std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
@@ -246,7 +252,7 @@ void CryptoService::establishSharedSecret(std::string_view serverPublicKeyBase64
         throw CryptoError("La clé publique du serveur n'est pas une clé P-256.");
 
     std::lock_guard lock(m_mutex);
-    std::vector<unsigned char> secret = deriveSharedSecret(m_keyPair, peer.get());
+    std::vector<unsigned char> secret = deriveSharedSecret(keyPairLocked(), peer.get());
     Wiper wipeSecret {secret};
     if (!isValidSalt(m_salt))
         throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");

@@ -38,7 +38,8 @@ public:
 
     // `hkdfSalt` is the text agreed with the server (settings section "E2E",
     // "hkdfSalt"). There is no built-in value: without a salt of exactly 13
-    // ASCII characters every key agreement fails.
+    // ASCII characters every key agreement fails. The key pair is made at its
+    // first use, so that start-up does not wait for the crypto library.
     explicit CryptoService(std::optional<std::string> hkdfSalt = std::nullopt);
     ~CryptoService();
 
@@ -74,9 +75,11 @@ private:
     using Key = std::array<unsigned char, 32>;
 
     void dropKeysLocked();
+    // The key pair, made now when there is none yet; throws CryptoError when it cannot be made.
+    evp_pkey_st* keyPairLocked() const;
 
     mutable std::mutex m_mutex;
-    evp_pkey_st* m_keyPair = nullptr;
+    mutable evp_pkey_st* m_keyPair = nullptr;
     std::optional<Key> m_encryptKey;
     std::optional<Key> m_decryptKey; // server-to-client; kept, never used: replies travel in clear
     std::optional<std::string> m_salt;

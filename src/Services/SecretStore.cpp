@@ -133,6 +133,7 @@ QCoro::Task<bool> MemorySecretStore::waitWhileSilent()
 
 QCoro::Task<SecretResult> MemorySecretStore::read(QString service, QString account)
 {
+    ++m_calls;
     const bool open = co_await waitWhileSilent();
     if (!open)
         co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
@@ -146,6 +147,7 @@ QCoro::Task<SecretResult> MemorySecretStore::read(QString service, QString accou
 
 QCoro::Task<SecretResult> MemorySecretStore::write(QString service, QString account, QByteArray secret)
 {
+    ++m_calls;
     const bool open = co_await waitWhileSilent();
     if (!open)
         co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};
@@ -157,6 +159,7 @@ QCoro::Task<SecretResult> MemorySecretStore::write(QString service, QString acco
 
 QCoro::Task<SecretResult> MemorySecretStore::remove(QString service, QString account)
 {
+    ++m_calls;
     const bool open = co_await waitWhileSilent();
     if (!open)
         co_return SecretResult {SecretResult::Status::Failed, {}, QStringLiteral("Le trousseau du système ne répond pas.")};

@@ -92,6 +92,8 @@ public:
 
     // For tests: what is stored, bypassing failure and silence.
     const std::map<std::pair<QString, QString>, QByteArray>& items() const { return m_items; }
+    // For tests: how many reads, writes and removals were asked so far.
+    int calls() const { return m_calls; }
 
 private:
     // False when the wait was abandoned: the call then fails without touching the store.
@@ -100,6 +102,7 @@ private:
     std::map<std::pair<QString, QString>, QByteArray> m_items;
     QString m_failure;
     bool m_silent = false;
+    int m_calls = 0;
     SecretStoreSignal m_opened;
 };
 

@@ -134,7 +134,7 @@ AppState::AppState(Options options, QObject* parent)
     else
         m_keychain = std::make_unique<KeychainService>();
 
-    m_auth = std::make_unique<AuthService>(*m_api, *m_keychain, *m_crypto);
+    m_auth = std::make_unique<AuthService>(*m_api, *m_keychain, *m_crypto, m_settings);
     m_cache = std::make_unique<LocalCacheService>(options.dataFolder.isEmpty() ? LocalCacheService::defaultProductFolder()
                                                                                : options.dataFolder);
     m_toast = std::make_unique<ToastService>();

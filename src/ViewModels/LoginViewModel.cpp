@@ -12,6 +12,11 @@
 namespace vermix {
 
 LoginViewModel::LoginViewModel(AuthService& auth, KeychainService& keychain, QObject* parent)
+    : LoginViewModel(auth, keychain, SavedAccountsRead::atCreation, parent)
+{
+}
+
+LoginViewModel::LoginViewModel(AuthService& auth, KeychainService& keychain, SavedAccountsRead read, QObject* parent)
     : QObject(parent)
     , m_auth(auth)
     , m_keychain(keychain)
@@ -23,7 +28,8 @@ LoginViewModel::LoginViewModel(AuthService& auth, KeychainService& keychain, QOb
         m_keychainNotice = message;
         emit changed();
     });
-    reloadSavedAccounts();
+    if (read == SavedAccountsRead::atCreation)
+        reloadSavedAccounts();
 }
 
 LoginViewModel::~LoginViewModel() = default;

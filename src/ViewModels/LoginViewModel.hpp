@@ -7,7 +7,8 @@
 // call its actions; each setter emits changed() only when the value changes.
 //
 // The keychain answers asynchronously: the saved accounts are read when the
-// model is created (savedAccounts() is empty until they arrive), and choosing
+// model is created, or when its owner asks (savedAccounts() is empty until
+// they arrive: the application asks once the screen is painted), and choosing
 // or forgetting an account completes a moment later. Two quick choices never
 // mix: only the latest fills the password.
 //
@@ -41,9 +42,13 @@ public:
     static constexpr const char* kDefaultLoginError = "Identifiants incorrects.";
     static constexpr const char* kDefaultCodeError = "Code invalide.";
 
-    // Starts reading the saved accounts from the keychain. Both services must
-    // outlive the model.
+    // When the saved accounts are first read: at creation, or at the owner's
+    // first reloadSavedAccounts().
+    enum class SavedAccountsRead { atCreation, whenAsked };
+
+    // Both services must outlive the model.
     LoginViewModel(AuthService& auth, KeychainService& keychain, QObject* parent = nullptr);
+    LoginViewModel(AuthService& auth, KeychainService& keychain, SavedAccountsRead read, QObject* parent = nullptr);
     ~LoginViewModel() override;
 
     const QString& email() const { return m_email; }

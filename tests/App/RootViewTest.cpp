@@ -103,6 +103,62 @@ TEST_F(RootViewTest, BeforeStartUpEndsTheSplashScreenIsShownAndTheWindowHasItsMi
     EXPECT_TRUE(waitForPhase(app, AppState::Phase::login));
 }
 
+// Counts the keychain calls made by the time the sign-in screen is first painted.
+class FirstLoginPaint : public QObject {
+public:
+    FirstLoginPaint(VermixApp& app, const vermix::MemorySecretStore& store)
+        : m_app(app)
+        , m_store(store)
+    {
+    }
+    std::optional<int> callsAtPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWidget* screen = m_app.rootView().currentScreen();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!callsAtPaint && event->type() == QEvent::Paint && widget && qobject_cast<LoginView*>(screen)
+            && (widget == screen || screen->isAncestorOf(widget)))
+            callsAtPaint = m_store.calls();
+        return false;
+    }
+
+private:
+    VermixApp& m_app;
+    const vermix::MemorySecretStore& m_store;
+};
+
+TEST_F(RootViewTest, AfterASignOutTheSignInScreenIsPaintedFirstAndTheSavedAccountsFollow)
+{
+    {
+        // The previous run: a remembered sign-in, then a sign-out.
+        VermixApp& previous = makeApp();
+        const auto result = runTask(previous.state().auth().login(QStringLiteral("julien.petit@atelier-vert.fr"),
+                                                                  QString::fromUtf8(vermix::testing::kDemoPassword), true));
+        ASSERT_TRUE(result.success);
+        runTask(previous.state().auth().logout());
+        apps.clear();
+    }
+
+    VermixApp& app = makeApp();
+    FirstLoginPaint watcher(app, *store);
+    QCoreApplication::instance()->installEventFilter(&watcher);
+    const int callsBefore = store->calls();
+    app.show();
+    // No splash frame: the sign-in screen is in place before the event loop turns.
+    EXPECT_EQ(app.rootView().shownPhase(), AppState::Phase::login);
+    ASSERT_NE(app.rootView().loginViewModel(), nullptr);
+    EXPECT_TRUE(app.rootView().loginViewModel()->isLoadingSavedAccounts());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.callsAtPaint.has_value(); }, kWaitMs));
+    EXPECT_EQ(watcher.callsAtPaint, std::optional<int>(callsBefore));
+    vermix::LoginViewModel* model = app.rootView().loginViewModel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingSavedAccounts(); }, kWaitMs));
+    EXPECT_EQ(model->savedAccounts(), QStringList {QStringLiteral("julien.petit@atelier-vert.fr")});
+    QCoreApplication::instance()->removeEventFilter(&watcher);
+}
+
 TEST_F(RootViewTest, SigningInThroughTheSignInScreenOpensTheShellWithTheUserAndTheCompany)
 {
     VermixApp& app = makeApp();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace vermix::testing {
@@ -461,6 +462,97 @@ TEST(AuthServiceTest, LogoutClearsTheSessionWhateverTheServerAnswers)
             EXPECT_EQ(sent[0].plainBody(), "{}");
             EXPECT_EQ(rig.fakeAuth->liveAccessTokens(), 0u);
         }
+    }
+}
+
+// ---- The note of a stored session ------------------------------------------------------
+
+TEST(AuthServiceTest, ThePreferencesNoteWhetherATokenIsStoredAndTheRestoreTrustsOnlyANo)
+{
+    using Steps = std::function<void(SessionRig&)>;
+    const auto remembered = [](SessionRig& rig) { ASSERT_TRUE(rig.signIn(kJulien, true).success); };
+    const struct {
+        const char* name;
+        Steps steps;
+        bool notedStored;
+        bool restored;
+        bool restoreReadsKeychain;
+    } cases[] = {
+        {"remembered sign-in", remembered, true, true, true},
+        {"remembered sign-in with a second factor",
+         [](SessionRig& rig) {
+             const LoginResult first = runTask(rig.auth->login(qs(kClaire), qs(kDemoPassword), true));
+             ASSERT_TRUE(first.challengeToken);
+             ASSERT_TRUE(runTask(rig.auth->verifyTwoFactor(QString::fromStdString(*first.challengeToken),
+                                                           qs(kDemoTwoFactorCode), true))
+                             .success);
+         },
+         true, true, true},
+        {"sign-in not remembered after a remembered one",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             ASSERT_TRUE(rig.signIn(kJulien, false).success);
+         },
+         false, false, false},
+        {"sign-out",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             runTask(rig.auth->logout());
+         },
+         false, false, false},
+        {"renewal refused",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             rig.fakeAuth->revokeRefreshTokens();
+             ASSERT_FALSE(runTask(rig.auth->tryRefresh()));
+         },
+         false, false, false},
+        {"renewal stores a new token over a stale no",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             StoredSessionHint(&rig.preferences).record(false);
+             ASSERT_TRUE(runTask(rig.auth->tryRefresh()));
+         },
+         true, true, true},
+        // Tokens of a version that kept no note: the keychain is read as before.
+        {"tokens stored, nothing noted",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             rig.preferences.clear();
+         },
+         true, true, true},
+        // A stale no costs a new sign-in, nothing more: the tokens stay where they are.
+        {"tokens stored, noted no",
+         [&](SessionRig& rig) {
+             remembered(rig);
+             StoredSessionHint(&rig.preferences).record(false);
+         },
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        c.steps(rig);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_EQ(StoredSessionHint(&rig.preferences).mayHoldSession(), c.notedStored);
+        // The note is a yes or a no: no token, no account, no password.
+        const std::optional<std::string> access = rig.accessToken();
+        const std::optional<std::string> refresh = rig.refreshToken();
+        for (const QString& key : rig.preferences.allKeys()) {
+            const QString value = rig.preferences.value(key).toString();
+            for (const QString& secret : {qs(kJulien), qs(kClaire), qs(kDemoPassword),
+                                          QString::fromStdString(access.value_or("\x01")),
+                                          QString::fromStdString(refresh.value_or("\x01"))})
+                EXPECT_FALSE(value.contains(secret, Qt::CaseInsensitive)) << key.toStdString();
+        }
+
+        rig.restart();
+        const int callsBefore = rig.store->calls();
+        rig.auth->readStoredTokenAhead();
+        EXPECT_EQ(runTask(rig.auth->tryRestoreSession()), c.restored);
+        EXPECT_EQ(rig.store->calls() > callsBefore, c.restoreReadsKeychain);
+        EXPECT_EQ(rig.accessToken(), access); // the restore itself deletes nothing
     }
 }
 

@@ -229,6 +229,34 @@ TEST_F(AppStateTest, ARememberedSessionIsRestoredAtStartUpAndOpensTheShell)
     EXPECT_TRUE(waitForFeedRequest());
 }
 
+TEST_F(AppStateTest, AfterASignOutStartUpPicksTheSignInScreenAtOnceWithoutTheKeychain)
+{
+    // The previous run of the application on the same preferences and keychain ended signed
+    // out, or remembered.
+    for (const bool signedOut : {true, false}) {
+        SCOPED_TRACE(signedOut ? "signed out" : "remembered");
+        AppState& previous = makeState();
+        signIn(previous, kJulien);
+        if (signedOut) {
+            previous.logout();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return previous.phase() == AppState::Phase::login; }, 5000));
+        }
+
+        AppState& next = makeState();
+        const int callsBefore = store->calls();
+        next.readSessionAhead();
+        QCoro::Task<> startUp = next.bootstrap();
+        // Before any turn of the event loop, so before the window's first frame.
+        EXPECT_EQ(next.phase(), signedOut ? AppState::Phase::login : AppState::Phase::splash);
+        EXPECT_EQ(store->calls() > callsBefore, !signedOut);
+        runTask(std::move(startUp));
+        EXPECT_EQ(next.phase(), signedOut ? AppState::Phase::login : AppState::Phase::shell);
+        if (signedOut) {
+            EXPECT_EQ(store->calls(), callsBefore);
+        }
+    }
+}
+
 TEST_F(AppStateTest, ASessionThatCannotBeRenewedAtStartUpEndsOnTheSignInScreenWithTheExpiryMessage)
 {
     signIn(makeState(), kJulien);

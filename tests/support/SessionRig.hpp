@@ -4,7 +4,8 @@
 // against the fake server on loopback with its sign-in endpoints and an
 // in-memory keychain: the API client (with the authentication service as its
 // refresh handler and a counting session-expired handler), the keychain
-// service and the authentication service.
+// service and the authentication service, with preferences in a temporary
+// folder that outlive a restart, as the keychain does.
 
 #include "Services/APIService.hpp"
 #include "Services/AuthService.hpp"
@@ -15,6 +16,9 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
+
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -39,6 +43,8 @@ struct SessionRig {
 
     static inline const QString kIdentifier = QStringLiteral("com.vermix.tests");
 
+    QTemporaryDir preferencesFolder;
+    QSettings preferences {preferencesFolder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
     std::unique_ptr<FakeServer> server;
     std::shared_ptr<FakeAuth> fakeAuth;
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
@@ -82,7 +88,7 @@ struct SessionRig {
         apiOptions.requestTimeout = std::chrono::seconds(10);
         api = std::make_unique<ApiService>(config, crypto, apiOptions);
 
-        auth = std::make_unique<AuthService>(*api, *keychain, *crypto);
+        auth = std::make_unique<AuthService>(*api, *keychain, *crypto, &preferences);
         api->setRefreshHandler(auth->refreshHandler());
         api->setSessionExpiredHandler([calls = sessionExpiredCalls]() -> QCoro::Task<void> {
             ++*calls;

@@ -4,10 +4,12 @@
 // goes first) and times each from spawn to exit; each program ends itself at
 // the first paint of its window's content.
 //
-// Goal: Vermix within 1.3 times the plain form. Vermix reads the real system
-// keychain (the Secret Service), holding one saved account: the bench runs
-// inside the private keyring of the tests (tests/support/run-with-keyring.sh:
-// its own D-Bus session and gnome-keyring), restarting itself there.
+// Goal: Vermix within 1.3 times the plain form. Vermix starts as a returning
+// user who signed out (startup_probe.cpp): the real system keychain (the
+// Secret Service) holds one saved account, which the sign-in screen reads once
+// it is painted. The bench runs inside the private keyring of the tests
+// (tests/support/run-with-keyring.sh: its own D-Bus session and gnome-keyring),
+// restarting itself there.
 //
 // Without a display the programs run under the offscreen platform.
 

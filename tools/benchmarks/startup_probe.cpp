@@ -1,16 +1,21 @@
-// Started by startup_bench: Vermix as it starts for a user with a saved account
-// but no saved session, ending the process the moment the sign-in screen is
-// first painted.
+// Started by startup_bench: Vermix as it starts for a returning user who has a
+// saved account and signed out, ending the process the moment the sign-in
+// screen is first painted.
 //
 //   startup_probe SETTINGS_FILE
 //   startup_probe --store-account SETTINGS_FILE EMAIL
 //
 // The keychain is the system's (the bench runs inside a private keyring of its
-// own); the second form saves an account in it, as "Rester connecté" does, and
-// exits. The other folders are temporary, so every run starts the same way.
+// own). The second form is the previous session: it saves an account in the
+// keychain, as "Rester connecté" does, then signs out through the application's
+// own sign-out, which leaves the preferences (SETTINGS_FILE.preferences.ini) as
+// every sign-out does, and exits. Each run then reads those preferences
+// without writing them; its other folders are temporary, so every run starts
+// the same way.
 
 #include "App/RootView.hpp"
 #include "App/VermixApp.hpp"
+#include "Services/AuthService.hpp"
 #include "Services/KeychainService.hpp"
 #include "ViewModels/AppState.hpp"
 
@@ -29,11 +34,19 @@
 
 namespace {
 
-QCoro::Task<> storeAccount(vermix::KeychainService& keychain, QString email)
+QString preferencesFile(const char* settingsFile)
 {
-    co_await keychain.saveAccount(email, QStringLiteral("AtelierVert2025"));
-    const QStringList saved = co_await keychain.savedAccountEmails();
-    ::_exit(saved.contains(email) ? 0 : 5);
+    return QString::fromLocal8Bit(settingsFile) + QStringLiteral(".preferences.ini");
+}
+
+QCoro::Task<> storeAccountThenSignOut(vermix::AppState& state, QSettings& preferences, QString email)
+{
+    co_await state.keychain().saveAccount(email, QStringLiteral("AtelierVert2025"));
+    const QStringList saved = co_await state.keychain().savedAccountEmails();
+    // Nobody answers at the settings' address: the sign-out does its local part.
+    co_await state.auth().logout();
+    preferences.sync();
+    ::_exit(saved.contains(email) && preferences.status() == QSettings::NoError ? 0 : 5);
 }
 
 } // namespace
@@ -48,14 +61,19 @@ int main(int argc, char* argv[])
     // A window that never paints fails the run instead of hanging it.
     QTimer::singleShot(30000, [] { ::_exit(3); });
 
+    QTemporaryDir scratch;
+    QSettings preferences(preferencesFile(argv[store ? 2 : 1]), QSettings::IniFormat);
     if (store) {
-        vermix::KeychainService keychain;
-        QTimer::singleShot(0, [&] { (void)storeAccount(keychain, QString::fromLocal8Bit(argv[3])); });
+        preferences.clear();
+        vermix::AppState::Options options;
+        options.settingsResource = QString::fromLocal8Bit(argv[2]);
+        options.dataFolder = scratch.filePath(QStringLiteral("data"));
+        options.settings = &preferences;
+        vermix::AppState state(options);
+        QTimer::singleShot(0, [&] { (void)storeAccountThenSignOut(state, preferences, QString::fromLocal8Bit(argv[3])); });
         return app.exec();
     }
 
-    QTemporaryDir scratch;
-    QSettings preferences(scratch.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
     vermix::AppState::Options options;
     options.settingsResource = QString::fromLocal8Bit(argv[1]);
     options.dataFolder = scratch.filePath(QStringLiteral("data"));

@@ -71,6 +71,9 @@ LoginView::LoginView(LoginViewModel& vm, QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     auto* backdrop = new GlassBackground(this);
     stack->addWidget(backdrop);
+    // The bottom layer, drawn in every frame of the screen.
+    m_backdrop = backdrop;
+    m_backdrop->installEventFilter(this);
 
     auto* content = new QWidget(this);
     auto* row = new QHBoxLayout(content);
@@ -143,6 +146,11 @@ void LoginView::setWindowAdjustmentEnabled(bool enabled)
 
 bool LoginView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_backdrop && event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Queued: the frame is finished and on the screen before anyone hears of it.
+        QTimer::singleShot(0, this, [this] { emit firstPainted(); });
+    }
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         fitScrolledContent();
     return QWidget::eventFilter(watched, event);

@@ -82,6 +82,9 @@ public:
 
 signals:
     void signedIn();
+    // Once, right after the screen's first frame is drawn: work the first
+    // frame does not need (reading the keychain) waits for it.
+    void firstPainted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +99,8 @@ private:
     QWidget* m_scrolled = nullptr;
     LoginForm* m_form = nullptr;
     WindowMaximizer* m_maximizer = nullptr;
+    QWidget* m_backdrop = nullptr;
+    bool m_painted = false;
 };
 
 } // namespace vermix
