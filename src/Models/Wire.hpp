@@ -4,6 +4,8 @@
 // table and the walk over a record's fields (bases first, then members, in
 // declaration order). Records are plain structs described with Boost.Describe.
 
+#include "Models/FreshMemory.hpp"
+
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
 
@@ -170,11 +172,6 @@ const KeyTable& keyTable()
 }
 
 namespace detail {
-
-// Hints the system to back a large, fresh result buffer with huge pages and
-// faults it in at once: first touches of small pages one by one are what a
-// list of records pays most for. Nothing happens below a few megabytes.
-void prepareLargeBuffer(void* data, std::size_t bytes) noexcept;
 
 // Equality of two texts of the same length, without a call: member names are short.
 inline bool sameBytes(const char* a, const char* b, std::size_t n)

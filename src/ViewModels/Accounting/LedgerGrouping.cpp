@@ -1,5 +1,7 @@
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
+#include "Models/FreshMemory.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -219,6 +221,7 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
     account.accountNumber = std::string(key);
     account.source = source;
     account.lines.reserve(keys.size());
+    prepareLargeBuffer(account.lines.data(), account.lines.capacity() * sizeof(LedgerDisplayLine));
     std::int64_t running = 0;
     for (const LineKey& sorted : keys) {
         running += sorted.net;
@@ -253,6 +256,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
     std::vector<Account> accounts;
     // Written whole below: no zeroing first (fresh pages are slow to touch).
     std::unique_ptr<LineKey[]> keys(new LineKey[n]);
+    prepareLargeBuffer(keys.get(), n * sizeof(LineKey));
     std::unordered_map<std::string_view, std::uint32_t> indexOf;
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
@@ -295,14 +299,17 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
     std::unique_ptr<LineKey[]> spare;
     if (!together) {
         spare.reset(new LineKey[n]);
+        prepareLargeBuffer(spare.get(), n * sizeof(LineKey));
         std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
         for (std::size_t i = 0; i < n; ++i)
             spare[next[keys[i].account]++] = keys[i];
         keys.swap(spare);
     }
     const auto spareRoom = [&spare, largest] {
-        if (!spare)
+        if (!spare) {
             spare.reset(new LineKey[largest]);
+            prepareLargeBuffer(spare.get(), largest * sizeof(LineKey));
+        }
         return spare.get();
     };
 
