@@ -299,17 +299,23 @@ inline bool atEnd(od::document& doc)
     return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
-// The whole body as one value of type T; refuses anything after it.
+// The document's root as one value of type T; refuses anything after it.
 template <class T>
-void readBodyFast(std::string_view body, std::size_t readable, T& out, KeyMode mode)
+void readRootFast(od::document& doc, T& out, KeyMode mode)
 {
-    od::document& doc = iterateFast(body, readable);
     od::value root;
     if (doc.get_value().get(root) != simdjson::SUCCESS)
         refuse();
     readFast(root, out, mode, 0);
     if (!atEnd(doc))
         refuse();
+}
+
+// The whole body as one value of type T.
+template <class T>
+void readBodyFast(std::string_view body, std::size_t readable, T& out, KeyMode mode)
+{
+    readRootFast(iterateFast(body, readable), out, mode);
 }
 
 // A body that is `null` (true) or one value of type T (false).
@@ -326,12 +332,7 @@ bool readOptionalBodyFast(std::string_view body, std::size_t readable, T& out, K
             refuse();
         return true;
     }
-    od::value root;
-    if (doc.get_value().get(root) != simdjson::SUCCESS)
-        refuse();
-    readFast(root, out, mode, 0);
-    if (!atEnd(doc))
-        refuse();
+    readRootFast(doc, out, mode);
     return false;
 }
 

@@ -59,6 +59,18 @@ protected:
     LedgerRowsModel* rows() const { return ledger()->list()->rowsModel(); }
     LedgerRowsModel::Row row(int r) const { return rows()->rowAt(r); }
 
+    // Every class and account of the shown ledger open, the list settled.
+    void openEveryClassAndAccount()
+    {
+        for (const LedgerClassGroup& group : vm->ledgerClassGroups())
+            if (!vm->expandedClasses().count(group.classCode))
+                vm->toggleClass(group.classCode);
+        for (const LedgerAccountGroup* account : vm->allLedgerAccounts())
+            if (!vm->expandedAccounts().count(account->accountNumber))
+                vm->toggleAccount(account->accountNumber);
+        waitFor([] { return true; });
+    }
+
     // Clicks a part of a row, scrolled into view first, as the mouse does.
     void clickPart(int r, LedgerListView::Part part)
     {

@@ -55,13 +55,7 @@ TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
 
     const SharedLedgerLines lines = bigLedger(100'000);
     vm->applyLedger(lines, groupLedger(lines), std::nullopt);
-    for (const LedgerClassGroup& group : vm->ledgerClassGroups())
-        if (!vm->expandedClasses().count(group.classCode))
-            vm->toggleClass(group.classCode);
-    for (const LedgerAccountGroup* account : vm->allLedgerAccounts())
-        if (!vm->expandedAccounts().count(account->accountNumber))
-            vm->toggleAccount(account->accountNumber);
-    waitFor([] { return true; });
+    openEveryClassAndAccount();
 
     // Every line is a row, with a header per class, family and account and column titles per account.
     std::size_t families = 0;
@@ -111,13 +105,7 @@ TEST_F(AccountingViewTest, OpenLinesReadAlikeInAnyOrderAndKeepTheirRowsThroughRe
     showLedger();
     const SharedLedgerLines lines = bigLedger(3000);
     vm->applyLedger(lines, groupLedger(lines), std::nullopt);
-    for (const LedgerClassGroup& group : vm->ledgerClassGroups())
-        if (!vm->expandedClasses().count(group.classCode))
-            vm->toggleClass(group.classCode);
-    for (const LedgerAccountGroup* account : vm->allLedgerAccounts())
-        if (!vm->expandedAccounts().count(account->accountNumber))
-            vm->toggleAccount(account->accountNumber);
-    waitFor([] { return true; });
+    openEveryClassAndAccount();
 
     const int count = rows()->rowCount();
     std::vector<LedgerRowsModel::Row> inOrder;
@@ -158,8 +146,10 @@ TEST_F(AccountingViewTest, OpenLinesReadAlikeInAnyOrderAndKeepTheirRowsThroughRe
     const int scrolled = list()->verticalScrollBar()->value();
     const int top = list()->indexAt(QPoint(10, 10)).row();
     auto changed = std::make_shared<LedgerLines>(*lines);
+    // Taken before the reload: the groups holding this line go with it.
     const LedgerDisplayLine& lastLine = row(count - 1).displayLine();
     const auto changedAt = std::size_t(&lastLine.line() - lines->data());
+    const std::int64_t lastBalance = lastLine.balanceCents;
     (*changed)[changedAt].debit += 1000;
     QSignalSpy removed(rows(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(rows(), &QAbstractItemModel::rowsInserted);
@@ -172,7 +162,7 @@ TEST_F(AccountingViewTest, OpenLinesReadAlikeInAnyOrderAndKeepTheirRowsThroughRe
     EXPECT_EQ(&row(count - 1).displayLine().line(), &(*changed)[changedAt]);
     EXPECT_TRUE(rows()->index(count - 1).data(Qt::AccessibleTextRole).toString().endsWith(
         QStringLiteral(", solde ") + LedgerRowsModel::lineCellTexts(row(count - 1).displayLine())[4]));
-    EXPECT_EQ(row(count - 1).displayLine().balanceCents, lastLine.balanceCents + 100'000);
+    EXPECT_EQ(row(count - 1).displayLine().balanceCents, lastBalance + 100'000);
 
     // One line gone: its row alone leaves.
     const int goneRow = top + 5;
