@@ -27,8 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -67,11 +68,20 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vermix"));
-    if (argc < 5)
+    // Durations are whole or decimal seconds, above zero and at most an hour.
+    const auto seconds = [](const char* text) {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        return end != text && *end == '\0' && value > 0 && value <= 3600 ? value : -1.0;
+    };
+    const bool knownScreen = argc >= 5 && (std::strcmp(argv[2], "signin") == 0 || std::strcmp(argv[2], "shell") == 0);
+    const double movingSeconds = argc >= 5 ? seconds(argv[3]) : -1;
+    const double idleSeconds = argc >= 5 ? seconds(argv[4]) : -1;
+    if (!knownScreen || movingSeconds < 0 || idleSeconds < 0) {
+        std::fprintf(stderr, "usage: idle_probe SETTINGS_FILE signin|shell MOVING_SECONDS IDLE_SECONDS\n");
         return 2;
+    }
     const bool shell = std::strcmp(argv[2], "shell") == 0;
-    const double movingSeconds = QString::fromLocal8Bit(argv[3]).toDouble();
-    const double idleSeconds = QString::fromLocal8Bit(argv[4]).toDouble();
 
     QTemporaryDir scratch;
     QSettings preferences(scratch.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
