@@ -1,5 +1,7 @@
 #include "Views/Billing/CustomersTab.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "Models/NumberText.hpp"
 #include "ViewModels/Billing/CustomersViewModel.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
@@ -246,12 +248,12 @@ bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
     auto* customers = qobject_cast<CustomerListModel*>(model);
     if (!customers || event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const std::optional<QPoint> at = leftButtonReleaseAt(event);
+    if (!at)
         return false;
     const BillingCustomerDto& customer = customers->customer(index.row());
     for (const CustomerAction action : {CustomerAction::edit, CustomerAction::remove}) {
-        if (actionRect(option.rect, customer, action).contains(mouse->position().toPoint())) {
+        if (actionRect(option.rect, customer, action).contains(*at)) {
             emit actionTriggered(index.row(), action);
             return true;
         }

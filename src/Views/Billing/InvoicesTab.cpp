@@ -1,5 +1,7 @@
 #include "Views/Billing/InvoicesTab.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "Models/NumberText.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/ListTabParts.hpp"
@@ -241,13 +243,13 @@ bool InvoiceRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     auto* invoices = qobject_cast<InvoiceListModel*>(model);
     if (!invoices || event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const std::optional<QPoint> at = leftButtonReleaseAt(event);
+    if (!at)
         return false;
     const SalesInvoiceDto& invoice = invoices->invoice(index.row());
     const bool posting = isPosting(invoice.id);
     for (const auto& [action, rect] : actionRects(option.rect, invoice, posting)) {
-        if (!rect.contains(mouse->position().toPoint()))
+        if (!rect.contains(*at))
             continue;
         // "…" while posting: the button does not react.
         if (!(action == InvoiceAction::post && posting))

@@ -1,5 +1,7 @@
 #include "Views/Billing/QuotesTab.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "Models/NumberText.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/ListTabParts.hpp"
@@ -189,11 +191,11 @@ bool QuoteRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
     auto* quotes = qobject_cast<QuoteListModel*>(model);
     if (!quotes || event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const std::optional<QPoint> at = leftButtonReleaseAt(event);
+    if (!at)
         return false;
     for (const auto& [action, rect] : actionRects(option.rect, quotes->quote(index.row()))) {
-        if (rect.contains(mouse->position().toPoint())) {
+        if (rect.contains(*at)) {
             emit actionTriggered(index.row(), action);
             return true;
         }

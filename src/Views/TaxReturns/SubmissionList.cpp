@@ -1,5 +1,7 @@
 #include "Views/TaxReturns/SubmissionList.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
 #include <QHelpEvent>
@@ -99,10 +101,8 @@ void SubmissionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 bool SubmissionDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                      const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease || !index.data(SubmissionListModel::IsDraftRole).toBool())
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || !trashRect(option.rect).contains(mouse->position().toPoint()))
+    const std::optional<QPoint> at = leftButtonReleaseAt(event);
+    if (!at || !index.data(SubmissionListModel::IsDraftRole).toBool() || !trashRect(option.rect).contains(*at))
         return false;
     emit deleteRequested(index.row());
     return true;

@@ -1,5 +1,7 @@
 #include "Views/Treasury/BankRulesSheet.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "ViewModels/Treasury/BankRulesViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
@@ -181,12 +183,10 @@ void BankRuleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 bool BankRuleDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    const std::optional<QPoint> released = leftButtonReleaseAt(event);
+    if (!released)
         return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = *released;
     if (switchRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
         emit switchClicked(index.row());
         return true;

@@ -1,5 +1,7 @@
 #include "Views/Treasury/ClassifiedTab.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "Models/NumberText.hpp"
 #include "ViewModels/Treasury/BookedEntriesViewModel.hpp"
 #include "ViewModels/Treasury/BookedEntryRows.hpp"
@@ -191,12 +193,10 @@ void ClassifiedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 bool ClassifiedRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                         const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    const std::optional<QPoint> released = leftButtonReleaseAt(event);
+    if (!released)
         return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = *released;
     if (markRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
         emit markClicked(index.row());
         return true;

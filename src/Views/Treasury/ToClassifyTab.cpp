@@ -1,5 +1,7 @@
 #include "Views/Treasury/ToClassifyTab.hpp"
 
+#include "Views/Support/RowClicks.hpp"
+
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
@@ -340,17 +342,15 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 bool PendingRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                      const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const std::optional<QPoint> at = leftButtonReleaseAt(event);
+    if (!at)
         return false;
     const auto& row = m_model.rowAt(index.row());
     if (row.kind == PendingListModel::Kind::header) {
         emit headerClicked(index.row());
         return true;
     }
-    if (classifyButtonRect(option.rect).contains(mouse->position().toPoint())) {
+    if (classifyButtonRect(option.rect).contains(*at)) {
         emit classifyClicked(index.row());
         return true;
     }
