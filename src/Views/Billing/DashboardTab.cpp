@@ -88,23 +88,11 @@ void BillingStatTile::paintEvent(QPaintEvent*)
 
 // ---- Figure rows -------------------------------------------------------------------------------------------
 
-void FigureRowsModel::setRows(std::vector<FigureRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-int FigureRowsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
 QVariant FigureRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const FigureRow& r = row(index.row());
+    const FigureRow& r = record(index.row());
     if (role == Qt::DisplayRole)
         return r.name;
     if (role == Qt::AccessibleTextRole)
@@ -122,7 +110,7 @@ void FigureRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMo
 {
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return;
-    const FigureRow& row = m_model.row(index.row());
+    const FigureRow& row = m_model.record(index.row());
     const QRect inner = rect.adjusted(kRowPad, kRowPad, -kRowPad, -kRowPad);
     const QFontMetrics plain(captionFont());
     const QFontMetrics bold(captionBold());
@@ -260,14 +248,14 @@ void DashboardTab::rebuild()
     std::vector<FigureRow> lineRows;
     for (const auto& line : dashboard->byBusinessLine.value_or(std::vector<BillingLineAmountDto> {}))
         lineRows.push_back({lineName(line), invoiceCountText(line.count), euros(line.amount)});
-    m_linesModel->setRows(std::move(lineRows));
+    m_linesModel->setRecords(std::move(lineRows));
 
     const auto top = dashboard->topCustomers.value_or(std::vector<BillingTopCustomerDto> {});
     m_top->setVisible(!top.empty());
     std::vector<FigureRow> topRows;
     for (const auto& customer : top)
         topRows.push_back({topCustomerName(customer), QString(), euros(customer.total)});
-    m_topModel->setRows(std::move(topRows));
+    m_topModel->setRecords(std::move(topRows));
 }
 
 } // namespace vermix

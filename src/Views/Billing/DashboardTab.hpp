@@ -9,6 +9,7 @@
 #include "Models/BillingModels.hpp"
 #include "ViewModels/Billing/BillingFigures.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/RecordListModel.hpp"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -51,19 +52,13 @@ struct FigureRow {
     QString amount;
 };
 
-class FigureRowsModel : public QAbstractListModel {
+class FigureRowsModel : public RecordListModel<FigureRow> {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
-    void setRows(std::vector<FigureRow> rows);
-    const FigureRow& row(int index) const { return m_rows.at(std::size_t(index)); }
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<FigureRow> m_rows;
 };
 
 class FigureRowDelegate : public GlassRowDelegate {

@@ -39,28 +39,16 @@ bool sameSchedule(const std::optional<BillingPaymentScheduleDto>& a, const std::
 // ---- Model -------------------------------------------------------------------------------------------
 
 ScheduleRowsModel::ScheduleRowsModel(bool isOverdue, QObject* parent)
-    : QAbstractListModel(parent)
+    : RecordListModel(parent)
     , m_isOverdue(isOverdue)
 {
-}
-
-void ScheduleRowsModel::setItems(std::vector<BillingPaymentScheduleItemDto> items)
-{
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-}
-
-int ScheduleRowsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
 }
 
 QVariant ScheduleRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const auto& i = item(index.row());
+    const auto& i = record(index.row());
     if (role == Qt::DisplayRole)
         return scheduleTitle(i);
     if (role == Qt::AccessibleTextRole) {
@@ -84,7 +72,7 @@ void BillingScheduleRow::paintRow(QPainter& painter, const QRect& rect, const QM
 {
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return;
-    const BillingPaymentScheduleItemDto& item = m_model.item(index.row());
+    const BillingPaymentScheduleItemDto& item = m_model.record(index.row());
     const QRect inner = rect.adjusted(kPad, kPad, -kPad, -kPad);
     const QString amount = euros(item.remaining);
     const QFontMetrics titleMetrics(titleFont());
@@ -182,9 +170,9 @@ void ScheduleTab::refresh()
     const auto overdue = schedule->overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {});
     m_overdue->setVisible(!overdue.empty());
     m_overdueHeading->setText(billingfigures::overdueHeading(*schedule));
-    m_overdueModel->setItems(overdue);
+    m_overdueModel->setRecords(overdue);
     m_upcomingHeading->setText(billingfigures::upcomingHeading(*schedule));
-    m_upcomingModel->setItems(schedule->upcoming.value_or(std::vector<BillingPaymentScheduleItemDto> {}));
+    m_upcomingModel->setRecords(schedule->upcoming.value_or(std::vector<BillingPaymentScheduleItemDto> {}));
 }
 
 } // namespace vermix

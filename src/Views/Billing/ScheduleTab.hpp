@@ -9,6 +9,7 @@
 
 #include "Models/BillingModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/RecordListModel.hpp"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -21,21 +22,17 @@ namespace vermix {
 class BillingViewModel;
 
 // The receivables of one section; `isOverdue` chooses the day text rule.
-class ScheduleRowsModel : public QAbstractListModel {
+class ScheduleRowsModel : public RecordListModel<BillingPaymentScheduleItemDto> {
     Q_OBJECT
 
 public:
     ScheduleRowsModel(bool isOverdue, QObject* parent = nullptr);
 
-    void setItems(std::vector<BillingPaymentScheduleItemDto> items);
-    const BillingPaymentScheduleItemDto& item(int row) const { return m_items.at(std::size_t(row)); }
     bool isOverdue() const { return m_isOverdue; }
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     bool m_isOverdue;
-    std::vector<BillingPaymentScheduleItemDto> m_items;
 };
 
 // One receivable: title and day text on the left, the remaining amount on the right.

@@ -289,9 +289,9 @@ TEST_F(BillingImportViewTest, TheDashboardShowsTilesChartLinesAndTopCustomers)
                             QStringLiteral("5/25"), QStringLiteral("6/25")}));
     EXPECT_FALSE(tab->linesSection()->isHidden());
     ASSERT_EQ(tab->linesModel()->rowCount(), 3);
-    EXPECT_EQ(tab->linesModel()->row(2).name, QStringLiteral("Non catégorisé"));
-    EXPECT_EQ(tab->linesModel()->row(0).detail, QStringLiteral("4 facture(s)"));
-    EXPECT_EQ(tab->linesModel()->row(0).amount, QStringLiteral("27900.00 €"));
+    EXPECT_EQ(tab->linesModel()->record(2).name, QStringLiteral("Non catégorisé"));
+    EXPECT_EQ(tab->linesModel()->record(0).detail, QStringLiteral("4 facture(s)"));
+    EXPECT_EQ(tab->linesModel()->record(0).amount, QStringLiteral("27900.00 €"));
     EXPECT_EQ(tab->topModel()->rowCount(), 4);
     testing::shoot(*screen, QSize(1000, 1100), QStringLiteral("billing-tableau-de-bord"));
 
@@ -321,7 +321,7 @@ TEST_F(BillingImportViewTest, TheDashboardShowsTilesChartLinesAndTopCustomers)
     EXPECT_EQ(tab->tiles()[1]->value(), QStringLiteral("-5 €"));
     EXPECT_EQ(tab->chartCategories(), (QStringList {QStringLiteral("1/5"), QStringLiteral("1/5")}));
     EXPECT_TRUE(tab->linesSection()->isHidden());
-    EXPECT_EQ(tab->topModel()->row(0).name, QStringLiteral("—"));
+    EXPECT_EQ(tab->topModel()->record(0).name, QStringLiteral("—"));
 }
 
 TEST(ConfidenceBadgeTest, TiersUseTheExactNumberAndTheTextTheRoundedOne)
