@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -235,6 +236,14 @@ double residentMb()
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+// Between timed runs: work left for after the paint (a replaced ledger freed
+// on a pool thread, pending events) ends before the other side is timed.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 double g_ledgerMs = 0;
 double g_tableMs = 0;
 double g_runs = 0;
@@ -246,6 +255,7 @@ void BM_BytesToFirstPaint(benchmark::State& state)
     // Both sides start from the same ledger shown (the memory measurement left
     // it in the list), so that every timed read replaces every row on both.
     s.showTable(body(0));
+    settle();
     int variant = 1;
     bool ledgerFirst = true;
     for (auto _ : state) {
@@ -263,10 +273,14 @@ void BM_BytesToFirstPaint(benchmark::State& state)
         };
         if (ledgerFirst) {
             ledgerMs = timed([&] { s.showLedger(bytes); });
+            settle();
             tableMs = timed([&] { s.showTable(bytes); });
+            settle();
         } else {
             tableMs = timed([&] { s.showTable(bytes); });
+            settle();
             ledgerMs = timed([&] { s.showLedger(bytes); });
+            settle();
         }
         ledgerFirst = !ledgerFirst;
         state.SetIterationTime(ledgerMs / 1000.0);

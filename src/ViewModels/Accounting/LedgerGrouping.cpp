@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <span>
-#include <utility>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace vermix {
 
@@ -235,61 +239,159 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
 
 } // namespace
 
-std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
-{
-    std::vector<LedgerClassGroup> classes;
-    if (!lines || lines->empty())
-        return classes;
+namespace {
 
-    // 1. One pass over the records in memory order (visiting them account by
-    // account is what costs on large ledgers): each line's account, sort key
-    // and amount, and the accounts' totals. Lines of one account mostly come
-    // together, so the account is looked up only when it changes.
-    const std::size_t n = lines->size();
-    const AccountingLedgerLineDto* records = lines->data();
-    struct Account {
-        std::string_view key;
-        std::uint32_t count = 0;
-        std::int64_t debitCents = 0;
-        std::int64_t creditCents = 0;
-    };
-    std::vector<Account> accounts;
-    // Written whole below: no zeroing first (fresh pages are slow to touch).
-    std::unique_ptr<LineKey[]> keys(new LineKey[n]);
-    prepareLargeBuffer(keys.get(), n * sizeof(LineKey));
+// An account met in the lines: its key, how many lines it has and its totals.
+struct MetAccount {
+    std::string_view key;
+    std::uint32_t count = 0;
+    std::int64_t debitCents = 0;
+    std::int64_t creditCents = 0;
+};
+
+// One stretch of the lines, read by one thread: the accounts in the order it
+// met them, and each line's key with the stretch's own account index.
+struct Stretch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::vector<MetAccount> accounts;
+    std::vector<std::uint32_t> global; // stretch account -> account of the whole ledger
+    bool packed = true;
+    bool together = true; // each account's lines next to each other in the stretch
+};
+
+// 1. One pass over a stretch of records in memory order (visiting them account
+// by account is what costs on large ledgers): each line's account, sort key and
+// amount, and the accounts' totals. Lines of one account mostly come together,
+// so the account is looked up only when it changes.
+void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineKey* keys)
+{
     std::unordered_map<std::string_view, std::uint32_t> indexOf;
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
-    bool packed = true;
-    bool together = true; // each account's lines next to each other
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = stretch.from; i < stretch.to; ++i) {
         const AccountingLedgerLineDto& line = records[i];
         const std::string_view key = accountKey(line);
-        if (i == 0 || key != lastKey) {
-            auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(accounts.size()));
+        if (i == stretch.from || key != lastKey) {
+            auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(stretch.accounts.size()));
             if (inserted)
-                accounts.push_back(Account {key});
-            together = together && inserted;
+                stretch.accounts.push_back(MetAccount {key});
+            stretch.together = stretch.together && inserted;
             lastKey = key;
             lastIndex = it->second;
         }
         const std::int64_t debit = toCents(line.debit);
         const std::int64_t credit = toCents(line.credit);
-        Account& account = accounts[lastIndex];
+        MetAccount& account = stretch.accounts[lastIndex];
         ++account.count;
         account.debitCents += debit;
         account.creditCents += credit;
         const std::uint32_t code = dateCode(dateKey(line));
         const bool fits = code != kNoCode && line.entryNo >= 0 && line.entryNo <= 0xFFFFFFFF;
-        packed = packed && fits;
+        stretch.packed = stretch.packed && fits;
         keys[i] = LineKey {fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0, debit - credit,
                            std::uint32_t(i), lastIndex};
+    }
+}
+
+// Runs work(0) … work(count - 1) at once, the last one on this thread; the
+// first exception thrown is thrown again here once all have ended.
+template <typename Work>
+void onThreads(unsigned count, Work&& work)
+{
+    std::vector<std::exception_ptr> failures(count);
+    const auto guarded = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);
+    for (unsigned t = 0; t + 1 < count; ++t) {
+        try {
+            helpers.emplace_back(guarded, t);
+        } catch (const std::system_error&) {
+            guarded(t); // no thread to be had: this one does that share too
+        }
+    }
+    guarded(count - 1);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// Below this, one thread does it all; above it, each thread takes at least this many lines.
+constexpr std::size_t kLinesPerThread = 16'384;
+constexpr unsigned kMaxThreads = 4;
+
+} // namespace
+
+std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
+{
+    const std::size_t n = lines ? lines->size() : 0;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const auto threads = unsigned(std::clamp<std::size_t>(n / kLinesPerThread, 1, std::min(cores, kMaxThreads)));
+    return groupLedger(lines, threads);
+}
+
+std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsigned threads)
+{
+    std::vector<LedgerClassGroup> classes;
+    if (!lines || lines->empty())
+        return classes;
+    const std::size_t n = lines->size();
+    threads = unsigned(std::clamp<std::size_t>(threads, 1, n));
+    const AccountingLedgerLineDto* records = lines->data();
+
+    // 1. The lines in one stretch per thread, then the stretches' accounts
+    // joined in the order they were met.
+    // Written whole below: no zeroing first (fresh pages are slow to touch).
+    std::unique_ptr<LineKey[]> keys(new LineKey[n]);
+    prepareLargeBuffer(keys.get(), n * sizeof(LineKey));
+    std::vector<Stretch> stretches(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        stretches[t].from = n * t / threads;
+        stretches[t].to = n * (t + 1) / threads;
+    }
+    onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys.get()); });
+
+    std::vector<MetAccount> accounts;
+    std::unordered_map<std::string_view, std::uint32_t> indexOf;
+    bool packed = true;
+    bool together = true; // each account's lines next to each other in the whole list
+    std::uint32_t lastAccount = 0; // of the previous stretch's last line
+    for (std::size_t t = 0; t < stretches.size(); ++t) {
+        Stretch& stretch = stretches[t];
+        packed = packed && stretch.packed;
+        together = together && stretch.together;
+        stretch.global.reserve(stretch.accounts.size());
+        for (std::size_t a = 0; a < stretch.accounts.size(); ++a) {
+            const MetAccount& met = stretch.accounts[a];
+            auto [it, inserted] = indexOf.try_emplace(met.key, std::uint32_t(accounts.size()));
+            if (inserted) {
+                accounts.push_back(met);
+            } else {
+                MetAccount& account = accounts[it->second];
+                account.count += met.count;
+                account.debitCents += met.debitCents;
+                account.creditCents += met.creditCents;
+                // Met before: only the account the previous stretch ended on may go on here.
+                together = together && a == 0 && t > 0 && it->second == lastAccount;
+            }
+            stretch.global.push_back(it->second);
+        }
+        lastAccount = stretch.global[keys[stretch.to - 1].account];
     }
 
     // 2. The keys side by side per account, in list order (a counting sort),
     // unless the lines already came account by account, as the server sends
     // them. Read in order and written to one place per account, the keys
-    // move without waiting on memory; the old array is then spare room.
+    // move without waiting on memory; the old array is then spare room, at
+    // the same place for each account.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
     std::uint32_t largest = 0;
     for (std::size_t a = 0; a < accounts.size(); ++a) {
@@ -301,31 +403,43 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
         spare.reset(new LineKey[n]);
         prepareLargeBuffer(spare.get(), n * sizeof(LineKey));
         std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            spare[next[keys[i].account]++] = keys[i];
+        for (const Stretch& stretch : stretches)
+            for (std::size_t i = stretch.from; i < stretch.to; ++i)
+                spare[next[stretch.global[keys[i].account]]++] = keys[i];
         keys.swap(spare);
     }
-    const auto spareRoom = [&spare, largest] {
-        if (!spare) {
-            spare.reset(new LineKey[largest]);
-            prepareLargeBuffer(spare.get(), largest * sizeof(LineKey));
-        }
-        return spare.get();
-    };
 
-    // 3. One group per account, in account-number order.
+    // 3. One group per account, in account-number order, the accounts shared
+    // out among the threads.
     std::vector<std::uint32_t> order(accounts.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
+    std::vector<LedgerAccountGroup> built(order.size());
+    std::atomic<std::size_t> nextAccount {0};
+    onThreads(std::min<unsigned>(threads, unsigned(order.size())), [&](unsigned) {
+        std::unique_ptr<LineKey[]> own; // room for the radix sort when there is no spare array
+        for (std::size_t k; (k = nextAccount.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
+            const std::uint32_t index = order[k];
+            const auto spareRoom = [&]() -> LineKey* {
+                if (spare)
+                    return spare.get() + begin[index];
+                if (!own) {
+                    own.reset(new LineKey[largest]);
+                    prepareLargeBuffer(own.get(), largest * sizeof(LineKey));
+                }
+                return own.get();
+            };
+            const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
+            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines);
+            built[k].debitCents = accounts[index].debitCents;
+            built[k].creditCents = accounts[index].creditCents;
+        }
+    });
 
     // 4. Classes ascending; accounts arrive in number order, so a class and
     // its families fill in that order too.
-    for (const std::uint32_t index : order) {
-        const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
-        LedgerAccountGroup account = buildAccount(accounts[index].key, members, packed, spareRoom, lines);
-        account.debitCents = accounts[index].debitCents;
-        account.creditCents = accounts[index].creditCents;
+    for (LedgerAccountGroup& account : built) {
         const std::int64_t code = ledgerClassCode(account.accountNumber);
         auto classIt = std::lower_bound(classes.begin(), classes.end(), code,
                                         [](const LedgerClassGroup& c, std::int64_t v) { return c.classCode < v; });

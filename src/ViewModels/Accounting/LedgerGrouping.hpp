@@ -100,7 +100,11 @@ using SharedLedgerGroups = std::shared_ptr<const std::vector<LedgerClassGroup>>;
 
 // Groups the lines: accounts in account-number order (text order), lines in
 // (date, entry number) order, stable; classes ascending; families by key.
+// Large ledgers are shared out among a few threads.
 std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines);
+// The same on at most `threads` threads (1: this one only): the groups do not
+// depend on it.
+std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsigned threads);
 
 // Every account of the groups, class after class, family after family.
 std::vector<const LedgerAccountGroup*> allLedgerAccounts(const std::vector<LedgerClassGroup>& classes);

@@ -178,6 +178,13 @@ void LedgerListView::letterSelection()
 // Keyboard
 // ---------------------------------------------------------------------------------------------
 
+void LedgerListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // After this paint has reached the screen, not while it is being drawn.
+    QMetaObject::invokeMethod(m_model, &LedgerRowsModel::releaseRetired, Qt::QueuedConnection);
+}
+
 void LedgerListView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();

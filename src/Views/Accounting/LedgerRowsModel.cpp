@@ -3,6 +3,7 @@
 #include "Views/Accounting/AccountingStyle.hpp"
 
 #include "Models/NumberText.hpp"
+#include "ViewModels/BackgroundRelease.hpp"
 
 #include <QFontMetrics>
 
@@ -282,7 +283,7 @@ void LedgerRowsModel::setSource(Source source)
     while (suffix < oldCount - prefix && suffix < newCount - prefix && same(oldCount - 1 - suffix, newCount - 1 - suffix))
         ++suffix;
     // The previous groups stay alive until the rows no longer point into them.
-    const Source previous = std::exchange(m_source, std::move(source));
+    Source previous = std::exchange(m_source, std::move(source));
     // Kept rows take the new records they stand for; the new middle rows stay
     // out of sight until they are announced.
     next.gapStart = prefix;
@@ -311,6 +312,13 @@ void LedgerRowsModel::setSource(Source source)
         if (suffix > 0)
             emit dataChanged(index(m_layout.rows - suffix), index(m_layout.rows - 1));
     }
+    // Freed once the list has painted the new rows (releaseRetired()).
+    releaseInBackground(std::exchange(m_retired, std::move(previous.groups)));
+}
+
+void LedgerRowsModel::releaseRetired()
+{
+    releaseInBackground(std::exchange(m_retired, {}));
 }
 
 int LedgerRowsModel::rowCount(const QModelIndex& parent) const

@@ -89,6 +89,10 @@ public:
 
     // Rebuilds the rows; unchanged rows stay, the others are removed or inserted.
     void setSource(Source source);
+    // Frees the groups the last setSource() replaced, off the interface thread:
+    // the list calls it once it has painted, so that freeing a large ledger
+    // neither delays nor slows the first paint of the next one.
+    void releaseRetired();
     void setToolbarHeight(int height) { m_toolbarHeight = height; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -140,6 +144,7 @@ private:
     static bool sameIdentity(const Row& a, const Row& b);
 
     Source m_source;
+    SharedLedgerGroups m_retired; // replaced, not freed yet
     Layout m_layout;
     mutable std::size_t m_hint = 0; // the entry last read: reads mostly go row after row
     int m_toolbarHeight = 40;

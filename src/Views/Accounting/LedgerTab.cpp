@@ -251,7 +251,8 @@ void LedgerTab::refresh()
     const bool lettering = m_vm->isAutoLettering();
     m_auto->setEnabled(!lettering);
     m_auto->setText(lettering ? QString() : QStringLiteral("Lettrage automatique"));
-    m_auto->setIcon(lettering ? QIcon() : icon(QStringLiteral("checkmark.rectangle.stack"), theme::accent(), 13));
+    if (m_auto->icon().isNull() != lettering) // a new icon repaints the button and the glass under it
+        m_auto->setIcon(lettering ? QIcon() : icon(QStringLiteral("checkmark.rectangle.stack"), theme::accent(), 13));
     m_autoProgress->setVisible(lettering);
     if (lettering)
         m_auto->setMinimumWidth(40);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,79 @@ const LedgerAccountGroup& account(const std::vector<LedgerClassGroup>& groups, c
         if (a->accountNumber == number)
             return *a;
     throw std::runtime_error("no account " + number);
+}
+
+// Everything the groups show, in order, as text: two groupings are the same
+// when their dumps are.
+std::string dump(const std::vector<LedgerClassGroup>& groups)
+{
+    std::string out;
+    for (const LedgerClassGroup& group : groups) {
+        out += "class " + std::to_string(group.classCode) + " " + std::to_string(group.debitCents) + "/"
+            + std::to_string(group.creditCents) + "\n";
+        for (const LedgerFamilyGroup& family : group.families) {
+            out += " family " + family.key + " " + family.label.value_or("-") + " " + std::to_string(family.debitCents) + "/"
+                + std::to_string(family.creditCents) + "\n";
+            for (const LedgerAccountGroup& a : family.accounts) {
+                out += "  account " + a.accountNumber + " " + a.accountLabel + " " + std::to_string(a.debitCents) + "/"
+                    + std::to_string(a.creditCents) + " = " + std::to_string(a.endingCents) + ":";
+                for (const LedgerDisplayLine& l : a.lines)
+                    out += " " + std::to_string(l.line().lineId) + "@" + std::to_string(l.balanceCents);
+                out += "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// Large ledgers are read in stretches, one per thread, and their accounts
+// built on several threads: whatever the order of the lines and wherever the
+// stretches end, the groups are those of one thread.
+TEST(LedgerGroupingTest, ThreadsShareTheWorkWithoutChangingTheGroups)
+{
+    constexpr int kLines = 24'000;
+    std::uint64_t seed = 11;
+    const auto next = [&seed](std::size_t bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::size_t(seed >> 33) % bound;
+    };
+    const std::vector<std::string> numbers {"101300", "401DUR", "411DUP", "411HOT", "445660", "512000", "606100", "706000"};
+    const auto line = [&](std::int64_t id, const std::string& number, bool isoDates) {
+        const std::string date = isoDates ? "2025-" + std::string(next(2) ? "03" : "11") + "-1" + std::to_string(next(10))
+                                          : std::to_string(1 + next(28)) + "/03/2025";
+        return L {id, number, date, std::int64_t(next(400)), double(next(90'000)) / 4.0, double(next(50'000)) / 4.0,
+                  "Compte " + number};
+    };
+    struct Case {
+        const char* name;
+        // The account of line i of kLines.
+        std::function<std::string(int)> accountOf;
+        bool isoDates = true;
+    };
+    const std::vector<Case> cases {
+        {"account by account, runs across the stretches", [&](int i) { return numbers[std::size_t(i) * numbers.size() / kLines]; }},
+        {"in no order", [&](int) { return numbers[next(numbers.size())]; }},
+        {"in no order, dates the sort reads as text", [&](int) { return numbers[next(numbers.size())]; }, false},
+        // Account by account in each half, the first account again at the start of the second half.
+        {"an account back at a stretch's start",
+         [&](int i) { return i < kLines / 2 ? (i < 100 ? numbers[0] : numbers[1]) : (i < kLines / 2 + 100 ? numbers[0] : numbers[2]); }},
+        // One account in a few short runs, the others long.
+        {"short runs of one account", [&](int i) { return i % 5000 < 20 ? numbers[7] : numbers[std::size_t(i / 5000) % 7]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<L> rows;
+        for (int i = 0; i < kLines; ++i)
+            rows.push_back(line(i + 1, c.accountOf(i), c.isoDates));
+        const SharedLedgerLines lines = ledger(rows);
+        const std::string alone = dump(groupLedger(lines, 1));
+        ASSERT_NE(alone.find("account 101300"), std::string::npos);
+        for (const unsigned threads : {2U, 3U, 4U, 7U}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(dump(groupLedger(lines, threads)), alone);
+        }
+        EXPECT_EQ(dump(groupLedger(lines)), alone);
+    }
 }
 
 TEST(LedgerGroupingTest, ClassesComeInOrderWithTheirLabels)

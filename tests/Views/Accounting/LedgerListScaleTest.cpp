@@ -96,6 +96,43 @@ TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
     EXPECT_EQ(list()->currentIndex().row(), 0);
 }
 
+// A reload frees the ledger it replaces, but only once the list has painted
+// the new one (off the interface thread): until then the rows on screen may
+// still point into the old records.
+TEST_F(AccountingViewTest, AReplacedLedgerIsFreedOnceTheNewOneIsPainted)
+{
+    showLedger();
+    SharedLedgerLines first = bigLedger(3000);
+    vm->applyLedger(first, groupLedger(first), std::nullopt);
+    openEveryClassAndAccount();
+    const std::weak_ptr<const LedgerLines> oldLines = first;
+    const std::weak_ptr<const std::vector<LedgerClassGroup>> oldGroups = vm->sharedLedgerClassGroups();
+    first.reset();
+
+    const SharedLedgerLines second = bigLedger(2000);
+    vm->applyLedger(second, groupLedger(second), std::nullopt);
+    EXPECT_FALSE(oldGroups.expired());
+    EXPECT_FALSE(oldLines.expired());
+
+    list()->viewport()->repaint();
+    EXPECT_TRUE(waitFor([&] { return oldGroups.expired() && oldLines.expired(); }));
+    // The new ledger is whole and shown.
+    ASSERT_EQ(vm->ledgerLines().size(), 2000u);
+    const int last = rows()->rowCount() - 1;
+    ASSERT_EQ(row(last).kind, LedgerRowsModel::Kind::line);
+    const AccountingLedgerLineDto* record = row(last).displayLine().record;
+    EXPECT_TRUE(record >= vm->ledgerLines().data() && record < vm->ledgerLines().data() + vm->ledgerLines().size());
+
+    // With no list to paint it (the view model alone), a replaced ledger is freed as well.
+    AccountingViewModel alone(*rig.api, toast);
+    SharedLedgerLines third = bigLedger(500);
+    alone.applyLedger(third, groupLedger(third), std::nullopt);
+    const std::weak_ptr<const LedgerLines> thirdLines = third;
+    third.reset();
+    alone.applyLedger(second, groupLedger(second), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return thirdLines.expired(); }));
+}
+
 // Open lines are rows made on demand: read in any order they read alike, they
 // walk each account's lines in order, and their heights add up to the list's.
 // A reload that keeps the lines keeps their rows and the scroll position and
