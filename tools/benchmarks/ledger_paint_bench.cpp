@@ -292,7 +292,7 @@ void BM_BytesToFirstPaint(benchmark::State& state)
     state.counters["table_ms"] = g_runs > 0 ? g_tableMs / g_runs : 0;
 }
 
-BENCHMARK(BM_BytesToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BytesToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The open ledger's memory, measured first, on a fresh heap.
 void measureMemory()

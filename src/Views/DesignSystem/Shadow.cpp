@@ -5,6 +5,7 @@
 
 #include <QCache>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSplitter>
 
@@ -161,14 +162,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         const QWidget* target = m_owner->m_target;
         if (!target)
             return;
-        QPainter painter(this);
         const int m = m_owner->margin();
         const QRectF shape(m, m, target->width(), target->height());
+        // The shadow is cut out under the shape: a repaint that lies there
+        // (a list redrawn inside a panel) has nothing to draw.
+        if (m_owner->m_scale == 1.0 && underShape(event->region(), shape, m_owner->m_cornerRadius))
+            return;
+        QPainter painter(this);
         if (m_owner->m_scale != 1.0) {
             painter.translate(shape.center());
             painter.scale(m_owner->m_scale, m_owner->m_scale);
@@ -181,6 +186,17 @@ protected:
     }
 
 private:
+    // Whether every rectangle of `region` lies inside the shape, away from its
+    // rounded corners (and a pixel from its antialiased edge).
+    static bool underShape(const QRegion& region, const QRectF& shape, qreal cornerRadius)
+    {
+        const qreal r = std::ceil(cornerRadius) + 1;
+        const QRectF wide = shape.adjusted(1, r, -1, -r);
+        const QRectF tall = shape.adjusted(r, 1, -r, -1);
+        return std::all_of(region.begin(), region.end(),
+                           [&](const QRect& rect) { return wide.contains(QRectF(rect)) || tall.contains(QRectF(rect)); });
+    }
+
     GlassShadow* m_owner;
 };
 

@@ -617,6 +617,34 @@ TEST(GlassShadow, FollowsItsTarget)
     EXPECT_EQ(inSplitter->shadow()->surface(), nullptr);
 }
 
+// A repaint of part of the screen shows the shadow as a whole repaint does,
+// whether the part lies under the panel (where the shadow skips drawing), on
+// its edge, at its rounded corners or around it.
+TEST(GlassShadow, APartialRepaintShowsWhatAWholeOneShows)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.setPalette(QPalette(QColor(236, 240, 246)));
+    host.resize(400, 300);
+    auto* panel = new GlassPanel(GlassPanelModifier{16, std::nullopt}, &host);
+    panel->setGeometry(60, 60, 240, 160);
+    host.show();
+    const QImage whole = host.grab().toImage();
+    const QRect p = panel->geometry();
+    const std::vector<std::pair<const char*, QRect>> parts {
+        {"inside the panel", p.adjusted(30, 30, -30, -30)},
+        {"inside, along the top edge", QRect(p.left() + 40, p.top() + 1, 100, 20)},
+        {"across the bottom edge", QRect(p.left() + 40, p.bottom() - 10, 100, 30)},
+        {"a rounded corner, inside the bounds", QRect(p.topLeft(), QSize(6, 6))},
+        {"the bottom-right corner", QRect(p.bottomRight() - QPoint(10, 10), QSize(24, 24))},
+        {"the whole panel and its shadow", p.adjusted(-30, -30, 30, 30)},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(host.grab(part).toImage(), whole.copy(part));
+    }
+}
+
 TEST(GlassShadow, StaysHiddenWithAPanelHiddenBeforeItsWindowShows)
 {
     QWidget host;
