@@ -1,7 +1,9 @@
 // Grouping a general ledger on the client (classes, class-4 families,
 // accounts, date order, running balances in cents) for generated ledgers of
 // 10 000, 100 000 and 1 000 000 lines arriving in no particular order.
-// Goal: under 50 ms for 100 000 lines, and growth no faster than n log n.
+// Goal: under 50 ms for 100 000 lines, as the application groups them (large
+// ledgers on a few threads), and growth no faster than n log n, measured on
+// one thread so that the threads do not hide it.
 
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
@@ -80,20 +82,22 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-std::map<std::int64_t, double>& medians()
+// Real time per size, as the application groups (false) and on one thread (true).
+std::map<std::int64_t, double>& medians(bool oneThread)
 {
-    static std::map<std::int64_t, double> m;
-    return m;
+    static std::map<std::int64_t, double> m[2];
+    return m[oneThread ? 1 : 0];
 }
 
-void BM_GroupLedger(benchmark::State& state)
+// threads: 0 for the application's own choice.
+void groupLedgers(benchmark::State& state, unsigned threads)
 {
     const std::int64_t n = state.range(0);
     const SharedLedgerLines lines = generate(n);
     std::size_t accounts = 0;
     const long faultsBefore = minorFaults();
     for (auto _ : state) {
-        auto groups = groupLedger(lines);
+        auto groups = threads == 0 ? groupLedger(lines) : groupLedger(lines, threads);
         accounts = allLedgerAccounts(groups).size();
         benchmark::DoNotOptimize(groups);
     }
@@ -104,7 +108,24 @@ void BM_GroupLedger(benchmark::State& state)
     state.counters["accounts"] = double(accounts);
 }
 
+void BM_GroupLedger(benchmark::State& state)
+{
+    groupLedgers(state, 0);
+}
+
+void BM_GroupLedgerOneThread(benchmark::State& state)
+{
+    groupLedgers(state, 1);
+}
+
 BENCHMARK(BM_GroupLedger)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_GroupLedgerOneThread)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
@@ -120,7 +141,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                medians()[run.complexity_n] = run.GetAdjustedRealTime();
+                medians(run.run_name.function_name == "BM_GroupLedgerOneThread")[run.complexity_n] = run.GetAdjustedRealTime();
     }
 };
 
@@ -129,7 +150,7 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::printf("goals: 100 000 lines grouped in under 50 ms; growth no faster than n log n\n");
+    std::printf("goals: 100 000 lines grouped in under 50 ms; growth on one thread no faster than n log n\n");
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -142,24 +163,26 @@ int main(int argc, char** argv)
         std::snprintf(out, sizeof out, pattern, value);
         return std::string(out);
     };
-    const auto it = medians().find(100'000);
-    if (it != medians().end())
+    const auto it = medians(false).find(100'000);
+    if (it != medians(false).end())
         goal("ledger grouping 100 000 lines", text("%.2f ms", it->second), "< 50 ms", it->second < 50.0);
     else
         goal("ledger grouping 100 000 lines", "not measured", "< 50 ms", false);
     std::printf("\n");
-    // Growth per tenfold step, next to what n log n predicts for that step.
+    // Growth per tenfold step on one thread, next to what n log n predicts for that step.
     const std::int64_t sizes[] = {10'000, 100'000, 1'000'000};
+    const std::map<std::int64_t, double>& alone = medians(true);
     for (std::size_t i = 0; i + 1 < std::size(sizes); ++i) {
-        const auto a = medians().find(sizes[i]);
-        const auto b = medians().find(sizes[i + 1]);
-        if (a == medians().end() || b == medians().end())
+        const auto a = alone.find(sizes[i]);
+        const auto b = alone.find(sizes[i + 1]);
+        if (a == alone.end() || b == alone.end())
             continue;
         const double predicted = double(sizes[i + 1]) * std::log(double(sizes[i + 1]))
             / (double(sizes[i]) * std::log(double(sizes[i])));
-        std::printf("%lld -> %lld lines: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
+        std::printf("%lld -> %lld lines, one thread: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
                     static_cast<long long>(sizes[i + 1]), b->second / a->second, predicted);
-        const std::string name = "ledger grouping growth " + std::to_string(sizes[i]) + " -> " + std::to_string(sizes[i + 1]) + " lines";
+        const std::string name = "ledger grouping growth on one thread " + std::to_string(sizes[i]) + " -> "
+            + std::to_string(sizes[i + 1]) + " lines";
         goal(name.c_str(), text("x %.1f", b->second / a->second), text("<= x %.1f, n log n", predicted),
              b->second / a->second <= predicted);
     }
