@@ -237,9 +237,11 @@ double residentMb()
 }
 
 // Between timed runs: work left for after the paint (a replaced ledger freed
-// on a pool thread, pending events) ends before the other side is timed.
-void settle()
+// once the screen has settled, pending events) ends before the other side is timed.
+void settle(Screens& s)
 {
+    while (s.tab->list()->rowsModel()->holdsRetired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
 }
@@ -255,7 +257,7 @@ void BM_BytesToFirstPaint(benchmark::State& state)
     // Both sides start from the same ledger shown (the memory measurement left
     // it in the list), so that every timed read replaces every row on both.
     s.showTable(body(0));
-    settle();
+    settle(s);
     int variant = 1;
     bool ledgerFirst = true;
     for (auto _ : state) {
@@ -273,14 +275,14 @@ void BM_BytesToFirstPaint(benchmark::State& state)
         };
         if (ledgerFirst) {
             ledgerMs = timed([&] { s.showLedger(bytes); });
-            settle();
+            settle(s);
             tableMs = timed([&] { s.showTable(bytes); });
-            settle();
+            settle(s);
         } else {
             tableMs = timed([&] { s.showTable(bytes); });
-            settle();
+            settle(s);
             ledgerMs = timed([&] { s.showLedger(bytes); });
-            settle();
+            settle(s);
         }
         ledgerFirst = !ledgerFirst;
         state.SetIterationTime(ledgerMs / 1000.0);

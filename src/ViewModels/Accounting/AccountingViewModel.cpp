@@ -3,7 +3,6 @@
 #include "Models/ApiModels.hpp"
 #include "Models/NumberText.hpp"
 #include "Services/APIService.hpp"
-#include "ViewModels/BackgroundRelease.hpp"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -301,18 +300,14 @@ QCoro::Task<> AccountingViewModel::loadLedger()
 void AccountingViewModel::applyLedger(SharedLedgerLines lines, std::vector<LedgerClassGroup> groups,
                                       std::optional<std::int64_t> total)
 {
-    SharedLedgerLines oldLines = std::exchange(m_ledgerLines, std::move(lines));
+    m_ledgerLines = std::move(lines);
     m_ledgerTotal = total;
-    SharedLedgerGroups oldGroups = std::exchange(
-        m_ledgerClassGroups, std::make_shared<const std::vector<LedgerClassGroup>>(std::move(groups)));
+    m_ledgerClassGroups = std::make_shared<const std::vector<LedgerClassGroup>>(std::move(groups));
     if (m_expandedClasses.empty() && !m_ledgerClassGroups->empty())
         m_expandedClasses.insert(m_ledgerClassGroups->front().classCode);
     pruneSelection();
     ++m_ledgerRevision;
     notify();
-    // The screens have taken the new ledger: the old one is freed off this thread.
-    releaseInBackground(std::move(oldGroups));
-    releaseInBackground(std::move(oldLines));
 }
 
 // Keeps only the selected ids that are still unlettered lines of the

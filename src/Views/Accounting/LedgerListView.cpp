@@ -27,6 +27,10 @@ LedgerListView::LedgerListView(AccountingViewModel& vm, LedgerTab& tab, QWidget*
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
+    // A replaced ledger is freed once the new one is on screen and the screen has settled.
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(kReleaseDelayMs);
+    connect(&m_releaseTimer, &QTimer::timeout, m_model, &LedgerRowsModel::releaseRetired);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -181,8 +185,8 @@ void LedgerListView::letterSelection()
 void LedgerListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    // After this paint has reached the screen, not while it is being drawn.
-    QMetaObject::invokeMethod(m_model, &LedgerRowsModel::releaseRetired, Qt::QueuedConnection);
+    if (m_model->holdsRetired() && !m_releaseTimer.isActive())
+        m_releaseTimer.start();
 }
 
 void LedgerListView::keyPressEvent(QKeyEvent* event)

@@ -22,6 +22,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,8 @@ private:
     QPointer<AccountingViewModel> m_vm;
     LedgerTab& m_tab;
     LedgerRowsModel* m_model = nullptr;
+    static constexpr int kReleaseDelayMs = 250;
+    QTimer m_releaseTimer;
     LedgerRowDelegate* m_delegate = nullptr;
     std::optional<int> m_hovered;
     std::pair<int, Part> m_pressed {-1, Part::none};

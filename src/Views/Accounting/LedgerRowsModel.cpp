@@ -3,7 +3,6 @@
 #include "Views/Accounting/AccountingStyle.hpp"
 
 #include "Models/NumberText.hpp"
-#include "ViewModels/BackgroundRelease.hpp"
 
 #include <QFontMetrics>
 
@@ -312,13 +311,14 @@ void LedgerRowsModel::setSource(Source source)
         if (suffix > 0)
             emit dataChanged(index(m_layout.rows - suffix), index(m_layout.rows - 1));
     }
-    // Freed once the list has painted the new rows (releaseRetired()).
-    releaseInBackground(std::exchange(m_retired, std::move(previous.groups)));
+    // Freed once the list has painted the new rows and settled (releaseRetired());
+    // one replaced before that is freed now.
+    m_retired = std::move(previous.groups);
 }
 
 void LedgerRowsModel::releaseRetired()
 {
-    releaseInBackground(std::exchange(m_retired, {}));
+    m_retired.reset();
 }
 
 int LedgerRowsModel::rowCount(const QModelIndex& parent) const

@@ -89,10 +89,11 @@ public:
 
     // Rebuilds the rows; unchanged rows stay, the others are removed or inserted.
     void setSource(Source source);
-    // Frees the groups the last setSource() replaced, off the interface thread:
-    // the list calls it once it has painted, so that freeing a large ledger
-    // neither delays nor slows the first paint of the next one.
+    // Frees the groups the last setSource() replaced. The list calls it a
+    // moment after it has painted the new rows, so that freeing a large ledger
+    // (milliseconds) does not delay the first paint of the next one.
     void releaseRetired();
+    bool holdsRetired() const { return m_retired != nullptr; }
     void setToolbarHeight(int height) { m_toolbarHeight = height; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

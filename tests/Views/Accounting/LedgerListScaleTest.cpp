@@ -97,8 +97,9 @@ TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
 }
 
 // A reload frees the ledger it replaces, but only once the list has painted
-// the new one (off the interface thread): until then the rows on screen may
-// still point into the old records.
+// the new one and a moment has passed: until then the rows on screen may still
+// point into the old records, and freeing a large ledger takes milliseconds
+// that the first paint of the new one does not wait for.
 TEST_F(AccountingViewTest, AReplacedLedgerIsFreedOnceTheNewOneIsPainted)
 {
     showLedger();
@@ -116,21 +117,13 @@ TEST_F(AccountingViewTest, AReplacedLedgerIsFreedOnceTheNewOneIsPainted)
 
     list()->viewport()->repaint();
     EXPECT_TRUE(waitFor([&] { return oldGroups.expired() && oldLines.expired(); }));
+    EXPECT_FALSE(rows()->holdsRetired());
     // The new ledger is whole and shown.
     ASSERT_EQ(vm->ledgerLines().size(), 2000u);
     const int last = rows()->rowCount() - 1;
     ASSERT_EQ(row(last).kind, LedgerRowsModel::Kind::line);
     const AccountingLedgerLineDto* record = row(last).displayLine().record;
     EXPECT_TRUE(record >= vm->ledgerLines().data() && record < vm->ledgerLines().data() + vm->ledgerLines().size());
-
-    // With no list to paint it (the view model alone), a replaced ledger is freed as well.
-    AccountingViewModel alone(*rig.api, toast);
-    SharedLedgerLines third = bigLedger(500);
-    alone.applyLedger(third, groupLedger(third), std::nullopt);
-    const std::weak_ptr<const LedgerLines> thirdLines = third;
-    third.reset();
-    alone.applyLedger(second, groupLedger(second), std::nullopt);
-    EXPECT_TRUE(waitFor([&] { return thirdLines.expired(); }));
 }
 
 // Open lines are rows made on demand: read in any order they read alike, they
