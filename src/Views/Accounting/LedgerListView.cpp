@@ -12,7 +12,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace vermix {
 
@@ -182,9 +187,149 @@ void LedgerListView::letterSelection()
 // Keyboard
 // ---------------------------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------------------------
+// Geometry: one column of rows, scrolled by the pixel
+// ---------------------------------------------------------------------------------------------
+
+QRect LedgerListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != m_model || index.row() >= m_model->rowCount())
+        return {};
+    const std::int64_t top = m_model->rowTop(index.row()) - verticalOffset();
+    return QRect(0, int(top), viewport()->width(), m_model->rowAt(index.row()).height);
+}
+
+QModelIndex LedgerListView::indexAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = m_model->rowAtHeight(std::int64_t(point.y()) + verticalOffset());
+    return row < 0 ? QModelIndex() : m_model->index(row);
+}
+
+void LedgerListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // Rows just added may lie past the scroll bar's range until the pending layout sets it.
+    executeDelayedItemsLayout();
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const int height = viewport()->height();
+    int by = 0;
+    switch (hint) {
+    case EnsureVisible:
+        if (rect.top() < 0)
+            by = rect.top();
+        else if (rect.top() + rect.height() > height)
+            by = std::min(rect.top() + rect.height() - height, rect.top());
+        break;
+    case PositionAtTop: by = rect.top(); break;
+    case PositionAtBottom: by = rect.top() + rect.height() - height; break;
+    case PositionAtCenter: by = rect.center().y() - height / 2; break;
+    }
+    if (by != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + by);
+}
+
+void LedgerListView::doItemsLayout()
+{
+    // Nothing to place row by row: the rows model knows every row's place.
+    QAbstractItemView::doItemsLayout();
+}
+
+void LedgerListView::updateGeometries()
+{
+    const int page = viewport()->height();
+    verticalScrollBar()->setSingleStep(LedgerRowsModel::kLineSpacing + LedgerRowsModel::kLineHeight);
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setRange(0, int(std::max<std::int64_t>(0, m_model->contentHeight() - page)));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void LedgerListView::scrollContentsBy(int dx, int dy)
+{
+    scrollDirtyRegion(dx, dy);
+    viewport()->scroll(dx, dy);
+}
+
+int LedgerListView::horizontalOffset() const
+{
+    return 0;
+}
+
+int LedgerListView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QModelIndex LedgerListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const auto pageFrom = [&](int direction) {
+        // The row a viewport's height away, at least the next one.
+        const std::int64_t y = (row < 0 ? 0 : m_model->rowTop(row)) + std::int64_t(direction) * viewport()->height();
+        int to = m_model->rowAtHeight(std::clamp<std::int64_t>(y, 0, std::max<std::int64_t>(0, m_model->contentHeight() - 1)));
+        if (to < 0)
+            to = direction > 0 ? count - 1 : 0;
+        if (row >= 0 && to == row)
+            to = row + direction;
+        return to;
+    };
+    int to = row;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious: to = row < 0 ? 0 : row - 1; break;
+    case MoveDown:
+    case MoveNext: to = row + 1; break;
+    case MovePageUp: to = pageFrom(-1); break;
+    case MovePageDown: to = pageFrom(1); break;
+    case MoveHome: to = 0; break;
+    case MoveEnd: to = count - 1; break;
+    case MoveLeft:
+    case MoveRight: break; // one column: nothing to the side
+    }
+    return m_model->index(std::clamp(to, 0, count - 1));
+}
+
+bool LedgerListView::isIndexHidden(const QModelIndex&) const
+{
+    return false;
+}
+
+void LedgerListView::setSelection(const QRect&, QItemSelectionModel::SelectionFlags)
+{
+    // No item selection: lines are chosen for lettering through the view model.
+}
+
+QRegion LedgerListView::visualRegionForSelection(const QItemSelection&) const
+{
+    return {};
+}
+
+QSize LedgerListView::viewportSizeHint() const
+{
+    return QAbstractItemView::viewportSizeHint();
+}
+
 void LedgerListView::paintEvent(QPaintEvent* event)
 {
-    QListView::paintEvent(event);
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect area = event->rect();
+    int row = m_model->rowAtHeight(std::int64_t(area.top()) + verticalOffset());
+    for (const int count = m_model->rowCount(); row >= 0 && row < count; ++row) {
+        const QModelIndex index = m_model->index(row);
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        m_delegate->paint(&painter, option, index);
+    }
     if (m_model->holdsRetired() && !m_releaseTimer.isActive())
         m_releaseTimer.start();
 }

@@ -37,7 +37,7 @@ public:
         row.contentTop = gapAbove;
         row.height = gapAbove + height;
         present(row);
-        m_entries.push_back(Entry {row, m_rows, 1});
+        m_entries.push_back(Entry {row, m_rows, 1, m_height});
         m_rows += 1;
         m_height += row.height;
         return m_entries.back().row;
@@ -53,7 +53,7 @@ public:
         row.kind = LedgerRowsModel::Kind::line;
         placeLine(row, first);
         present(row);
-        m_entries.push_back(Entry {row, m_rows, count});
+        m_entries.push_back(Entry {row, m_rows, count, m_height});
         m_rows += count;
         m_height += std::int64_t(count) * LedgerRowsModel::kLineHeight
             + std::int64_t(first == 0 ? count - 1 : count) * LedgerRowsModel::kLineSpacing;
@@ -229,20 +229,24 @@ bool LedgerRowsModel::sameIdentity(const Row& a, const Row& b)
     return false;
 }
 
+// The entry of a row of the layout (gap included), trying `hint` and the one after it first.
+std::size_t LedgerRowsModel::Layout::entryOf(std::int32_t row, std::size_t hint) const
+{
+    if (hint < entries.size() && row >= entries[hint].first && row < entries[hint].first + entries[hint].count)
+        return hint;
+    // The next entry first: rows are mostly read in order.
+    if (hint + 1 < entries.size() && row >= entries[hint + 1].first && row < entries[hint + 1].first + entries[hint + 1].count)
+        return hint + 1;
+    const auto it = std::upper_bound(entries.begin(), entries.end(), row,
+                                     [](std::int32_t r, const Entry& e) { return r < e.first; });
+    return std::size_t(it - entries.begin()) - 1;
+}
+
 LedgerRowsModel::Row LedgerRowsModel::Layout::rowAt(std::int32_t row, std::size_t& hint) const
 {
     if (row >= gapStart)
         row += gapLength;
-    if (hint >= entries.size() || row < entries[hint].first || row >= entries[hint].first + entries[hint].count) {
-        // The next entry first: rows are mostly read in order.
-        if (hint + 1 < entries.size() && row >= entries[hint + 1].first && row < entries[hint + 1].first + entries[hint + 1].count) {
-            ++hint;
-        } else {
-            const auto it = std::upper_bound(entries.begin(), entries.end(), row,
-                                             [](std::int32_t r, const Entry& e) { return r < e.first; });
-            hint = std::size_t(it - entries.begin()) - 1;
-        }
-    }
+    hint = entryOf(row, hint);
     const Entry& entry = entries[hint];
     if (entry.count == 1)
         return entry.row;
@@ -254,6 +258,39 @@ LedgerRowsModel::Row LedgerRowsModel::Layout::rowAt(std::int32_t row, std::size_
 LedgerRowsModel::Row LedgerRowsModel::rowAt(int row) const
 {
     return m_layout.rowAt(row, m_hint);
+}
+
+// In a run, the first row is as tall as stored; each one after it is a line
+// with the spacing above it.
+std::int64_t LedgerRowsModel::rowTop(int row) const
+{
+    if (row < 0 || row >= m_layout.shownRows())
+        return 0;
+    std::int32_t at = row >= m_layout.gapStart ? row + m_layout.gapLength : row;
+    m_hint = m_layout.entryOf(at, m_hint);
+    const Entry& entry = m_layout.entries[m_hint];
+    const std::int32_t k = at - entry.first;
+    if (k == 0)
+        return entry.top;
+    return entry.top + entry.row.height + std::int64_t(k - 1) * (kLineSpacing + kLineHeight);
+}
+
+int LedgerRowsModel::rowAtHeight(std::int64_t y) const
+{
+    const auto& entries = m_layout.entries;
+    if (y < 0 || y >= m_layout.height || entries.empty())
+        return -1;
+    const auto it = std::upper_bound(entries.begin(), entries.end(), y, [](std::int64_t v, const Entry& e) { return v < e.top; });
+    const Entry& entry = *(it - 1);
+    std::int32_t at = entry.first;
+    if (entry.count > 1 && y >= entry.top + entry.row.height) {
+        const std::int64_t k = 1 + (y - entry.top - entry.row.height) / (kLineSpacing + kLineHeight);
+        at += std::int32_t(std::min<std::int64_t>(k, entry.count - 1));
+    }
+    // Rows not shown yet (while rows are swapped) are not found.
+    if (at >= m_layout.gapStart + m_layout.gapLength)
+        return at - m_layout.gapLength;
+    return at < m_layout.gapStart ? at : -1;
 }
 
 void LedgerRowsModel::setSource(Source source)

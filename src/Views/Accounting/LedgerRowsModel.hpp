@@ -101,6 +101,10 @@ public:
 
     // A copy: the lines' rows are made on demand.
     Row rowAt(int row) const;
+    // Where a row starts from the top of all rows, and the row that covers a
+    // height (-1 below the last): found per stored row or run, not per row.
+    std::int64_t rowTop(int row) const;
+    int rowAtHeight(std::int64_t y) const;
     // The height of all rows together.
     std::int64_t contentHeight() const { return m_layout.height; }
 
@@ -128,6 +132,7 @@ private:
         Row row;
         std::int32_t first = 0; // index of its (first) row
         std::int32_t count = 1; // rows it stands for
+        std::int64_t top = 0;   // where its (first) row starts
     };
     struct Layout {
         std::vector<Entry> entries;
@@ -138,6 +143,7 @@ private:
         std::int32_t gapLength = 0;
 
         Row rowAt(std::int32_t row, std::size_t& hint) const;
+        std::size_t entryOf(std::int32_t row, std::size_t hint) const;
         std::int32_t shownRows() const { return rows - gapLength; }
     };
 

@@ -126,6 +126,28 @@ TEST_F(AccountingViewTest, AReplacedLedgerIsFreedOnceTheNewOneIsPainted)
     EXPECT_TRUE(record >= vm->ledgerLines().data() && record < vm->ledgerLines().data() + vm->ledgerLines().size());
 }
 
+// A line of an account opened a moment ago scrolls into view at once, before
+// the list has been laid out again (opening an account and then its line's
+// move popover, say).
+TEST_F(AccountingViewTest, ALineOfAnAccountJustOpenedScrollsIntoViewAtOnce)
+{
+    showLedger();
+    const SharedLedgerLines lines = bigLedger(3000);
+    vm->applyLedger(lines, groupLedger(lines), std::nullopt);
+    settleEvents();
+    const LedgerClassGroup& last = vm->ledgerClassGroups().back();
+    const std::string number = last.accounts().back()->accountNumber;
+    list()->activate(rows()->classRow(last.classCode), LedgerListView::Part::toggle);
+    list()->activate(rows()->accountRow(number), LedgerListView::Part::toggle);
+    const std::vector<int> shown = lineRows(number);
+    ASSERT_FALSE(shown.empty());
+    for (const int r : {shown.front(), shown.back()}) {
+        const QRect rect = list()->partRect(r, LedgerListView::Part::row);
+        EXPECT_TRUE(list()->viewport()->rect().contains(rect)) << r;
+        EXPECT_EQ(list()->indexAt(rect.center()).row(), r);
+    }
+}
+
 // Open lines are rows made on demand: read in any order they read alike, they
 // walk each account's lines in order, and their heights add up to the list's.
 // A reload that keeps the lines keeps their rows and the scroll position and
