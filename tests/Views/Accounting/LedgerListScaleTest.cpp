@@ -94,6 +94,15 @@ TEST_F(AccountingViewTest, AHundredThousandOpenLinesCostNoWidgetPerRow)
     EXPECT_EQ(list()->currentIndex().row(), last);
     frame.key(list(), Qt::Key_Home);
     EXPECT_EQ(list()->currentIndex().row(), 0);
+    // A page down lands on the row a list's height below, shown; a page up comes back.
+    frame.key(list(), Qt::Key_PageDown);
+    const int paged = list()->currentIndex().row();
+    const std::int64_t page = list()->viewport()->height();
+    EXPECT_LE(rows()->rowTop(paged), page);
+    EXPECT_GT(rows()->rowTop(paged) + row(paged).height, page);
+    EXPECT_TRUE(list()->viewport()->rect().contains(list()->visualRect(list()->currentIndex())));
+    frame.key(list(), Qt::Key_PageUp);
+    EXPECT_EQ(list()->currentIndex().row(), 0);
 }
 
 // A reload frees the ledger it replaces, but only once the list has painted
