@@ -118,20 +118,14 @@ void BM_GroupLedgerOneThread(benchmark::State& state)
     groupLedgers(state, 1);
 }
 
-BENCHMARK(BM_GroupLedger)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Complexity(benchmark::oNLogN);
-BENCHMARK(BM_GroupLedgerOneThread)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Complexity(benchmark::oNLogN);
+// The sizes and settings of both runs.
+void sizes(benchmark::internal::Benchmark* run)
+{
+    run->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Complexity(benchmark::oNLogN);
+}
+
+BENCHMARK(BM_GroupLedger)->Apply(sizes);
+BENCHMARK(BM_GroupLedgerOneThread)->Apply(sizes);
 
 // Prints the per-size times and the verdict on the 100 000-line goal.
 class GoalReporter : public benchmark::ConsoleReporter {

@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 
 namespace vermix {
 
@@ -242,7 +243,8 @@ void LedgerListView::updateGeometries()
     const int page = viewport()->height();
     verticalScrollBar()->setSingleStep(LedgerRowsModel::kLineSpacing + LedgerRowsModel::kLineHeight);
     verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setRange(0, int(std::max<std::int64_t>(0, m_model->contentHeight() - page)));
+    const std::int64_t range = std::clamp<std::int64_t>(m_model->contentHeight() - page, 0, std::numeric_limits<int>::max());
+    verticalScrollBar()->setRange(0, int(range));
     horizontalScrollBar()->setRange(0, 0);
     QAbstractItemView::updateGeometries();
 }
