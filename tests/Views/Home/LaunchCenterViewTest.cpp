@@ -117,6 +117,12 @@ struct ScoreCase {
     double fraction;
 };
 
+// gtest would otherwise print the case's raw bytes, the padding before `fraction` included.
+void PrintTo(const ScoreCase& c, std::ostream* out)
+{
+    *out << "score " << c.score;
+}
+
 class ScoreRingLook : public ::testing::TestWithParam<ScoreCase> {};
 
 TEST_P(ScoreRingLook, ColourTextAndArcFollowTheScore)
