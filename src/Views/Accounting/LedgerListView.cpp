@@ -185,10 +185,6 @@ void LedgerListView::letterSelection()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Keyboard
-// ---------------------------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------------------------
 // Geometry: one column of rows, scrolled by the pixel
 // ---------------------------------------------------------------------------------------------
 
@@ -315,6 +311,7 @@ QRegion LedgerListView::visualRegionForSelection(const QItemSelection&) const
 
 QSize LedgerListView::viewportSizeHint() const
 {
+    // QListView's own hint reads the row-by-row layout this list does not make.
     return QAbstractItemView::viewportSizeHint();
 }
 
@@ -335,6 +332,10 @@ void LedgerListView::paintEvent(QPaintEvent* event)
     if (m_model->holdsRetired() && !m_releaseTimer.isActive())
         m_releaseTimer.start();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------------------------
 
 void LedgerListView::keyPressEvent(QKeyEvent* event)
 {
