@@ -391,7 +391,8 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     // unless the lines already came account by account, as the server sends
     // them. Read in order and written to one place per account, the keys
     // move without waiting on memory; the old array is then spare room, at
-    // the same place for each account.
+    // the same place for each account. Each thread moves its stretch's keys:
+    // inside an account, the stretches' keys follow each other in list order.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
     std::uint32_t largest = 0;
     for (std::size_t a = 0; a < accounts.size(); ++a) {
@@ -402,10 +403,21 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     if (!together) {
         spare.reset(new LineKey[n]);
         prepareLargeBuffer(spare.get(), n * sizeof(LineKey));
-        std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
-        for (const Stretch& stretch : stretches)
-            for (std::size_t i = stretch.from; i < stretch.to; ++i)
-                spare[next[stretch.global[keys[i].account]]++] = keys[i];
+        std::vector<std::uint32_t> at(begin.begin(), begin.end() - 1);
+        std::vector<std::vector<std::uint32_t>> next(stretches.size()); // per stretch, per stretch account
+        for (std::size_t t = 0; t < stretches.size(); ++t) {
+            const Stretch& stretch = stretches[t];
+            next[t].reserve(stretch.accounts.size());
+            for (std::size_t a = 0; a < stretch.accounts.size(); ++a) {
+                next[t].push_back(at[stretch.global[a]]);
+                at[stretch.global[a]] += stretch.accounts[a].count;
+            }
+        }
+        onThreads(threads, [&](unsigned t) {
+            std::vector<std::uint32_t>& to = next[t];
+            for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
+                spare[to[keys[i].account]++] = keys[i];
+        });
         keys.swap(spare);
     }
 
