@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -56,6 +60,19 @@ void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
         return;
     adviseLargeBuffer(data, bytes);
     prefaultBuffer(data, bytes);
+}
+
+void fixLargeBlockLimits() noexcept
+{
+#if defined(__GLIBC__)
+    static const bool fixed = [] {
+        constexpr int kLargeBlock = 4 << 20; // from here on, result buffers are prepared page-wise anyway
+        mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+        mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+        return true;
+    }();
+    (void)fixed;
+#endif
 }
 
 } // namespace vermix

@@ -1,4 +1,5 @@
 #include "Models/Wire.hpp"
+#include "Models/FreshMemory.hpp"
 #include "Models/KeyCase.hpp"
 #include "Models/TextLimit.hpp"
 #include "Models/WireReader.hpp"
@@ -8,10 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <cstdint>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace vermix::wire {
 namespace {
@@ -104,23 +101,6 @@ int KeyTable::matchOtherSpelling(std::string_view name) const
 
 
 namespace {
-
-// Large blocks get pages of their own, given back to the system when freed.
-// Left to itself, glibc raises that limit to the largest block freed so far
-// (up to 32 MB) and then keeps twice as much freed memory for the rest of the
-// run: one 25 MB body and its records would leave 60 MB behind.
-void fixLargeBlockLimits() noexcept
-{
-#if defined(__GLIBC__)
-    static const bool fixed = [] {
-        constexpr int kLargeBlock = 4 << 20; // from here on, result buffers are prepared page-wise anyway
-        mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-        mallopt(M_TRIM_THRESHOLD, kLargeBlock);
-        return true;
-    }();
-    (void)fixed;
-#endif
-}
 
 simdjson::dom::parser freshParser()
 {
