@@ -99,7 +99,6 @@ int KeyTable::matchOtherSpelling(std::string_view name) const
     return -1;
 }
 
-
 namespace {
 
 simdjson::dom::parser freshParser()

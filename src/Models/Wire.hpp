@@ -194,24 +194,34 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n)
     return true;
 }
 
-// Index of the field an incoming member name fills, or -1. The exact
-// spellings are tried from `hint`, the field expected next, on: bodies usually
-// list members in declaration order, leaving out some.
-inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
+// Index of the first key `same` accepts, tried from `hint`, the field expected
+// next, round to it: bodies usually list members in declaration order,
+// leaving out some. -1 when none does.
+template <class Same>
+int findKeyFrom(const std::vector<std::string>& keys, std::size_t hint, Same&& same)
 {
-    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
     const std::size_t n = keys.size();
     if (hint >= n)
         hint = 0;
     for (std::size_t k = 0, i = hint; k < n; ++k) {
-        const std::string& key = keys[i];
-        if (key.size() == name.size() && sameBytes(key.data(), name.data(), name.size()))
+        if (same(keys[i]))
             return int(i);
         if (++i == n)
             i = 0;
     }
-    if (mode == KeyMode::Plain || n == 0)
-        return -1;
+    return -1;
+}
+
+// Index of the field an incoming member name fills, or -1: its exact
+// spellings first, then, for server keys, the other spellings.
+inline int matchKey(const KeyTable& table, std::string_view name, KeyMode mode, std::size_t hint)
+{
+    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
+    const int index = findKeyFrom(keys, hint, [name](const std::string& key) {
+        return key.size() == name.size() && sameBytes(key.data(), name.data(), name.size());
+    });
+    if (index >= 0 || mode == KeyMode::Plain || keys.empty())
+        return index;
     return table.matchOtherSpelling(name);
 }
 

@@ -43,21 +43,12 @@ od::document& iterateFast(std::string_view body, std::size_t readable);
 // unescaping): -1 when no key is spelled that way.
 inline int matchWrittenKey(const KeyTable& table, const od::raw_json_string& written, KeyMode mode, std::size_t hint)
 {
-    const std::vector<std::string>& keys = mode == KeyMode::Server ? table.snake : table.plain;
-    const std::size_t n = keys.size();
-    if (hint >= n)
-        hint = 0;
     const char* raw = written.raw();
-    for (std::size_t k = 0, i = hint; k < n; ++k) {
-        const std::string& key = keys[i];
-        // A name ends at its closing quote (keys hold no backslash, so the quote is
-        // not escaped); the padding after the body covers the look past short names.
-        if (key.size() <= simdjson::SIMDJSON_PADDING && raw[key.size()] == '"' && sameBytes(raw, key.data(), key.size()))
-            return int(i);
-        if (++i == n)
-            i = 0;
-    }
-    return -1;
+    // A name ends at its closing quote (keys hold no backslash, so the quote is
+    // not escaped); the padding after the body covers the look past short names.
+    return findKeyFrom(mode == KeyMode::Server ? table.snake : table.plain, hint, [raw](const std::string& key) {
+        return key.size() <= simdjson::SIMDJSON_PADDING && raw[key.size()] == '"' && sameBytes(raw, key.data(), key.size());
+    });
 }
 
 // Member accessors of a record, bases first then members in declaration

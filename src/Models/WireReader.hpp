@@ -267,50 +267,50 @@ inline FastInput fastInput(std::string_view body, KeyMode mode, std::size_t read
 // for the parser's padding after the body, the body is read where it lies;
 // otherwise it is copied first. Past the body's end nothing is interpreted.
 
-// Reads a body that must be one record (a JSON object).
+namespace detail {
+
+// The one pass first; the strict reading when it gives up. T is the whole
+// body: a record, a list of records, or an optional record (`null`: none).
 template <class T>
-T readRecord(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
+T readBody(std::string_view body, KeyMode mode, std::size_t readable)
 {
     const ParserRelease release;
     try {
         T out {};
-        const detail::FastInput input = detail::fastInput(body, mode, readable);
-        detail::readBodyFast(input.text, input.readable, out, mode);
+        const FastInput input = fastInput(body, mode, readable);
+        if constexpr (IsOptional<T>::value) {
+            if (readOptionalBodyFast(input.text, input.readable, out.emplace(), mode))
+                out.reset();
+        } else {
+            readBodyFast(input.text, input.readable, out, mode);
+        }
         return out;
-    } catch (const detail::FastReadRefused&) {
+    } catch (const FastReadRefused&) {
     }
-    return detail::readStrict<T>(body, mode);
+    return readStrict<T>(body, mode);
+}
+
+} // namespace detail
+
+// Reads a body that must be one record (a JSON object).
+template <class T>
+T readRecord(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
+{
+    return detail::readBody<T>(body, mode, readable);
 }
 
 // Reads a body that is either `null` (no record, no error) or one record.
 template <class T>
 std::optional<T> readOptional(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
 {
-    const ParserRelease release;
-    try {
-        std::optional<T> out {std::in_place};
-        const detail::FastInput input = detail::fastInput(body, mode, readable);
-        if (detail::readOptionalBodyFast(input.text, input.readable, *out, mode))
-            out.reset();
-        return out;
-    } catch (const detail::FastReadRefused&) {
-    }
-    return detail::readStrict<std::optional<T>>(body, mode);
+    return detail::readBody<std::optional<T>>(body, mode, readable);
 }
 
 // Reads a body that must be a JSON array of records.
 template <class T>
 std::vector<T> readList(std::string_view body, KeyMode mode = KeyMode::Server, std::size_t readable = 0)
 {
-    const ParserRelease release;
-    try {
-        std::vector<T> out;
-        const detail::FastInput input = detail::fastInput(body, mode, readable);
-        detail::readBodyFast(input.text, input.readable, out, mode);
-        return out;
-    } catch (const detail::FastReadRefused&) {
-    }
-    return detail::readStrict<std::vector<T>>(body, mode);
+    return detail::readBody<std::vector<T>>(body, mode, readable);
 }
 
 } // namespace vermix::wire
