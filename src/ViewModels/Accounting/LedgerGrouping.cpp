@@ -2,6 +2,8 @@
 
 #include "Models/FreshMemory.hpp"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <exception>
 #include <memory>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -294,31 +295,44 @@ void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineK
     }
 }
 
-// Runs work(0) … work(count - 1) at once, the last one on this thread; the
-// first exception thrown is thrown again here once all have ended.
+// Runs work(0) … work(count - 1) at once: on this thread and on the idle
+// threads of the application's pool (kept warm, where new threads would cost
+// more than a small share takes). A share no pool thread has picked up is run
+// here, so a busy pool only slows the work down. The first exception thrown
+// is thrown again here once all shares have ended.
 template <typename Work>
 void onThreads(unsigned count, Work&& work)
 {
+    // Outlives this call: a pool thread that starts late only finds no share left.
+    struct Shares {
+        std::atomic<unsigned> next {0};
+        std::atomic<unsigned> ended {0};
+    };
+    const auto shares = std::make_shared<Shares>();
     std::vector<std::exception_ptr> failures(count);
-    const auto guarded = [&](unsigned t) {
+    const auto run = [&](unsigned t) {
         try {
             work(t);
         } catch (...) {
             failures[t] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count - 1);
-    for (unsigned t = 0; t + 1 < count; ++t) {
-        try {
-            helpers.emplace_back(guarded, t);
-        } catch (const std::system_error&) {
-            guarded(t); // no thread to be had: this one does that share too
+    // Takes shares until none is left; `run` is only used for a share taken,
+    // and every share taken ends before this call returns.
+    const auto takeShares = [shares, &run, count] {
+        for (unsigned t; (t = shares->next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            run(t);
+            if (shares->ended.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+                shares->ended.notify_all();
         }
-    }
-    guarded(count - 1);
-    for (std::thread& helper : helpers)
-        helper.join();
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (unsigned helper = 1; helper < count; ++helper)
+        if (!pool->tryStart(takeShares))
+            break;
+    takeShares();
+    for (unsigned ended; (ended = shares->ended.load(std::memory_order_acquire)) < count;)
+        shares->ended.wait(ended, std::memory_order_acquire);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

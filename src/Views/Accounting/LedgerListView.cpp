@@ -73,6 +73,9 @@ void LedgerListView::refresh()
     source.selectedLines = m_vm->selectedLineIds();
     const int before = m_model->rowCount();
     m_model->setSource(std::move(source));
+    // The layout the row changes asked for, now: left to its timer, it would
+    // repaint the list a second time right after the update below.
+    executeDelayedItemsLayout();
     // Rows moved: the pointer's row is found again on its next move.
     if (before != m_model->rowCount())
         m_hovered.reset();

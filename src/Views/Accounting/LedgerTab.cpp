@@ -84,6 +84,10 @@ LedgerTab::LedgerTab(AccountingViewModel& vm, QWidget* parent)
 
     m_list = new LedgerListView(vm, *this);
     column->addWidget(m_list);
+    // Room the tab gets beyond its content goes below the list: given to the
+    // toolbar, it would move the list down, and the height fitted from the
+    // list's place would then change at every refit.
+    column->addStretch(1);
     outer->addWidget(glassPanel(inner, 20, 24.0));
     // The toolbar above and the panel's padding stay in sight around a full list.
     m_fitter = new ListHeightFitter(

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,34 @@ TEST(LedgerGroupingTest, ThreadsShareTheWorkWithoutChangingTheGroups)
         }
         EXPECT_EQ(dump(groupLedger(lines)), alone);
     }
+}
+
+// The helpers come from the application's pool: with every pool thread taken
+// (the grouping itself may run on one), the calling thread does every share.
+TEST(LedgerGroupingTest, ABusyPoolLeavesEveryShareToTheCallingThread)
+{
+    std::vector<L> rows;
+    for (int i = 0; i < 40'000; ++i)
+        rows.push_back({i + 1, i % 3 ? "411DUP" : "512000", "2025-03-" + std::to_string(10 + (i * 7) % 19), i / 2, 12.5, 0});
+    const SharedLedgerLines lines = ledger(rows);
+    const std::string alone = dump(groupLedger(lines, 1));
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> taken;
+    pool->start([&taken, released] {
+        taken.set_value();
+        released.wait();
+    });
+    taken.get_future().wait();
+    const std::string shared = dump(groupLedger(lines, 4));
+    release.set_value();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(shared, alone);
 }
 
 TEST(LedgerGroupingTest, ClassesComeInOrderWithTheirLabels)

@@ -5,6 +5,8 @@
 #include "Views/Accounting/AccountingViewRig.hpp"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -133,6 +135,57 @@ TEST_F(AccountingViewTest, AReplacedLedgerIsFreedOnceTheNewOneIsPainted)
     ASSERT_EQ(row(last).kind, LedgerRowsModel::Kind::line);
     const AccountingLedgerLineDto* record = row(last).displayLine().record;
     EXPECT_TRUE(record >= vm->ledgerLines().data() && record < vm->ledgerLines().data() + vm->ledgerLines().size());
+}
+
+// Counts the paints of one widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The tab alone in a scrolling area taller than its toolbar and a full list
+// need: reloads leave the list where it stands, filling the room below the
+// toolbar, and repaint it once each (not the toolbar and panel around it).
+TEST_F(AccountingViewTest, ReloadsRepaintTheListOnceWhereItStands)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* tab = new LedgerTab(*vm);
+    QObject::connect(vm.get(), &AccountingViewModel::changed, tab, &LedgerTab::refresh);
+    area.setWidget(tab);
+    area.resize(1200, 900);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    waitFor([&] { return !vm->isLoadingLedger(); });
+    const SharedLedgerLines ledgers[2] = {bigLedger(3000), bigLedger(3001)};
+    vm->applyLedger(ledgers[0], groupLedger(ledgers[0]), std::nullopt);
+    openEveryClassAndAccount();
+    LedgerListView* shown = tab->list();
+    const QRect placed = shown->geometry();
+    // The room below the toolbar, less the panel's padding.
+    EXPECT_EQ(placed.height(), area.viewport()->height() - placed.top() - 2 * 24);
+
+    PaintCounter listPaints;
+    shown->viewport()->installEventFilter(&listPaints);
+    PaintCounter toolbarPaints;
+    tab->findChild<QLineEdit*>(QStringLiteral("ledgerFilter"))->installEventFilter(&toolbarPaints);
+    for (int reload = 1; reload <= 4; ++reload) {
+        SCOPED_TRACE(reload);
+        listPaints.paints = 0;
+        toolbarPaints.paints = 0;
+        const SharedLedgerLines& next = ledgers[reload % 2];
+        vm->applyLedger(next, groupLedger(next), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return listPaints.paints > 0; }));
+        settleEvents();
+        EXPECT_EQ(shown->y(), placed.y());
+        EXPECT_EQ(shown->height(), placed.height());
+        EXPECT_EQ(listPaints.paints, 1);
+        EXPECT_EQ(toolbarPaints.paints, 0);
+    }
 }
 
 // A line of an account opened a moment ago scrolls into view at once, before
