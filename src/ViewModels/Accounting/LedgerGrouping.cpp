@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <span>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 namespace vermix {
@@ -27,7 +28,10 @@ std::int64_t toCents(double euros)
         return std::int64_t(kLimit);
     if (!(cents > -kLimit))
         return -std::int64_t(kLimit);
-    return std::llround(cents);
+    // What llround gives, without its call: the part after the point is exact.
+    const auto whole = std::int64_t(cents);
+    const double rest = cents - double(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
 std::string LedgerAccountGroup::displayName() const
@@ -250,6 +254,95 @@ struct MetAccount {
     std::int64_t creditCents = 0;
 };
 
+// The accounts met so far, found by number. A number is read as two machine
+// words (overlapping for 8 to 16 bytes; its length tells them apart), hashed
+// and compared as such: hashing and comparing bytes cost more than the rest of
+// reading a line when lines come in no account order.
+class AccountIndex {
+public:
+    // The account's index, and whether it is new (it then gets `next`).
+    std::pair<std::uint32_t, bool> find(std::string_view key, std::uint32_t next)
+    {
+        const Words words = wordsOf(key);
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hashOf(words, key.size()) & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.index == kEmpty) {
+                slot = Slot {words, key, next};
+                ++m_used;
+                return {next, true};
+            }
+            if (slot.words.a == words.a && slot.words.b == words.b && slot.key.size() == key.size()
+                && (key.size() <= 16 || slot.key == key))
+                return {slot.index, false};
+        }
+    }
+
+private:
+    struct Words {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+    };
+    struct Slot {
+        Words words;
+        std::string_view key;
+        std::uint32_t index = kEmpty;
+    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+    template <typename T>
+    static std::uint64_t load(const char* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
+    static Words wordsOf(std::string_view key)
+    {
+        const char* p = key.data();
+        const std::size_t n = key.size();
+        if (n >= 8)
+            return {load<std::uint64_t>(p), n <= 16 ? load<std::uint64_t>(p + n - 8) : std::hash<std::string_view> {}(key.substr(8))};
+        if (n >= 4)
+            return {load<std::uint32_t>(p) | load<std::uint32_t>(p + n - 4) << 32, 0};
+        if (n > 0)
+            return {std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[n / 2])) << 8 | std::uint64_t(std::uint8_t(p[n - 1])) << 16, 0};
+        return {};
+    }
+
+    static std::size_t hashOf(const Words& words, std::size_t size)
+    {
+        // Numbers differ mostly in their last bytes, the high ones of a word:
+        // every bit is mixed into the low ones the table uses.
+        std::uint64_t h = words.a ^ std::rotl(words.b, 29) ^ (std::uint64_t(size) << 56);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return std::size_t(h ^ (h >> 33));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, m_slots.size() * 2)));
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == kEmpty)
+                continue;
+            std::size_t at = hashOf(slot.words, slot.key.size()) & mask;
+            while (m_slots[at].index != kEmpty)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
 // One stretch of the lines, read by one thread: the accounts in the order it
 // met them, and each line's key with the stretch's own account index.
 struct Stretch {
@@ -267,19 +360,19 @@ struct Stretch {
 // so the account is looked up only when it changes.
 void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineKey* keys)
 {
-    std::unordered_map<std::string_view, std::uint32_t> indexOf;
+    AccountIndex indexOf;
     std::string_view lastKey;
     std::uint32_t lastIndex = 0;
     for (std::size_t i = stretch.from; i < stretch.to; ++i) {
         const AccountingLedgerLineDto& line = records[i];
         const std::string_view key = accountKey(line);
         if (i == stretch.from || key != lastKey) {
-            auto [it, inserted] = indexOf.try_emplace(key, std::uint32_t(stretch.accounts.size()));
+            const auto [index, inserted] = indexOf.find(key, std::uint32_t(stretch.accounts.size()));
             if (inserted)
                 stretch.accounts.push_back(MetAccount {key});
             stretch.together = stretch.together && inserted;
             lastKey = key;
-            lastIndex = it->second;
+            lastIndex = index;
         }
         const std::int64_t debit = toCents(line.debit);
         const std::int64_t credit = toCents(line.credit);
@@ -374,7 +467,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys.get()); });
 
     std::vector<MetAccount> accounts;
-    std::unordered_map<std::string_view, std::uint32_t> indexOf;
+    AccountIndex indexOf;
     bool packed = true;
     bool together = true; // each account's lines next to each other in the whole list
     std::uint32_t lastAccount = 0; // of the previous stretch's last line
@@ -385,18 +478,18 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         stretch.global.reserve(stretch.accounts.size());
         for (std::size_t a = 0; a < stretch.accounts.size(); ++a) {
             const MetAccount& met = stretch.accounts[a];
-            auto [it, inserted] = indexOf.try_emplace(met.key, std::uint32_t(accounts.size()));
+            const auto [index, inserted] = indexOf.find(met.key, std::uint32_t(accounts.size()));
             if (inserted) {
                 accounts.push_back(met);
             } else {
-                MetAccount& account = accounts[it->second];
+                MetAccount& account = accounts[index];
                 account.count += met.count;
                 account.debitCents += met.debitCents;
                 account.creditCents += met.creditCents;
                 // Met before: only the account the previous stretch ended on may go on here.
-                together = together && a == 0 && t > 0 && it->second == lastAccount;
+                together = together && a == 0 && t > 0 && index == lastAccount;
             }
-            stretch.global.push_back(it->second);
+            stretch.global.push_back(index);
         }
         lastAccount = stretch.global[keys[stretch.to - 1].account];
     }

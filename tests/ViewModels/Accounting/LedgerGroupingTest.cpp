@@ -8,7 +8,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <future>
 #include <string>
 #include <vector>
@@ -146,6 +148,45 @@ TEST(LedgerGroupingTest, ThreadsShareTheWorkWithoutChangingTheGroups)
             EXPECT_EQ(dump(groupLedger(lines, threads)), alone);
         }
         EXPECT_EQ(dump(groupLedger(lines)), alone);
+    }
+}
+
+// Account numbers of every length, alike but for one character anywhere,
+// in no order: each keeps exactly its own lines and totals.
+TEST(LedgerGroupingTest, AccountNumbersAlikeButForOneCharacterStayApart)
+{
+    std::vector<std::string> numbers {""};
+    for (std::size_t length = 1; length <= 24; ++length)
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string number(length, '4');
+            number[at] = '7';
+            numbers.push_back(number);
+            numbers.push_back(std::string(length, '4'));
+        }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<L> rows;
+    std::map<std::string, std::pair<std::size_t, double>> expected;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            const std::size_t pick = (k * 7919 + std::size_t(round) * 104729) % numbers.size();
+            const double debit = double(pick % 97) + 0.25 * round;
+            rows.push_back({std::int64_t(rows.size() + 1), numbers[pick], "2025-02-01", std::int64_t(k), debit, 0});
+            expected[numbers[pick]].first += 1;
+            expected[numbers[pick]].second += debit;
+        }
+    const SharedLedgerLines lines = ledger(rows);
+    for (const unsigned threads : {1U, 3U}) {
+        SCOPED_TRACE(threads);
+        std::map<std::string, std::pair<std::size_t, double>> found;
+        const auto groups = groupLedger(lines, threads);
+        for (const LedgerAccountGroup* account : allLedgerAccounts(groups)) {
+            EXPECT_EQ(found.count(account->accountNumber), 0u) << account->accountNumber;
+            found[account->accountNumber] = {account->lines.size(), account->debitTotal()};
+            for (const LedgerDisplayLine& line : account->lines)
+                EXPECT_EQ(line.line().accountNumber.value_or(std::string(kNoAccountNumber)), account->accountNumber);
+        }
+        EXPECT_EQ(found, expected);
     }
 }
 
@@ -466,6 +507,17 @@ TEST(LedgerGroupingTest, CentsRoundHalfAwayFromZero)
     };
     for (const auto& [euros, cents] : cases)
         EXPECT_EQ(toCents(euros), cents) << euros;
+    // Halves, the doubles on either side of them and large amounts round as llround does.
+    for (std::int64_t k = -5000; k <= 5000; ++k) {
+        for (const double cents : {double(k) + 0.5, double(k) * 1e9 + 0.5, double(k) * 3.3e12 + 0.25}) {
+            for (const double near : {std::nextafter(cents, -1e300), cents, std::nextafter(cents, 1e300)}) {
+                const double euros = near / 100.0;
+                ASSERT_EQ(toCents(euros), std::llround(euros * 100.0)) << std::hexfloat << euros;
+            }
+        }
+    }
+    EXPECT_EQ(toCents(1e300), std::int64_t(9.0e16));
+    EXPECT_EQ(toCents(-1e300), -std::int64_t(9.0e16));
 }
 
 } // namespace
