@@ -32,6 +32,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -249,6 +250,7 @@ void settle(Screens& s)
 double g_ledgerMs = 0;
 double g_tableMs = 0;
 double g_runs = 0;
+std::vector<double> g_roundRatios; // ledger / table, per round
 double g_memoryMb = 0;
 
 void BM_BytesToFirstPaint(benchmark::State& state)
@@ -289,6 +291,7 @@ void BM_BytesToFirstPaint(benchmark::State& state)
         g_ledgerMs += ledgerMs;
         g_tableMs += tableMs;
         g_runs += 1;
+        g_roundRatios.push_back(ledgerMs / tableMs);
     }
     state.counters["rows"] = double(s.tab->list()->rowsModel()->rowCount());
     state.counters["table_ms"] = g_runs > 0 ? g_tableMs / g_runs : 0;
@@ -331,6 +334,12 @@ int main(int argc, char** argv)
     const double table = g_runs > 0 ? g_tableMs / g_runs : 0;
     const double ratio = table > 0 ? ledger / table : 0;
     std::printf("\nplain QTableView anchor: %.1f ms\n", table);
+    // For reading the goal's figure: a burst of load on the machine during one
+    // side's run weighs on the means, much less on the middle round.
+    std::sort(g_roundRatios.begin(), g_roundRatios.end());
+    if (!g_roundRatios.empty())
+        std::printf("per round, ours / table: lowest %.3f, middle %.3f, highest %.3f\n", g_roundRatios.front(),
+                    g_roundRatios[g_roundRatios.size() / 2], g_roundRatios.back());
     std::printf("goal ledger first paint: %.1f ms (goal %.0f ms) %s\n", ledger, kPaintGoalMs, ledger <= kPaintGoalMs ? "met" : "missed");
     std::printf("goal ledger first paint vs plain QTableView: %.2f x (goal %.1f x) %s\n", ratio, kAnchorGoalRatio,
                 ratio <= kAnchorGoalRatio ? "met" : "missed");

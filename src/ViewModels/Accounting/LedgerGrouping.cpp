@@ -195,7 +195,7 @@ void radixSort(std::span<LineKey> keys, LineKey* spare)
 }
 
 // From this many lines, an account's lines are sorted by radix.
-constexpr std::size_t kRadixFrom = 512;
+constexpr std::size_t kRadixFrom = 128;
 
 // `spare()` gives room for as many keys as the largest account's.
 template <typename Spare>
