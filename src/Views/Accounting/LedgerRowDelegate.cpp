@@ -61,6 +61,22 @@ QRectF spanRect(const QRect& item, int left, int right, const LedgerRowsModel::S
     return QRectF(left, top, right - left, bottom - top);
 }
 
+// A card that runs past both edges of the row: its rounded corners are out of
+// sight, and its part in the row is a plain rectangle, the same pixels as the
+// rounded shape at a fraction of the cost (most rows are lines inside cards).
+bool passesThrough(const LedgerRowsModel::Span& span)
+{
+    return span.top == LedgerRowsModel::kOutside && span.bottom == LedgerRowsModel::kOutside;
+}
+
+void fillCard(QPainter& painter, const QRectF& card, const LedgerRowsModel::Span& span, qreal radius, const QColor& colour)
+{
+    if (passesThrough(span))
+        painter.fillRect(card, colour);
+    else
+        painter.fillPath(continuousRoundedRect(card, radius), colour);
+}
+
 QRect familyFrameRect(const QRect& item)
 {
     return QRect(item.left() + kClassInset, item.top(), item.width() - 2 * kClassInset, item.height());
@@ -229,6 +245,33 @@ QString LedgerRowDelegate::partToolTip(const Row& row, Part part)
 // Painting
 // ---------------------------------------------------------------------------------------------
 
+// The slices of the cards the row sits in, outermost first.
+void LedgerRowDelegate::paintCards(QPainter& painter, const QRect& item, const Row& row)
+{
+    const QRectF classCard = spanRect(item, item.left(), item.left() + item.width(), row.classCard);
+    const QColor border = theme::black(0.05);
+    if (passesThrough(row.classCard)) {
+        painter.fillRect(classCard, theme::white(0.4));
+        painter.fillRect(QRectF(classCard.left(), classCard.top(), 1, classCard.height()), border);
+        painter.fillRect(QRectF(classCard.right() - 1, classCard.top(), 1, classCard.height()), border);
+    } else {
+        painter.fillPath(continuousRoundedRect(classCard, 16), theme::white(0.4));
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(classCard.adjusted(0.5, 0.5, -0.5, -0.5), 15.5));
+    }
+    if (row.familyFrame.present) {
+        const QRect frame = familyFrameRect(item);
+        fillCard(painter, spanRect(item, frame.left(), frame.left() + frame.width(), row.familyFrame), row.familyFrame, 12,
+                 theme::accent(0.035));
+    }
+    if (row.accountCard.present) {
+        const QRect card = accountCardRect(item, row);
+        fillCard(painter, spanRect(item, card.left(), card.left() + card.width(), row.accountCard), row.accountCard, 12,
+                 theme::white(0.55));
+    }
+}
+
 void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Row& row = m_view.rowsModel()->rowAt(index.row());
@@ -238,22 +281,7 @@ void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
 
-    // The cards the row sits in, outermost first.
-    const QRectF classCard = spanRect(item, item.left(), item.left() + item.width(), row.classCard);
-    painter->fillPath(continuousRoundedRect(classCard, 16), theme::white(0.4));
-    painter->setPen(QPen(theme::black(0.05), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(continuousRoundedRect(classCard.adjusted(0.5, 0.5, -0.5, -0.5), 15.5));
-    if (row.familyFrame.present) {
-        const QRect frame = familyFrameRect(item);
-        painter->fillPath(continuousRoundedRect(spanRect(item, frame.left(), frame.left() + frame.width(), row.familyFrame), 12),
-                          theme::accent(0.035));
-    }
-    if (row.accountCard.present) {
-        const QRect card = accountCardRect(item, row);
-        painter->fillPath(continuousRoundedRect(spanRect(item, card.left(), card.left() + card.width(), row.accountCard), 12),
-                          theme::white(0.55));
-    }
+    paintCards(*painter, item, row);
 
     const bool focused = m_view.hasFocus() && m_view.currentIndex() == index;
     switch (row.kind) {

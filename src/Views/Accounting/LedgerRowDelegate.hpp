@@ -35,6 +35,8 @@ public:
     static QRect partRect(const QRect& item, const LedgerRowsModel::Row& row, Part part);
     static Part hit(const QRect& item, const LedgerRowsModel::Row& row, const QPoint& pos);
 
+    // The slices of the class card, family frame and account card in a row.
+    static void paintCards(QPainter& painter, const QRect& item, const LedgerRowsModel::Row& row);
     // How a line row looks, given whether it is selected and hovered.
     static bool hasPencil(const LedgerRowsModel::Row& row);
     static QColor lineBackground(const LedgerRowsModel::Row& row, bool selected, bool hovered);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -511,6 +512,48 @@ TEST_F(AccountingViewTest, TruncatedLedgerShowsItsNotice)
               QStringLiteral("Affichage limité aux 1 premières lignes sur 4200 — filtrez par compte pour des soldes complets."));
 }
 
+
+// Most rows are lines inside cards that go on above and below them; there a
+// card is filled as a plain rectangle. It must look exactly like the rounded
+// shape drawn with its corners out of the row.
+TEST(LedgerRowPaint, ACardGoingOnAboveAndBelowLooksLikeItsRoundedShape)
+{
+    using Span = LedgerRowsModel::Span;
+    const LedgerFamilyGroup family;
+    const QRect item(0, 0, 640, LedgerRowsModel::kLineHeight + LedgerRowsModel::kLineSpacing);
+    // The rectangle the delegate gives a card that goes on, as offsets: drawn through the rounded shape.
+    const Span beyond {true, -40, std::int16_t(item.height() + 40)};
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const bool inFamily : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("scale %1, %2").arg(scale).arg(inFamily ? "family" : "no family").toStdString());
+            LedgerRowsModel::Row through;
+            through.height = item.height();
+            through.classCard = {true, LedgerRowsModel::kOutside, LedgerRowsModel::kOutside};
+            through.familyFrame = {inFamily, LedgerRowsModel::kOutside, LedgerRowsModel::kOutside};
+            through.accountCard = through.classCard;
+            through.family = inFamily ? &family : nullptr;
+            LedgerRowsModel::Row rounded = through;
+            rounded.classCard = beyond;
+            rounded.familyFrame = {inFamily, beyond.top, beyond.bottom};
+            rounded.accountCard = beyond;
+            const auto render = [&](const LedgerRowsModel::Row& row) {
+                QImage image(item.size() * scale, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(QColor(236, 240, 245));
+                QPainter painter(&image);
+                painter.setClipRect(item);
+                painter.setRenderHint(QPainter::Antialiasing);
+                LedgerRowDelegate::paintCards(painter, item, row);
+                painter.end();
+                return image;
+            };
+            const QImage fast = render(through);
+            EXPECT_EQ(fast, render(rounded));
+            // The class card's edge is drawn, not only the fills.
+            EXPECT_NE(fast.pixel(0, 10), fast.pixel(int(2 * scale), 10));
+        }
+    }
+}
 
 } // namespace
 } // namespace vermix::testing
