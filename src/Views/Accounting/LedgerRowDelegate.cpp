@@ -64,14 +64,16 @@ QRectF spanRect(const QRect& item, int left, int right, const LedgerRowsModel::S
 // A card that runs past both edges of the row: its rounded corners are out of
 // sight, and its part in the row is a plain rectangle, the same pixels as the
 // rounded shape at a fraction of the cost (most rows are lines inside cards).
-bool passesThrough(const LedgerRowsModel::Span& span)
+// Under a fractional scale the card's edges fall inside device pixels: the
+// rounded shape is drawn then.
+bool passesThrough(const QPainter& painter, const LedgerRowsModel::Span& span)
 {
-    return span.top == LedgerRowsModel::kOutside && span.bottom == LedgerRowsModel::kOutside;
+    return span.top == LedgerRowsModel::kOutside && span.bottom == LedgerRowsModel::kOutside && mapsWholePixels(painter);
 }
 
 void fillCard(QPainter& painter, const QRectF& card, const LedgerRowsModel::Span& span, qreal radius, const QColor& colour)
 {
-    if (passesThrough(span))
+    if (passesThrough(painter, span))
         painter.fillRect(card, colour);
     else
         painter.fillPath(continuousRoundedRect(card, radius), colour);
@@ -250,7 +252,7 @@ void LedgerRowDelegate::paintCards(QPainter& painter, const QRect& item, const R
 {
     const QRectF classCard = spanRect(item, item.left(), item.left() + item.width(), row.classCard);
     const QColor border = theme::black(0.05);
-    if (passesThrough(row.classCard)) {
+    if (passesThrough(painter, row.classCard)) {
         painter.fillRect(classCard, theme::white(0.4));
         painter.fillRect(QRectF(classCard.left(), classCard.top(), 1, classCard.height()), border);
         painter.fillRect(QRectF(classCard.right() - 1, classCard.top(), 1, classCard.height()), border);
@@ -446,7 +448,7 @@ void LedgerRowDelegate::paintLine(QPainter& painter, const QRect& item, const Ro
     const bool selected = m_vm && m_vm->selectedLineIds().count(line.lineId);
     const QColor background = lineBackground(row, selected, hovered);
     if (background.alpha() > 0)
-        painter.fillPath(continuousRoundedRect(QRectF(r), 8), background);
+        fillContinuousRoundedRect(painter, r, 8, background);
     if (!display.isLettered())
         drawSymbol(painter, QRectF(c.selection, r.top(), 12, r.height()), selectionSymbol(row, selected),
                    selected ? theme::accent() : theme::black(0.25), 11);

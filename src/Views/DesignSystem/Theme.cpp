@@ -230,11 +230,17 @@ void setTextColor(QWidget* widget, const QColor& colour)
 
 } // namespace theme
 
-QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
+namespace {
+
+// Where a continuous corner starts from its vertex (`reach`) and how far its
+// curve's handles sit from the vertex (`handle`); zero reach: square corners.
+struct ContinuousCorner {
+    qreal reach = 0;
+    qreal handle = 0;
+};
+
+ContinuousCorner continuousCorner(const QRectF& rect, qreal radius)
 {
-    QPainterPath path;
-    if (rect.isEmpty())
-        return path;
     // A continuous corner starts 1.528 radii from the vertex; its handles sit 0.2717 radii from
     // it, which puts the middle of the curve where a circular corner's would be.
     constexpr qreal kReach = 1.528;
@@ -242,10 +248,8 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     constexpr qreal kCircleHandle = 1.0 - 0.5523;
     const qreal wanted = std::max(0.0, radius) * kReach;
     const qreal limit = std::min(rect.width(), rect.height()) / 2.0;
-    if (wanted <= 0.0) {
-        path.addRect(rect);
-        return path;
-    }
+    if (wanted <= 0.0)
+        return {};
     qreal reach = wanted;
     qreal handleRatio = kContinuousHandle;
     if (wanted > limit) {
@@ -254,7 +258,23 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
         const qreal t = std::clamp((wanted - limit) / std::max(1e-6, wanted - std::max(0.0, radius)), 0.0, 1.0);
         handleRatio = kContinuousHandle + (kCircleHandle - kContinuousHandle) * t;
     }
-    const qreal c = reach * handleRatio;
+    return {reach, reach * handleRatio};
+}
+
+} // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    if (rect.isEmpty())
+        return path;
+    const ContinuousCorner corner = continuousCorner(rect, radius);
+    if (corner.reach <= 0.0) {
+        path.addRect(rect);
+        return path;
+    }
+    const qreal reach = corner.reach;
+    const qreal c = corner.handle;
     const qreal l = rect.left();
     const qreal t = rect.top();
     const qreal r = rect.right();
@@ -270,6 +290,53 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     path.cubicTo(l, t + c, l + c, t, l + reach, t);
     path.closeSubpath();
     return path;
+}
+
+bool mapsWholePixels(const QPainter& painter)
+{
+    const QTransform m = painter.deviceTransform();
+    const auto whole = [](qreal v) { return v == std::round(v); };
+    return m.type() <= QTransform::TxScale && m.m11() > 0 && m.m22() > 0 && whole(m.m11()) && whole(m.m22()) && whole(m.dx())
+        && whole(m.dy());
+}
+
+void fillContinuousRoundedRect(QPainter& painter, const QRect& rect, qreal radius, const QColor& colour)
+{
+    const QRectF shape(rect);
+    const ContinuousCorner corner = continuousCorner(shape, radius);
+    // Each end reaches past its corners by a pixel; between them the shape is
+    // the plain rectangle, straight edges on whole pixels.
+    const int end = int(std::ceil(corner.reach)) + 1;
+    if (shape.isEmpty() || corner.reach <= 0.0 || rect.width() <= 2 * end || !mapsWholePixels(painter)) {
+        painter.fillPath(continuousRoundedRect(shape, radius), colour);
+        return;
+    }
+    const qreal reach = corner.reach;
+    const qreal c = corner.handle;
+    const qreal l = shape.left();
+    const qreal t = shape.top();
+    const qreal r = shape.right();
+    const qreal b = shape.bottom();
+    // The ends' curves run as in the whole shape, so that they are flattened alike.
+    QPainterPath left;
+    left.moveTo(l + end, b);
+    left.lineTo(l + reach, b);
+    left.cubicTo(l + c, b, l, b - c, l, b - reach);
+    left.lineTo(l, t + reach);
+    left.cubicTo(l, t + c, l + c, t, l + reach, t);
+    left.lineTo(l + end, t);
+    left.closeSubpath();
+    QPainterPath right;
+    right.moveTo(r - end, t);
+    right.lineTo(r - reach, t);
+    right.cubicTo(r - c, t, r, t + c, r, t + reach);
+    right.lineTo(r, b - reach);
+    right.cubicTo(r, b - c, r - c, b, r - reach, b);
+    right.lineTo(r - end, b);
+    right.closeSubpath();
+    painter.fillPath(left, colour);
+    painter.fillPath(right, colour);
+    painter.fillRect(QRect(rect.left() + end, rect.top(), rect.width() - 2 * end, rect.height()), colour);
 }
 
 namespace {

@@ -101,6 +101,16 @@ void setTextColor(QWidget* widget, const QColor& colour);
 // corner starts about 1.5 × radius from the vertex. The radius shrinks to fit small rectangles.
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 
+// Whether the painter puts whole pixels of its own onto whole pixels of its
+// device (an integer scale, such as 1x or 2x, and a whole-pixel offset).
+bool mapsWholePixels(const QPainter& painter);
+
+// Fills continuousRoundedRect(rect, radius), `rect` on whole pixels: the same
+// pixels as filling the path, faster for wide shapes such as list rows. Qt
+// rasterises a whole path with curves at a fixed cost several times that of
+// its two ends and a plain rectangle. Under a fractional scale, the path.
+void fillContinuousRoundedRect(QPainter& painter, const QRect& rect, qreal radius, const QColor& colour);
+
 // A widget's own drawing kept as a picture, drawn again only when the widget's size, its pixel
 // ratio or `look` (whatever else the drawing depends on) changes: widgets over the backdrop are
 // repainted on every one of its frames. The picture is never larger than the widget's window: a

@@ -523,7 +523,7 @@ TEST(LedgerRowPaint, ACardGoingOnAboveAndBelowLooksLikeItsRoundedShape)
     const QRect item(0, 0, 640, LedgerRowsModel::kLineHeight + LedgerRowsModel::kLineSpacing);
     // The rectangle the delegate gives a card that goes on, as offsets: drawn through the rounded shape.
     const Span beyond {true, -40, std::int16_t(item.height() + 40)};
-    for (const qreal scale : {1.0, 2.0}) {
+    for (const qreal scale : {1.0, 2.0, 1.5}) {
         for (const bool inFamily : {false, true}) {
             SCOPED_TRACE(QStringLiteral("scale %1, %2").arg(scale).arg(inFamily ? "family" : "no family").toStdString());
             LedgerRowsModel::Row through;

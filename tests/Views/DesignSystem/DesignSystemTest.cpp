@@ -783,3 +783,38 @@ TEST(ContinuousRoundedRect, StaysInsideItsRectangle)
         EXPECT_EQ(path.contains(c.rect.topLeft() + QPointF(0.5, 0.5)), c.radius == 0) << c.radius;
     }
 }
+
+// Filled in parts (two rounded ends and the rectangle between), a rounded
+// rectangle on whole pixels is the same pixels as its path filled whole, at
+// any scale, for wide rows, tall cards, capsules and shapes too narrow to part.
+TEST(DesignSystem, ARoundedRectFilledInPartsIsThePathFilledWhole)
+{
+    struct Case {
+        QRect rect;
+        qreal radius;
+    };
+    const Case cases[] = {{{17, 3, 1100, 28}, 8}, {{0, 0, 640, 30}, 8},   {{5, 2, 300, 61}, 16}, {{3, 1, 90, 22}, 11},
+                          {{2, 2, 40, 28}, 8},    {{1, 1, 500, 26}, 0},   {{0, 5, 200, 9}, 12}};
+    const QColor colours[] = {QColor(0, 0, 0, 5), QColor(10, 132, 255, 31), QColor(255, 255, 255, 140), QColor(20, 30, 40)};
+    for (const qreal scale : {1.0, 2.0, 1.5}) {
+        for (const Case& c : cases) {
+            for (const QColor& colour : colours) {
+                const auto render = [&](bool parts) {
+                    QImage image(QSize(1200, 80) * scale, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(scale);
+                    image.fill(QColor(236, 240, 245));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    if (parts)
+                        fillContinuousRoundedRect(painter, c.rect, c.radius, colour);
+                    else
+                        painter.fillPath(continuousRoundedRect(QRectF(c.rect), c.radius), colour);
+                    painter.end();
+                    return image;
+                };
+                EXPECT_EQ(render(true), render(false)) << c.rect.width() << "x" << c.rect.height() << " radius " << c.radius
+                                                       << " scale " << scale << " alpha " << colour.alpha();
+            }
+        }
+    }
+}
