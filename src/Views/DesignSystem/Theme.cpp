@@ -232,15 +232,23 @@ void setTextColor(QWidget* widget, const QColor& colour)
 
 namespace {
 
-// Where a continuous corner starts from its vertex (`reach`) and how far its
-// curve's handles sit from the vertex (`handle`); zero reach: square corners.
-struct ContinuousCorner {
+// The corners of a continuous rounded rectangle: each starts `reach` from its
+// vertex, with its curve's handles `handle` from it; zero reach: square corners.
+// Each corner is drawn from the edge before it to the edge after it, clockwise.
+struct ContinuousCorners {
+    qreal l = 0, t = 0, r = 0, b = 0;
     qreal reach = 0;
     qreal handle = 0;
+
+    void topRight(QPainterPath& path) const { path.cubicTo(r - handle, t, r, t + handle, r, t + reach); }
+    void bottomRight(QPainterPath& path) const { path.cubicTo(r, b - handle, r - handle, b, r - reach, b); }
+    void bottomLeft(QPainterPath& path) const { path.cubicTo(l + handle, b, l, b - handle, l, b - reach); }
+    void topLeft(QPainterPath& path) const { path.cubicTo(l, t + handle, l + handle, t, l + reach, t); }
 };
 
-ContinuousCorner continuousCorner(const QRectF& rect, qreal radius)
+ContinuousCorners continuousCorners(const QRectF& rect, qreal radius)
 {
+    ContinuousCorners corners {rect.left(), rect.top(), rect.right(), rect.bottom()};
     // A continuous corner starts 1.528 radii from the vertex; its handles sit 0.2717 radii from
     // it, which puts the middle of the curve where a circular corner's would be.
     constexpr qreal kReach = 1.528;
@@ -249,7 +257,7 @@ ContinuousCorner continuousCorner(const QRectF& rect, qreal radius)
     const qreal wanted = std::max(0.0, radius) * kReach;
     const qreal limit = std::min(rect.width(), rect.height()) / 2.0;
     if (wanted <= 0.0)
-        return {};
+        return corners;
     qreal reach = wanted;
     qreal handleRatio = kContinuousHandle;
     if (wanted > limit) {
@@ -258,7 +266,9 @@ ContinuousCorner continuousCorner(const QRectF& rect, qreal radius)
         const qreal t = std::clamp((wanted - limit) / std::max(1e-6, wanted - std::max(0.0, radius)), 0.0, 1.0);
         handleRatio = kContinuousHandle + (kCircleHandle - kContinuousHandle) * t;
     }
-    return {reach, reach * handleRatio};
+    corners.reach = reach;
+    corners.handle = reach * handleRatio;
+    return corners;
 }
 
 } // namespace
@@ -268,26 +278,20 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     QPainterPath path;
     if (rect.isEmpty())
         return path;
-    const ContinuousCorner corner = continuousCorner(rect, radius);
-    if (corner.reach <= 0.0) {
+    const ContinuousCorners k = continuousCorners(rect, radius);
+    if (k.reach <= 0.0) {
         path.addRect(rect);
         return path;
     }
-    const qreal reach = corner.reach;
-    const qreal c = corner.handle;
-    const qreal l = rect.left();
-    const qreal t = rect.top();
-    const qreal r = rect.right();
-    const qreal b = rect.bottom();
-    path.moveTo(l + reach, t);
-    path.lineTo(r - reach, t);
-    path.cubicTo(r - c, t, r, t + c, r, t + reach);
-    path.lineTo(r, b - reach);
-    path.cubicTo(r, b - c, r - c, b, r - reach, b);
-    path.lineTo(l + reach, b);
-    path.cubicTo(l + c, b, l, b - c, l, b - reach);
-    path.lineTo(l, t + reach);
-    path.cubicTo(l, t + c, l + c, t, l + reach, t);
+    path.moveTo(k.l + k.reach, k.t);
+    path.lineTo(k.r - k.reach, k.t);
+    k.topRight(path);
+    path.lineTo(k.r, k.b - k.reach);
+    k.bottomRight(path);
+    path.lineTo(k.l + k.reach, k.b);
+    k.bottomLeft(path);
+    path.lineTo(k.l, k.t + k.reach);
+    k.topLeft(path);
     path.closeSubpath();
     return path;
 }
@@ -303,36 +307,30 @@ bool mapsWholePixels(const QPainter& painter)
 void fillContinuousRoundedRect(QPainter& painter, const QRect& rect, qreal radius, const QColor& colour)
 {
     const QRectF shape(rect);
-    const ContinuousCorner corner = continuousCorner(shape, radius);
+    const ContinuousCorners k = continuousCorners(shape, radius);
     // Each end reaches past its corners by a pixel; between them the shape is
     // the plain rectangle, straight edges on whole pixels.
-    const int end = int(std::ceil(corner.reach)) + 1;
-    if (shape.isEmpty() || corner.reach <= 0.0 || rect.width() <= 2 * end || !mapsWholePixels(painter)) {
+    const int end = int(std::ceil(k.reach)) + 1;
+    if (shape.isEmpty() || k.reach <= 0.0 || rect.width() <= 2 * end || !mapsWholePixels(painter)) {
         painter.fillPath(continuousRoundedRect(shape, radius), colour);
         return;
     }
-    const qreal reach = corner.reach;
-    const qreal c = corner.handle;
-    const qreal l = shape.left();
-    const qreal t = shape.top();
-    const qreal r = shape.right();
-    const qreal b = shape.bottom();
-    // The ends' curves run as in the whole shape, so that they are flattened alike.
+    // The ends' corners are drawn as in the whole shape, so that they are flattened alike.
     QPainterPath left;
-    left.moveTo(l + end, b);
-    left.lineTo(l + reach, b);
-    left.cubicTo(l + c, b, l, b - c, l, b - reach);
-    left.lineTo(l, t + reach);
-    left.cubicTo(l, t + c, l + c, t, l + reach, t);
-    left.lineTo(l + end, t);
+    left.moveTo(k.l + end, k.b);
+    left.lineTo(k.l + k.reach, k.b);
+    k.bottomLeft(left);
+    left.lineTo(k.l, k.t + k.reach);
+    k.topLeft(left);
+    left.lineTo(k.l + end, k.t);
     left.closeSubpath();
     QPainterPath right;
-    right.moveTo(r - end, t);
-    right.lineTo(r - reach, t);
-    right.cubicTo(r - c, t, r, t + c, r, t + reach);
-    right.lineTo(r, b - reach);
-    right.cubicTo(r, b - c, r - c, b, r - reach, b);
-    right.lineTo(r - end, b);
+    right.moveTo(k.r - end, k.t);
+    right.lineTo(k.r - k.reach, k.t);
+    k.topRight(right);
+    right.lineTo(k.r, k.b - k.reach);
+    k.bottomRight(right);
+    right.lineTo(k.r - end, k.b);
     right.closeSubpath();
     painter.fillPath(left, colour);
     painter.fillPath(right, colour);
