@@ -275,16 +275,20 @@ void BM_BytesToFirstPaint(benchmark::State& state)
             show();
             return double(clock.nsecsElapsed()) / 1e6;
         };
+        const auto runLedger = [&] {
+            ledgerMs = timed([&] { s.showLedger(bytes); });
+            settle(s);
+        };
+        const auto runTable = [&] {
+            tableMs = timed([&] { s.showTable(bytes); });
+            settle(s);
+        };
         if (ledgerFirst) {
-            ledgerMs = timed([&] { s.showLedger(bytes); });
-            settle(s);
-            tableMs = timed([&] { s.showTable(bytes); });
-            settle(s);
+            runLedger();
+            runTable();
         } else {
-            tableMs = timed([&] { s.showTable(bytes); });
-            settle(s);
-            ledgerMs = timed([&] { s.showLedger(bytes); });
-            settle(s);
+            runTable();
+            runLedger();
         }
         ledgerFirst = !ledgerFirst;
         state.SetIterationTime(ledgerMs / 1000.0);

@@ -65,15 +65,15 @@ QRectF spanRect(const QRect& item, int left, int right, const LedgerRowsModel::S
 // sight, and its part in the row is a plain rectangle, the same pixels as the
 // rounded shape at a fraction of the cost (most rows are lines inside cards).
 // Under a fractional scale the card's edges fall inside device pixels: the
-// rounded shape is drawn then.
-bool passesThrough(const QPainter& painter, const LedgerRowsModel::Span& span)
+// rounded shape is drawn then (`wholePixels` false).
+bool passesThrough(const LedgerRowsModel::Span& span, bool wholePixels)
 {
-    return span.top == LedgerRowsModel::kOutside && span.bottom == LedgerRowsModel::kOutside && mapsWholePixels(painter);
+    return wholePixels && span.top == LedgerRowsModel::kOutside && span.bottom == LedgerRowsModel::kOutside;
 }
 
-void fillCard(QPainter& painter, const QRectF& card, const LedgerRowsModel::Span& span, qreal radius, const QColor& colour)
+void fillCard(QPainter& painter, const QRectF& card, bool plain, qreal radius, const QColor& colour)
 {
-    if (passesThrough(painter, span))
+    if (plain)
         painter.fillRect(card, colour);
     else
         painter.fillPath(continuousRoundedRect(card, radius), colour);
@@ -250,9 +250,10 @@ QString LedgerRowDelegate::partToolTip(const Row& row, Part part)
 // The slices of the cards the row sits in, outermost first.
 void LedgerRowDelegate::paintCards(QPainter& painter, const QRect& item, const Row& row)
 {
+    const bool wholePixels = mapsWholePixels(painter);
     const QRectF classCard = spanRect(item, item.left(), item.left() + item.width(), row.classCard);
     const QColor border = theme::black(0.05);
-    if (passesThrough(painter, row.classCard)) {
+    if (passesThrough(row.classCard, wholePixels)) {
         painter.fillRect(classCard, theme::white(0.4));
         painter.fillRect(QRectF(classCard.left(), classCard.top(), 1, classCard.height()), border);
         painter.fillRect(QRectF(classCard.right() - 1, classCard.top(), 1, classCard.height()), border);
@@ -264,13 +265,13 @@ void LedgerRowDelegate::paintCards(QPainter& painter, const QRect& item, const R
     }
     if (row.familyFrame.present) {
         const QRect frame = familyFrameRect(item);
-        fillCard(painter, spanRect(item, frame.left(), frame.left() + frame.width(), row.familyFrame), row.familyFrame, 12,
-                 theme::accent(0.035));
+        fillCard(painter, spanRect(item, frame.left(), frame.left() + frame.width(), row.familyFrame),
+                 passesThrough(row.familyFrame, wholePixels), 12, theme::accent(0.035));
     }
     if (row.accountCard.present) {
         const QRect card = accountCardRect(item, row);
-        fillCard(painter, spanRect(item, card.left(), card.left() + card.width(), row.accountCard), row.accountCard, 12,
-                 theme::white(0.55));
+        fillCard(painter, spanRect(item, card.left(), card.left() + card.width(), row.accountCard),
+                 passesThrough(row.accountCard, wholePixels), 12, theme::white(0.55));
     }
 }
 

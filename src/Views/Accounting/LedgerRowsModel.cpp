@@ -232,10 +232,11 @@ bool LedgerRowsModel::sameIdentity(const Row& a, const Row& b)
 // The entry of a row of the layout (gap included), trying `hint` and the one after it first.
 std::size_t LedgerRowsModel::Layout::entryOf(std::int32_t row, std::size_t hint) const
 {
-    if (hint < entries.size() && row >= entries[hint].first && row < entries[hint].first + entries[hint].count)
+    const auto covers = [&](std::size_t e) { return e < entries.size() && row >= entries[e].first && row < entries[e].first + entries[e].count; };
+    if (covers(hint))
         return hint;
     // The next entry first: rows are mostly read in order.
-    if (hint + 1 < entries.size() && row >= entries[hint + 1].first && row < entries[hint + 1].first + entries[hint + 1].count)
+    if (covers(hint + 1))
         return hint + 1;
     const auto it = std::upper_bound(entries.begin(), entries.end(), row,
                                      [](std::int32_t r, const Entry& e) { return r < e.first; });

@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/Backdrop.hpp"
 
 #include "Views/DesignSystem/DrawingSupport.hpp"
+#include "Views/DesignSystem/Theme.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -264,11 +265,9 @@ bool GlassBackdropRenderer::paintInPlace(QPainter& painter, const QRect& area, q
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return false;
     const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxScale || transform.m11() != dpr || transform.m22() != dpr || dpr != std::round(dpr))
+    if (!mapsWholePixels(painter) || transform.m11() != dpr || transform.m22() != dpr)
         return false;
     const QPointF topLeft = transform.map(QPointF(area.topLeft()));
-    if (topLeft.x() != std::round(topLeft.x()) || topLeft.y() != std::round(topLeft.y()))
-        return false;
 
     const QSize pixels(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))));
     const QPoint origin(int(topLeft.x()), int(topLeft.y()));
