@@ -4,6 +4,7 @@
 // third parties, the chart of accounts, fiscal years, the opening-balance
 // import and the classification of bank transactions.
 
+#include "Models/OptionalText.hpp"
 #include "Models/RecordSupport.hpp"
 
 #include <QtCore/QUuid>
@@ -13,13 +14,17 @@ namespace vermix {
 namespace accountingtext {
 
 // "label · party", or whichever of the two is not empty.
+inline std::string joinLabelAndParty(std::string_view label, std::string_view party)
+{
+    if (party.empty())
+        return std::string(label);
+    if (label.empty())
+        return std::string(party);
+    return std::string(label) + " · " + std::string(party);
+}
 inline std::string joinLabelAndParty(const std::string& label, const std::optional<std::string>& party)
 {
-    if (!party || party->empty())
-        return label;
-    if (label.empty())
-        return *party;
-    return label + " · " + *party;
+    return joinLabelAndParty(std::string_view(label), party ? std::string_view(*party) : std::string_view());
 }
 
 // "607000 - Achats"; the label only when present and not empty.
@@ -85,21 +90,22 @@ struct AccountingEntryRefListDto {
 };
 BOOST_DESCRIBE_STRUCT(AccountingEntryRefListDto, (), (entries))
 
+// Its texts are OptionalText: a general ledger can hold 100 000 lines.
 struct AccountingLedgerLineDto {
     std::int64_t lineId = 0;
     std::int64_t entryId = 0;
-    std::optional<std::string> entryDate;
+    OptionalText entryDate;
     std::int64_t entryNo = 0;
-    std::optional<std::string> journalCode;
-    std::optional<std::string> accountNumber;
-    std::optional<std::string> accountLabel;
-    std::optional<std::string> description;
-    std::optional<std::string> lineLabel;
-    std::optional<std::string> thirdPartyName;
+    OptionalText journalCode;
+    OptionalText accountNumber;
+    OptionalText accountLabel;
+    OptionalText description;
+    OptionalText lineLabel;
+    OptionalText thirdPartyName;
     double debit = 0;
     double credit = 0;
     double runningBalance = 0;
-    std::optional<std::string> letterCode;
+    OptionalText letterCode;
 
     // The line id is what lettering and moves send back; rows keep to it.
     std::int64_t identity() const { return lineId; }
@@ -107,8 +113,8 @@ struct AccountingLedgerLineDto {
     // A present line label wins, even empty; otherwise the entry's description.
     std::string labelDisplay() const
     {
-        const std::string base = lineLabel ? *lineLabel : description.value_or("");
-        return accountingtext::joinLabelAndParty(base, thirdPartyName);
+        const std::string_view base = lineLabel ? *lineLabel : description.value_or("");
+        return accountingtext::joinLabelAndParty(base, thirdPartyName.value_or(""));
     }
 };
 BOOST_DESCRIBE_STRUCT(AccountingLedgerLineDto, (),

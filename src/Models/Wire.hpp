@@ -5,6 +5,7 @@
 // declaration order). Records are plain structs described with Boost.Describe.
 
 #include "Models/FreshMemory.hpp"
+#include "Models/OptionalText.hpp"
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -80,6 +81,9 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+// Absent or a text, read and written as an optional text.
+template <>
+struct IsOptional<OptionalText> : std::true_type {};
 
 template <class T>
 struct IsVector : std::false_type {};

@@ -220,7 +220,7 @@ void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
 template <class T>
 void readFast(od::value value, T& out, KeyMode mode, int depth)
 {
-    if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    if constexpr (std::is_same_v<T, std::optional<std::string>> || std::is_same_v<T, OptionalText>) {
         // Texts are asked for first: most optional texts are present.
         std::string_view text;
         if (value.get_string().get(text) == simdjson::SUCCESS) {

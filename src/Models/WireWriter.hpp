@@ -58,7 +58,7 @@ void writeValue(std::string& out, const T& value, KeyMode mode, std::string_view
         if (!std::isfinite(value))
             throw WireWriteError(std::string(key));
         numtext::appendJsonNumber(out, static_cast<double>(value));
-    } else if constexpr (std::is_same_v<T, std::string>) {
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         appendJsonString(out, value);
     } else if constexpr (IsOptional<T>::value) {
         if (value)

@@ -21,11 +21,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vermix {
 
 // The one conversion between the records' UTF-8 strings and Qt's.
-inline QString qstr(const std::string& text) { return QString::fromStdString(text); }
+inline QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline QString qstr(const std::string& text) { return qstr(std::string_view(text)); }
+inline QString qstr(const char* text) { return qstr(std::string_view(text)); }
 inline std::string stdstr(const QString& text) { return text.toStdString(); }
 
 // The value of a server call, or the French text of its failure (the

@@ -56,7 +56,7 @@ TEST(AccountingModels, SampleBooksBalance)
     std::map<std::string, long long> running;
     std::set<std::int64_t> lineIds;
     for (const auto& line : *ledger.lines) {
-        long long& r = running[line.accountNumber.value()];
+        long long& r = running[line.accountNumber.str()];
         r += cents(line.debit) - cents(line.credit);
         EXPECT_EQ(r, cents(line.runningBalance)) << line.lineId;
         EXPECT_TRUE(lineIds.insert(line.identity()).second) << line.lineId;

@@ -75,7 +75,7 @@ TEST_F(AccountingViewTest, LedgerShowsClassesFamiliesAndTheOpenAccountsLines)
             EXPECT_FALSE(LedgerRowDelegate::hasPencil(r));
             EXPECT_FALSE(list()->partRect(lines[i], Part::badge).isEmpty());
             EXPECT_TRUE(LedgerRowDelegate::rowToolTip(r).isEmpty());
-            EXPECT_EQ(LedgerRowDelegate::badgeToolTip(r), QStringLiteral("Ligne lettrée (") + QString::fromStdString(*line.line().letterCode)
+            EXPECT_EQ(LedgerRowDelegate::badgeToolTip(r), QStringLiteral("Ligne lettrée (") + qstr(*line.line().letterCode)
                                                               + QStringLiteral(") — cliquer pour délettrer ce rapprochement."));
         } else {
             EXPECT_EQ(LedgerRowDelegate::selectionSymbol(r, false), QStringLiteral("square"));
