@@ -92,6 +92,8 @@ BOOST_DESCRIBE_STRUCT(AccountingEntryRefListDto, (), (entries))
 
 // Its texts are OptionalText: a general ledger can hold 100 000 lines.
 struct AccountingLedgerLineDto {
+    AccountingLedgerLineDto() noexcept {} // members set one by one: a new line is not zeroed whole first
+
     std::int64_t lineId = 0;
     std::int64_t entryId = 0;
     OptionalText entryDate;

@@ -1,5 +1,6 @@
 #include "Models/FreshMemory.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__GLIBC__)
@@ -13,6 +14,9 @@
 namespace vermix {
 
 namespace {
+
+// Below this, buffers are left to the heap as they are.
+constexpr std::size_t kLarge = std::size_t(4) << 20;
 
 void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
 {
@@ -55,11 +59,29 @@ void prefaultBuffer(void* data, std::size_t bytes) noexcept
 
 void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
 {
-    constexpr std::size_t kLarge = std::size_t(4) << 20;
     if (bytes < kLarge)
         return;
     adviseLargeBuffer(data, bytes);
     prefaultBuffer(data, bytes);
+}
+
+void FreshFill::start(void* data, std::size_t bytes, std::size_t written) noexcept
+{
+    m_data = static_cast<char*>(data);
+    m_bytes = bytes;
+    if (bytes < kLarge) {
+        m_ready = bytes; // small: left to the heap
+        return;
+    }
+    adviseLargeBuffer(data, bytes); // a hint only: nothing is faulted in by it
+    m_ready = written;
+}
+
+void FreshFill::advance(std::size_t written) noexcept
+{
+    const std::size_t end = std::min(m_bytes, std::max(written, m_ready + kLarge));
+    prefaultBuffer(m_data + m_ready, end - m_ready);
+    m_ready = end;
 }
 
 void fixLargeBlockLimits() noexcept

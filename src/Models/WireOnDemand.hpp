@@ -132,9 +132,11 @@ void readObjectFast(od::value value, T& out, KeyMode mode, int depth)
     std::array<bool, N> present {};
     std::size_t hint = 0;
     for (auto entry : object) {
-        od::field field;
-        if (std::move(entry).get(field) != simdjson::SUCCESS)
+        // Taken where it lies: a copy of the field reloads what was just stored
+        // in pieces, which stalls the walk on every member.
+        if (entry.error() != simdjson::SUCCESS)
             refuse();
+        od::field& field = entry.value_unsafe();
         int index = matchWrittenKey(table, field.key(), mode, hint);
         if (index < 0) {
             // Escapes in the name, another spelling, or a member no field takes.
@@ -173,47 +175,59 @@ template <class V>
 void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
 {
     using Item = typename V::value_type;
+    // The body's own list, or a list member of the body's record (a page of
+    // records): these are the large ones.
     const bool root = depth == 0;
+    const bool outer = depth <= 1;
     if (++depth > kFastMaxDepth)
         refuse();
     od::array array;
     if (value.get_array().get(array) != simdjson::SUCCESS)
         refuse();
     out.clear();
-    // A list inside a record is counted first (a walk over its tokens). The
-    // body's own list is not: its length is estimated from the bytes of its
-    // first item and the bytes left, which costs nothing, and trimmed at the
-    // end if the estimate was far too high.
-    if (!root) {
+    // A list deeper in the body is counted first (a walk over its tokens).
+    // An outer list's length is estimated instead, from the bytes of its first
+    // item and the bytes left in the body, which costs nothing. For the body's
+    // own list the estimate is close. A member list may be followed by other
+    // members, so its estimate is an upper bound, taken while it stays within
+    // twice the bytes left. Pages are faulted in as items arrive, and the list
+    // is trimmed at the end when the estimate was far too high.
+    FreshFill fill;
+    if (!outer) {
         std::size_t count = 0;
         if (array.count_elements().get(count) != simdjson::SUCCESS)
             refuse();
         out.reserve(count);
-        prepareLargeBuffer(out.data(), out.capacity() * sizeof(Item));
+        fill.start(out.data(), out.capacity() * sizeof(Item), 0);
     }
     const char* first = nullptr;
     for (auto element : array) {
         od::value item;
         if (std::move(element).get(item) != simdjson::SUCCESS)
             refuse();
-        if (root && out.size() <= 1) {
+        if (outer && out.size() <= 1) {
             const char* start = item.raw_json_token().data();
             if (out.empty()) {
                 first = start;
             } else if (start > first && t_fastBodyEnd > start) {
-                const std::size_t estimate = std::size_t(t_fastBodyEnd - first) / std::size_t(start - first);
-                out.reserve(estimate + estimate / 8 + 2); // items differ a little in length
-                prepareLargeBuffer(out.data(), out.capacity() * sizeof(Item));
+                const std::size_t left = std::size_t(t_fastBodyEnd - first);
+                const std::size_t estimate = left / std::size_t(start - first);
+                const std::size_t wanted = estimate + estimate / 8 + 2; // items differ a little in length
+                if (root || wanted <= (2 * left + (std::size_t(1) << 20)) / sizeof(Item)) {
+                    out.reserve(wanted);
+                    fill.start(out.data(), out.capacity() * sizeof(Item), out.size() * sizeof(Item));
+                }
             }
         }
         if (out.size() == out.capacity() && out.size() > 1) {
-            // Past the estimate: grow by half, the new block faulted in at once.
+            // Past the estimate: grow by half.
             out.reserve(out.size() + out.size() / 2);
-            prepareLargeBuffer(out.data(), out.capacity() * sizeof(Item));
+            fill.start(out.data(), out.capacity() * sizeof(Item), out.size() * sizeof(Item));
         }
+        fill.reach((out.size() + 1) * sizeof(Item));
         readFast(item, out.emplace_back(), mode, depth);
     }
-    if (root && out.capacity() > out.size() + out.size() / 2 + 64)
+    if (outer && out.capacity() > out.size() + out.size() / 2 + 64)
         out.shrink_to_fit();
 }
 

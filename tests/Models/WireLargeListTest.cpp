@@ -35,8 +35,17 @@ struct Page {
 };
 BOOST_DESCRIBE_STRUCT(Page, (), (total, rows))
 
+// A page whose list is followed by other members.
+struct NotedPage {
+    std::vector<Row> rows;
+    std::optional<std::string> note;
+    std::vector<Tag> tags;
+};
+BOOST_DESCRIBE_STRUCT(NotedPage, (), (rows, note, tags))
+
 } // namespace largelist
 
+using largelist::NotedPage;
 using largelist::Page;
 using largelist::Row;
 using largelist::Tag;
@@ -131,6 +140,50 @@ TEST(WireLargeList, ReadsWhatEachItemReadsAlone)
     const Page page = readRecord<Page>(R"({"total":20000,"rows":)" + body + "}");
     ASSERT_EQ(page.rows.size(), kRows);
     EXPECT_TRUE(vermix::testing::sameValue(page.rows, expected));
+}
+
+// Outer lists are sized from the bytes of their first item and the bytes
+// left in the body, which can be far off either way; the items must not be.
+TEST(WireLargeList, ReadsEveryItemWhateverTheFirstOneSuggests)
+{
+    struct Case {
+        const char* name;
+        std::size_t rows;
+        std::size_t firstLabel; // the first row's label length
+        std::size_t noteBytes;  // what follows the list in the page
+    };
+    const Case cases[] = {
+        {"a long first item", 5000, 20'000, 0},
+        {"a short first item, a long note after", 3, 0, 4'000'000},
+        {"many items, a long note after", 20'000, 0, 4'000'000},
+        {"one item", 1, 10, 100},
+        {"no item", 0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Row> rows;
+        for (std::size_t i = 0; i < c.rows; ++i)
+            rows.push_back(makeRow(i));
+        if (!rows.empty())
+            rows.front().label = std::string(c.firstLabel, 'x');
+        NotedPage page;
+        page.rows = rows;
+        page.note = std::string(c.noteBytes, 'n');
+        page.tags = {{"fin", 1.0}};
+        const std::string body = writeRecord(page);
+
+        const NotedPage read = readRecord<NotedPage>(body);
+        ASSERT_EQ(read.rows.size(), rows.size());
+        EXPECT_TRUE(vermix::testing::sameValue(read.rows, rows));
+        EXPECT_EQ(read.note, page.note);
+        EXPECT_TRUE(vermix::testing::sameValue(read.tags, page.tags));
+        // An estimate far above the count is given back.
+        EXPECT_LE(read.rows.capacity(), rows.size() + rows.size() / 2 + 64);
+
+        const std::vector<Row> list = readList<Row>(writeRecord(rows));
+        EXPECT_TRUE(vermix::testing::sameValue(list, rows));
+        EXPECT_LE(list.capacity(), rows.size() + rows.size() / 2 + 64);
+    }
 }
 
 TEST(WireLargeList, ReportsTheLowestFailingIndexWithItsPath)
