@@ -34,48 +34,74 @@ inline std::map<std::string, Throughput>& results()
     return r;
 }
 
-// Runs `body` once per iteration and records bytes and items per second.
-// `body` returns what it decoded: releasing it is timed apart (and left out
-// of the benchmark's own time), since the bare parse releases nothing.
+// Runs `body` once and records its time, bytes and items. `body` returns
+// what it decoded: releasing it is timed apart (and left out of the
+// benchmark's own time), since the bare parse releases nothing.
 template <class F>
-void measure(benchmark::State& state, const std::string& name, const std::string& bytes, double items, F&& body)
+void timeOnce(benchmark::State& state, Throughput& t, const std::string& bytes, double items, F&& body)
 {
     using Clock = std::chrono::steady_clock;
-    Throughput& t = results()[name];
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::optional result {body()};
-        const auto decoded = Clock::now();
-        benchmark::DoNotOptimize(*result);
-        state.PauseTiming();
-        const auto releaseStart = Clock::now();
-        result.reset();
-        t.releaseSeconds += std::chrono::duration<double>(Clock::now() - releaseStart).count();
-        state.ResumeTiming();
-        t.seconds += std::chrono::duration<double>(decoded - start).count();
-        t.bytes += double(bytes.size());
-        t.items += items;
-        t.runs += 1;
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(items));
+    const auto start = Clock::now();
+    std::optional result {body()};
+    const auto decoded = Clock::now();
+    benchmark::DoNotOptimize(*result);
+    state.PauseTiming();
+    const auto releaseStart = Clock::now();
+    result.reset();
+    t.releaseSeconds += std::chrono::duration<double>(Clock::now() - releaseStart).count();
+    state.ResumeTiming();
+    t.seconds += std::chrono::duration<double>(decoded - start).count();
+    t.bytes += double(bytes.size());
+    t.items += items;
+    t.runs += 1;
 }
 
-inline void bareParse(benchmark::State& state, const std::string& name, const std::string& bytes, double items)
-{
-    simdjson::dom::parser parser;
-    const simdjson::padded_string padded(bytes);
-    // The first parse sizes the parser's buffers; the decoders reuse a warm
-    // parser, so the bare parse is measured warm too.
-    simdjson::dom::element warm;
-    if (parser.parse(padded).get(warm) != simdjson::SUCCESS)
-        state.SkipWithError("parse failed");
-    measure(state, name, bytes, items, [&] {
+// The bare parse: simdjson's DOM over the same bytes, with a parser kept warm
+// from one body to the next, as the decoders keep theirs.
+class BareParse {
+public:
+    explicit BareParse(const std::string& bytes) : m_padded(bytes)
+    {
+        simdjson::dom::element warm; // the first parse sizes the parser's buffers
+        m_ok = m_parser.parse(m_padded).get(warm) == simdjson::SUCCESS;
+    }
+    bool ok() const { return m_ok; }
+    simdjson::dom::element operator()()
+    {
         simdjson::dom::element root;
-        if (parser.parse(padded).get(root) != simdjson::SUCCESS)
-            state.SkipWithError("parse failed");
+        if (m_parser.parse(m_padded).get(root) != simdjson::SUCCESS)
+            m_ok = false;
         return root;
-    });
+    }
+
+private:
+    simdjson::dom::parser m_parser;
+    simdjson::padded_string m_padded;
+    bool m_ok = true;
+};
+
+// A decoder and the bare parse of the same bytes, timed in turns within one
+// benchmark, so that a burst of load on the machine falls on both alike. The
+// order swaps every round: neither always finds the body warm from the other.
+template <class F>
+void measureAgainstBareParse(benchmark::State& state, const std::string& decodeName, const std::string& bareName,
+                             const std::string& bytes, double items, F&& decode)
+{
+    BareParse parse(bytes);
+    Throughput& ours = results()[decodeName];
+    Throughput& bare = results()[bareName];
+    bool decodeFirst = false;
+    for (auto _ : state) {
+        if (decodeFirst)
+            timeOnce(state, ours, bytes, items, decode);
+        timeOnce(state, bare, bytes, items, parse);
+        if (!decodeFirst)
+            timeOnce(state, ours, bytes, items, decode);
+        decodeFirst = !decodeFirst;
+    }
+    if (!parse.ok())
+        state.SkipWithError("parse failed");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()) * 2);
 }
 
 // The closing lines of a benchmark, one per goal, in the form scripts/bench.sh

@@ -2,7 +2,8 @@
 // the same bytes. Goal: decoding each list at no less than 0.6 x the bare
 // parse speed, on one thread (the reader never starts threads of its own).
 // Both keep their parser's buffers from one body to the next (the decoder
-// within a ParserBatch), so that both are measured on warm buffers.
+// within a ParserBatch), so that both are measured on warm buffers, and they
+// run in turns, so that the machine's load falls on both alike.
 
 #include "BenchSupport.hpp"
 
@@ -61,8 +62,9 @@ const std::string& monthBody()
 
 constexpr double kGoal = 0.6;
 
+// The decoder and the bare parse in turns (see measureAgainstBareParse).
 template <class T>
-void decodeList(benchmark::State& state, const std::string& name, const std::string& body)
+void decodeList(benchmark::State& state, const std::string& name, const std::string& bareName, const std::string& body)
 {
     const wire::ParserBatch batch;
     // The body in a buffer with room for the reader's padding, as the API
@@ -71,33 +73,21 @@ void decodeList(benchmark::State& state, const std::string& name, const std::str
     padded.reserve(body.size() + wire::kReadPadding);
     const auto read = [&] { return wire::readList<T>(padded, wire::KeyMode::Server, padded.capacity()); };
     const double items = double(read().size());
-    bench::measure(state, name, body, items, read);
+    bench::measureAgainstBareParse(state, name, bareName, body, items, read);
 }
 
-void BM_VatBoxesDecode(benchmark::State& state)
+void BM_VatBoxes(benchmark::State& state)
 {
-    decodeList<TvaBoxesDto>(state, "vat_boxes_decode", vatBody());
+    decodeList<TvaBoxesDto>(state, "vat_boxes_decode", "vat_boxes_bare_parse", vatBody());
 }
 
-void BM_VatBoxesBareParse(benchmark::State& state)
+void BM_ChartMonths(benchmark::State& state)
 {
-    bench::bareParse(state, "vat_boxes_bare_parse", vatBody(), 0);
+    decodeList<ChartBar>(state, "chart_months_decode", "chart_months_bare_parse", monthBody());
 }
 
-void BM_ChartMonthsDecode(benchmark::State& state)
-{
-    decodeList<ChartBar>(state, "chart_months_decode", monthBody());
-}
-
-void BM_ChartMonthsBareParse(benchmark::State& state)
-{
-    bench::bareParse(state, "chart_months_bare_parse", monthBody(), 0);
-}
-
-BENCHMARK(BM_VatBoxesBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_VatBoxesDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ChartMonthsBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ChartMonthsDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VatBoxes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChartMonths)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

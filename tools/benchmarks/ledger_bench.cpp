@@ -128,7 +128,8 @@ Retained retainedAfterLargeBody()
     return r;
 }
 
-void BM_LedgerDecode(benchmark::State& state)
+// The decoder and the bare parse in turns (see measureAgainstBareParse).
+void BM_LedgerDecodeAndBareParse(benchmark::State& state)
 {
     const std::string& body = ledgerBody();
     const wire::ParserBatch batch;
@@ -140,16 +141,10 @@ void BM_LedgerDecode(benchmark::State& state)
     // One read first sizes the batch's parser buffers, as the bare parse does
     // with its own parser before it is measured.
     benchmark::DoNotOptimize(read());
-    bench::measure(state, "ledger_decode", body, double(kLines), read);
+    bench::measureAgainstBareParse(state, "ledger_decode", "ledger_bare_parse", body, double(kLines), read);
 }
 
-void BM_LedgerBareParse(benchmark::State& state)
-{
-    bench::bareParse(state, "ledger_bare_parse", ledgerBody(), double(kLines));
-}
-
-BENCHMARK(BM_LedgerBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LedgerDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LedgerDecodeAndBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
