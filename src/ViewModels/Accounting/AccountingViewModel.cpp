@@ -280,7 +280,11 @@ QCoro::Task<> AccountingViewModel::loadLedger()
             auto lines = std::make_shared<const LedgerLines>(std::move(ledger.value->lines).value_or(LedgerLines {}));
             std::vector<LedgerClassGroup> groups;
             if (lines->size() > kBackgroundGroupingLines) {
-                groups = co_await QtConcurrent::run([lines] { return groupLedger(lines); });
+                // A named future: GCC destroyed the temporary one of
+                // `co_await QtConcurrent::run(…)` twice, and the results it
+                // shared with the awaiting watcher with it.
+                const QFuture<std::vector<LedgerClassGroup>> grouping = QtConcurrent::run([lines] { return groupLedger(lines); });
+                groups = co_await grouping;
                 if (!self)
                     co_return;
                 if (!loads().isCurrent(token, kLedgerLoad))
