@@ -4,6 +4,8 @@
 // driver can print decode speed as a fraction of simdjson's bare parse, the
 // resident memory of the process, and the closing goal lines.
 
+#include "Models/WireReader.hpp"
+
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -83,10 +85,20 @@ private:
 // A decoder and the bare parse of the same bytes, timed in turns within one
 // benchmark, so that a burst of load on the machine falls on both alike. The
 // order swaps every round: neither always finds the body warm from the other.
-template <class F>
+// `read(body, readable)` decodes the body the way the API client reads an
+// answer: from a buffer with room for the reader's padding (the bare parse
+// gets its padded copy the same way), with the parser's buffers kept from one
+// body to the next by a ParserBatch. Its first read sizes those buffers, as
+// the bare parse's first parse does, and gives `count(result)` items a body.
+template <class Read, class Count>
 void measureAgainstBareParse(benchmark::State& state, const std::string& decodeName, const std::string& bareName,
-                             const std::string& bytes, double items, F&& decode)
+                             const std::string& bytes, Read&& read, Count&& count)
 {
+    const vermix::wire::ParserBatch batch;
+    std::string padded = bytes;
+    padded.reserve(bytes.size() + vermix::wire::kReadPadding);
+    const auto decode = [&] { return read(std::string_view(padded), padded.capacity()); };
+    const double items = double(count(decode()));
     BareParse parse(bytes);
     Throughput& ours = results()[decodeName];
     Throughput& bare = results()[bareName];

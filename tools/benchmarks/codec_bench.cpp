@@ -66,14 +66,10 @@ constexpr double kGoal = 0.6;
 template <class T>
 void decodeList(benchmark::State& state, const std::string& name, const std::string& bareName, const std::string& body)
 {
-    const wire::ParserBatch batch;
-    // The body in a buffer with room for the reader's padding, as the API
-    // client reads answers (the bare parse gets its padded copy the same way).
-    std::string padded = body;
-    padded.reserve(body.size() + wire::kReadPadding);
-    const auto read = [&] { return wire::readList<T>(padded, wire::KeyMode::Server, padded.capacity()); };
-    const double items = double(read().size());
-    bench::measureAgainstBareParse(state, name, bareName, body, items, read);
+    bench::measureAgainstBareParse(
+        state, name, bareName, body,
+        [](std::string_view padded, std::size_t readable) { return wire::readList<T>(padded, wire::KeyMode::Server, readable); },
+        [](const std::vector<T>& list) { return list.size(); });
 }
 
 void BM_VatBoxes(benchmark::State& state)

@@ -131,17 +131,12 @@ Retained retainedAfterLargeBody()
 // The decoder and the bare parse in turns (see measureAgainstBareParse).
 void BM_LedgerDecodeAndBareParse(benchmark::State& state)
 {
-    const std::string& body = ledgerBody();
-    const wire::ParserBatch batch;
-    // The body in a buffer with room for the reader's padding, as the API
-    // client reads answers (the bare parse gets its padded copy the same way).
-    std::string padded = body;
-    padded.reserve(body.size() + wire::kReadPadding);
-    const auto read = [&] { return wire::readRecord<AccountingLedgerDto>(padded, wire::KeyMode::Server, padded.capacity()); };
-    // One read first sizes the batch's parser buffers, as the bare parse does
-    // with its own parser before it is measured.
-    benchmark::DoNotOptimize(read());
-    bench::measureAgainstBareParse(state, "ledger_decode", "ledger_bare_parse", body, double(kLines), read);
+    bench::measureAgainstBareParse(
+        state, "ledger_decode", "ledger_bare_parse", ledgerBody(),
+        [](std::string_view padded, std::size_t readable) {
+            return wire::readRecord<AccountingLedgerDto>(padded, wire::KeyMode::Server, readable);
+        },
+        [](const AccountingLedgerDto& ledger) { return ledger.lines ? ledger.lines->size() : 0; });
 }
 
 BENCHMARK(BM_LedgerDecodeAndBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
