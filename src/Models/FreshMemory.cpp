@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -55,7 +58,94 @@ void prefaultBuffer(void* data, std::size_t bytes) noexcept
 #endif
 }
 
+// From here on, a LargeBlock gets pages of its own.
+constexpr std::size_t kOwnPagesFrom = std::size_t(1) << 20;
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// Whole huge pages.
+std::size_t mappedLength(std::size_t bytes) noexcept
+{
+    return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
+// Fresh pages for `bytes` (rounded up to whole huge pages), aligned to a huge
+// page; nullptr where the system gives none.
+void* mapHugeAligned(std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes > std::numeric_limits<std::size_t>::max() / 2)
+        return nullptr;
+    const std::size_t length = mappedLength(bytes);
+    // One huge page more than needed, then what lies outside the aligned part is unmapped.
+    void* const mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    if (aligned > start)
+        (void)munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + length + kHugePageBytes;
+    if (end > aligned + length)
+        (void)munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+    void* const data = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    (void)madvise(data, length, MADV_HUGEPAGE); // only a hint
+#endif
+    prefaultBuffer(data, length);
+    return data;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
 } // namespace
+
+LargeBlock::LargeBlock(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    if (bytes >= kOwnPagesFrom) {
+        if (void* data = mapHugeAligned(bytes)) {
+            m_data = data;
+            m_mapped = mappedLength(bytes);
+            return;
+        }
+    }
+    m_data = ::operator new(bytes); // throws std::bad_alloc
+}
+
+LargeBlock::LargeBlock(LargeBlock&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+void LargeBlock::release() noexcept
+{
+    if (!m_data)
+        return;
+#if defined(__linux__)
+    if (m_mapped != 0) {
+        (void)munmap(m_data, m_mapped);
+        m_data = nullptr;
+        m_mapped = 0;
+        return;
+    }
+#endif
+    ::operator delete(m_data);
+    m_data = nullptr;
+}
 
 void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
 {

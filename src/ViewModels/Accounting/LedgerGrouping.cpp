@@ -197,10 +197,11 @@ void radixSort(std::span<LineKey> keys, LineKey* spare)
 // From this many lines, an account's lines are sorted by radix.
 constexpr std::size_t kRadixFrom = 128;
 
-// `spare()` gives room for as many keys as the largest account's.
+// `spare()` gives room for as many keys as the largest account's; the
+// account's display lines go to `shown`, at `at`.
 template <typename Spare>
 LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, Spare&& spare,
-                                const SharedLedgerLines& source)
+                                const SharedLedgerLines& source, const SharedDisplayLines& shown, std::size_t at)
 {
     const AccountingLedgerLineDto* records = source->data();
     // Date text first (a missing date is the empty text), then the entry
@@ -229,13 +230,14 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
     LedgerAccountGroup account;
     account.accountNumber = std::string(key);
     account.source = source;
-    account.lines.reserve(keys.size());
-    prepareLargeBuffer(account.lines.data(), account.lines.capacity() * sizeof(LedgerDisplayLine));
+    account.shown = shown;
+    LedgerDisplayLine* const lines = shown->data() + at;
     std::int64_t running = 0;
-    for (const LineKey& sorted : keys) {
-        running += sorted.net;
-        account.lines.push_back(LedgerDisplayLine {records + sorted.line, running});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        running += keys[i].net;
+        lines[i] = LedgerDisplayLine {records + keys[i].line, running};
     }
+    account.lines = std::span<const LedgerDisplayLine>(lines, keys.size());
     account.endingCents = running;
     if (!keys.empty() && records[keys.front().line].accountLabel)
         account.accountLabel = *records[keys.front().line].accountLabel;
@@ -457,14 +459,13 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     // 1. The lines in one stretch per thread, then the stretches' accounts
     // joined in the order they were met.
     // Written whole below: no zeroing first (fresh pages are slow to touch).
-    std::unique_ptr<LineKey[]> keys(new LineKey[n]);
-    prepareLargeBuffer(keys.get(), n * sizeof(LineKey));
+    LargeArray<LineKey> keys(n);
     std::vector<Stretch> stretches(threads);
     for (unsigned t = 0; t < threads; ++t) {
         stretches[t].from = n * t / threads;
         stretches[t].to = n * (t + 1) / threads;
     }
-    onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys.get()); });
+    onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys.data()); });
 
     std::vector<MetAccount> accounts;
     AccountIndex indexOf;
@@ -506,10 +507,9 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         begin[a + 1] = begin[a] + accounts[a].count;
         largest = std::max(largest, accounts[a].count);
     }
-    std::unique_ptr<LineKey[]> spare;
+    LargeArray<LineKey> spare;
     if (!together) {
-        spare.reset(new LineKey[n]);
-        prepareLargeBuffer(spare.get(), n * sizeof(LineKey));
+        spare = LargeArray<LineKey>(n);
         std::vector<std::uint32_t> at(begin.begin(), begin.end() - 1);
         std::vector<std::vector<std::uint32_t>> next(stretches.size()); // per stretch, per stretch account
         for (std::size_t t = 0; t < stretches.size(); ++t) {
@@ -525,7 +525,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
             for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
                 spare[to[keys[i].account]++] = keys[i];
         });
-        keys.swap(spare);
+        std::swap(keys, spare);
     }
 
     // 3. One group per account, in account-number order, the accounts shared
@@ -535,22 +535,22 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         order[i] = std::uint32_t(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
     std::vector<LedgerAccountGroup> built(order.size());
+    // Each account's display lines where its keys are.
+    const auto shown = std::make_shared<LargeArray<LedgerDisplayLine>>(n);
     std::atomic<std::size_t> nextAccount {0};
     onThreads(std::min<unsigned>(threads, unsigned(order.size())), [&](unsigned) {
-        std::unique_ptr<LineKey[]> own; // room for the radix sort when there is no spare array
+        LargeArray<LineKey> own; // room for the radix sort when there is no spare array
         for (std::size_t k; (k = nextAccount.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
             const std::uint32_t index = order[k];
             const auto spareRoom = [&]() -> LineKey* {
-                if (spare)
-                    return spare.get() + begin[index];
-                if (!own) {
-                    own.reset(new LineKey[largest]);
-                    prepareLargeBuffer(own.get(), largest * sizeof(LineKey));
-                }
-                return own.get();
+                if (spare.data())
+                    return spare.data() + begin[index];
+                if (!own.data())
+                    own = LargeArray<LineKey>(largest);
+                return own.data();
             };
-            const std::span<LineKey> members(keys.get() + begin[index], accounts[index].count);
-            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines);
+            const std::span<LineKey> members(keys.data() + begin[index], accounts[index].count);
+            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines, shown, begin[index]);
             built[k].debitCents = accounts[index].debitCents;
             built[k].creditCents = accounts[index].creditCents;
         }

@@ -7,13 +7,16 @@
 // Money is added up in whole cents: a double sum of 50.01 - 50.00 is not
 // 0.01, and float residue would show balanced accounts as "-0.00" in red.
 // The groups point into the line list they were built from and share its
-// ownership, so a copied account stays valid after the ledger is reloaded.
+// ownership, and the display lines' block, so a copied account stays valid
+// after the ledger is reloaded.
 
 #include "Models/AccountingModels.hpp"
+#include "Models/FreshMemory.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,14 +45,18 @@ struct LedgerDisplayLine {
     bool isLettered() const { return record->letterCode.has_value(); }
 };
 
+// The display lines of every account of one grouping, in one block.
+using SharedDisplayLines = std::shared_ptr<const LargeArray<LedgerDisplayLine>>;
+
 struct LedgerAccountGroup {
     std::string accountNumber;
     std::string accountLabel;
-    std::vector<LedgerDisplayLine> lines;
+    std::span<const LedgerDisplayLine> lines;
     std::int64_t debitCents = 0;
     std::int64_t creditCents = 0;
     std::int64_t endingCents = 0;
     SharedLedgerLines source; // owns the records `lines` point to
+    SharedDisplayLines shown; // owns `lines`
 
     double debitTotal() const { return fromCents(debitCents); }
     double creditTotal() const { return fromCents(creditCents); }

@@ -500,6 +500,25 @@ TEST(LedgerGroupingTest, CopiedAccountOutlivesTheGroupingItCameFrom)
     EXPECT_EQ(kept->lines[0].line().accountLabel, "Énergie");
 }
 
+// A ledger large enough for its display lines to get pages of their own.
+TEST(LedgerGroupingTest, CopiedAccountOfALargeLedgerOutlivesItsGrouping)
+{
+    constexpr int kLines = 70'000;
+    std::optional<LedgerAccountGroup> kept;
+    {
+        std::vector<L> rows;
+        rows.reserve(kLines);
+        for (int i = 0; i < kLines; ++i)
+            rows.push_back({i + 1, i % 2 ? "512000" : "606100", "2025-02-" + std::to_string(10 + (kLines - i) % 19), i, 1.25, 0});
+        auto groups = groupLedger(ledger(rows), 2);
+        kept = account(groups, "512000");
+    }
+    ASSERT_EQ(kept->lines.size(), std::size_t(kLines / 2));
+    EXPECT_EQ(kept->lines.back().balanceCents, std::int64_t(kLines / 2) * 125);
+    for (std::size_t i = 1; i < kept->lines.size(); ++i)
+        ASSERT_LE(kept->lines[i - 1].line().entryDate.value_or(""), kept->lines[i].line().entryDate.value_or(""));
+}
+
 TEST(LedgerGroupingTest, CentsRoundHalfAwayFromZero)
 {
     const std::vector<std::pair<double, std::int64_t>> cases {
