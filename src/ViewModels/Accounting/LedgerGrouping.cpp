@@ -18,22 +18,6 @@
 
 namespace vermix {
 
-std::int64_t toCents(double euros)
-{
-    // The wire reader refuses non-finite numbers; the clamp only keeps absurd
-    // magnitudes from overflowing.
-    constexpr double kLimit = 9.0e16;
-    const double cents = euros * 100.0;
-    if (!(cents < kLimit))
-        return std::int64_t(kLimit);
-    if (!(cents > -kLimit))
-        return -std::int64_t(kLimit);
-    // What llround gives, without its call: the part after the point is exact.
-    const auto whole = std::int64_t(cents);
-    const double rest = cents - double(whole);
-    return whole + (rest >= 0.5) - (rest <= -0.5);
-}
-
 std::string LedgerAccountGroup::displayName() const
 {
     if (accountLabel.empty())

@@ -26,8 +26,23 @@ namespace vermix {
 using LedgerLines = std::vector<AccountingLedgerLineDto>;
 using SharedLedgerLines = std::shared_ptr<const LedgerLines>;
 
-// An amount in euros as whole cents (rounded half away from zero).
-std::int64_t toCents(double euros);
+// An amount in euros as whole cents (rounded half away from zero). Inline:
+// grouping a ledger takes two per line.
+inline std::int64_t toCents(double euros)
+{
+    // The wire reader refuses non-finite numbers; the clamp only keeps absurd
+    // magnitudes from overflowing.
+    constexpr double kLimit = 9.0e16;
+    const double cents = euros * 100.0;
+    if (!(cents < kLimit))
+        return std::int64_t(kLimit);
+    if (!(cents > -kLimit))
+        return -std::int64_t(kLimit);
+    // What llround gives, without its call: the part after the point is exact.
+    const auto whole = std::int64_t(cents);
+    const double rest = cents - double(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
 inline double fromCents(std::int64_t cents) { return double(cents) / 100.0; }
 
 // The account key of lines that carry no account number: an em dash.
