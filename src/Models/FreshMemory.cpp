@@ -1,6 +1,7 @@
 #include "Models/FreshMemory.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -105,6 +106,9 @@ LargeBlock::LargeBlock(std::size_t bytes)
 {
     if (bytes == 0)
         return;
+    // No object can be that large.
+    if (bytes > std::size_t(std::numeric_limits<std::ptrdiff_t>::max()))
+        throw std::bad_alloc();
     if (bytes >= kOwnPagesFrom) {
         if (void* data = mapHugeAligned(bytes)) {
             m_data = data;
