@@ -21,15 +21,19 @@ namespace {
 
 // Below this, buffers are left to the heap as they are.
 constexpr std::size_t kLarge = std::size_t(4) << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 
+std::uintptr_t hugePageUp(std::uintptr_t at) noexcept
+{
+    return (at + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Asks for huge pages over the whole huge pages inside [data, data + bytes).
 void adviseLargeBuffer(void* data, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    if (bytes < 2 * kHugePage)
-        return;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t begin = hugePageUp(start);
     const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
     if (end > begin)
         (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only a hint
@@ -61,41 +65,30 @@ void prefaultBuffer(void* data, std::size_t bytes) noexcept
 
 // From here on, a LargeBlock gets pages of its own.
 constexpr std::size_t kOwnPagesFrom = std::size_t(1) << 20;
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
-// Whole huge pages.
-std::size_t mappedLength(std::size_t bytes) noexcept
-{
-    return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-}
-
-// Fresh pages for `bytes` (rounded up to whole huge pages), aligned to a huge
-// page; nullptr where the system gives none.
-void* mapHugeAligned(std::size_t bytes) noexcept
+// Fresh pages for `length` bytes (whole huge pages), aligned to a huge page,
+// backed by huge pages where the system allows and faulted in; nullptr where
+// the system gives none.
+void* mapHugeAligned(std::size_t length) noexcept
 {
 #if defined(__linux__)
-    if (bytes > std::numeric_limits<std::size_t>::max() / 2)
-        return nullptr;
-    const std::size_t length = mappedLength(bytes);
     // One huge page more than needed, then what lies outside the aligned part is unmapped.
-    void* const mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    const std::uintptr_t aligned = hugePageUp(start);
     if (aligned > start)
         (void)munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + length + kHugePageBytes;
+    const std::uintptr_t end = start + length + kHugePage;
     if (end > aligned + length)
         (void)munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
     void* const data = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-    (void)madvise(data, length, MADV_HUGEPAGE); // only a hint
-#endif
+    adviseLargeBuffer(data, length);
     prefaultBuffer(data, length);
     return data;
 #else
-    (void)bytes;
+    (void)length;
     return nullptr;
 #endif
 }
@@ -110,9 +103,10 @@ LargeBlock::LargeBlock(std::size_t bytes)
     if (bytes > std::size_t(std::numeric_limits<std::ptrdiff_t>::max()))
         throw std::bad_alloc();
     if (bytes >= kOwnPagesFrom) {
-        if (void* data = mapHugeAligned(bytes)) {
+        const std::size_t length = std::size_t(hugePageUp(bytes)); // no overflow below the limit above
+        if (void* data = mapHugeAligned(length)) {
             m_data = data;
-            m_mapped = mappedLength(bytes);
+            m_mapped = length;
             return;
         }
     }

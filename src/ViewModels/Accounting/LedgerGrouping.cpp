@@ -520,7 +520,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
     std::vector<LedgerAccountGroup> built(order.size());
     // Each account's display lines where its keys are.
-    const auto shown = std::make_shared<LargeArray<LedgerDisplayLine>>(n);
+    const SharedDisplayLines shown = std::make_shared<const LargeArray<LedgerDisplayLine>>(n);
     std::atomic<std::size_t> nextAccount {0};
     onThreads(std::min<unsigned>(threads, unsigned(order.size())), [&](unsigned) {
         LargeArray<LineKey> own; // room for the radix sort when there is no spare array
