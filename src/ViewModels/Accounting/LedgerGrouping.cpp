@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <thread>
 #include <utility>
@@ -115,6 +117,11 @@ std::string_view dateKey(const AccountingLedgerLineDto& line)
 
 constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 
+std::int64_t netCents(const AccountingLedgerLineDto& line)
+{
+    return toCents(line.debit) - toCents(line.credit);
+}
+
 // A "yyyy-MM-dd" date as yyyymmdd + 1, and a missing or empty one as 0: for
 // such texts, integer order is text order. Any other text has no code.
 std::uint32_t dateCode(std::string_view date)
@@ -133,15 +140,19 @@ std::uint32_t dateCode(std::string_view date)
     return code + 1;
 }
 
-// What the sort of an account's lines needs, in a few bytes per line, so that
+// What the sort of an account's lines needs, in 16 bytes per line, so that
 // the records are read once, in memory order: the packed (date, entry number)
-// when both fit, the line's net amount in cents and its index in the list.
+// when both fit, the line's index in the list and its net amount in cents when
+// that fits in 32 bits (kLargeNet otherwise: read again from the record). Once
+// its account is sorted, each key's place takes the line's display line (of
+// the same size).
 struct LineKey {
     std::uint64_t order;
-    std::int64_t net;
     std::uint32_t line;
-    std::uint32_t account; // index in the accounts met, in list order
+    std::int32_t net;
 };
+constexpr std::int32_t kLargeNet = std::numeric_limits<std::int32_t>::min();
+static_assert(sizeof(LineKey) == sizeof(LedgerDisplayLine) && alignof(LineKey) == alignof(LedgerDisplayLine));
 
 bool packedBefore(const LineKey& a, const LineKey& b)
 {
@@ -181,11 +192,12 @@ void radixSort(std::span<LineKey> keys, LineKey* spare)
 // From this many lines, an account's lines are sorted by radix.
 constexpr std::size_t kRadixFrom = 128;
 
-// `spare()` gives room for as many keys as the largest account's; the
-// account's display lines go to `shown`, at `at`.
+// `spare()` gives room for as many keys as the largest account's. The
+// account's display lines are written over its keys, in order: key i is read
+// before line i takes its place.
 template <typename Spare>
 LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, Spare&& spare,
-                                const SharedLedgerLines& source, const SharedDisplayLines& shown, std::size_t at)
+                                const SharedLedgerLines& source, const SharedDisplayLines& shown)
 {
     const AccountingLedgerLineDto* records = source->data();
     // Date text first (a missing date is the empty text), then the entry
@@ -215,16 +227,17 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
     account.accountNumber = std::string(key);
     account.source = source;
     account.shown = shown;
-    LedgerDisplayLine* const lines = shown->data() + at;
+    if (!keys.empty() && records[keys.front().line].accountLabel)
+        account.accountLabel = *records[keys.front().line].accountLabel;
+    auto* const lines = reinterpret_cast<LedgerDisplayLine*>(keys.data());
     std::int64_t running = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        running += keys[i].net;
-        lines[i] = LedgerDisplayLine {records + keys[i].line, running};
+        const LineKey k = keys[i];
+        running += k.net != kLargeNet ? k.net : netCents(records[k.line]);
+        new (lines + i) LedgerDisplayLine {records + k.line, running};
     }
     account.lines = std::span<const LedgerDisplayLine>(lines, keys.size());
     account.endingCents = running;
-    if (!keys.empty() && records[keys.front().line].accountLabel)
-        account.accountLabel = *records[keys.front().line].accountLabel;
     return account;
 }
 
@@ -330,7 +343,7 @@ private:
 };
 
 // One stretch of the lines, read by one thread: the accounts in the order it
-// met them, and each line's key with the stretch's own account index.
+// met them; each line gets its key and its index among these accounts.
 struct Stretch {
     std::size_t from = 0;
     std::size_t to = 0;
@@ -344,7 +357,7 @@ struct Stretch {
 // by account is what costs on large ledgers): each line's account, sort key and
 // amount, and the accounts' totals. Lines of one account mostly come together,
 // so the account is looked up only when it changes.
-void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineKey* keys)
+void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineKey* keys, std::uint32_t* accountOf)
 {
     AccountIndex indexOf;
     std::string_view lastKey;
@@ -369,8 +382,10 @@ void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineK
         const std::uint32_t code = dateCode(dateKey(line));
         const bool fits = code != kNoCode && line.entryNo >= 0 && line.entryNo <= 0xFFFFFFFF;
         stretch.packed = stretch.packed && fits;
-        keys[i] = LineKey {fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0, debit - credit,
-                           std::uint32_t(i), lastIndex};
+        const std::int64_t net = debit - credit;
+        keys[i] = LineKey {fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0, std::uint32_t(i),
+                           net > kLargeNet && net <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(net) : kLargeNet};
+        accountOf[i] = lastIndex;
     }
 }
 
@@ -443,13 +458,15 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     // 1. The lines in one stretch per thread, then the stretches' accounts
     // joined in the order they were met.
     // Written whole below: no zeroing first (fresh pages are slow to touch).
-    LargeArray<LineKey> keys(n);
+    LargeBlock keyBlock(n * sizeof(LineKey));
+    LineKey* keys = static_cast<LineKey*>(keyBlock.data());
+    LargeArray<std::uint32_t> accountOf(n); // each line's index in its stretch's accounts
     std::vector<Stretch> stretches(threads);
     for (unsigned t = 0; t < threads; ++t) {
         stretches[t].from = n * t / threads;
         stretches[t].to = n * (t + 1) / threads;
     }
-    onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys.data()); });
+    onThreads(threads, [&](unsigned t) { readStretch(records, stretches[t], keys, accountOf.data()); });
 
     std::vector<MetAccount> accounts;
     AccountIndex indexOf;
@@ -476,13 +493,13 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
             }
             stretch.global.push_back(index);
         }
-        lastAccount = stretch.global[keys[stretch.to - 1].account];
+        lastAccount = stretch.global[accountOf[stretch.to - 1]];
     }
 
     // 2. The keys side by side per account, in list order (a counting sort),
     // unless the lines already came account by account, as the server sends
     // them. Read in order and written to one place per account, the keys
-    // move without waiting on memory; the old array is then spare room, at
+    // move without waiting on memory; the old block is then spare room, at
     // the same place for each account. Each thread moves its stretch's keys:
     // inside an account, the stretches' keys follow each other in list order.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
@@ -491,9 +508,11 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         begin[a + 1] = begin[a] + accounts[a].count;
         largest = std::max(largest, accounts[a].count);
     }
-    LargeArray<LineKey> spare;
+    LargeBlock spareBlock;
+    LineKey* spare = nullptr;
     if (!together) {
-        spare = LargeArray<LineKey>(n);
+        spareBlock = LargeBlock(n * sizeof(LineKey));
+        spare = static_cast<LineKey*>(spareBlock.data());
         std::vector<std::uint32_t> at(begin.begin(), begin.end() - 1);
         std::vector<std::vector<std::uint32_t>> next(stretches.size()); // per stretch, per stretch account
         for (std::size_t t = 0; t < stretches.size(); ++t) {
@@ -507,34 +526,34 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         onThreads(threads, [&](unsigned t) {
             std::vector<std::uint32_t>& to = next[t];
             for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
-                spare[to[keys[i].account]++] = keys[i];
+                spare[to[accountOf[i]]++] = keys[i];
         });
+        std::swap(keyBlock, spareBlock);
         std::swap(keys, spare);
     }
 
     // 3. One group per account, in account-number order, the accounts shared
-    // out among the threads.
+    // out among the threads. The keys' block then holds every display line.
     std::vector<std::uint32_t> order(accounts.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
     std::vector<LedgerAccountGroup> built(order.size());
-    // Each account's display lines where its keys are.
-    const SharedDisplayLines shown = std::make_shared<const LargeArray<LedgerDisplayLine>>(n);
+    const SharedDisplayLines shown = std::make_shared<const LargeBlock>(std::move(keyBlock));
     std::atomic<std::size_t> nextAccount {0};
     onThreads(std::min<unsigned>(threads, unsigned(order.size())), [&](unsigned) {
-        LargeArray<LineKey> own; // room for the radix sort when there is no spare array
+        LargeArray<LineKey> own; // room for the radix sort when there is no spare block
         for (std::size_t k; (k = nextAccount.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
             const std::uint32_t index = order[k];
             const auto spareRoom = [&]() -> LineKey* {
-                if (spare.data())
-                    return spare.data() + begin[index];
+                if (spare)
+                    return spare + begin[index];
                 if (!own.data())
                     own = LargeArray<LineKey>(largest);
                 return own.data();
             };
-            const std::span<LineKey> members(keys.data() + begin[index], accounts[index].count);
-            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines, shown, begin[index]);
+            const std::span<LineKey> members(keys + begin[index], accounts[index].count);
+            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines, shown);
             built[k].debitCents = accounts[index].debitCents;
             built[k].creditCents = accounts[index].creditCents;
         }

@@ -60,8 +60,9 @@ struct LedgerDisplayLine {
     bool isLettered() const { return record->letterCode.has_value(); }
 };
 
-// The display lines of every account of one grouping, in one block.
-using SharedDisplayLines = std::shared_ptr<const LargeArray<LedgerDisplayLine>>;
+// The display lines of every account of one grouping, in one block (each
+// written over its line's sort key once the account is sorted).
+using SharedDisplayLines = std::shared_ptr<const LargeBlock>;
 
 struct LedgerAccountGroup {
     std::string accountNumber;

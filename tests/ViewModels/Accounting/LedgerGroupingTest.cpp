@@ -440,6 +440,9 @@ TEST(LedgerGroupingTest, RunningBalancesAndTotalsAreExactToTheCent)
                        {0, 1}},
          0, 100, 100},
         {"negative amounts", {{-12.5, 0}}, -1250, -1250, 0},
+        // Lines of more than 2^31 cents either way, and one of exactly -2^31.
+        {"lines beyond 21 million euros", {{30'000'000.01, 0}, {0, 21'474'836.48}, {-25'000'000, 0}, {21'474'836.47, 0}},
+         500'000'000, 2'647'483'648, 2'147'483'648},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
