@@ -258,35 +258,46 @@ struct MetAccount {
 // and compared as such: hashing and comparing bytes cost more than the rest of
 // reading a line when lines come in no account order.
 class AccountIndex {
+    struct Words {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+    };
+
 public:
+    // A number with its words, read once.
+    struct Key {
+        explicit Key(std::string_view text = {}) : words(wordsOf(text)), text(text) {}
+        bool operator==(const Key& other) const
+        {
+            return words.a == other.words.a && words.b == other.words.b && text.size() == other.text.size()
+                && (text.size() <= 16 || text == other.text);
+        }
+
+        Words words;
+        std::string_view text;
+    };
+
     // The account's index, and whether it is new (it then gets `next`).
-    std::pair<std::uint32_t, bool> find(std::string_view key, std::uint32_t next)
+    std::pair<std::uint32_t, bool> find(const Key& key, std::uint32_t next)
     {
-        const Words words = wordsOf(key);
         if (2 * (m_used + 1) > m_slots.size())
             grow();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hashOf(words, key.size()) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hashOf(key.words, key.text.size()) & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
             if (slot.index == kEmpty) {
-                slot = Slot {words, key, next};
+                slot = Slot {key, next};
                 ++m_used;
                 return {next, true};
             }
-            if (slot.words.a == words.a && slot.words.b == words.b && slot.key.size() == key.size()
-                && (key.size() <= 16 || slot.key == key))
+            if (slot.key == key)
                 return {slot.index, false};
         }
     }
 
 private:
-    struct Words {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-    };
     struct Slot {
-        Words words;
-        std::string_view key;
+        Key key;
         std::uint32_t index = kEmpty;
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
@@ -331,7 +342,7 @@ private:
         for (const Slot& slot : old) {
             if (slot.index == kEmpty)
                 continue;
-            std::size_t at = hashOf(slot.words, slot.key.size()) & mask;
+            std::size_t at = hashOf(slot.key.words, slot.key.text.size()) & mask;
             while (m_slots[at].index != kEmpty)
                 at = (at + 1) & mask;
             m_slots[at] = slot;
@@ -360,15 +371,15 @@ struct Stretch {
 void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineKey* keys, std::uint32_t* accountOf)
 {
     AccountIndex indexOf;
-    std::string_view lastKey;
+    AccountIndex::Key lastKey;
     std::uint32_t lastIndex = 0;
     for (std::size_t i = stretch.from; i < stretch.to; ++i) {
         const AccountingLedgerLineDto& line = records[i];
-        const std::string_view key = accountKey(line);
-        if (i == stretch.from || key != lastKey) {
+        const AccountIndex::Key key(accountKey(line));
+        if (i == stretch.from || !(key == lastKey)) {
             const auto [index, inserted] = indexOf.find(key, std::uint32_t(stretch.accounts.size()));
             if (inserted)
-                stretch.accounts.push_back(MetAccount {key});
+                stretch.accounts.push_back(MetAccount {key.text});
             stretch.together = stretch.together && inserted;
             lastKey = key;
             lastIndex = index;
@@ -480,7 +491,7 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         stretch.global.reserve(stretch.accounts.size());
         for (std::size_t a = 0; a < stretch.accounts.size(); ++a) {
             const MetAccount& met = stretch.accounts[a];
-            const auto [index, inserted] = indexOf.find(met.key, std::uint32_t(accounts.size()));
+            const auto [index, inserted] = indexOf.find(AccountIndex::Key(met.key), std::uint32_t(accounts.size()));
             if (inserted) {
                 accounts.push_back(met);
             } else {
