@@ -153,6 +153,12 @@ void prepareLargeBuffer(void* data, std::size_t bytes) noexcept
     prefaultBuffer(data, bytes);
 }
 
+void adviseHugePages(void* data, std::size_t bytes) noexcept
+{
+    if (bytes >= kLarge)
+        adviseLargeBuffer(data, bytes);
+}
+
 void FreshFill::start(void* data, std::size_t bytes, std::size_t written) noexcept
 {
     m_data = static_cast<char*>(data);

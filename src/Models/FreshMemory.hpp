@@ -12,6 +12,11 @@ namespace vermix {
 // records or keys pays most for. Nothing happens below a few megabytes.
 void prepareLargeBuffer(void* data, std::size_t bytes) noexcept;
 
+// Asks that the fresh pages of a large buffer, filled by code that cannot
+// prepare it (another library's), come as huge pages where the system allows.
+// A hint: nothing is faulted in. Nothing happens below a few megabytes.
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
 // For a large buffer filled from its start whose final size is only
 // estimated: pages are faulted in a few megabytes ahead of what is written,
 // never the whole reservation at once.
