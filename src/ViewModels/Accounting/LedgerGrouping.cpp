@@ -445,14 +445,15 @@ void onThreads(unsigned count, Work&& work)
 
 // Below this, one thread does it all; above it, each thread takes at least this many lines.
 constexpr std::size_t kLinesPerThread = 16'384;
-constexpr unsigned kMaxThreads = 4;
+constexpr unsigned kMaxThreads = 8;
 
 } // namespace
 
 std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines)
 {
     const std::size_t n = lines ? lines->size() : 0;
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    // Read once: glibc reads it from the system's files on every call.
+    static const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const auto threads = unsigned(std::clamp<std::size_t>(n / kLinesPerThread, 1, std::min(cores, kMaxThreads)));
     return groupLedger(lines, threads);
 }
