@@ -470,8 +470,9 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     // 1. The lines in one stretch per thread, then the stretches' accounts
     // joined in the order they were met.
     // Written whole below: no zeroing first (fresh pages are slow to touch).
+    const auto keysIn = [](const LargeBlock& block) { return static_cast<LineKey*>(block.data()); };
     LargeBlock keyBlock(n * sizeof(LineKey));
-    LineKey* keys = static_cast<LineKey*>(keyBlock.data());
+    LineKey* keys = keysIn(keyBlock);
     LargeArray<std::uint32_t> accountOf(n); // each line's index in its stretch's accounts
     std::vector<Stretch> stretches(threads);
     for (unsigned t = 0; t < threads; ++t) {
@@ -521,10 +522,9 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         largest = std::max(largest, accounts[a].count);
     }
     LargeBlock spareBlock;
-    LineKey* spare = nullptr;
     if (!together) {
         spareBlock = LargeBlock(n * sizeof(LineKey));
-        spare = static_cast<LineKey*>(spareBlock.data());
+        LineKey* const sorted = keysIn(spareBlock);
         std::vector<std::uint32_t> at(begin.begin(), begin.end() - 1);
         std::vector<std::vector<std::uint32_t>> next(stretches.size()); // per stretch, per stretch account
         for (std::size_t t = 0; t < stretches.size(); ++t) {
@@ -538,11 +538,12 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         onThreads(threads, [&](unsigned t) {
             std::vector<std::uint32_t>& to = next[t];
             for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
-                spare[to[accountOf[i]]++] = keys[i];
+                sorted[to[accountOf[i]]++] = keys[i];
         });
         std::swap(keyBlock, spareBlock);
-        std::swap(keys, spare);
+        keys = keysIn(keyBlock);
     }
+    LineKey* const spare = keysIn(spareBlock); // none when the lines came account by account
 
     // 3. One group per account, in account-number order, the accounts shared
     // out among the threads. The keys' block then holds every display line.
