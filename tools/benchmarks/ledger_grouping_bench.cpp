@@ -1,6 +1,8 @@
 // Grouping a general ledger on the client (classes, class-4 families,
 // accounts, date order, running balances in cents) for generated ledgers of
-// 10 000, 100 000 and 1 000 000 lines arriving in no particular order.
+// 10 000, 100 000 and 1 000 000 lines arriving in no particular order, up
+// to every account's lines sorted (an account is sorted when first read, on
+// the thread that reads it).
 // Goal: under 50 ms for 100 000 lines, as the application groups them (large
 // ledgers on a few threads), and growth no faster than n log n, measured on
 // one thread so that the threads do not hide it.
@@ -101,7 +103,11 @@ void groupLedgers(benchmark::State& state, unsigned threads)
     const long faultsBefore = minorFaults();
     for (auto _ : state) {
         auto groups = threads == 0 ? groupLedger(lines) : groupLedger(lines, threads);
-        accounts = allLedgerAccounts(groups).size();
+        // Every account's lines, which are sorted when first read: the whole work.
+        const std::vector<const LedgerAccountGroup*> all = allLedgerAccounts(groups);
+        for (const LedgerAccountGroup* account : all)
+            benchmark::DoNotOptimize(account->lines.data());
+        accounts = all.size();
         benchmark::DoNotOptimize(groups);
     }
     // Pages touched for the first time (slow on virtual machines), per 1000 lines.

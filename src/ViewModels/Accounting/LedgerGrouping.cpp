@@ -192,17 +192,13 @@ void radixSort(std::span<LineKey> keys, LineKey* spare)
 // From this many lines, an account's lines are sorted by radix.
 constexpr std::size_t kRadixFrom = 128;
 
-// `spare()` gives room for as many keys as the largest account's. The
-// account's display lines are written over its keys, in order: key i is read
-// before line i takes its place.
-template <typename Spare>
-LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, bool packed, Spare&& spare,
-                                const SharedLedgerLines& source, const SharedDisplayLines& shown)
-{
-    const AccountingLedgerLineDto* records = source->data();
-    // Date text first (a missing date is the empty text), then the entry
-    // number, then the list's order: a total order, so a plain sort is stable.
-    const auto before = [records](const LineKey& a, const LineKey& b) {
+// Date text first (a missing date is the empty text), then the entry number,
+// then the list's order: a total order, so a plain sort is stable.
+struct TextOrder {
+    const AccountingLedgerLineDto* records;
+
+    bool operator()(const LineKey& a, const LineKey& b) const
+    {
         const AccountingLedgerLineDto& la = records[a.line];
         const AccountingLedgerLineDto& lb = records[b.line];
         if (const int c = dateKey(la).compare(dateKey(lb)); c != 0)
@@ -210,25 +206,35 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
         if (la.entryNo != lb.entryNo)
             return la.entryNo < lb.entryNo;
         return a.line < b.line;
-    };
+    }
+};
+
+// Sorts an account's keys, then writes its display lines over them, in
+// order: key i is read before line i takes its place.
+void sortAccount(std::span<LineKey> keys, bool packed, const AccountingLedgerLineDto* records)
+{
     // The server usually sends each account already in date order.
     if (packed) {
-        if (std::is_sorted(keys.begin(), keys.end(), packedBefore))
-            ; // nothing to do
-        else if (keys.size() >= kRadixFrom)
-            radixSort(keys, spare());
-        else
+        if (std::is_sorted(keys.begin(), keys.end(), packedBefore)) {
+            // nothing to do
+        } else if (keys.size() >= kRadixFrom) {
+            LargeArray<LineKey> spare;
+            try {
+                spare = LargeArray<LineKey>(keys.size());
+            } catch (const std::bad_alloc&) {
+                // Read while painting: no room for the radix sort only makes it slower.
+            }
+            if (spare.data())
+                radixSort(keys, spare.data());
+            else
+                std::sort(keys.begin(), keys.end(), packedBefore);
+        } else {
             std::sort(keys.begin(), keys.end(), packedBefore);
-    } else if (!std::is_sorted(keys.begin(), keys.end(), before)) {
+        }
+    } else if (const TextOrder before {records}; !std::is_sorted(keys.begin(), keys.end(), before)) {
         std::sort(keys.begin(), keys.end(), before);
     }
 
-    LedgerAccountGroup account;
-    account.accountNumber = std::string(key);
-    account.source = source;
-    account.shown = shown;
-    if (!keys.empty() && records[keys.front().line].accountLabel)
-        account.accountLabel = *records[keys.front().line].accountLabel;
     auto* const lines = reinterpret_cast<LedgerDisplayLine*>(keys.data());
     std::int64_t running = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -236,12 +242,29 @@ LedgerAccountGroup buildAccount(std::string_view key, std::span<LineKey> keys, b
         running += k.net != kLargeNet ? k.net : netCents(records[k.line]);
         new (lines + i) LedgerDisplayLine {records + k.line, running};
     }
-    account.lines = std::span<const LedgerDisplayLine>(lines, keys.size());
-    account.endingCents = running;
-    return account;
 }
 
 } // namespace
+
+LedgerLineOrder::LedgerLineOrder(SharedLedgerLines source, LargeBlock keys, std::vector<std::uint32_t> begin, bool packed)
+    : m_source(std::move(source))
+    , m_keys(std::move(keys))
+    , m_begin(std::move(begin))
+    , m_packed(packed)
+    , m_sorted(std::make_unique<std::atomic<bool>[]>(m_begin.empty() ? 0 : m_begin.size() - 1))
+{
+}
+
+const LedgerDisplayLine* LedgerLineOrder::sort(std::uint32_t account) const
+{
+    const std::lock_guard lock(m_sorting);
+    LineKey* const keys = static_cast<LineKey*>(m_keys.data()) + m_begin[account];
+    if (!m_sorted[account].load(std::memory_order_relaxed)) {
+        sortAccount(std::span<LineKey>(keys, m_begin[account + 1] - m_begin[account]), m_packed, m_source->data());
+        m_sorted[account].store(true, std::memory_order_release);
+    }
+    return reinterpret_cast<const LedgerDisplayLine*>(keys);
+}
 
 namespace {
 
@@ -251,6 +274,10 @@ struct MetAccount {
     std::uint32_t count = 0;
     std::int64_t debitCents = 0;
     std::int64_t creditCents = 0;
+    // Its first line in (date, entry number) order, while keys are packed:
+    // it gives the account's label without sorting it.
+    std::uint64_t firstOrder = std::numeric_limits<std::uint64_t>::max();
+    std::uint32_t firstLine = 0;
 };
 
 // The accounts met so far, found by number. A number is read as two machine
@@ -394,8 +421,14 @@ void readStretch(const AccountingLedgerLineDto* records, Stretch& stretch, LineK
         const bool fits = code != kNoCode && line.entryNo >= 0 && line.entryNo <= 0xFFFFFFFF;
         stretch.packed = stretch.packed && fits;
         const std::int64_t net = debit - credit;
-        keys[i] = LineKey {fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0, std::uint32_t(i),
+        const std::uint64_t order = fits ? std::uint64_t(code) << 32 | std::uint64_t(line.entryNo) : 0;
+        keys[i] = LineKey {order, std::uint32_t(i),
                            net > kLargeNet && net <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(net) : kLargeNet};
+        // Lines come in list order: the first of equal keys stays.
+        if (order < account.firstOrder) {
+            account.firstOrder = order;
+            account.firstLine = std::uint32_t(i);
+        }
         accountOf[i] = lastIndex;
     }
 }
@@ -501,6 +534,11 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
                 account.count += met.count;
                 account.debitCents += met.debitCents;
                 account.creditCents += met.creditCents;
+                // Earlier stretches hold earlier lines: they keep ties.
+                if (met.firstOrder < account.firstOrder) {
+                    account.firstOrder = met.firstOrder;
+                    account.firstLine = met.firstLine;
+                }
                 // Met before: only the account the previous stretch ended on may go on here.
                 together = together && a == 0 && t > 0 && index == lastAccount;
             }
@@ -512,19 +550,14 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     // 2. The keys side by side per account, in list order (a counting sort),
     // unless the lines already came account by account, as the server sends
     // them. Read in order and written to one place per account, the keys
-    // move without waiting on memory; the old block is then spare room, at
-    // the same place for each account. Each thread moves its stretch's keys:
+    // move without waiting on memory. Each thread moves its stretch's keys:
     // inside an account, the stretches' keys follow each other in list order.
     std::vector<std::uint32_t> begin(accounts.size() + 1, 0);
-    std::uint32_t largest = 0;
-    for (std::size_t a = 0; a < accounts.size(); ++a) {
+    for (std::size_t a = 0; a < accounts.size(); ++a)
         begin[a + 1] = begin[a] + accounts[a].count;
-        largest = std::max(largest, accounts[a].count);
-    }
-    LargeBlock spareBlock;
     if (!together) {
-        spareBlock = LargeBlock(n * sizeof(LineKey));
-        LineKey* const sorted = keysIn(spareBlock);
+        LargeBlock sortedBlock(n * sizeof(LineKey));
+        LineKey* const sorted = keysIn(sortedBlock);
         std::vector<std::uint32_t> at(begin.begin(), begin.end() - 1);
         std::vector<std::vector<std::uint32_t>> next(stretches.size()); // per stretch, per stretch account
         for (std::size_t t = 0; t < stretches.size(); ++t) {
@@ -540,37 +573,41 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
             for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
                 sorted[to[accountOf[i]]++] = keys[i];
         });
-        std::swap(keyBlock, spareBlock);
+        keyBlock = std::move(sortedBlock); // the old keys given back now
         keys = keysIn(keyBlock);
     }
-    LineKey* const spare = keysIn(spareBlock); // none when the lines came account by account
 
-    // 3. One group per account, in account-number order, the accounts shared
-    // out among the threads. The keys' block then holds every display line.
+    // 3. One group per account, in account-number order. Each account's lines
+    // are sorted when first read; its label is that of its first line.
     std::vector<std::uint32_t> order(accounts.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
-    std::vector<LedgerAccountGroup> built(order.size());
-    const SharedDisplayLines shown = std::make_shared<const LargeBlock>(std::move(keyBlock));
-    std::atomic<std::size_t> nextAccount {0};
-    onThreads(std::min<unsigned>(threads, unsigned(order.size())), [&](unsigned) {
-        LargeArray<LineKey> own; // room for the radix sort when there is no spare block
-        for (std::size_t k; (k = nextAccount.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
-            const std::uint32_t index = order[k];
-            const auto spareRoom = [&]() -> LineKey* {
-                if (spare)
-                    return spare + begin[index];
-                if (!own.data())
-                    own = LargeArray<LineKey>(largest);
-                return own.data();
-            };
-            const std::span<LineKey> members(keys + begin[index], accounts[index].count);
-            built[k] = buildAccount(accounts[index].key, members, packed, spareRoom, lines, shown);
-            built[k].debitCents = accounts[index].debitCents;
-            built[k].creditCents = accounts[index].creditCents;
+    std::vector<std::uint32_t> firstLine(accounts.size());
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
+        if (packed) {
+            firstLine[a] = accounts[a].firstLine;
+        } else {
+            const LineKey* const from = keys + begin[a];
+            firstLine[a] = std::min_element(from, from + accounts[a].count, TextOrder {records})->line;
         }
-    });
+    }
+    const auto lineOrder = std::make_shared<const LedgerLineOrder>(lines, std::move(keyBlock), std::move(begin), packed);
+    std::vector<LedgerAccountGroup> built(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t index = order[k];
+        const MetAccount& met = accounts[index];
+        LedgerAccountGroup& account = built[k];
+        account.accountNumber = std::string(met.key);
+        if (const OptionalText& label = records[firstLine[index]].accountLabel)
+            account.accountLabel = std::string(*label);
+        account.lines = LedgerAccountLines(lineOrder, index, met.count);
+        account.debitCents = met.debitCents;
+        account.creditCents = met.creditCents;
+        // What the running balance ends on: every line adds its debit and takes its credit, in cents.
+        account.endingCents = met.debitCents - met.creditCents;
+        account.source = lines;
+    }
 
     // 4. Classes ascending; accounts arrive in number order, so a class and
     // its families fill in that order too.

@@ -13,8 +13,10 @@
 #include "Models/AccountingModels.hpp"
 #include "Models/FreshMemory.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,19 +62,74 @@ struct LedgerDisplayLine {
     bool isLettered() const { return record->letterCode.has_value(); }
 };
 
-// The display lines of every account of one grouping, in one block (each
-// written over its line's sort key once the account is sorted).
-using SharedDisplayLines = std::shared_ptr<const LargeBlock>;
+class LedgerLineOrder;
+
+// An account's display lines, in (date, entry number) order, read like a span.
+// They are sorted the first time they are read, from whichever thread: a
+// screen shows a few accounts of a large ledger, and the rest need not be
+// sorted before it paints. Their number is known without sorting.
+class LedgerAccountLines {
+public:
+    LedgerAccountLines() noexcept = default;
+    LedgerAccountLines(std::shared_ptr<const LedgerLineOrder> order, std::uint32_t account, std::size_t count) noexcept
+        : m_order(std::move(order)), m_account(account), m_count(count)
+    {
+    }
+
+    std::size_t size() const noexcept { return m_count; }
+    bool empty() const noexcept { return m_count == 0; }
+    const LedgerDisplayLine* data() const; // sorts the account on first use
+    const LedgerDisplayLine* begin() const { return data(); }
+    const LedgerDisplayLine* end() const { return data() + m_count; }
+    const LedgerDisplayLine& operator[](std::size_t i) const { return data()[i]; }
+    const LedgerDisplayLine& front() const { return data()[0]; }
+    const LedgerDisplayLine& back() const { return data()[m_count - 1]; }
+
+private:
+    std::shared_ptr<const LedgerLineOrder> m_order;
+    std::uint32_t m_account = 0;
+    std::size_t m_count = 0;
+};
+
+// The sort keys of one grouping's lines, account after account, in one block.
+// An account's display lines are written over its keys when first read.
+class LedgerLineOrder {
+public:
+    LedgerLineOrder(SharedLedgerLines source, LargeBlock keys, std::vector<std::uint32_t> begin, bool packed);
+    LedgerLineOrder(const LedgerLineOrder&) = delete;
+    LedgerLineOrder& operator=(const LedgerLineOrder&) = delete;
+
+    const LedgerDisplayLine* lines(std::uint32_t account) const
+    {
+        if (m_sorted[account].load(std::memory_order_acquire))
+            return static_cast<const LedgerDisplayLine*>(m_keys.data()) + m_begin[account];
+        return sort(account);
+    }
+
+private:
+    const LedgerDisplayLine* sort(std::uint32_t account) const;
+
+    SharedLedgerLines m_source;
+    LargeBlock m_keys;
+    std::vector<std::uint32_t> m_begin; // per account, then the end
+    bool m_packed = true;
+    std::unique_ptr<std::atomic<bool>[]> m_sorted;
+    mutable std::mutex m_sorting;
+};
+
+inline const LedgerDisplayLine* LedgerAccountLines::data() const
+{
+    return m_count == 0 ? nullptr : m_order->lines(m_account);
+}
 
 struct LedgerAccountGroup {
     std::string accountNumber;
     std::string accountLabel;
-    std::span<const LedgerDisplayLine> lines;
+    LedgerAccountLines lines;
     std::int64_t debitCents = 0;
     std::int64_t creditCents = 0;
     std::int64_t endingCents = 0;
     SharedLedgerLines source; // owns the records `lines` point to
-    SharedDisplayLines shown; // owns `lines`
 
     double debitTotal() const { return fromCents(debitCents); }
     double creditTotal() const { return fromCents(creditCents); }

@@ -151,6 +151,79 @@ TEST(LedgerGroupingTest, ThreadsShareTheWorkWithoutChangingTheGroups)
     }
 }
 
+// An account's label is that of its first line shown, found without sorting
+// its lines: whichever stretch that line lies in, and the first in list order
+// among lines with the same date and entry number.
+TEST(LedgerGroupingTest, LabelIsThatOfTheFirstLineShownWhateverTheThreads)
+{
+    constexpr int kLines = 40'000;
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> dateOf; // of the other lines
+        const char* first;                      // the date that comes first
+    };
+    const std::vector<Case> cases {
+        {"ISO dates", [](int i) { return "2025-03-" + std::to_string(10 + i % 19); }, "2025-01-01"},
+        {"dates the sort reads as text", [](int i) { return std::to_string(10 + i % 19) + "/03/2025"; }, "01/01/2025"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<L> rows;
+        for (int i = 0; i < kLines; ++i) {
+            const bool bank = i % 3 != 0;
+            rows.push_back({i + 1, bank ? "512000" : "606100", c.dateOf(i), 5 + i % 7, 1, 0, "Ligne " + std::to_string(i + 1)});
+        }
+        rows[25'000] = {25'001, "512000", c.first, 2, 1, 0, "Premier"};
+        rows[35'000] = {35'001, "512000", c.first, 2, 1, 0, "Même rang, plus loin"};
+        rows[5'000] = {5'001, "512000", c.first, 3, 1, 0, "Numéro plus grand"};
+        const SharedLedgerLines lines = ledger(rows);
+        for (const unsigned threads : {1U, 2U, 4U}) {
+            SCOPED_TRACE(threads);
+            const auto groups = groupLedger(lines, threads);
+            const auto& bank = account(groups, "512000");
+            EXPECT_EQ(bank.accountLabel, "Premier");
+            EXPECT_EQ(bank.lines.front().line().accountLabel, "Premier");
+            EXPECT_EQ(account(groups, "606100").accountLabel, "Ligne 1");
+        }
+    }
+}
+
+// Accounts are sorted when first read: threads reading the same accounts at
+// once, in different orders, all see the lines and balances of one thread.
+TEST(LedgerGroupingTest, LinesReadFromSeveralThreadsAtOnceAreTheSame)
+{
+    constexpr int kLines = 30'000;
+    const std::vector<std::string> numbers {"101300", "401DUR", "411DUP", "445660", "512000", "606100", "706000"};
+    std::uint64_t seed = 7;
+    std::vector<L> rows;
+    for (int i = 0; i < kLines; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        rows.push_back({i + 1, numbers[(seed >> 33) % numbers.size()], "2025-04-" + std::to_string(10 + (seed >> 40) % 19),
+                        std::int64_t((seed >> 20) % 500), double((seed >> 45) % 9000) / 4.0, 0});
+    }
+    const SharedLedgerLines lines = ledger(rows);
+    const std::string expected = dump(groupLedger(lines, 1));
+    const auto groups = groupLedger(lines, 1);
+    const std::vector<const LedgerAccountGroup*> accounts = allLedgerAccounts(groups);
+    using Seen = std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>;
+    const auto readAll = [&](std::size_t start) {
+        Seen seen(accounts.size());
+        for (std::size_t k = 0; k < accounts.size(); ++k) {
+            const std::size_t a = (start + k) % accounts.size();
+            for (const LedgerDisplayLine& l : accounts[a]->lines)
+                seen[a].emplace_back(l.line().lineId, l.balanceCents);
+        }
+        return seen;
+    };
+    std::vector<std::future<Seen>> readers;
+    for (std::size_t t = 0; t < 6; ++t)
+        readers.push_back(std::async(std::launch::async, readAll, t));
+    const Seen first = readers.front().get();
+    for (std::size_t t = 1; t < readers.size(); ++t)
+        EXPECT_EQ(readers[t].get(), first);
+    EXPECT_EQ(dump(groups), expected);
+}
+
 // Account numbers of every length, alike but for one character anywhere,
 // in no order: each keeps exactly its own lines and totals.
 TEST(LedgerGroupingTest, AccountNumbersAlikeButForOneCharacterStayApart)
