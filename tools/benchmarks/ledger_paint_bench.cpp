@@ -260,7 +260,14 @@ void BM_BytesToFirstPaint(benchmark::State& state)
     // it in the list), so that every timed read replaces every row on both.
     s.showTable(body(0));
     settle(s);
-    int variant = 1;
+    // One untimed round of both: whichever side reads first after the setup
+    // finds the process cold (up to 4 times a later round), and with the turns
+    // fixed that would always be the same side.
+    s.showLedger(body(1));
+    settle(s);
+    s.showTable(body(1));
+    settle(s);
+    int variant = 0;
     bool ledgerFirst = true;
     for (auto _ : state) {
         const std::string& bytes = body(variant);
