@@ -1,9 +1,11 @@
 #include "Models/FreshMemory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -93,6 +95,69 @@ void* mapHugeAligned(std::size_t length) noexcept
 #endif
 }
 
+// The last blocks of their own given back, of up to a few megabytes, kept
+// for the next ones of the same length: a ledger grouped again, after each
+// change the user makes, takes its blocks warm instead of asking the system
+// for pages it must clear first. Never destroyed: blocks may be freed late.
+class KeptBlocks {
+public:
+    void* take(std::size_t length) noexcept
+    {
+        const std::lock_guard lock(m_lock);
+        for (Kept& kept : m_blocks)
+            if (kept.data && kept.length == length)
+                return std::exchange(kept.data, nullptr);
+        return nullptr;
+    }
+
+    // Keeps the block, or gives it back (false) when it is too large.
+    // The oldest kept block makes room.
+    bool keep(void* data, std::size_t length) noexcept
+    {
+        if (length > kKeptUpTo)
+            return false;
+        void* oldest = nullptr;
+        std::size_t oldestLength = 0;
+        {
+            const std::lock_guard lock(m_lock);
+            Kept* slot = &m_blocks[0];
+            for (Kept& kept : m_blocks) {
+                if (!kept.data) {
+                    slot = &kept;
+                    break;
+                }
+                if (kept.age < slot->age)
+                    slot = &kept;
+            }
+            oldest = slot->data;
+            oldestLength = slot->length;
+            *slot = Kept {data, length, ++m_age};
+        }
+#if defined(__linux__)
+        if (oldest)
+            (void)munmap(oldest, oldestLength);
+#endif
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKeptUpTo = std::size_t(4) << 20;
+    struct Kept {
+        void* data = nullptr;
+        std::size_t length = 0;
+        std::uint64_t age = 0;
+    };
+    std::mutex m_lock;
+    std::array<Kept, 2> m_blocks {};
+    std::uint64_t m_age = 0;
+};
+
+KeptBlocks& keptBlocks()
+{
+    static KeptBlocks* const kept = new KeptBlocks;
+    return *kept;
+}
+
 } // namespace
 
 LargeBlock::LargeBlock(std::size_t bytes)
@@ -104,7 +169,10 @@ LargeBlock::LargeBlock(std::size_t bytes)
         throw std::bad_alloc();
     if (bytes >= kOwnPagesFrom) {
         const std::size_t length = std::size_t(hugePageUp(bytes)); // no overflow below the limit above
-        if (void* data = mapHugeAligned(length)) {
+        void* data = keptBlocks().take(length);
+        if (!data)
+            data = mapHugeAligned(length);
+        if (data) {
             m_data = data;
             m_mapped = length;
             return;
@@ -135,7 +203,8 @@ void LargeBlock::release() noexcept
         return;
 #if defined(__linux__)
     if (m_mapped != 0) {
-        (void)munmap(m_data, m_mapped);
+        if (!keptBlocks().keep(m_data, m_mapped))
+            (void)munmap(m_data, m_mapped);
         m_data = nullptr;
         m_mapped = 0;
         return;

@@ -78,6 +78,37 @@ TEST(FreshMemoryTest, OwnershipMovesWithTheBlock)
     }
 }
 
+#if defined(__linux__)
+// The last blocks of their own freed are kept for the next of their length:
+// a ledger grouped again takes them as they were left, without the system
+// clearing fresh pages first.
+TEST(FreshMemoryTest, FreedBlockIsTakenAgainByTheNextOfItsLength)
+{
+    const auto fill = [](const LargeArray<std::uint32_t>& block, std::uint32_t value) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = value;
+    };
+    constexpr std::size_t kCount = 3 * kMb / 2 / sizeof(std::uint32_t);
+    std::uint32_t* first = nullptr;
+    {
+        const LargeArray<std::uint32_t> block(kCount);
+        ASSERT_TRUE(block.ownPages());
+        fill(block, 0xA5A5A5A5U);
+        first = block.data();
+    }
+    // Rounded to the same huge page: the kept one, still as it was left.
+    const LargeArray<std::uint32_t> again(2 * kMb / sizeof(std::uint32_t));
+    ASSERT_EQ(again.data(), first);
+    EXPECT_EQ(again[0], 0xA5A5A5A5U);
+    EXPECT_EQ(again[kCount - 1], 0xA5A5A5A5U);
+    EXPECT_TRUE(holdsWhatIsWritten(again));
+    // Another length never gets it.
+    const LargeArray<std::uint32_t> other(3 * kMb / sizeof(std::uint32_t));
+    EXPECT_NE(other.data(), first);
+    EXPECT_TRUE(holdsWhatIsWritten(other));
+}
+#endif
+
 TEST(FreshMemoryTest, CountBeyondAddressableMemoryIsRefused)
 {
     EXPECT_THROW(LargeArray<std::uint64_t>(std::numeric_limits<std::size_t>::max() / 4), std::bad_alloc);
