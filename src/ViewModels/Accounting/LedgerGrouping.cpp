@@ -123,21 +123,29 @@ std::int64_t netCents(const AccountingLedgerLineDto& line)
 }
 
 // A "yyyy-MM-dd" date as yyyymmdd + 1, and a missing or empty one as 0: for
-// such texts, integer order is text order. Any other text has no code.
+// such texts, integer order is text order. Any other text has no code. The
+// eight digits are checked and combined side by side in one machine word
+// (every line of a large ledger takes one).
 std::uint32_t dateCode(std::string_view date)
 {
     if (date.empty())
         return 0;
     if (date.size() != 10 || date[4] != '-' || date[7] != '-')
         return kNoCode;
-    std::uint32_t code = 0;
-    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        const unsigned digit = unsigned(static_cast<unsigned char>(date[i])) - '0';
-        if (digit > 9)
-            return kNoCode;
-        code = code * 10 + digit;
-    }
-    return code + 1;
+    std::uint64_t head = 0; // "yyyy-MM-", first character in the lowest byte
+    std::uint16_t tail = 0; // "dd"
+    std::memcpy(&head, date.data(), sizeof head);
+    std::memcpy(&tail, date.data() + 8, sizeof tail);
+    // yyyyMMdd; a byte holds 0 to 9 exactly when its character was a digit.
+    const std::uint64_t digits = ((head & 0xFFFFFFFFULL) | (head >> 40 & 0xFFFF) << 32 | std::uint64_t(tail) << 48)
+        ^ 0x3030303030303030ULL;
+    if ((((digits & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | digits) & 0x8080808080808080ULL)
+        return kNoCode;
+    // Pairs of digits, then fours, then all eight, each step in one multiply.
+    std::uint64_t v = (digits * (10 << 8) + digits) >> 8 & 0x00FF00FF00FF00FFULL;
+    v = (v * (100 << 16) + v) >> 16 & 0x0000FFFF0000FFFFULL;
+    v = (v * (10000ULL << 32) + v) >> 32;
+    return std::uint32_t(v) + 1;
 }
 
 // What the sort of an account's lines needs, in 16 bytes per line, so that
