@@ -282,8 +282,8 @@ struct MetAccount {
     std::uint32_t count = 0;
     std::int64_t debitCents = 0;
     std::int64_t creditCents = 0;
-    // Its first line in (date, entry number) order, while keys are packed:
-    // it gives the account's label without sorting it.
+    // Its first line in (date, entry number) order, found while reading when
+    // keys pack: it gives the account's label without sorting it.
     std::uint64_t firstOrder = std::numeric_limits<std::uint64_t>::max();
     std::uint32_t firstLine = 0;
 };
@@ -591,15 +591,12 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return accounts[a].key < accounts[b].key; });
-    std::vector<std::uint32_t> firstLine(accounts.size());
-    for (std::size_t a = 0; a < accounts.size(); ++a) {
-        if (packed) {
-            firstLine[a] = accounts[a].firstLine;
-        } else {
+    // Keys that did not pack leave the first line to the texts' order.
+    if (!packed)
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
             const LineKey* const from = keys + begin[a];
-            firstLine[a] = std::min_element(from, from + accounts[a].count, TextOrder {records})->line;
+            accounts[a].firstLine = std::min_element(from, from + accounts[a].count, TextOrder {records})->line;
         }
-    }
     const auto lineOrder = std::make_shared<const LedgerLineOrder>(lines, std::move(keyBlock), std::move(begin), packed);
     std::vector<LedgerAccountGroup> built(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -607,14 +604,13 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         const MetAccount& met = accounts[index];
         LedgerAccountGroup& account = built[k];
         account.accountNumber = std::string(met.key);
-        if (const OptionalText& label = records[firstLine[index]].accountLabel)
+        if (const OptionalText& label = records[met.firstLine].accountLabel)
             account.accountLabel = std::string(*label);
         account.lines = LedgerAccountLines(lineOrder, index, met.count);
         account.debitCents = met.debitCents;
         account.creditCents = met.creditCents;
         // What the running balance ends on: every line adds its debit and takes its credit, in cents.
         account.endingCents = met.debitCents - met.creditCents;
-        account.source = lines;
     }
 
     // 4. Classes ascending; accounts arrive in number order, so a class and

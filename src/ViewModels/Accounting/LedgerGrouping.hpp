@@ -18,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,7 +128,6 @@ struct LedgerAccountGroup {
     std::int64_t debitCents = 0;
     std::int64_t creditCents = 0;
     std::int64_t endingCents = 0;
-    SharedLedgerLines source; // owns the records `lines` point to
 
     double debitTotal() const { return fromCents(debitCents); }
     double creditTotal() const { return fromCents(creditCents); }
