@@ -95,19 +95,31 @@ void* mapHugeAligned(std::size_t length) noexcept
 #endif
 }
 
-// The last blocks of their own given back, of up to a few megabytes, kept
-// for the next ones of the same length: a ledger grouped again, after each
-// change the user makes, takes its blocks warm instead of asking the system
-// for pages it must clear first. Never destroyed: blocks may be freed late.
+// The last blocks of their own given back are kept for the next ones of the
+// same length: a ledger grouped again, after each change the user makes,
+// takes its blocks (three per grouping) warm instead of asking the system for
+// pages it must clear first; for a large ledger, clearing them cost a fifth of
+// the grouping. Blocks of up to a few megabytes stay as they are; larger ones
+// are kept lazily freed, so the system takes their pages back as soon as it
+// needs memory (a block then comes back as fresh pages). Never destroyed:
+// blocks may be freed late.
 class KeptBlocks {
 public:
     void* take(std::size_t length) noexcept
     {
-        const std::lock_guard lock(m_lock);
-        for (Kept& kept : m_blocks)
-            if (kept.data && kept.length == length)
-                return std::exchange(kept.data, nullptr);
-        return nullptr;
+        void* data = nullptr;
+        {
+            const std::lock_guard lock(m_lock);
+            for (Kept& kept : m_blocks)
+                if (kept.data && kept.length == length) {
+                    data = std::exchange(kept.data, nullptr);
+                    break;
+                }
+        }
+        // Pages the system has taken back are faulted in again at once.
+        if (data && length > kKeptAsIsUpTo)
+            prefaultBuffer(data, length);
+        return data;
     }
 
     // Keeps the block, or gives it back (false) when it is too large.
@@ -116,6 +128,13 @@ public:
     {
         if (length > kKeptUpTo)
             return false;
+#if defined(__linux__) && defined(MADV_FREE)
+        if (length > kKeptAsIsUpTo && madvise(data, length, MADV_FREE) != 0)
+            return false;
+#else
+        if (length > kKeptAsIsUpTo)
+            return false;
+#endif
         void* oldest = nullptr;
         std::size_t oldestLength = 0;
         {
@@ -141,14 +160,15 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKeptUpTo = std::size_t(4) << 20;
+    static constexpr std::size_t kKeptAsIsUpTo = std::size_t(4) << 20; // the heap's own trim threshold
+    static constexpr std::size_t kKeptUpTo = std::size_t(64) << 20;   // a ledger of four million lines
     struct Kept {
         void* data = nullptr;
         std::size_t length = 0;
         std::uint64_t age = 0;
     };
     std::mutex m_lock;
-    std::array<Kept, 2> m_blocks {};
+    std::array<Kept, 3> m_blocks {};
     std::uint64_t m_age = 0;
 };
 

@@ -43,8 +43,9 @@ private:
 // on it gets pages of its own, aligned to huge pages and backed by them where
 // the system allows, all faulted in at once, and given back when freed:
 // touching small fresh pages one by one costs many times more, and the heap
-// would hand out pages it has just given back. The last two such blocks
-// freed, of up to 4 MB each, are kept for the next ones of their length.
+// would hand out pages it has just given back. The last three such blocks
+// freed, of up to 64 MB each, are kept for the next ones of their length
+// (from 4 MB on, lazily freed: the system may take their pages back).
 // Smaller blocks come from the heap. Throws std::bad_alloc when there is no
 // memory.
 class LargeBlock {

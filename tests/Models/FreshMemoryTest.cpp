@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 using vermix::LargeArray;
 using vermix::LargeBlock;
 
@@ -42,8 +46,9 @@ TEST(FreshMemoryTest, EverySizeIsWritableToItsLastByte)
         EXPECT_TRUE(holdsWhatIsWritten(array));
 #if defined(__linux__)
         EXPECT_EQ(array.ownPages(), size >= kMb);
-        if (array.ownPages())
+        if (array.ownPages()) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array.data()) % (2 * kMb), 0u);
+        }
 #endif
     }
 }
@@ -106,6 +111,50 @@ TEST(FreshMemoryTest, FreedBlockIsTakenAgainByTheNextOfItsLength)
     const LargeArray<std::uint32_t> other(3 * kMb / sizeof(std::uint32_t));
     EXPECT_NE(other.data(), first);
     EXPECT_TRUE(holdsWhatIsWritten(other));
+}
+#endif
+
+#if defined(__linux__)
+// Whether every page of the range is mapped (kept or in use), not given back.
+bool mapped(const void* data, std::size_t bytes)
+{
+    std::vector<unsigned char> pages(bytes / 4096 + 1);
+    return mincore(const_cast<void*>(data), bytes, pages.data()) == 0;
+}
+
+// Larger blocks are kept too, lazily freed, up to a limit: a grouping of a
+// million lines takes its three blocks back without fresh pages, and a block
+// past the limit goes back to the system at once.
+TEST(FreshMemoryTest, LargeFreedBlocksAreKeptUpToTheirLimit)
+{
+    constexpr std::size_t kLength = 16 * kMb;
+    const void* first = nullptr;
+    const void* second = nullptr;
+    {
+        const LargeArray<std::uint32_t> a(kLength / sizeof(std::uint32_t));
+        const LargeArray<std::uint32_t> b(kLength / sizeof(std::uint32_t));
+        ASSERT_TRUE(a.ownPages() && b.ownPages());
+        EXPECT_TRUE(holdsWhatIsWritten(a));
+        EXPECT_TRUE(holdsWhatIsWritten(b));
+        first = a.data();
+        second = b.data();
+    }
+    EXPECT_TRUE(mapped(first, kLength));
+    EXPECT_TRUE(mapped(second, kLength));
+    const LargeArray<std::uint32_t> again(kLength / sizeof(std::uint32_t));
+    const LargeArray<std::uint32_t> againToo(kLength / sizeof(std::uint32_t));
+    EXPECT_TRUE((again.data() == first && againToo.data() == second) || (again.data() == second && againToo.data() == first));
+    EXPECT_TRUE(holdsWhatIsWritten(again));
+    EXPECT_TRUE(holdsWhatIsWritten(againToo));
+
+    const void* past = nullptr;
+    {
+        const LargeArray<std::uint32_t> large(80 * kMb / sizeof(std::uint32_t));
+        ASSERT_TRUE(large.ownPages());
+        EXPECT_TRUE(holdsWhatIsWritten(large));
+        past = large.data();
+    }
+    EXPECT_FALSE(mapped(past, 80 * kMb));
 }
 #endif
 

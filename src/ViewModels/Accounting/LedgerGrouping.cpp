@@ -167,30 +167,53 @@ bool packedBefore(const LineKey& a, const LineKey& b)
     return a.order != b.order ? a.order < b.order : a.line < b.line;
 }
 
-// Sorts packed keys in list order by their order, a byte at a time, lowest
-// byte first, skipping the bytes all keys share: each pass keeps ties in
+// Sorts packed keys in list order by their order, a digit at a time, lowest
+// digit first, skipping the digits all keys share: each pass keeps ties in
 // place, so equal keys stay in list order. Linear in the keys, where a
-// comparison sort of a large account costs log n more per line. `spare`
-// holds at least as many keys.
+// comparison sort of a large account costs log n more per line. The orders
+// are first narrowed to the spans the account's dates and entry numbers
+// really take (a year of dates and the ledger's entry numbers: some thirty
+// bits, not sixty-four), so a large account takes three or four passes.
+// `spare` holds at least as many keys. The keys' orders are not kept.
 void radixSort(std::span<LineKey> keys, LineKey* spare)
 {
-    constexpr int kDigits = 8;
-    const auto digit = [](const LineKey& key, int d) { return unsigned(key.order >> (8 * d)) & 0xFF; };
-    std::array<std::array<std::uint32_t, 256>, kDigits> counts {};
-    for (const LineKey& key : keys)
-        for (int d = 0; d < kDigits; ++d)
-            ++counts[std::size_t(d)][digit(key, d)];
+    std::uint32_t lowDate = 0xFFFFFFFF, highDate = 0, lowEntry = 0xFFFFFFFF, highEntry = 0;
+    for (const LineKey& key : keys) {
+        const auto date = std::uint32_t(key.order >> 32);
+        const auto entry = std::uint32_t(key.order);
+        lowDate = std::min(lowDate, date);
+        highDate = std::max(highDate, date);
+        lowEntry = std::min(lowEntry, entry);
+        highEntry = std::max(highEntry, entry);
+    }
+    const int entryBits = std::bit_width(highEntry - lowEntry);
+    const int bits = entryBits + std::bit_width(highDate - lowDate);
+    // Wide digits for large accounts; their counts would outweigh a small one.
+    const int width = keys.size() >= 4096 ? 11 : 8;
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    const int passes = (bits + width - 1) / width;
+    constexpr int kMostPasses = 8;
+    std::array<std::array<std::uint32_t, 2048>, kMostPasses> counts;
+    for (int d = 0; d < passes; ++d)
+        std::fill_n(counts[std::size_t(d)].begin(), std::size_t(1) << width, 0U);
+    for (LineKey& key : keys) {
+        key.order = std::uint64_t(std::uint32_t(key.order >> 32) - lowDate) << entryBits
+            | (std::uint32_t(key.order) - lowEntry);
+        for (int d = 0; d < passes; ++d)
+            ++counts[std::size_t(d)][key.order >> (width * d) & mask];
+    }
     LineKey* from = keys.data();
     LineKey* to = spare;
-    for (int d = 0; d < kDigits; ++d) {
+    for (int d = 0; d < passes; ++d) {
         auto& count = counts[std::size_t(d)];
-        if (count[digit(from[0], d)] == keys.size())
+        const int shift = width * d;
+        if (count[from[0].order >> shift & mask] == keys.size())
             continue;
         std::uint32_t at = 0;
-        for (std::uint32_t& c : count)
-            at += std::exchange(c, at);
+        for (std::size_t c = 0; c <= mask; ++c)
+            at += std::exchange(count[c], at);
         for (std::size_t i = 0; i < keys.size(); ++i)
-            to[count[digit(from[i], d)]++] = from[i];
+            to[count[from[i].order >> shift & mask]++] = from[i];
         std::swap(from, to);
     }
     if (from != keys.data())
@@ -578,8 +601,17 @@ std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsign
         }
         onThreads(threads, [&](unsigned t) {
             std::vector<std::uint32_t>& to = next[t];
-            for (std::size_t i = stretches[t].from; i < stretches[t].to; ++i)
+            const std::size_t from = stretches[t].from;
+            const std::size_t end = stretches[t].to;
+            // Each line's place is asked for a few lines ahead: with thousands
+            // of accounts, writing a key otherwise waits for its place to come
+            // from memory.
+            constexpr std::size_t kAhead = 16;
+            for (std::size_t i = from; i < end; ++i) {
+                if (i + kAhead < end)
+                    __builtin_prefetch(sorted + to[accountOf[i + kAhead]], 1);
                 sorted[to[accountOf[i]]++] = keys[i];
+            }
         });
         keyBlock = std::move(sortedBlock); // the old keys given back now
         keys = keysIn(keyBlock);

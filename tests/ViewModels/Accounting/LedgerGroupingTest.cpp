@@ -442,8 +442,11 @@ TEST(LedgerGroupingTest, LineOrderFollowsDateTextForAnyDateForm)
     std::vector<std::int64_t> manyEntries;
     for (std::int64_t e = 0; e < 40; ++e)
         manyEntries.push_back(e * e * e + e % 3);
+    std::vector<std::int64_t> widestEntries = manyEntries;
+    widestEntries.insert(widestEntries.end(), {0, 4'294'967'295, 65'536, 16'777'216});
     const std::vector<Case> cases {
         {"large accounts", manyDates, manyEntries, 3000},
+        {"larger accounts, keys over the widest spans", manyDates, widestEntries, 15000},
         {"large accounts, one missing date", [&] {
              auto dates = manyDates;
              dates.push_back(std::nullopt);
