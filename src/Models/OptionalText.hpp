@@ -155,11 +155,41 @@ private:
             delete[] heapData();
     }
     // Over an absent or inline text (nothing to free).
+    // Up to kInline bytes into place, in two overlapping loads of a fixed
+    // size each, read whole before anything is written (the text may be this
+    // one's own): a large list copies millions of short texts, and a call to
+    // memmove costs more than the copy.
+    void copyShort(const char* data, std::size_t size) noexcept
+    {
+        const auto pair = [this, data, size](auto word) {
+            decltype(word) first;
+            decltype(word) last;
+            std::memcpy(&first, data, sizeof first);
+            std::memcpy(&last, data + size - sizeof last, sizeof last);
+            std::memcpy(m_bytes, &first, sizeof first);
+            std::memcpy(m_bytes + size - sizeof last, &last, sizeof last);
+        };
+        if (size >= 16) {
+            struct Sixteen {
+                std::uint64_t a, b;
+            };
+            pair(Sixteen {});
+        } else if (size >= 8) {
+            pair(std::uint64_t {});
+        } else if (size >= 4) {
+            pair(std::uint32_t {});
+        } else if (size > 0) {
+            const char a = data[0], b = data[size / 2], c = data[size - 1];
+            m_bytes[0] = static_cast<unsigned char>(a);
+            m_bytes[size / 2] = static_cast<unsigned char>(b);
+            m_bytes[size - 1] = static_cast<unsigned char>(c);
+        }
+    }
+
     void assignText(const char* data, std::size_t size)
     {
         if (size <= kInline) {
-            if (size > 0)
-                std::memmove(m_bytes, data, size); // the text may be this one's own
+            copyShort(data, size);
             m_bytes[kTag] = static_cast<unsigned char>(size);
             return;
         }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace vermix::wire::detail {
@@ -89,10 +90,54 @@ void readFast(od::value value, T& out, KeyMode mode, int depth);
 // Checks a value no field takes: what the strict reader refuses, this refuses.
 void checkSkipped(od::value value, int depth);
 
+// A short decimal as written ("-1234.56", "7"), to the same double as the
+// parser gives, or nothing for any other spelling. Up to 15 digits, the digits
+// as a whole number divided by a power of ten below 10^16 is one correctly
+// rounded operation on exact values. Amounts are most numbers of a large list,
+// and the parser's general path takes several times as long for them.
+inline std::optional<double> shortDecimal(std::string_view raw)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    const auto digit = [](char c) { return unsigned(c - '0') <= 9; };
+    // No leading zero before another digit: that spelling is not JSON.
+    if (p == end || !digit(*p) || (*p == '0' && p + 1 != end && digit(p[1])))
+        return std::nullopt;
+    std::uint64_t whole = 0;
+    int digits = 0;
+    for (; p != end && digit(*p); ++p, ++digits)
+        whole = whole * 10 + unsigned(*p - '0');
+    int decimals = 0;
+    const bool point = p != end && *p == '.';
+    if (point) {
+        ++p;
+        for (; p != end && digit(*p); ++p, ++decimals)
+            whole = whole * 10 + unsigned(*p - '0');
+        if (decimals == 0)
+            return std::nullopt;
+    }
+    // Whitespace may follow the number up to the next structural character.
+    for (; p != end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+            return std::nullopt;
+    if (digits + decimals > 15)
+        return std::nullopt;
+    const double value = double(whole) / kTens[decimals];
+    // "-0" is the whole number zero; "-0.0" keeps its sign, as the parser has it.
+    if (negative && (whole != 0 || point))
+        return -value;
+    return value;
+}
+
 // A number as the strict reader reads it into a double: integers within 64
 // bits (converted), other numbers as parsed; integers past 64 bits are refused.
 inline double readDouble(od::value value)
 {
+    if (const std::optional<double> d = shortDecimal(value.raw_json_token()))
+        return *d; // the value is stepped over with the next member
     double d = 0;
     if (value.get_double().get(d) != simdjson::SUCCESS)
         refuse();

@@ -27,13 +27,21 @@ using optionaltexttest::Note;
 
 namespace {
 
-// Lengths either side of the in-place limit, with bytes that are not ASCII.
+// Every length in place (short texts are copied in overlapping pieces, so a
+// byte out of place shows), lengths either side of the in-place limit, and
+// bytes that are not ASCII.
 std::vector<std::string> sampleTexts()
 {
-    std::vector<std::string> texts = {"", "é", "TVA collectée", "Prestations de services"};
+    std::vector<std::string> texts = {"", "é", "TVA collectée", "Prestations de services",
+                                      "TVA déductible sur autres biens et services"};
+    for (std::size_t n = 1; n <= 23; ++n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i)
+            text += char('a' + i % 26);
+        texts.push_back(text);
+    }
     for (std::size_t n : {21, 22, 23, 24, 200})
         texts.push_back(std::string(n, 'x'));
-    texts.push_back("TVA déductible sur autres biens et services");
     return texts;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using namespace vermix::wire;
 
@@ -73,6 +75,41 @@ TEST(WireOnePass, RepeatedNamesEscapedNamesAndZeroSigns)
     // "-0" is the whole number zero; "-0.0" keeps its sign.
     EXPECT_FALSE(std::signbit(readRecord<Line>(R"({"line_no":1,"running_balance":-0})").runningBalance));
     EXPECT_TRUE(std::signbit(readRecord<Line>(R"({"line_no":1,"running_balance":-0.0})").runningBalance));
+}
+
+// Short decimals, the amounts of every list, are read on a path of their own:
+// each spelling gives the strict reader's double to the bit, or the same refusal.
+TEST(WireOnePass, NumbersReadAsTheStrictReaderReadsThem)
+{
+    const char* const numbers[] = {
+        "0", "-0", "0.0", "-0.0", "-0.00", "7", "-7", "0.5", "2.50", "1234.56", "-1234.56", "0.1", "0.3", "-0.07",
+        "999999999999999", "-99999999999999.9", "123456789012.345", "0.000000000000001",
+        // Past fifteen digits, exponents, and bytes after the number: the parser's path.
+        "9999999999999999", "1.0000000000000001", "12345678901234567890", "9007199254740993", "1e5", "1E-2",
+        "-2.5e+3", "1234.56 ",
+        // Not JSON.
+        "01", "-01", "00.5", "1.", ".5", "-", "+1", "1.2.3", "0x10", "1,5",
+    };
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        const std::string body = std::string(R"({"line_no":1,"running_balance":)") + number + "}";
+        double strict = 0;
+        bool strictRead = true;
+        try {
+            strict = vermix::wire::detail::readStrict<Line>(body, KeyMode::Server).runningBalance;
+        } catch (const WireReadError&) {
+            strictRead = false;
+        }
+        if (!strictRead) {
+            EXPECT_THROW((void)readRecord<Line>(body), WireReadError);
+            continue;
+        }
+        const double read = readRecord<Line>(body).runningBalance;
+        EXPECT_EQ(std::memcmp(&read, &strict, sizeof read), 0) << read << " / " << strict;
+        // The correctly rounded value of the text ("-0" is the whole number zero).
+        const double exact = std::string(number) == "-0" ? 0.0 : std::strtod(number, nullptr);
+        EXPECT_EQ(std::memcmp(&read, &exact, sizeof read), 0) << read << " / " << exact;
+    }
 }
 
 TEST(WireOnePass, ReadsTheSameWhereTheBodyLiesOrFromACopy)
