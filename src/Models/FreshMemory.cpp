@@ -98,8 +98,7 @@ void* mapHugeAligned(std::size_t length) noexcept
 // The last blocks of their own given back are kept for the next ones of the
 // same length: a ledger grouped again, after each change the user makes,
 // takes its blocks (three per grouping) warm instead of asking the system for
-// pages it must clear first; for a large ledger, clearing them cost a fifth of
-// the grouping. Blocks of up to a few megabytes stay as they are; larger ones
+// pages it must clear first. Blocks of up to a few megabytes stay as they are; larger ones
 // are kept lazily freed, so the system takes their pages back as soon as it
 // needs memory (a block then comes back as fresh pages). Never destroyed:
 // blocks may be freed late.

@@ -154,7 +154,6 @@ private:
         if (onHeap())
             delete[] heapData();
     }
-    // Over an absent or inline text (nothing to free).
     // Up to kInline bytes into place, in two overlapping loads of a fixed
     // size each, read whole before anything is written (the text may be this
     // one's own): a large list copies millions of short texts, and a call to
@@ -186,6 +185,7 @@ private:
         }
     }
 
+    // Over an absent or inline text (nothing to free).
     void assignText(const char* data, std::size_t size)
     {
         if (size <= kInline) {
