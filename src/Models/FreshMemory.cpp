@@ -95,13 +95,26 @@ void* mapHugeAligned(std::size_t length) noexcept
 #endif
 }
 
+// Lets the system take the pages of a block back whenever it needs memory,
+// the block staying mapped (its pages then come back cleared). False where
+// the system cannot.
+bool freeLazily(void* data, std::size_t length) noexcept
+{
+#if defined(__linux__) && defined(MADV_FREE)
+    return madvise(data, length, MADV_FREE) == 0;
+#else
+    (void)data;
+    (void)length;
+    return false;
+#endif
+}
+
 // The last blocks of their own given back are kept for the next ones of the
 // same length: a ledger grouped again, after each change the user makes,
-// takes its blocks (three per grouping) warm instead of asking the system for
-// pages it must clear first. Blocks of up to a few megabytes stay as they are; larger ones
-// are kept lazily freed, so the system takes their pages back as soon as it
-// needs memory (a block then comes back as fresh pages). Never destroyed:
-// blocks may be freed late.
+// takes its blocks (three per grouping) warm instead of asking the system
+// for pages it must clear first. Blocks of up to a few megabytes stay as
+// they are; larger ones are kept lazily freed. Never destroyed: blocks may
+// be freed late.
 class KeptBlocks {
 public:
     void* take(std::size_t length) noexcept
@@ -125,15 +138,8 @@ public:
     // The oldest kept block makes room.
     bool keep(void* data, std::size_t length) noexcept
     {
-        if (length > kKeptUpTo)
+        if (length > kKeptUpTo || (length > kKeptAsIsUpTo && !freeLazily(data, length)))
             return false;
-#if defined(__linux__) && defined(MADV_FREE)
-        if (length > kKeptAsIsUpTo && madvise(data, length, MADV_FREE) != 0)
-            return false;
-#else
-        if (length > kKeptAsIsUpTo)
-            return false;
-#endif
         void* oldest = nullptr;
         std::size_t oldestLength = 0;
         {

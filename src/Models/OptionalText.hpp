@@ -154,29 +154,28 @@ private:
         if (onHeap())
             delete[] heapData();
     }
-    // Up to kInline bytes into place, in two overlapping loads of a fixed
-    // size each, read whole before anything is written (the text may be this
-    // one's own): a large list copies millions of short texts, and a call to
-    // memmove costs more than the copy.
+    // The first and last N bytes of a text of N to 2N bytes, read whole
+    // before anything is written (the text may be this one's own).
+    template <std::size_t N>
+    void copyEnds(const char* data, std::size_t size) noexcept
+    {
+        unsigned char first[N];
+        unsigned char last[N];
+        std::memcpy(first, data, N);
+        std::memcpy(last, data + size - N, N);
+        std::memcpy(m_bytes, first, N);
+        std::memcpy(m_bytes + size - N, last, N);
+    }
+    // Up to kInline bytes into place in fixed-size pieces: a large list copies
+    // millions of short texts, and a call to memmove costs more than the copy.
     void copyShort(const char* data, std::size_t size) noexcept
     {
-        const auto pair = [this, data, size](auto word) {
-            decltype(word) first;
-            decltype(word) last;
-            std::memcpy(&first, data, sizeof first);
-            std::memcpy(&last, data + size - sizeof last, sizeof last);
-            std::memcpy(m_bytes, &first, sizeof first);
-            std::memcpy(m_bytes + size - sizeof last, &last, sizeof last);
-        };
         if (size >= 16) {
-            struct Sixteen {
-                std::uint64_t a, b;
-            };
-            pair(Sixteen {});
+            copyEnds<16>(data, size);
         } else if (size >= 8) {
-            pair(std::uint64_t {});
+            copyEnds<8>(data, size);
         } else if (size >= 4) {
-            pair(std::uint32_t {});
+            copyEnds<4>(data, size);
         } else if (size > 0) {
             const char a = data[0], b = data[size / 2], c = data[size - 1];
             m_bytes[0] = static_cast<unsigned char>(a);

@@ -112,9 +112,7 @@ TEST(FreshMemoryTest, FreedBlockIsTakenAgainByTheNextOfItsLength)
     EXPECT_NE(other.data(), first);
     EXPECT_TRUE(holdsWhatIsWritten(other));
 }
-#endif
 
-#if defined(__linux__)
 // Whether every page of the range is mapped (kept or in use), not given back.
 bool mapped(const void* data, std::size_t bytes)
 {
