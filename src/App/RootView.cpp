@@ -1,10 +1,12 @@
 #include "App/RootView.hpp"
 
 #include "App/SplashView.hpp"
+#include "Services/Deferred.hpp"
 #include "Views/Login/LoginView.hpp"
-#include "Views/Shell/ShellView.hpp"
 
+#include <QLabel>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -38,6 +40,8 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
             model->showSessionExpired();
         auto* screen = new LoginView(*model, this);
         connect(screen, &LoginView::firstPainted, model, [model] { (void)model->reloadSavedAccounts(); });
+        // What only a signed-in user needs is loaded once this screen is up.
+        connect(screen, &LoginView::firstPainted, this, [] { QTimer::singleShot(0, [] { deferred::loadAhead(); }); });
         // The model goes with the screen, after the widgets that show it.
         model->setParent(screen);
         QPointer<AppState> state(&m_state);
@@ -49,9 +53,25 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
         return screen;
     }
     case AppState::Phase::shell:
-        return new ShellView(m_state, this);
+        try {
+            return deferred::parts().newShellView(m_state, this);
+        } catch (const std::exception& e) {
+            return unavailableScreen(QString::fromStdString(e.what()));
+        }
     }
     return new QWidget(this);
+}
+
+QWidget* RootView::unavailableScreen(const QString& message)
+{
+    auto* label = new QLabel(message, this);
+    label->setObjectName(QStringLiteral("UnavailableScreen"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setAccessibleName(message);
+    return label;
 }
 
 void RootView::sync()
