@@ -1,14 +1,9 @@
 #include "Services/CryptoService.hpp"
 
 #include "Models/ApiException.hpp"
+#include "Services/OpenSslLibrary.hpp"
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
-#include <openssl/x509.h>
-
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,88 +13,73 @@ namespace {
 constexpr std::size_t kNonceLength = 12;
 constexpr std::size_t kTagLength = 16;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct KdfFree {
-    void operator()(EVP_KDF* p) const { EVP_KDF_free(p); }
-};
-struct KdfCtxFree {
-    void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
-};
-struct CipherFree {
-    void operator()(EVP_CIPHER* p) const { EVP_CIPHER_free(p); }
-};
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+// An OpenSSL object, freed by the library's own function.
+template <class T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
 
 // Wipes a buffer of key material when it goes out of scope.
 template <class Buffer>
 struct Wiper {
+    const OpenSslFunctions& ssl;
     Buffer& buffer;
-    ~Wiper() { OPENSSL_cleanse(buffer.data(), buffer.size()); }
+    ~Wiper() { ssl.OPENSSL_cleanse(buffer.data(), buffer.size()); }
 };
 // Clang 14 does not deduce the argument of an aggregate by itself.
 template <class Buffer>
-Wiper(Buffer&) -> Wiper<Buffer>;
+Wiper(const OpenSslFunctions&, Buffer&) -> Wiper<Buffer>;
 
-EVP_PKEY* generateKeyPair()
+EVP_PKEY* generateKeyPair(const OpenSslFunctions& ssl)
 {
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    EVP_PKEY* key = ssl.EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     if (!key)
         throw CryptoError("Impossible de créer la clé du canal chiffré.");
     return key;
 }
 
-bool isP256(EVP_PKEY* key)
+bool isP256(const OpenSslFunctions& ssl, EVP_PKEY* key)
 {
-    if (EVP_PKEY_is_a(key, "EC") != 1)
+    if (ssl.EVP_PKEY_is_a(key, "EC") != 1)
         return false;
     char group[64] = {};
     std::size_t length = 0;
-    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1)
+    if (ssl.EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1)
         return false;
     return std::string_view(group, length) == "prime256v1";
 }
 
-std::vector<unsigned char> deriveSharedSecret(EVP_PKEY* own, EVP_PKEY* peer)
+std::vector<unsigned char> deriveSharedSecret(const OpenSslFunctions& ssl, EVP_PKEY* own, EVP_PKEY* peer)
 {
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
+    Owned<EVP_PKEY_CTX> ctx(ssl.EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr), ssl.EVP_PKEY_CTX_free);
     std::size_t length = 0;
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1
-        || EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length != 32)
+    if (!ctx || ssl.EVP_PKEY_derive_init(ctx.get()) != 1 || ssl.EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1
+        || ssl.EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length != 32)
         throw CryptoError("Accord de clé impossible avec la clé publique du serveur.");
     std::vector<unsigned char> secret(length);
-    if (EVP_PKEY_derive(ctx.get(), secret.data(), &length) != 1 || length != 32) {
-        OPENSSL_cleanse(secret.data(), secret.size());
+    if (ssl.EVP_PKEY_derive(ctx.get(), secret.data(), &length) != 1 || length != 32) {
+        ssl.OPENSSL_cleanse(secret.data(), secret.size());
         throw CryptoError("Accord de clé impossible avec la clé publique du serveur.");
     }
     return secret;
 }
 
-std::array<unsigned char, 32> hkdfSha256(const std::vector<unsigned char>& secret, std::string_view salt,
-                                         std::string_view info)
+std::array<unsigned char, 32> hkdfSha256(const OpenSslFunctions& ssl, const std::vector<unsigned char>& secret,
+                                         std::string_view salt, std::string_view info)
 {
-    std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
-    std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr);
+    Owned<EVP_KDF> kdf(ssl.EVP_KDF_fetch(nullptr, "HKDF", nullptr), ssl.EVP_KDF_free);
+    Owned<EVP_KDF_CTX> ctx(kdf ? ssl.EVP_KDF_CTX_new(kdf.get()) : nullptr, ssl.EVP_KDF_CTX_free);
     if (!ctx)
         throw CryptoError("Dérivation de clé indisponible.");
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()),
-                                          secret.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
-        OSSL_PARAM_construct_end(),
+        ssl.OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()),
+                                              secret.size()),
+        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
+        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
+        ssl.OSSL_PARAM_construct_end(),
     };
     std::array<unsigned char, 32> out {};
-    if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1)
+    if (ssl.EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1)
         throw CryptoError("Dérivation de clé impossible.");
     return out;
 }
@@ -166,12 +146,26 @@ std::optional<std::string> decodeBase64Strict(std::string_view text)
     return out;
 }
 
+// Done here rather than by libcrypto, which may be missing: encoding cannot fail.
 std::string encodeBase64(std::string_view bytes)
 {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
-    out.resize(std::size_t(length));
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out(4 * ((bytes.size() + 2) / 3), '=');
+    char* to = out.data();
+    for (std::size_t i = 0; i < bytes.size(); i += 3, to += 4) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned value = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
+        if (count > 1)
+            value |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (count > 2)
+            value |= static_cast<unsigned char>(bytes[i + 2]);
+        to[0] = kAlphabet[(value >> 18) & 0x3F];
+        to[1] = kAlphabet[(value >> 12) & 0x3F];
+        if (count > 1)
+            to[2] = kAlphabet[(value >> 6) & 0x3F];
+        if (count > 2)
+            to[3] = kAlphabet[value & 0x3F];
+    }
     return out;
 }
 
@@ -185,14 +179,15 @@ CryptoService::CryptoService(std::optional<std::string> hkdfSalt)
 evp_pkey_st* CryptoService::keyPairLocked() const
 {
     if (!m_keyPair)
-        m_keyPair = generateKeyPair();
+        m_keyPair = generateKeyPair(openSsl());
     return m_keyPair;
 }
 
 CryptoService::~CryptoService()
 {
     dropKeysLocked();
-    EVP_PKEY_free(m_keyPair);
+    if (m_keyPair)
+        openSsl().EVP_PKEY_free(m_keyPair);
 }
 
 void CryptoService::setHkdfSalt(std::optional<std::string> hkdfSalt)
@@ -201,22 +196,24 @@ void CryptoService::setHkdfSalt(std::optional<std::string> hkdfSalt)
     m_salt = std::move(hkdfSalt);
 }
 
+// Keys exist only once the library is open: no call here opens it or throws.
 void CryptoService::dropKeysLocked()
 {
     if (m_encryptKey)
-        OPENSSL_cleanse(m_encryptKey->data(), m_encryptKey->size());
+        openSsl().OPENSSL_cleanse(m_encryptKey->data(), m_encryptKey->size());
     m_encryptKey.reset();
     if (m_decryptKey)
-        OPENSSL_cleanse(m_decryptKey->data(), m_decryptKey->size());
+        openSsl().OPENSSL_cleanse(m_decryptKey->data(), m_decryptKey->size());
     m_decryptKey.reset();
 }
 
 void CryptoService::clearSession()
 {
-    EVP_PKEY* fresh = generateKeyPair();
+    const OpenSslFunctions& ssl = openSsl();
+    EVP_PKEY* fresh = generateKeyPair(ssl);
     std::lock_guard lock(m_mutex);
     dropKeysLocked();
-    EVP_PKEY_free(m_keyPair);
+    ssl.EVP_PKEY_free(m_keyPair);
     m_keyPair = fresh;
 }
 
@@ -228,13 +225,14 @@ bool CryptoService::isReady() const
 
 std::string CryptoService::publicKeyBase64() const
 {
+    const OpenSslFunctions& ssl = openSsl();
     std::lock_guard lock(m_mutex);
     unsigned char* der = nullptr;
-    const int length = i2d_PUBKEY(keyPairLocked(), &der);
+    const int length = ssl.i2d_PUBKEY(keyPairLocked(), &der);
     if (length <= 0)
         throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
     std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
-    OPENSSL_free(der);
+    ssl.CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE); // OPENSSL_free, whose macro calls CRYPTO_free directly
     return text;
 }
 
@@ -244,20 +242,21 @@ void CryptoService::establishSharedSecret(std::string_view serverPublicKeyBase64
     if (!der)
         throw ApiException(0, "Clé publique serveur invalide");
 
+    const OpenSslFunctions& ssl = openSsl();
     const auto* cursor = reinterpret_cast<const unsigned char*>(der->data());
-    Pkey peer(d2i_PUBKEY(nullptr, &cursor, long(der->size())));
+    Owned<EVP_PKEY> peer(ssl.d2i_PUBKEY(nullptr, &cursor, long(der->size())), ssl.EVP_PKEY_free);
     if (!peer || cursor != reinterpret_cast<const unsigned char*>(der->data()) + der->size())
         throw CryptoError("Clé publique du serveur illisible.");
-    if (!isP256(peer.get()))
+    if (!isP256(ssl, peer.get()))
         throw CryptoError("La clé publique du serveur n'est pas une clé P-256.");
 
     std::lock_guard lock(m_mutex);
-    std::vector<unsigned char> secret = deriveSharedSecret(keyPairLocked(), peer.get());
-    Wiper wipeSecret {secret};
+    std::vector<unsigned char> secret = deriveSharedSecret(ssl, keyPairLocked(), peer.get());
+    Wiper wipeSecret {ssl, secret};
     if (!isValidSalt(m_salt))
         throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");
-    const Key toServer = hkdfSha256(secret, *m_salt, kInfoClientToServer);
-    const Key toClient = hkdfSha256(secret, *m_salt, kInfoServerToClient);
+    const Key toServer = hkdfSha256(ssl, secret, *m_salt, kInfoClientToServer);
+    const Key toClient = hkdfSha256(ssl, secret, *m_salt, kInfoServerToClient);
     dropKeysLocked();
     m_encryptKey = toServer;
     m_decryptKey = toClient;
@@ -272,32 +271,33 @@ std::string CryptoService::encrypt(std::string_view plaintext) const
             throw ApiException(0, "Session cryptographique non initialisée.");
         key = *m_encryptKey;
     }
-    Wiper wipeKey {key};
+    const OpenSslFunctions& ssl = openSsl();
+    Wiper wipeKey {ssl, key};
 
     std::string sealed(kNonceLength + kTagLength + plaintext.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    if (RAND_bytes(out, int(kNonceLength)) != 1)
+    if (ssl.RAND_bytes(out, int(kNonceLength)) != 1)
         throw CryptoError("Générateur aléatoire indisponible.");
 
-    std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    Owned<EVP_CIPHER> cipher(ssl.EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr), ssl.EVP_CIPHER_free);
+    Owned<EVP_CIPHER_CTX> ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
     int written = 0;
     int finalWritten = 0;
     unsigned char empty = 0;
     unsigned char* cipherOut = out + kNonceLength + kTagLength;
-    if (!cipher || !ctx || EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), out, nullptr) != 1
-        || EVP_EncryptUpdate(ctx.get(), plaintext.empty() ? &empty : cipherOut, &written,
-                             reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
+    if (!cipher || !ctx || ssl.EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), out, nullptr) != 1
+        || ssl.EVP_EncryptUpdate(ctx.get(), plaintext.empty() ? &empty : cipherOut, &written,
+                                 reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
             != 1
-        || EVP_EncryptFinal_ex(ctx.get(), plaintext.empty() ? &empty : cipherOut + written, &finalWritten) != 1
+        || ssl.EVP_EncryptFinal_ex(ctx.get(), plaintext.empty() ? &empty : cipherOut + written, &finalWritten) != 1
         || std::size_t(written + finalWritten) != plaintext.size())
         throw CryptoError("Chiffrement du corps de la requête impossible.");
 
     OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, out + kNonceLength, kTagLength),
-        OSSL_PARAM_construct_end(),
+        ssl.OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, out + kNonceLength, kTagLength),
+        ssl.OSSL_PARAM_construct_end(),
     };
-    if (EVP_CIPHER_CTX_get_params(ctx.get(), params) != 1)
+    if (ssl.EVP_CIPHER_CTX_get_params(ctx.get(), params) != 1)
         throw CryptoError("Chiffrement du corps de la requête impossible.");
     return crypto::encodeBase64(sealed);
 }
