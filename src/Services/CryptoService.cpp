@@ -3,6 +3,8 @@
 #include "Models/ApiException.hpp"
 #include "Services/OpenSslLibrary.hpp"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -146,27 +148,10 @@ std::optional<std::string> decodeBase64Strict(std::string_view text)
     return out;
 }
 
-// Done here rather than by libcrypto, which may be missing: encoding cannot fail.
+// Not by libcrypto, which may be missing: encoding cannot fail.
 std::string encodeBase64(std::string_view bytes)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out(4 * ((bytes.size() + 2) / 3), '=');
-    char* to = out.data();
-    for (std::size_t i = 0; i < bytes.size(); i += 3, to += 4) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        unsigned value = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
-        if (count > 1)
-            value |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        if (count > 2)
-            value |= static_cast<unsigned char>(bytes[i + 2]);
-        to[0] = kAlphabet[(value >> 18) & 0x3F];
-        to[1] = kAlphabet[(value >> 12) & 0x3F];
-        if (count > 1)
-            to[2] = kAlphabet[(value >> 6) & 0x3F];
-        if (count > 2)
-            to[3] = kAlphabet[value & 0x3F];
-    }
-    return out;
+    return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64().toStdString();
 }
 
 } // namespace crypto
@@ -210,8 +195,17 @@ void CryptoService::dropKeysLocked()
 void CryptoService::clearSession()
 {
     const OpenSslFunctions& ssl = openSsl();
+    {
+        // The old keys go first: when no new pair can be made, none of them
+        // is left for the next handshake to reuse.
+        std::lock_guard lock(m_mutex);
+        dropKeysLocked();
+        ssl.EVP_PKEY_free(m_keyPair);
+        m_keyPair = nullptr;
+    }
     EVP_PKEY* fresh = generateKeyPair(ssl);
     std::lock_guard lock(m_mutex);
+    // A key agreement made meanwhile used a pair that is now dropped as well.
     dropKeysLocked();
     ssl.EVP_PKEY_free(m_keyPair);
     m_keyPair = fresh;
