@@ -1,16 +1,16 @@
 #include "Services/APIService.hpp"
 
-#include <QCoreApplication>
-#include <QHostAddress>
-#include <QMetaObject>
-#include <QNetworkAccessManager>
+#include "Services/RunSoon.hpp"
+
 #include <QPointer>
-#include <QTimer>
 #include <QUuid>
 
 #include <simdjson.h>
 
+#include <arpa/inet.h>
+
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace vermix {
@@ -22,12 +22,26 @@ const char* const kInvalidAddress = "Adresse de requête invalide.";
 const char* const kInterrupted = "Requête interrompue.";
 const char* const kCryptoUnavailable = "Session cryptographique indisponible.";
 
+// localhost, 127.0.0.0/8, ::1 or ::ffff:127.x.x.x. The host comes from QUrl,
+// which already writes an address in one canonical form.
 bool isLoopbackHost(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    QByteArray text = host.toLatin1();
+    if (text.contains(':')) {
+        const qsizetype zone = text.lastIndexOf('%'); // "::1%25lo": the zone names an interface
+        if (zone >= 0)
+            text.truncate(zone);
+        in6_addr address {};
+        if (inet_pton(AF_INET6, text.constData(), &address) != 1)
+            return false;
+        const in6_addr loopback = IN6ADDR_LOOPBACK_INIT;
+        return std::memcmp(&address, &loopback, sizeof address) == 0
+            || (IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127);
+    }
+    in_addr address {};
+    return inet_pton(AF_INET, text.constData(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 // A connection that ends without a readable HTTP status line: Qt reports a
@@ -79,28 +93,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-// Runs `action` once: from the event loop, or when the queued call is dropped
-// unrun (the application going away), so that a coroutine waiting on it is
-// never left suspended.
-void runSoonOrOnDrop(std::function<void()> action)
-{
-    struct Once {
-        std::function<void()> action;
-        void run()
-        {
-            if (auto pending = std::exchange(action, {}))
-                pending();
-        }
-        ~Once() { run(); }
-    };
-    auto once = std::make_shared<Once>();
-    once->action = std::move(action);
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [once] { once->run(); }, Qt::QueuedConnection);
-    else
-        once->run();
-}
-
 QByteArray escapeMultipartName(const QString& name)
 {
     const QByteArray utf8 = name.toUtf8();
@@ -129,22 +121,6 @@ QByteArray multipartBody(const QByteArray& boundary, const QString& fieldName, c
     body += "Content-Type: application/octet-stream\r\n\r\n";
     body += fileData;
     body += "\r\n--" + boundary + "--\r\n";
-    return body;
-}
-
-// The whole answer, with room left after it for the JSON reader's padding:
-// a large list is then read where it lies instead of being copied first.
-QByteArray readPaddedBody(QNetworkReply& reply)
-{
-    QByteArray body;
-    const qint64 available = reply.bytesAvailable();
-    if (available > 0) {
-        body.reserve(available + qint64(wire::kReadPadding));
-        body.resize(available);
-        const qint64 got = reply.read(body.data(), available);
-        body.resize(got > 0 ? got : 0);
-    }
-    body += reply.readAll(); // whatever the first read left (nothing once the reply is finished)
     return body;
 }
 
@@ -248,35 +224,6 @@ QCoro::Task<> runRefresh(std::shared_ptr<ApiService::RefreshHandler> handler,
 
 } // namespace
 
-// ---- Awaiting a reply --------------------------------------------------------
-
-class ApiService::ReplyAwaiter {
-public:
-    ReplyAwaiter(ApiService* service, QNetworkReply* reply) : m_service(service), m_reply(reply) {}
-
-    bool await_ready() const { return m_reply->isFinished(); }
-
-    void await_suspend(std::coroutine_handle<> waiter)
-    {
-        ApiService* service = m_service;
-        QNetworkReply* reply = m_reply;
-        service->m_waiting.insert(reply, waiter);
-        QObject::connect(
-            reply, &QNetworkReply::finished, service,
-            [service, reply, waiter] {
-                service->m_waiting.remove(reply);
-                waiter.resume();
-            },
-            Qt::SingleShotConnection);
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    ApiService* m_service;
-    QNetworkReply* m_reply;
-};
-
 // ---- Construction ------------------------------------------------------------
 
 ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, QObject* parent)
@@ -296,10 +243,11 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
         m_baseUrl = base;
         m_baseText = base.toString(QUrl::FullyEncoded);
     }
-    m_manager = new QNetworkAccessManager(this);
+    // No HTTP client yet: the application makes this service before its first
+    // window is painted, and the client loads the network code.
     const std::int64_t seconds = config.api.timeoutSeconds;
     const bool usable = seconds > 0 && seconds < INT_MAX / 1000;
-    m_manager->setTransferTimeout(usable ? int(seconds * 1000) : 0);
+    m_clientTimeout = std::chrono::milliseconds(usable ? seconds * 1000 : 0);
     // The transfer time-out only measures silence: a server sending a byte now
     // and then would hold a request forever. Every exchange also has a total
     // deadline.
@@ -308,16 +256,8 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
 
 ApiService::~ApiService()
 {
-    // Pending calls end with an error once this object is gone, from the event
-    // loop, so that none of them resumes inside this destructor.
-    // A call dropped unrun (the application closing) still resumes its
-    // coroutine, which then ends: nothing stays suspended.
-    const auto waiting = std::exchange(m_waiting, {});
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        QObject::disconnect(it.key(), nullptr, this, nullptr);
-        const std::coroutine_handle<> waiter = it.value();
-        runSoonOrOnDrop([waiter] { waiter.resume(); });
-    }
+    // Pending exchanges go with the HTTP client, a child of this object: their
+    // calls end with an error from the event loop, once this object is gone.
     // Requests waiting on a renewal that may never end (its handler is
     // someone else's) are let go as for a failed renewal.
     if (m_refreshFlight && !m_refreshFlight->done) {
@@ -376,24 +316,36 @@ void ApiService::setSessionExpiredHandler(SessionExpiredHandler handler)
 
 // ---- Building a request --------------------------------------------------------
 
-ApiService::OutgoingRequest ApiService::makeRequest(const QString& path, const QByteArray& method) const
+HttpRequest ApiService::makeRequest(const QString& path, const QByteArray& method) const
 {
     // The path is appended as it stands: nothing is added, removed or encoded.
     const QUrl url(m_baseText + path, QUrl::StrictMode);
     if (m_baseText.isEmpty() || !isAllowedUrl(url))
         throw ApiException(0, kInvalidAddress);
 
-    OutgoingRequest out;
-    out.request = QNetworkRequest(url);
-    out.request.setTransferTimeout(int(m_requestTimeout.count()));
-    // Redirects are checked one by one in send(): only inside the base URL's
-    // origin, so that neither the token nor a body ever leaves it.
-    out.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    out.request.setRawHeader("X-Vermix-Client", kClientHeaderValue);
-    if (m_bearerToken)
-        out.request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
+    HttpRequest out;
+    out.url = url;
     out.method = method;
+    out.transferTimeout = m_requestTimeout;
+    out.deadline = m_deadline;
+    // A redirect is followed only inside the base URL's origin, so that
+    // neither the token nor a body ever leaves it.
+    out.allowRedirect = [origin = m_baseUrl](const QUrl& target) {
+        return sameOrigin(target, origin) && isAllowedUrl(target);
+    };
+    out.setHeader("X-Vermix-Client", kClientHeaderValue);
+    if (m_bearerToken)
+        out.setHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
     return out;
+}
+
+HttpClient& ApiService::client()
+{
+    if (!m_client) {
+        m_client = newHttpClient(this);
+        m_client->setTransferTimeout(m_clientTimeout);
+    }
+    return *m_client;
 }
 
 bool ApiService::isAuthEndpoint(const QUrl& url)
@@ -417,7 +369,7 @@ QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, Re
     co_await ensureCryptoSession(false, options);
     if (!self)
         throw ApiException(0, kInterrupted);
-    OutgoingRequest request = makeRequest(path, method);
+    HttpRequest request = makeRequest(path, method);
     co_return co_await send(std::move(request), options);
 }
 
@@ -452,7 +404,7 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     std::string serverKey;
     bool fetched = false;
     try {
-        OutgoingRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
+        HttpRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
         const QByteArray body = co_await send(std::move(request), fetch);
         serverKey = wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
         fetched = true;
@@ -485,19 +437,19 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
     if (mustSeal && !sealed)
         throw ApiException(0, kCryptoUnavailable);
 
-    OutgoingRequest request = makeRequest(path, method);
+    HttpRequest request = makeRequest(path, method);
     const std::string json = encode();
     if (sealed) {
         E2EEnvelope envelope;
         envelope.payload = m_crypto->encrypt(json);
         envelope.clientPubkey = m_crypto->publicKeyBase64();
         request.body = QByteArray::fromStdString(wire::writeRecord(envelope));
-        request.request.setRawHeader("X-E2E-Encrypted", "1");
+        request.setHeader("X-E2E-Encrypted", "1");
     } else {
         request.body = QByteArray::fromStdString(json);
     }
     request.hasBody = true;
-    request.request.setRawHeader("Content-Type", "application/json");
+    request.setHeader("Content-Type", "application/json");
     co_return co_await send(std::move(request), options);
 }
 
@@ -508,9 +460,9 @@ QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldNam
     co_await ensureCryptoSession(false, options);
     if (!self)
         throw ApiException(0, kInterrupted);
-    OutgoingRequest request = makeRequest(path, QByteArrayLiteral("POST"));
+    HttpRequest request = makeRequest(path, QByteArrayLiteral("POST"));
     const QByteArray boundary = "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.body = multipartBody(boundary, fieldName, fileName, fileData);
     request.hasBody = true;
     fileData = QByteArray(); // the body holds the only copy this call needs
@@ -519,63 +471,34 @@ QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldNam
 
 // ---- The pipeline ---------------------------------------------------------------
 
-QCoro::Task<QByteArray> ApiService::send(OutgoingRequest request, RequestOptions options)
+QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions options)
 {
     QPointer<ApiService> self(this);
-    QNetworkReply* reply = request.hasBody
-        ? m_manager->sendCustomRequest(request.request, request.method, request.body)
-        : m_manager->sendCustomRequest(request.request, request.method);
+    HttpReply reply = co_await client().exchange(request);
+    if (!self || reply.stop == HttpReply::Stop::ClientGone)
+        throw ApiException(0, kInterrupted); // the exchange went with the client
+    if (reply.stop == HttpReply::Stop::DeadlinePassed)
+        throw TransportError(QNetworkReply::TimeoutError);
+    if (reply.stop != HttpReply::Stop::Completed)
+        throw TransportError(QNetworkReply::InsecureRedirectError); // no size limit is asked for: a refused redirect
 
-    struct Stops {
-        bool redirectRefused = false;
-        bool deadlinePassed = false;
-    };
-    auto stops = std::make_shared<Stops>();
-    const QUrl origin = m_baseUrl;
-    connect(reply, &QNetworkReply::redirected, reply, [reply, stops, origin](const QUrl& target) {
-        if (sameOrigin(target, origin) && isAllowedUrl(target)) {
-            emit reply->redirectAllowed();
-        } else {
-            stops->redirectRefused = true;
-            reply->abort();
-        }
-    });
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, stops] {
-        stops->deadlinePassed = true;
-        reply->abort();
-    });
-    deadline->start(m_deadline);
-
-    ReplyAwaiter finished(this, reply);
-    co_await finished;
-    if (!self)
-        throw ApiException(0, kInterrupted); // the reply went with the client
-    if (stops->deadlinePassed || stops->redirectRefused) {
-        reply->deleteLater();
-        throw TransportError(stops->deadlinePassed ? QNetworkReply::TimeoutError : QNetworkReply::InsecureRedirectError);
-    }
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    reply->deleteLater();
-    if (!statusAttribute.isValid()) {
+    const auto error = QNetworkReply::NetworkError(reply.networkError);
+    if (!reply.status) {
         if (isNotAnHttpReply(error))
             throw ApiException(0, kInvalidReply);
         throw TransportError(error);
     }
-    const int status = statusAttribute.toInt();
+    const int status = *reply.status;
     // A success whose transfer broke off is not a success: the body is cut.
     if (status >= 200 && status <= 299 && isNetworkFailure(error))
         throw TransportError(error);
-    const QByteArray body = readPaddedBody(*reply);
+    const QByteArray body = std::move(reply.body);
 
-    if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.request.url())) {
+    if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {
         const bool renewed = co_await performRefresh(options.insideRenewal);
         if (renewed && self) {
             if (m_bearerToken)
-                request.request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
+                request.setHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
             RequestOptions retry = options;
             retry.allowRefreshRetry = false;
             co_return co_await send(std::move(request), retry);

@@ -2,9 +2,10 @@
 
 // The one API client. Every server request of the application goes through it:
 // it builds the request from the configured base URL and a path under
-// "/api/v1/", sends it through one QNetworkAccessManager, applies one set of
-// status rules (a single shared token renewal and one retry on 401), and
-// decodes the reply into the record the caller asks for.
+// "/api/v1/", sends it through one HttpClient (made on the first request, so
+// that start-up loads no network code), applies one set of status rules (a
+// single shared token renewal and one retry on 401), and decodes the reply
+// into the record the caller asks for.
 //
 // Threading: a QObject on the main thread. Its operations are QCoro coroutines
 // that resume on the main thread; like an actor, its state changes only between
@@ -58,11 +59,10 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "Services/CryptoService.hpp"
+#include "Services/HttpClient.hpp"
 
 #include <QByteArray>
-#include <QHash>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkReply> // NetworkError values only (TransportError): nothing here links to Qt Network
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -78,8 +78,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QNetworkAccessManager;
 
 namespace vermix {
 
@@ -172,7 +170,7 @@ public:
     // `config.api.baseUrl` is parsed as it stands; a text that does not parse
     // leaves the client without a base URL and every request then fails with
     // "Adresse de requête invalide." (start-up checks it with isAllowedBaseUrl
-    // first). The manager's transfer time-out is `config.api.timeoutSeconds`,
+    // first). The HTTP client's transfer time-out is `config.api.timeoutSeconds`,
     // and so is the total deadline of each exchange (60 s when not positive):
     // past it the call fails with TransportError(TimeoutError). A redirect is
     // followed only to the base URL's own scheme, host and port; any other
@@ -273,14 +271,7 @@ public:
     }
 
 private:
-    struct OutgoingRequest {
-        QNetworkRequest request;
-        QByteArray method;
-        QByteArray body;
-        bool hasBody = false;
-    };
     struct RefreshFlight;
-    class ReplyAwaiter;
     using Encoder = std::function<std::string()>;
 
     template <class Body>
@@ -289,7 +280,9 @@ private:
         return [body = std::move(body)] { return wire::writeRecord(body); };
     }
 
-    OutgoingRequest makeRequest(const QString& path, const QByteArray& method) const;
+    HttpRequest makeRequest(const QString& path, const QByteArray& method) const;
+    // Made on the first exchange, not before: see HttpClient.hpp.
+    HttpClient& client();
     static bool isAuthEndpoint(const QUrl& url);
 
     QCoro::Task<QByteArray> transfer(QString path, QByteArray method, RequestOptions options);
@@ -298,12 +291,12 @@ private:
     QCoro::Task<QByteArray> sendMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,
                                           RequestOptions options);
     // The pipeline: status rules, renewal and retry; returns the body of a 2xx reply.
-    QCoro::Task<QByteArray> send(OutgoingRequest request, RequestOptions options);
+    QCoro::Task<QByteArray> send(HttpRequest request, RequestOptions options);
     QCoro::Task<bool> performRefresh(bool insideRenewal);
 
     QUrl m_baseUrl;
     QString m_baseText;
-    QNetworkAccessManager* m_manager = nullptr;
+    HttpClient* m_client = nullptr;
     std::shared_ptr<CryptoService> m_crypto;
     std::optional<std::string> m_bearerToken;
     bool m_cryptoReady = false;
@@ -313,10 +306,10 @@ private:
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     bool m_e2eEnabled = false;
     std::chrono::milliseconds m_requestTimeout;
+    // The client's own transfer time-out: `timeoutSeconds` (0: none).
+    std::chrono::milliseconds m_clientTimeout {0};
     // The whole exchange, however the bytes trickle in: `timeoutSeconds`.
     std::chrono::milliseconds m_deadline {std::chrono::seconds(60)};
-    // Replies being awaited, so that a destroyed client can still wake their coroutines.
-    QHash<QNetworkReply*, std::coroutine_handle<>> m_waiting;
 };
 
 } // namespace vermix

@@ -2,12 +2,9 @@
 
 #include "Services/APIService.hpp"
 #include "Models/TextLimit.hpp"
+#include "Services/HttpClient.hpp"
 #include "Services/ToastService.hpp"
-#include "Services/Wake.hpp"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -25,7 +22,7 @@ const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xm
 
 // A feed is far smaller; anything bigger is not read into memory.
 constexpr qint64 maxFeedBytes = 4 * 1024 * 1024;
-constexpr int feedTimeoutMs = 60000;
+constexpr std::chrono::milliseconds feedTimeout {60000};
 
 std::optional<QUrl> httpsUrl(const QString& text)
 {
@@ -137,7 +134,8 @@ void readItem(QXmlStreamReader& xml, Item& item)
     }
 }
 
-QString reasonFor(QNetworkReply::NetworkError error)
+// `error`: a QNetworkReply::NetworkError value (see HttpReply).
+QString reasonFor(int error)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
@@ -248,7 +246,6 @@ UpdateService::UpdateService(ToastService* toast, QString feedUrl, QSettings* se
     , m_feedUrl(feedUrl.trimmed(), QUrl::StrictMode)
     , m_ownSettings(settings ? nullptr : std::make_unique<QSettings>())
     , m_settings(settings ? settings : m_ownSettings.get())
-    , m_network(new QNetworkAccessManager(this))
     , m_automaticTimer(new QTimer(this))
 {
     m_automaticTimer->setSingleShot(true);
@@ -319,75 +316,49 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
     if (!ApiService::isAllowedUrl(m_feedUrl))
         co_return FeedOutcome {std::nullopt, QStringLiteral("adresse du flux invalide")};
 
-    QNetworkRequest request(m_feedUrl);
-    request.setTransferTimeout(feedTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-    struct Stops {
-        bool tooLarge = false;
-        bool redirectRefused = false;
-        bool deadlinePassed = false;
-    };
-    auto stops = std::make_shared<Stops>();
-    QNetworkReply* reply = m_network->get(request);
-    const QUrl origin = m_feedUrl;
+    HttpRequest request;
+    request.url = m_feedUrl;
+    request.transferTimeout = feedTimeout;
+    // A total deadline too: the transfer time-out alone lets a trickling
+    // server hold the check forever.
+    request.deadline = feedTimeout;
+    request.alwaysNetwork = true;
+    request.maxBodyBytes = maxFeedBytes;
     // Only inside the feed's own scheme, host and port, like the API client.
-    connect(reply, &QNetworkReply::redirected, reply, [reply, stops, origin](const QUrl& target) {
+    request.allowRedirect = [origin = m_feedUrl](const QUrl& target) {
         const auto port = [](const QUrl& url) { return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
         const bool sameOrigin = target.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0
             && target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && port(target) == port(origin);
-        if (sameOrigin && ApiService::isAllowedUrl(target)) {
-            emit reply->redirectAllowed();
-        } else {
-            stops->redirectRefused = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, stops](qint64 received, qint64) {
-        if (received > maxFeedBytes) {
-            stops->tooLarge = true;
-            reply->abort();
-        }
-    });
+        return sameOrigin && ApiService::isAllowedUrl(target);
+    };
 
-    // A total deadline too: the transfer time-out alone lets a trickling
-    // server hold the check forever.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, stops] {
-        stops->deadlinePassed = true;
-        reply->abort();
-    });
-    deadline->start(feedTimeoutMs);
-
+    // Made here, not at construction: start-up makes this service before its
+    // first window is painted, and the client loads the network code.
+    if (!m_client)
+        m_client = newHttpClient(this);
     const std::shared_ptr<bool> alive = m_alive;
-    QPointer<QNetworkReply> guard(reply);
-    // The reply goes with this service's network manager, without `finished`:
-    // its destruction wakes this coroutine too, which then ends.
-    if (!reply->isFinished()) {
-        Wake wake;
-        wake.on(reply, &QNetworkReply::finished).gone(reply);
-        co_await wake;
-    }
-    if (!*alive || !guard)
+    const HttpReply reply = co_await m_client->exchange(std::move(request));
+    // The client goes with this service; its exchange then ends after the
+    // service's destructor, and nothing of the service may be touched.
+    if (!*alive || reply.stop == HttpReply::Stop::ClientGone)
         co_return FeedOutcome {std::nullopt, QStringLiteral("erreur réseau")};
-    reply->deleteLater();
 
-    if (stops->deadlinePassed)
+    switch (reply.stop) {
+    case HttpReply::Stop::DeadlinePassed:
         co_return FeedOutcome {std::nullopt, QStringLiteral("délai dépassé")};
-
-    if (stops->tooLarge)
+    case HttpReply::Stop::TooLarge:
         co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour trop volumineux")};
-    if (stops->redirectRefused)
+    case HttpReply::Stop::RedirectRefused:
         co_return FeedOutcome {std::nullopt, QStringLiteral("redirection refusée")};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        co_return FeedOutcome {std::nullopt, QStringLiteral("HTTP %1").arg(status.toInt())};
-    if (reply->error() != QNetworkReply::NoError)
-        co_return FeedOutcome {std::nullopt, reasonFor(reply->error())};
+    default:
+        break;
+    }
+    if (reply.status && (*reply.status < 200 || *reply.status > 299))
+        co_return FeedOutcome {std::nullopt, QStringLiteral("HTTP %1").arg(*reply.status)};
+    if (reply.networkError != QNetworkReply::NoError)
+        co_return FeedOutcome {std::nullopt, reasonFor(reply.networkError)};
 
-    auto releases = readFeed(reply->readAll());
+    auto releases = readFeed(reply.body);
     if (!releases)
         co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour illisible")};
     co_return FeedOutcome {std::move(releases), {}};

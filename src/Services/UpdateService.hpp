@@ -20,8 +20,8 @@
 // Only one check runs at a time; canCheckForUpdates() is false meanwhile.
 //
 // The feed address must be https (http only on loopback, for tests); redirects
-// are held to the same rule. The feed is fetched with the service's own network
-// manager: it is not an API call and carries no token.
+// are held to the same rule. The feed is fetched with the service's own HTTP
+// client, made on the first check: it is not an API call and carries no token.
 
 #include <QDateTime>
 #include <QObject>
@@ -36,12 +36,12 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
 class QSettings;
 class QTimer;
 
 namespace vermix {
 
+class HttpClient;
 class ToastService;
 
 class UpdateService : public QObject {
@@ -105,7 +105,7 @@ private:
     QUrl m_feedUrl;
     std::unique_ptr<QSettings> m_ownSettings;
     QSettings* m_settings = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
+    HttpClient* m_client = nullptr;
     QTimer* m_automaticTimer = nullptr;
     bool m_canCheck = false;
     std::optional<QDateTime> m_lastCheck;

@@ -162,6 +162,30 @@ TEST(ApiBaseUrl, OnlyHttpsOrLoopbackHttpBaseUrlsAreAllowedAndOthersSendNothing)
     }
 }
 
+// Loopback is recognised by address, in whatever form the URL writes it.
+TEST(ApiBaseUrl, PlainHttpIsAllowedForEveryWritingOfALoopbackAddressOnly)
+{
+    const struct {
+        const char* text;
+        bool allowed;
+    } cases[] = {
+        {"http://LocalHost:8787", true},          {"http://127.1:8787", true},
+        {"http://2130706433:8787", true},         {"http://127.255.255.254", true},
+        {"http://[0:0:0:0:0:0:0:1]:8787", true},  {"http://[::ffff:127.0.0.1]:8787", true},
+        {"http://[::FFFF:7F00:2]:8787", true},    {"http://[::1%25lo]:8787", true},
+        {"http://128.0.0.1:8787", false},         {"http://126.255.255.255", false},
+        {"http://0.0.0.0:8787", false},           {"http://[::]:8787", false},
+        {"http://[::2]:8787", false},             {"http://[::127.0.0.1]:8787", false},
+        {"http://[::ffff:10.0.0.1]:8787", false}, {"http://[fe80::1]:8787", false},
+        {"http://127.0.0.1.exemple.fr", false},   {"http://localhost.exemple.fr", false},
+        {"http://exemple.localhost", false},      {"http://127.0.0.1.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ApiService::isAllowedBaseUrl(q(c.text)), c.allowed);
+    }
+}
+
 TEST(ApiSwitch, OnlyTheExactValueOneTurnsTheChannelOnAndItIsReadOnce)
 {
     const struct {

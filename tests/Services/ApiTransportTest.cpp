@@ -130,5 +130,37 @@ TEST_F(ApiFixture, AClientDestroyedWhileARequestRunsEndsItWithAnError)
     EXPECT_FALSE(screen.item);
 }
 
+// The client's destructor only schedules the endings: a caller resumed inside
+// it could touch objects being torn down with the client.
+TEST_F(ApiFixture, RequestsPendingWhenTheClientIsDestroyedEndAfterItsDestructor)
+{
+    server->reply("GET", "/api/v1/items/1", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    server->reply("POST", "/api/v1/items", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    Screen reading;
+    auto read = reading.load(api.get());
+    auto write = [](ApiService* client, std::string* error) -> QCoro::Task<> {
+        const ItemBody body;
+        try {
+            co_await client->post<EmptyResponse>(q("/api/v1/items"), body);
+        } catch (const std::exception& e) {
+            *error = e.what();
+        }
+    };
+    std::string writeError;
+    auto written = write(api.get(), &writeError);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server->count("GET", "/api/v1/items/1") == 1 && server->count("POST", "/api/v1/items") == 1; },
+        5000));
+
+    api.reset();
+    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(writeError, "");
+
+    runTask(std::move(read), 5s);
+    runTask(std::move(written), 5s);
+    EXPECT_EQ(reading.error, "Requête interrompue.");
+    EXPECT_EQ(writeError, "Requête interrompue.");
+}
+
 } // namespace
 } // namespace vermix::apitest

@@ -399,6 +399,28 @@ TEST_F(UpdateServiceCheck, ServiceDestroyedDuringACheckIsLeftAlone)
     EXPECT_TRUE(toast.toasts().empty());
 }
 
+// Destroyed mid-check, the service still lets its check end: nothing it holds
+// stays suspended, and nothing resumes inside its destructor.
+TEST_F(UpdateServiceCheck, ACheckRunningWhenTheServiceIsDestroyedEndsAfterItsDestructor)
+{
+    serveFeed(newerRelease);
+    auto service = makeService();
+    responder.setHolding(true);
+    auto ended = std::make_shared<bool>(false);
+    auto check = [](QCoro::Task<> running, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+        co_await running;
+        *ended = true;
+    };
+    auto watched = check(service->checkForUpdates(), ended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, 5000));
+
+    service.reset();
+    EXPECT_FALSE(*ended);
+    EXPECT_TRUE(awaitDone(std::move(watched), 5s));
+    EXPECT_TRUE(*ended);
+    EXPECT_TRUE(toast.toasts().empty());
+}
+
 TEST_F(UpdateServiceCheck, WithoutToastServiceANewerVersionShowsNothing)
 {
     serveFeed(newerRelease);

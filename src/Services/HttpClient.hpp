@@ -1,0 +1,92 @@
+#pragma once
+
+// One HTTP exchange, with no Qt Network type in sight. The API client and the
+// update check reach the network only through this interface, so that the
+// program starts without loading Qt Network: the one implementation
+// (QtHttpClient) comes from newHttpClient(), which the services call on their
+// first exchange, never earlier.
+//
+// Lifetime: a client destroyed while exchanges are pending ends each of them
+// with Stop::ClientGone, from the event loop (never inside its destructor);
+// the caller's coroutine resumes after the client is gone and must check its
+// own guards before touching anything.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace vermix {
+
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = QByteArrayLiteral("GET");
+    // Sent in this order.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool hasBody = false;
+    // Silence allowed before the transfer is abandoned (networkError then
+    // reads OperationCanceledError); 0 leaves it to the client's setting.
+    std::chrono::milliseconds transferTimeout {0};
+    // The whole exchange, however the bytes trickle in.
+    std::chrono::milliseconds deadline {std::chrono::seconds(60)};
+    // Asked before each redirect is followed; without it none is.
+    std::function<bool(const QUrl& target)> allowRedirect;
+    // A reply body growing past this stops the exchange.
+    std::optional<qint64> maxBodyBytes;
+    // Never answered from a cache.
+    bool alwaysNetwork = false;
+
+    // Replaces any header of that name (compared without case); the new one
+    // goes last, as QNetworkRequest orders them.
+    void setHeader(const QByteArray& name, const QByteArray& value)
+    {
+        headers.removeIf([&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+        headers.append({name, value});
+    }
+};
+
+struct HttpReply {
+    enum class Stop {
+        Completed,       // the transfer ended by itself, with or without an error
+        DeadlinePassed,  // HttpRequest::deadline
+        RedirectRefused, // allowRedirect said no
+        TooLarge,        // HttpRequest::maxBodyBytes
+        ClientGone,      // the client was destroyed meanwhile
+    };
+
+    Stop stop = Stop::Completed;
+    // The HTTP status, when a status line was read.
+    std::optional<int> status;
+    // A QNetworkReply::NetworkError value; 0 is NoError.
+    int networkError = 0;
+    // The body, with room left after it for the JSON reader's padding
+    // (wire::kReadPadding): it is then read where it lies. Empty unless the
+    // exchange was Completed.
+    QByteArray body;
+};
+
+class HttpClient : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Sends the request and answers how the exchange went; never throws.
+    virtual QCoro::Task<HttpReply> exchange(HttpRequest request) = 0;
+    // Silence allowed on the transfers whose request leaves it open (0: no limit).
+    virtual void setTransferTimeout(std::chrono::milliseconds timeout) = 0;
+};
+
+// The one way to get a client: the implementation lives apart so that Qt
+// Network is loaded only once the first exchange needs it.
+HttpClient* newHttpClient(QObject* parent);
+
+} // namespace vermix

@@ -1,0 +1,37 @@
+#pragma once
+
+// HttpClient over one QNetworkAccessManager: the only code of the program
+// that touches Qt Network. Nothing else includes this header; the rest of the
+// program gets it from newHttpClient().
+//
+// Threading: a QObject on the main thread; its exchanges resume there.
+
+#include "Services/HttpClient.hpp"
+
+#include <QHash>
+
+#include <coroutine>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vermix {
+
+// No Q_OBJECT: it adds no signal or property; callers find it as an HttpClient.
+class QtHttpClient final : public HttpClient {
+public:
+    explicit QtHttpClient(QObject* parent = nullptr);
+    ~QtHttpClient() override;
+
+    QCoro::Task<HttpReply> exchange(HttpRequest request) override;
+    void setTransferTimeout(std::chrono::milliseconds timeout) override;
+
+private:
+    class ReplyAwaiter;
+
+    QNetworkAccessManager* m_manager = nullptr;
+    // Replies being awaited, so that a destroyed client can still wake their coroutines.
+    QHash<QNetworkReply*, std::coroutine_handle<>> m_waiting;
+};
+
+} // namespace vermix
