@@ -1,5 +1,6 @@
 #include "Services/Deferred.hpp"
 
+#include "Services/QtHttpClient.hpp"
 #include "Views/Shell/ShellView.hpp"
 
 #include <cstring>
@@ -10,6 +11,7 @@ const Parts& builtInParts()
 {
     static const Parts parts {
         [](AppState& state, QWidget* parent) -> QWidget* { return new ShellView(state, parent); },
+        [](QObject* parent) -> HttpClient* { return new QtHttpClient(parent); },
     };
     return parts;
 }

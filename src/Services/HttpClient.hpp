@@ -85,8 +85,9 @@ public:
     virtual void setTransferTimeout(std::chrono::milliseconds timeout) = 0;
 };
 
-// The one way to get a client: the implementation lives apart so that Qt
-// Network is loaded only once the first exchange needs it.
+// The one way to get a client. Its implementation is in the deferred library
+// (Services/Deferred.hpp), so that Qt Network stays out of start-up; throws
+// std::runtime_error with a French message when that library cannot be loaded.
 HttpClient* newHttpClient(QObject* parent);
 
 } // namespace vermix

@@ -171,13 +171,4 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     co_return out;
 }
 
-// ---- The factory -------------------------------------------------------------------
-// Kept apart at the end: it moves with this client to where the program loads
-// it once the sign-in window is up.
-
-HttpClient* newHttpClient(QObject* parent)
-{
-    return new QtHttpClient(parent);
-}
-
 } // namespace vermix

@@ -334,8 +334,13 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
 
     // Made here, not at construction: start-up makes this service before its
     // first window is painted, and the client loads the network code.
-    if (!m_client)
-        m_client = newHttpClient(this);
+    if (!m_client) {
+        try {
+            m_client = newHttpClient(this);
+        } catch (const std::exception&) {
+            co_return FeedOutcome {std::nullopt, QStringLiteral("une partie de Vermix est introuvable")};
+        }
+    }
     const std::shared_ptr<bool> alive = m_alive;
     const HttpReply reply = co_await m_client->exchange(std::move(request));
     // The client goes with this service; its exchange then ends after the

@@ -1,5 +1,6 @@
-// The program as it is built: the signed-in screens come from the deferred
-// library beside it, loaded once the sign-in screen is painted. This test
+// The program as it is built: the signed-in screens and the HTTP client come
+// from the deferred library beside it, loaded once the sign-in screen is
+// painted. This test
 // program is linked the way Vermix is, so it knows nothing of those screens
 // but what the library gives.
 
@@ -61,6 +62,7 @@ TEST(DeferredLibrary, LoadsAfterTheSignInScreenIsPaintedAndGivesTheShell)
     app.show();
     EXPECT_FALSE(isLoaded("libvermix_deferred.so"));
     EXPECT_FALSE(isLoaded("libQt6Charts.so"));
+    EXPECT_FALSE(isLoaded("libQt6Network.so"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.rootView().shownPhase() == AppState::Phase::login; }, kWaitMs));
     auto* login = qobject_cast<LoginView*>(app.rootView().currentScreen());
@@ -70,6 +72,7 @@ TEST(DeferredLibrary, LoadsAfterTheSignInScreenIsPaintedAndGivesTheShell)
     ASSERT_TRUE(QTest::qWaitFor([&] { return painted; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return isLoaded("libvermix_deferred.so"); }, kWaitMs));
     EXPECT_TRUE(isLoaded("libQt6Charts.so"));
+    EXPECT_TRUE(isLoaded("libQt6Network.so"));
 
     QTest::keyClicks(login->form()->emailEdit(), QStringLiteral("julien.petit@atelier-vert.fr"));
     QTest::keyClicks(login->form()->passwordEdit(), QString::fromUtf8(vermix::testing::kDemoPassword));
