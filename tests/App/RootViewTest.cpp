@@ -20,7 +20,6 @@
 #include "support/WidgetShots.hpp"
 
 #include <QAction>
-#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSettings>
@@ -63,12 +62,7 @@ protected:
     VermixApp& makeApp()
     {
         const QString path = dir.filePath(QStringLiteral("appsettings.json"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
-                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
-                                             + R"(/desktop-mac/appcast.xml"}})"));
-        file.close();
+        EXPECT_TRUE(server->writeAppSettings(path.toStdString()));
         AppState::Options options;
         options.settingsResource = path;
         options.dataFolder = dir.filePath(QStringLiteral("data"));

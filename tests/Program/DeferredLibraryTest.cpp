@@ -45,12 +45,7 @@ TEST(DeferredLibrary, LoadsAfterTheSignInScreenIsPaintedAndGivesTheShell)
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     const QString path = dir.filePath(QStringLiteral("appsettings.json"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server.baseUrl()
-                                         + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server.baseUrl()
-                                         + R"(/desktop-mac/appcast.xml"}})"));
-    file.close();
+    ASSERT_TRUE(server.writeAppSettings(path.toStdString()));
     AppState::Options options;
     options.settingsResource = path;
     options.dataFolder = dir.filePath(QStringLiteral("data"));

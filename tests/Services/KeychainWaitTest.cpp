@@ -74,13 +74,7 @@ TEST(SilentKeychain, StartUpShowsTheSignInScreenAndItsNotice)
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     const QString settingsPath = dir.filePath(QStringLiteral("appsettings.json"));
-    {
-        QFile file(settingsPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
-                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
-                                             + R"(/desktop-mac/appcast.xml"}})"));
-    }
+    ASSERT_TRUE(server->writeAppSettings(settingsPath.toStdString()));
     auto store = std::make_shared<MemorySecretStore>();
     store->setSilent(true);
     AppState::Options options;

@@ -200,6 +200,15 @@ std::string FakeServer::baseUrl() const
     return "http://127.0.0.1:" + std::to_string(m_port);
 }
 
+bool FakeServer::writeAppSettings(const std::filesystem::path& file) const
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << R"({"Api": {"baseUrl": ")" << baseUrl() << R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" << baseUrl()
+        << R"(/desktop-mac/appcast.xml"}})";
+    out.close();
+    return bool(out);
+}
+
 void FakeServer::reply(std::string method, std::string path, FakeReply answer)
 {
     replySequence(std::move(method), std::move(path), {std::move(answer)});

@@ -113,6 +113,9 @@ public:
     bool isListening() const { return m_port > 0; }
     int port() const { return m_port; }
     std::string baseUrl() const; // "http://127.0.0.1:<port>"
+    // Writes the application's settings file pointed at this server and its
+    // release feed (request time-out 30 s); answers whether it was written.
+    bool writeAppSettings(const std::filesystem::path& file) const;
 
     // The same answer to every matching request.
     void reply(std::string method, std::string path, FakeReply answer);

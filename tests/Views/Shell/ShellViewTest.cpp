@@ -17,7 +17,6 @@
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -52,12 +51,7 @@ protected:
     void SetUp() override
     {
         const QString path = dir.filePath(QStringLiteral("appsettings.json"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server->baseUrl()
-                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": ")" + server->baseUrl()
-                                             + R"(/desktop-mac/appcast.xml"}})"));
-        file.close();
+        ASSERT_TRUE(server->writeAppSettings(path.toStdString()));
         AppState::Options options;
         options.settingsResource = path;
         options.dataFolder = dir.filePath(QStringLiteral("data"));
