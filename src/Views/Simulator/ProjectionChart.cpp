@@ -1,5 +1,6 @@
 #include "Views/Simulator/ProjectionChart.hpp"
 
+#include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QChart>
@@ -65,7 +66,8 @@ ProjectionChart::ProjectionChart(QWidget* parent)
         series->attachAxis(m_x);
         series->attachAxis(m_y);
     }
-    setChart(chart);
+    // The view made a chart of its own: it goes, not just out of sight.
+    charts::replaceChart(this, chart);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setStyleSheet(QStringLiteral("background: transparent"));

@@ -2,6 +2,7 @@
 
 #include "Models/TreasuryModels.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
+#include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QChart>
@@ -67,7 +68,8 @@ ForecastChart::ForecastChart(QWidget* parent)
     chart->addAxis(m_y, Qt::AlignRight);
     m_series->attachAxis(m_x);
     m_series->attachAxis(m_y);
-    setChart(chart);
+    // The view made a chart of its own: it goes, not just out of sight.
+    charts::replaceChart(this, chart);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setStyleSheet(QStringLiteral("background: transparent"));
