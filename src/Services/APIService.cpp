@@ -82,17 +82,6 @@ std::string errorMessage(const QByteArray& body, int status)
     return "Erreur HTTP " + std::to_string(status);
 }
 
-// Scheme, host and port of a URL, the port made explicit: a redirect is
-// followed only inside the origin the request was sent to.
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto defaultPort = [](const QUrl& url) {
-        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 QByteArray escapeMultipartName(const QString& name)
 {
     const QByteArray utf8 = name.toUtf8();
@@ -289,6 +278,15 @@ bool ApiService::isAllowedBaseUrl(const QString& text)
     return isAllowedUrl(QUrl(text, QUrl::StrictMode));
 }
 
+bool ApiService::isSameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
 QString ApiService::pathSegment(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
@@ -331,7 +329,7 @@ HttpRequest ApiService::makeRequest(const QString& path, const QByteArray& metho
     // A redirect is followed only inside the base URL's origin, so that
     // neither the token nor a body ever leaves it.
     out.allowRedirect = [origin = m_baseUrl](const QUrl& target) {
-        return sameOrigin(target, origin) && isAllowedUrl(target);
+        return isSameOrigin(target, origin) && isAllowedUrl(target);
     };
     out.setHeader("X-Vermix-Client", kClientHeaderValue);
     if (m_bearerToken)

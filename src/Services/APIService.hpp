@@ -188,6 +188,9 @@ public:
     static bool isAllowedUrl(const QUrl& url);
     // The same for a text, parsed strictly.
     static bool isAllowedBaseUrl(const QString& text);
+    // Same scheme, host and port (the scheme's own when none is written): the
+    // rule every redirect must pass.
+    static bool isSameOrigin(const QUrl& a, const QUrl& b);
     // Percent-encodes a text for one path segment / one query value: every
     // byte of its UTF-8 form but A-Z a-z 0-9 - . _ ~ is written as %XX.
     static QString pathSegment(const QString& text);

@@ -326,10 +326,7 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
     request.maxBodyBytes = maxFeedBytes;
     // Only inside the feed's own scheme, host and port, like the API client.
     request.allowRedirect = [origin = m_feedUrl](const QUrl& target) {
-        const auto port = [](const QUrl& url) { return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
-        const bool sameOrigin = target.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0
-            && target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && port(target) == port(origin);
-        return sameOrigin && ApiService::isAllowedUrl(target);
+        return ApiService::isSameOrigin(target, origin) && ApiService::isAllowedUrl(target);
     };
 
     // Made here, not at construction: start-up makes this service before its
