@@ -2,6 +2,7 @@
 
 #include "App/QtTranslation.hpp"
 #include "App/RootView.hpp"
+#include "Services/AuthService.hpp"
 #include "Services/UpdateService.hpp"
 #include "Views/DesignSystem/AppLogo.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
@@ -35,6 +36,12 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
     ensureViewResources();
 
     m_state = std::make_unique<AppState>(std::move(options));
+    // No session can be stored (the last one ended with a sign-out): the
+    // start-up task has nothing to wait for and ends on the sign-in screen, the
+    // first screen the window is built with; no splash is laid out in vain.
+    const bool signedOut = !m_state->auth().mayHoldStoredSession();
+    if (signedOut)
+        (void)m_state->bootstrap();
     // The keychain answers over D-Bus: ask now, so that the answer comes while
     // the window is built and first painted.
     m_state->readSessionAhead();
@@ -45,8 +52,10 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
     m_window->setCentralWidget(m_root);
     buildMenus();
 
-    // The start-up task: once, when the root view is first shown.
-    connect(m_root, &RootView::firstShown, this, [this] { (void)m_state->bootstrap(); });
+    // Otherwise the start-up task runs once the root view is first shown, the
+    // splash screen covering what it waits for.
+    if (!signedOut)
+        connect(m_root, &RootView::firstShown, this, [this] { (void)m_state->bootstrap(); });
 }
 
 VermixApp::~VermixApp()

@@ -136,6 +136,8 @@ TEST_F(RootViewTest, AfterASignOutTheSignInScreenIsPaintedFirstAndTheSavedAccoun
     }
 
     VermixApp& app = makeApp();
+    // Nothing to restore: the window is built with the sign-in screen, no splash is made.
+    EXPECT_NE(loginScreen(app), nullptr);
     FirstLoginPaint watcher(app, *store);
     QCoreApplication::instance()->installEventFilter(&watcher);
     const int callsBefore = store->calls();

@@ -82,10 +82,13 @@ int main(int argc, char* argv[])
     vermix::VermixApp vermix(options);
     FirstPaint watcher;
     app.installEventFilter(&watcher);
-    QObject::connect(&vermix.rootView(), &vermix::RootView::screenChanged, &watcher, [&] {
+    // The sign-in screen is built with the window after a sign-out, later otherwise.
+    const auto watchSignIn = [&] {
         if (vermix.rootView().shownPhase() == vermix::AppState::Phase::login)
             watcher.target = vermix.rootView().currentScreen();
-    });
+    };
+    QObject::connect(&vermix.rootView(), &vermix::RootView::screenChanged, &watcher, watchSignIn);
+    watchSignIn();
     vermix.show();
     return app.exec();
 }
