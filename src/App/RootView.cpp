@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -40,8 +39,9 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
             model->showSessionExpired();
         auto* screen = new LoginView(*model, this);
         connect(screen, &LoginView::firstPainted, model, [model] { (void)model->reloadSavedAccounts(); });
-        // What only a signed-in user needs is loaded once this screen is up.
-        connect(screen, &LoginView::firstPainted, this, [] { QTimer::singleShot(0, [] { deferred::loadAhead(); }); });
+        // What only a signed-in user needs is loaded once this screen is up,
+        // after the keychain's question above is on its way.
+        connect(screen, &LoginView::firstPainted, this, [] { deferred::loadAhead(); });
         // The model goes with the screen, after the widgets that show it.
         model->setParent(screen);
         QPointer<AppState> state(&m_state);

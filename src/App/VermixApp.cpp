@@ -42,9 +42,10 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
     const bool signedOut = !m_state->auth().mayHoldStoredSession();
     if (signedOut)
         (void)m_state->bootstrap();
-    // The keychain answers over D-Bus: ask now, so that the answer comes while
-    // the window is built and first painted.
-    m_state->readSessionAhead();
+    else
+        // The keychain answers over D-Bus: ask now, so that the answer comes
+        // while the window is built and first painted.
+        m_state->readSessionAhead();
 
     m_window = std::make_unique<QMainWindow>();
     m_window->setWindowTitle(QStringLiteral("Vermix"));

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
