@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -44,6 +45,20 @@ void GlassRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 std::vector<RowButton> GlassRowDelegate::buttons(const QRect&, const QModelIndex&) const
+{
+    return {};
+}
+
+std::vector<RowAction> GlassRowDelegate::rowActions(const QModelIndex& index) const
+{
+    std::vector<RowAction> actions;
+    for (const RowButton& button : buttons(QRect(0, 0, 1000, m_rowHeight), index))
+        if (!button.toolTip.isEmpty())
+            actions.push_back({button.id, button.toolTip});
+    return actions;
+}
+
+QString GlassRowDelegate::deleteActionId(const QModelIndex&) const
 {
     return {};
 }
@@ -146,26 +161,87 @@ bool GlassRowList::clickButton(int row, const QString& id)
     return true;
 }
 
+bool GlassRowList::runAction(const QVariant& recordId, const QString& id)
+{
+    if (!model() || !recordId.isValid())
+        return false;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (index.data(RowRecordIdRole) != recordId)
+            continue;
+        const QRect rect = visualRect(index);
+        emit m_delegate->buttonClicked(index, id, viewport()->mapToGlobal(rect.bottomLeft()));
+        return true;
+    }
+    return false;
+}
+
+QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
+{
+    const std::vector<RowAction> actions = m_delegate->rowActions(index);
+    if (actions.empty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QVariant recordId = index.data(RowRecordIdRole);
+    for (const RowAction& action : actions) {
+        QAction* item = menu->addAction(action.text);
+        const QString id = action.id;
+        connect(item, &QAction::triggered, this, [this, recordId, id] { runAction(recordId, id); });
+    }
+    return menu;
+}
+
+void GlassRowList::openRowMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    if (QMenu* menu = makeRowMenu(index)) {
+        menu->popup(globalPos);
+        return;
+    }
+    emit rowMenuRequested(index, globalPos);
+}
+
 void GlassRowList::keyPressEvent(QKeyEvent* event)
 {
+    const QModelIndex index = currentIndex();
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Menu)
-        && currentIndex().isValid()) {
-        const QRect rect = visualRect(currentIndex());
-        emit rowMenuRequested(currentIndex(), viewport()->mapToGlobal(rect.bottomLeft()));
+    const bool menuKey = key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (index.isValid() && menuKey) {
+        openRowMenu(index, viewport()->mapToGlobal(visualRect(index).bottomLeft()));
         event->accept();
         return;
+    }
+    if (index.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        const std::vector<RowAction> actions = m_delegate->rowActions(index);
+        if (!actions.empty())
+            runAction(index.data(RowRecordIdRole), actions.front().id);
+        else
+            emit rowMenuRequested(index, viewport()->mapToGlobal(visualRect(index).bottomLeft()));
+        event->accept();
+        return;
+    }
+    if (index.isValid() && key == Qt::Key_Delete) {
+        const QString id = m_delegate->deleteActionId(index);
+        if (!id.isEmpty()) {
+            runAction(index.data(RowRecordIdRole), id);
+            event->accept();
+            return;
+        }
     }
     QListView::keyPressEvent(event);
 }
 
 void GlassRowList::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     if (!index.isValid())
         return;
     setCurrentIndex(index);
-    emit rowMenuRequested(index, event->globalPos());
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+        ? event->globalPos()
+        : viewport()->mapToGlobal(visualRect(index).bottomLeft());
+    openRowMenu(index, at);
+    event->accept();
 }
 
 } // namespace vermix

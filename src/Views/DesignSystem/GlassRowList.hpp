@@ -4,13 +4,18 @@
 // grows to the height of its rows (the screen itself scrolls) and a delegate
 // that paints each row as a glass panel with its buttons. Buttons are painted,
 // not widgets: a click on one emits buttonClicked with the row and the
-// button's id; the keyboard reaches the same actions through the row's menu
-// (Entrée, Espace or the context-menu key on the current row).
+// button's id. The keyboard reaches the same actions: Entrée runs the row's
+// main action, the context-menu key and Maj+F10 open a menu of all of them,
+// Suppr runs its delete flow. A menu's choice finds its record again by the
+// model's RowRecordIdRole, never by row number: a reload may have moved it.
 
 #include <QListView>
+#include <QVariant>
 #include <QStyledItemDelegate>
 
 #include <vector>
+
+class QMenu;
 
 namespace vermix {
 
@@ -20,6 +25,17 @@ struct RowButton {
     QRect rect;
     QString toolTip;
 };
+
+// An action of a row for the keyboard and its menu: the id its painted button
+// emits, and the text that says what it does and to which record
+// ("Envoyer le devis DE-2025-014").
+struct RowAction {
+    QString id;
+    QString text;
+};
+
+// The role under which a list's model answers a row's stable record id.
+inline constexpr int RowRecordIdRole = Qt::UserRole + 0x400;
 
 class GlassRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -40,6 +56,11 @@ public:
 
     // The buttons of a row laid out in its panel `rect`.
     virtual std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const;
+    // Every action a row offers, in menu order; the first is the main action
+    // that Entrée runs. By default, the buttons' tooltips.
+    virtual std::vector<RowAction> rowActions(const QModelIndex& index) const;
+    // The id of the row's delete action (Suppr), empty when it has none.
+    virtual QString deleteActionId(const QModelIndex& index) const;
 
 signals:
     void buttonClicked(const QModelIndex& index, const QString& id, const QPoint& globalPos);
@@ -67,12 +88,19 @@ public:
     bool clickButton(int row, const QString& id);
     // The rectangle of a row's button in the view's viewport, or an empty one.
     QRect buttonRect(int row, const QString& id) const;
+    // Runs action `id` of the row whose record id is `recordId`, as its button
+    // would; false when no row holds that record any more.
+    bool runAction(const QVariant& recordId, const QString& id);
+    // The menu of a row's actions (the context-menu key, Maj+F10, a right
+    // click); built, not shown, so that tests can read and trigger it.
+    QMenu* makeRowMenu(const QModelIndex& index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
-    // The current row asked for its menu (keyboard or context-menu click).
+    // A row with no actions asked for its menu (keyboard or context-menu
+    // click): the screen shows its own.
     void rowMenuRequested(const QModelIndex& index, const QPoint& globalPos);
 
 protected:
@@ -80,6 +108,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
+
     GlassRowDelegate* m_delegate;
 };
 
