@@ -6,7 +6,6 @@
 // from one round to the next, where larger ledgers cannot, and the growth
 // would then measure the caches' size rather than the work's.
 
-#include "Models/FreshMemory.hpp"
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
 #include <benchmark/benchmark.h>
@@ -45,8 +44,6 @@ SharedLedgerLines generate(std::int64_t n)
     const std::int64_t parties = std::max<std::int64_t>(4, n / 400);
     auto lines = std::make_shared<LedgerLines>();
     lines->reserve(std::size_t(n));
-    // As the wire reader lays out a large list of records (the grouping's input in the application).
-    prepareLargeBuffer(lines->data(), lines->capacity() * sizeof(AccountingLedgerLineDto));
     for (std::int64_t i = 0; i < n; ++i) {
         AccountingLedgerLineDto line;
         line.lineId = i + 1;
@@ -167,9 +164,6 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    // The application's heap settings, which its wire reader sets on the first
-    // body it reads (a ledger is read before it is grouped).
-    vermix::fixLargeBlockLimits();
     std::printf("goals: 100 000 lines grouped in under 50 ms; growth no faster than n log n\n");
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
