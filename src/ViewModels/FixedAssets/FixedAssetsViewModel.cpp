@@ -307,6 +307,7 @@ QCoro::Task<> FixedAssetsViewModel::loadDetail(std::int64_t assetId)
         co_return;
     if (result.ok()) {
         m_detail = *result.value;
+        ++m_detailRevision;
         FixedAssetSheet sheet = FixedAssetSheet::of(FixedAssetSheet::Kind::detail);
         sheet.detail = std::move(*result.value);
         m_activeSheet = std::move(sheet);
@@ -314,6 +315,13 @@ QCoro::Task<> FixedAssetsViewModel::loadDetail(std::int64_t assetId)
         showToast(QStringLiteral("Impossible de charger le détail : ") + result.error, ToastType::error);
     }
     m_isLoadingDetail = false;
+    notify();
+}
+
+void FixedAssetsViewModel::closeDetail()
+{
+    m_detail.reset();
+    m_activeSheet.reset();
     notify();
 }
 

@@ -125,8 +125,12 @@ public:
     // --- Detail -----------------------------------------------------------------
     const std::optional<FixedAssetDetailDto>& detail() const { return m_detail; }
     bool isLoadingDetail() const { return m_isLoadingDetail; }
+    // Bumped each time a detail is loaded.
+    std::uint64_t detailRevision() const { return m_detailRevision; }
     bool isPostingLine(std::int64_t lineId) const;
     QCoro::Task<> loadDetail(std::int64_t assetId);
+    // The detail sheet's close button: the detail goes with its sheet.
+    void closeDetail();
     QCoro::Task<> postLine(FixedAssetLineDto line);
     bool isPuttingInService(std::int64_t assetId) const;
     QCoro::Task<> putInService(FixedAssetDto asset, QString date);
@@ -205,6 +209,7 @@ private:
 
     std::optional<FixedAssetDetailDto> m_detail;
     bool m_isLoadingDetail = false;
+    std::uint64_t m_detailRevision = 0;
 
     AssetFormFields m_form;
 

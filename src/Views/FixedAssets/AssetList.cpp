@@ -32,9 +32,6 @@ constexpr int kComponentHeight = 28;
 constexpr int kComponentGap = 4;
 constexpr int kHeadingHeight = 16;
 
-// The schedule sheet is not part of this screen yet: its buttons wait for it.
-constexpr bool kHasScheduleSheet = false;
-
 const QString kServiceText = QStringLiteral("Mettre en service");
 const QString kConfirmText = QStringLiteral("Confirmer");
 const QString kCancelText = QStringLiteral("Annuler");
@@ -147,8 +144,7 @@ AssetRowDelegate::Layout AssetRowDelegate::layoutFor(const QRect& rect, const Fi
         l.buttons.push_back({QStringLiteral("service"), take(textWidth(bold, kServiceText) + 22),
                              QStringLiteral("Mettre en service ") + name});
     }
-    if (kHasScheduleSheet)
-        l.buttons.push_back({QStringLiteral("detail"), take(kButton, 10), QStringLiteral("Voir l'échéancier")});
+    l.buttons.push_back({QStringLiteral("detail"), take(kButton, 10), QStringLiteral("Voir l'échéancier")});
 
     const RowStatus status = rowStatus(asset);
     const int pillWidth = textWidth(bold, status.text) + 20;
@@ -173,8 +169,7 @@ AssetRowDelegate::Layout AssetRowDelegate::layoutFor(const QRect& rect, const Fi
             const QRect row(inner.left(), cy, inner.width(), kComponentHeight);
             l.components.push_back(row);
             const QRect button(row.right() - 10 - 20 + 1, row.center().y() - 10, 20, 20);
-            if (kHasScheduleSheet)
-                l.buttons.push_back({QStringLiteral("detail:") + idText(component.id), button,
+            l.buttons.push_back({QStringLiteral("detail:") + idText(component.id), button,
                                  QStringLiteral("Voir l'échéancier de ") + qstr(component.name)});
             cy += kComponentHeight + kComponentGap;
         }
@@ -196,8 +191,7 @@ std::vector<RowAction> AssetRowDelegate::rowActions(const QModelIndex& index) co
     const FixedAssetDto& a = m_model.record(index.row());
     const QString name = qstr(a.name);
     std::vector<RowAction> actions;
-    if (kHasScheduleSheet)
-        actions.push_back({QStringLiteral("detail"), QStringLiteral("Voir l'échéancier de ") + name});
+    actions.push_back({QStringLiteral("detail"), QStringLiteral("Voir l'échéancier de ") + name});
     if (a.status == "in_progress")
         actions.push_back({QStringLiteral("service"), QStringLiteral("Mettre en service ") + name + QStringLiteral("…")});
     if (a.status == "in_service") {
@@ -206,8 +200,7 @@ std::vector<RowAction> AssetRowDelegate::rowActions(const QModelIndex& index) co
         actions.push_back({QStringLiteral("dispose"), QStringLiteral("Céder ") + name});
     }
     for (const auto& c : a.components)
-        if (kHasScheduleSheet)
-            actions.push_back({QStringLiteral("detail:") + idText(c.id), QStringLiteral("Voir l'échéancier de ") + qstr(c.name)});
+        actions.push_back({QStringLiteral("detail:") + idText(c.id), QStringLiteral("Voir l'échéancier de ") + qstr(c.name)});
     if (m_confirming.contains(a.id)) {
         actions.push_back({QStringLiteral("confirmDelete"), QStringLiteral("Confirmer la suppression de ") + name});
         actions.push_back({QStringLiteral("cancelDelete"), QStringLiteral("Annuler la suppression de ") + name});

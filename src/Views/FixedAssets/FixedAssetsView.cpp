@@ -7,6 +7,7 @@
 #include "Views/DesignSystem/ScreenTitles.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
+#include "Views/FixedAssets/AssetDetailSheet.hpp"
 #include "Views/FixedAssets/AssetFormSheet.hpp"
 #include "Views/FixedAssets/AssetList.hpp"
 #include "Views/FixedAssets/DisposeSheet.hpp"
@@ -124,6 +125,11 @@ DisposeSheet* FixedAssetsView::disposeSheet() const
     return qobject_cast<DisposeSheet*>(sheet());
 }
 
+AssetDetailSheet* FixedAssetsView::detailSheet() const
+{
+    return qobject_cast<AssetDetailSheet*>(sheet());
+}
+
 void FixedAssetsView::refresh()
 {
     m_subtitle->setText(QString::fromStdString(numtext::integer(std::int64_t(m_vm.assets().size())))
@@ -144,13 +150,18 @@ void FixedAssetsView::syncSheet()
         return;
     const auto& active = m_vm.activeSheet();
     const QString id = active ? active->id() : QString();
-    if (id != m_shownSheetId) {
+    // A reloaded detail keeps its sheet's id but redraws whole.
+    const bool detailMoved = active && active->kind == FixedAssetSheet::Kind::detail
+        && m_shownDetailRevision != m_vm.detailRevision();
+    if (id != m_shownSheetId || detailMoved) {
         m_shownSheetId = id;
+        m_shownDetailRevision = m_vm.detailRevision();
         QWidget* sheet = nullptr;
         if (active) {
             switch (active->kind) {
             case FixedAssetSheet::Kind::form: sheet = new AssetFormSheet(m_vm); break;
             case FixedAssetSheet::Kind::dispose: sheet = new DisposeSheet(m_vm, *active->asset); break;
+            case FixedAssetSheet::Kind::detail: sheet = new AssetDetailSheet(m_vm, *active->detail); break;
             default: break; // the other sheets are not part of this screen yet
             }
         }
@@ -164,6 +175,8 @@ void FixedAssetsView::syncSheet()
         form->refresh();
     else if (auto* dispose = disposeSheet())
         dispose->refresh();
+    else if (auto* detail = detailSheet())
+        detail->refresh();
 }
 
 } // namespace vermix

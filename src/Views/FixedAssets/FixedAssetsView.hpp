@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace vermix {
 
+class AssetDetailSheet;
 class AssetFormSheet;
 class AssetsListSection;
 class DisposeSheet;
@@ -50,6 +51,7 @@ public:
     QWidget* sheet() const;
     AssetFormSheet* formSheet() const;
     DisposeSheet* disposeSheet() const;
+    AssetDetailSheet* detailSheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,6 +75,7 @@ private:
     AssetsListSection* m_list = nullptr;
     QPointer<InWindowSheetHost> m_sheets;
     QString m_shownSheetId;
+    std::uint64_t m_shownDetailRevision = 0;
 };
 
 } // namespace vermix

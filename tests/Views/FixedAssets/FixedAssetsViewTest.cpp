@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SegmentedPicker.hpp"
+#include "Views/FixedAssets/AssetDetailSheet.hpp"
 #include "Views/FixedAssets/AssetFormSheet.hpp"
 #include "Views/FixedAssets/AssetList.hpp"
 #include "Views/FixedAssets/DisposeSheet.hpp"
@@ -27,7 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 #define ZX_USE_UTF8 1 // text() as UTF-8
 #include <ZXing/ReadBarcode.h>
@@ -232,7 +235,7 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     const int row = rowOf(kVan);
     ASSERT_GE(row, 0);
     const QModelIndex index = list->model()->index(row, 0);
-    EXPECT_EQ(list->rowDelegate()->rowActions(index).front().text, QStringLiteral("Ajouter un composant à Renault Kangoo Van utilitaire"));
+    EXPECT_EQ(list->rowDelegate()->rowActions(index).front().text, QStringLiteral("Voir l'échéancier de Renault Kangoo Van utilitaire"));
 
     list->setCurrentIndex(index);
     frame->key(list, Qt::Key_Delete);
@@ -261,6 +264,58 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPuttingInService(kFitting); }));
     EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/16/put-in-service");
     EXPECT_EQ(writes()[0].plainBody(), R"({"put_in_service_date":"2025-07-01"})");
+}
+
+// The decoded text of a QR view as painted on screen; empty when none reads.
+std::string decodeQr(QWidget& widget)
+{
+    QImage shot(widget.size() * 2, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::white);
+    widget.render(&shot);
+    // A white margin around the code, as on a printed label.
+    QImage framed(shot.width() + 80, shot.height() + 80, QImage::Format_Grayscale8);
+    framed.fill(Qt::white);
+    QPainter painter(&framed);
+    painter.drawImage(40, 40, shot.convertToFormat(QImage::Format_Grayscale8));
+    painter.end();
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const auto result = ZXing::ReadBarcode(
+        ZXing::ImageView(framed.constBits(), framed.width(), framed.height(), ZXing::ImageFormat::Lum,
+                         int(framed.bytesPerLine())),
+        hints);
+    return result.isValid() ? result.text() : std::string();
+}
+
+TEST_F(FixedAssetsViewTest, DetailSheetShowsTheInventoryCodeAndPostsALine)
+{
+    loaded();
+    ASSERT_TRUE(view->listSection()->list()->runAction(QVariant::fromValue<qint64>(12), QStringLiteral("detail")));
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() != nullptr; }));
+    AssetDetailSheet* sheet = view->detailSheet();
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Station de travail CAO Dell Precision 3660"));
+    EXPECT_EQ(sheet->subtitleLabel()->text(), QStringLiteral("Matériel informatique · Linéaire · Compte 218300"));
+    ASSERT_TRUE(sheet->qrCode());
+    EXPECT_EQ(decodeQr(*sheet->qrCode()), "AV-IMMO-0012");
+    EXPECT_TRUE(sheet->chartView());
+    frame->shoot(QStringLiteral("fixed-assets-detail"), {1280, 720});
+
+    const auto line = vm->detail()->schedule.front();
+    ASSERT_FALSE(line.isPosted);
+    QPushButton* post = sheet->postButton(line.id);
+    ASSERT_TRUE(post);
+    post->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->isPostingLine(line.id) && !writes().empty(); }));
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/12/lines/" + std::to_string(line.id) + "/post");
+    EXPECT_EQ(writes()[0].plainBody(), "{}");
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() && !view->detailSheet()->postButton(line.id); }));
+    EXPECT_FALSE(view->detailSheet()->postedMarks().isEmpty());
+
+    view->detailSheet()->closeButton()->click();
+    testing::settleEvents();
+    EXPECT_FALSE(vm->detail());
+    EXPECT_FALSE(view->sheet());
 }
 
 TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
