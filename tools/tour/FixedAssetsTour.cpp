@@ -1,6 +1,7 @@
 // Fixed assets: the register with its summary cards and donut, the asset
-// form of a new asset with its category's defaults, and the disposal sheet
-// with its live preview.
+// form of a new asset with its category's defaults, the disposal sheet with
+// its live preview, an asset's detail with its chart and QR code, the
+// physical inventory, the tax annex and the tax-impact simulator.
 
 #include "Views/FixedAssets/AssetFormSheet.hpp"
 #include "Views/FixedAssets/DisposeSheet.hpp"
@@ -46,6 +47,37 @@ bool visitFixedAssets(TourStage& stage)
         stage.shoot(QStringLiteral("fixed-assets-cession"));
         vm->cancelDispose();
     }
+
+    // The workstation's detail: its label's QR code, its chart and schedule.
+    vm->loadDetail(12);
+    waitUntil([&] { return !vm || (!vm->isLoadingDetail() && vm->detail().has_value()); }, 10000);
+    if (!stage.settle(600) || !content)
+        return false;
+    stage.shoot(QStringLiteral("fixed-assets-detail"));
+    vm->closeDetail();
+
+    vm->openInventorySheet();
+    waitUntil([&] { return !vm || (vm->activeSheet() && vm->activeSheet()->kind == FixedAssetSheet::Kind::inventory); }, 10000);
+    if (!stage.settle(600) || !content)
+        return false;
+    stage.shoot(QStringLiteral("fixed-assets-inventaire"));
+    vm->closeSheet();
+
+    vm->openTaxAnnexSheet();
+    waitUntil([&] { return !vm || (vm->activeSheet() && vm->activeSheet()->kind == FixedAssetSheet::Kind::taxAnnex); }, 10000);
+    if (!stage.settle(600) || !content)
+        return false;
+    stage.shoot(QStringLiteral("fixed-assets-annexe"));
+    vm->closeSheet();
+
+    vm->setActiveSheet(FixedAssetSheet::of(FixedAssetSheet::Kind::simulator));
+    vm->editSimulator([](SimulatorFields& f) { f.acquisitionValue = QStringLiteral("6800"); });
+    vm->simulate();
+    waitUntil([&] { return !vm || (vm->simulateResult().has_value() && !vm->isSimulating()); }, 10000);
+    if (!stage.settle(600) || !content)
+        return false;
+    stage.shoot(QStringLiteral("fixed-assets-simulateur"));
+    vm->closeSheet();
     return stage.settle();
 }
 

@@ -635,8 +635,10 @@ QCoro::Task<> FixedAssetsViewModel::loadInventory()
     auto result = co_await attempt(api().get<std::vector<FixedAssetInventoryItemDto>>(kInventory));
     if (!self || !loads().isCurrent(token, kInventoryLoad))
         co_return;
-    if (result.ok())
+    if (result.ok()) {
         m_inventoryItems = std::move(*result.value);
+        ++m_inventoryRevision;
+    }
     else
         showToast(QStringLiteral("Impossible de charger l'inventaire : ") + result.error, ToastType::error);
     m_isLoadingInventory = false;
@@ -697,11 +699,14 @@ QCoro::Task<> FixedAssetsViewModel::loadTaxAnnex(int year)
         co_return;
     if (result.ok()) {
         m_taxAnnex = std::move(*result.value);
+        ++m_taxAnnexRevision;
     } else {
         showToast(QStringLiteral("Impossible de charger l'annexe fiscale : ") + result.error, ToastType::error);
         // Another year's annex must not pass for this one's (nor be copied as it).
-        if (m_taxAnnex && m_taxAnnex->year != year)
+        if (m_taxAnnex && m_taxAnnex->year != year) {
             m_taxAnnex.reset();
+            ++m_taxAnnexRevision;
+        }
     }
     m_isLoadingTaxAnnex = false;
     notify();
@@ -741,7 +746,7 @@ QCoro::Task<> FixedAssetsViewModel::simulate()
     }
     const auto rate = readOptionalAmount(m_sim.taxRate, 25);
     if (!rate) {
-        refuse(invalidFieldMessage(QStringLiteral("Taux d'IS (%)"), m_sim.taxRate.trimmed()));
+        refuse(invalidFieldMessage(QStringLiteral("Taux IS (%)"), m_sim.taxRate.trimmed()));
         co_return;
     }
     QPointer<FixedAssetsViewModel> self(this);
@@ -751,8 +756,10 @@ QCoro::Task<> FixedAssetsViewModel::simulate()
     auto result = co_await attempt(api().post<std::optional<FixedAssetSimulateResponseDto>>(kSimulate, body));
     if (!self)
         co_return;
-    if (result.ok())
+    if (result.ok()) {
         m_simulateResult = std::move(*result.value);
+        ++m_simulateRevision;
+    }
     else
         showToast(kErrorPrefix + result.error, ToastType::error);
     m_isSimulating = false;

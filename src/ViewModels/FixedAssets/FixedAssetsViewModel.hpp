@@ -167,6 +167,7 @@ public:
     // --- Inventory --------------------------------------------------------------------
     const std::vector<FixedAssetInventoryItemDto>& inventoryItems() const { return m_inventoryItems; }
     bool isLoadingInventory() const { return m_isLoadingInventory; }
+    std::uint64_t inventoryRevision() const { return m_inventoryRevision; }
     QCoro::Task<> loadInventory();
     // Loads the list, then opens its sheet whatever the outcome.
     QCoro::Task<> openInventorySheet();
@@ -177,6 +178,7 @@ public:
     const std::optional<FixedAssetTaxAnnexDto>& taxAnnex() const { return m_taxAnnex; }
     int taxAnnexYear() const { return m_taxAnnexYear; }
     bool isLoadingTaxAnnex() const { return m_isLoadingTaxAnnex; }
+    std::uint64_t taxAnnexRevision() const { return m_taxAnnexRevision; }
     QCoro::Task<> openTaxAnnexSheet();
     QCoro::Task<> loadTaxAnnex(int year);
     // Empty when no annex is loaded.
@@ -187,6 +189,7 @@ public:
     void editSimulator(const std::function<void(SimulatorFields&)>& change);
     const std::optional<FixedAssetSimulateResponseDto>& simulateResult() const { return m_simulateResult; }
     bool isSimulating() const { return m_isSimulating; }
+    std::uint64_t simulateRevision() const { return m_simulateRevision; }
     QCoro::Task<> simulate();
 
 private:
@@ -218,14 +221,17 @@ private:
 
     std::vector<FixedAssetInventoryItemDto> m_inventoryItems;
     bool m_isLoadingInventory = false;
+    std::uint64_t m_inventoryRevision = 0;
 
     std::optional<FixedAssetTaxAnnexDto> m_taxAnnex;
     int m_taxAnnexYear = 0;
     bool m_isLoadingTaxAnnex = false;
+    std::uint64_t m_taxAnnexRevision = 0;
 
     SimulatorFields m_sim;
     std::optional<FixedAssetSimulateResponseDto> m_simulateResult;
     bool m_isSimulating = false;
+    std::uint64_t m_simulateRevision = 0;
 };
 
 } // namespace vermix

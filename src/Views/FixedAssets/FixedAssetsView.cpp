@@ -11,6 +11,7 @@
 #include "Views/FixedAssets/AssetFormSheet.hpp"
 #include "Views/FixedAssets/AssetList.hpp"
 #include "Views/FixedAssets/DisposeSheet.hpp"
+#include "Views/FixedAssets/FixedAssetToolSheets.hpp"
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
 
 #include <QAbstractScrollArea>
@@ -45,12 +46,9 @@ FixedAssetsView::FixedAssetsView(FixedAssetsViewModel& vm, QWidget* parent)
         header->addWidget(button, 0, Qt::AlignVCenter);
         return button;
     };
-    // The simulator, annex and inventory sheets come with their own screens' work; their buttons wait for them.
     m_simulator = tool(QStringLiteral("Simulateur fiscal"), QStringLiteral("chart.line.uptrend.xyaxis.circle"));
     m_annex = tool(QStringLiteral("Annexe fiscale"), QStringLiteral("doc.text.magnifyingglass"));
     m_inventory = tool(QStringLiteral("Inventaire"), QStringLiteral("qrcode.viewfinder"));
-    for (QPushButton* b : {m_simulator, m_annex, m_inventory})
-        b->setVisible(false);
     connect(m_simulator, &QPushButton::clicked, this,
             [this] { m_vm.setActiveSheet(FixedAssetSheet::of(FixedAssetSheet::Kind::simulator)); });
     connect(m_annex, &QPushButton::clicked, this, [this] { m_vm.openTaxAnnexSheet(); });
@@ -162,7 +160,9 @@ void FixedAssetsView::syncSheet()
             case FixedAssetSheet::Kind::form: sheet = new AssetFormSheet(m_vm); break;
             case FixedAssetSheet::Kind::dispose: sheet = new DisposeSheet(m_vm, *active->asset); break;
             case FixedAssetSheet::Kind::detail: sheet = new AssetDetailSheet(m_vm, *active->detail); break;
-            default: break; // the other sheets are not part of this screen yet
+            case FixedAssetSheet::Kind::inventory: sheet = new InventorySheet(m_vm); break;
+            case FixedAssetSheet::Kind::taxAnnex: sheet = new TaxAnnexSheet(m_vm); break;
+            case FixedAssetSheet::Kind::simulator: sheet = new FiscalSimulatorSheet(m_vm); break;
             }
         }
         if (sheet)
@@ -177,6 +177,12 @@ void FixedAssetsView::syncSheet()
         dispose->refresh();
     else if (auto* detail = detailSheet())
         detail->refresh();
+    else if (auto* inventory = qobject_cast<InventorySheet*>(this->sheet()))
+        inventory->refresh();
+    else if (auto* annex = qobject_cast<TaxAnnexSheet*>(this->sheet()))
+        annex->refresh();
+    else if (auto* simulator = qobject_cast<FiscalSimulatorSheet*>(this->sheet()))
+        simulator->refresh();
 }
 
 } // namespace vermix

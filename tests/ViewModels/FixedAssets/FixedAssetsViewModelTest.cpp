@@ -616,7 +616,7 @@ TEST_F(FixedAssetsViewModelTest, SimulateChecksItsInputsAndSendsTheFourKeys)
         {"zero duration", {QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("25")},
          QStringLiteral("La durée doit être un nombre entier positif de mois."), nullptr},
         {"rate not a number", {QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("IS")},
-         QStringLiteral("Taux d'IS (%) — Saisie invalide : « IS » n'est pas un nombre."), nullptr},
+         QStringLiteral("Taux IS (%) — Saisie invalide : « IS » n'est pas un nombre."), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

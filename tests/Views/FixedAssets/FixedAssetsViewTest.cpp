@@ -5,6 +5,7 @@
 
 #include "Views/FixedAssets/FixedAssetsView.hpp"
 
+#include "Models/NumberText.hpp"
 #include "Services/APIService.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/ToastService.hpp"
@@ -16,6 +17,7 @@
 #include "Views/FixedAssets/AssetList.hpp"
 #include "Views/FixedAssets/DisposeSheet.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
+#include "Views/FixedAssets/FixedAssetToolSheets.hpp"
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/RunTask.hpp"
@@ -23,6 +25,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -116,8 +120,6 @@ TEST_F(FixedAssetsViewTest, RegisterShowsCountsCardsAndRows)
 {
     EXPECT_EQ(view->subtitleLabel()->text(), QStringLiteral("0 immobilisation(s) suivie(s)"));
     EXPECT_FALSE(view->summaryCards()->isVisibleTo(view));
-    // The sheets of the second part are not offered yet.
-    EXPECT_FALSE(view->simulatorButton()->isVisibleTo(view));
     loaded();
     EXPECT_EQ(view->subtitleLabel()->text(), QString::number(vm->assets().size()) + QStringLiteral(" immobilisation(s) suivie(s)"));
     EXPECT_FALSE(view->busyRow()->isVisibleTo(view));
@@ -316,6 +318,82 @@ TEST_F(FixedAssetsViewTest, DetailSheetShowsTheInventoryCodeAndPostsALine)
     testing::settleEvents();
     EXPECT_FALSE(vm->detail());
     EXPECT_FALSE(view->sheet());
+}
+
+TEST_F(FixedAssetsViewTest, InventoryRowsShowTheirCodesAndRecordACheck)
+{
+    loaded();
+    view->inventoryButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<InventorySheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<InventorySheet*>(view->sheet());
+    const auto& items = vm->inventoryItems();
+    ASSERT_FALSE(items.empty());
+    const auto codes = sheet->rows()->findChildren<QRCodeView*>();
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(codes.front()->text(), qstr(*items.front().inventoryTag));
+    frame->shoot(QStringLiteral("fixed-assets-inventory"), {1280, 720});
+
+    QToolButton* menu = sheet->statusMenu(items.front().id);
+    ASSERT_TRUE(menu && menu->menu());
+    QAction* missing = nullptr;
+    for (QAction* a : menu->menu()->actions())
+        if (a->data().toString() == QStringLiteral("missing"))
+            missing = a;
+    ASSERT_TRUE(missing);
+    missing->trigger();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isCheckingInventory(items.front().id); }));
+    EXPECT_EQ(writes()[0].method, "PUT");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"missing","checked_date":"2025-06-20"})");
+}
+
+TEST_F(FixedAssetsViewTest, AnnexCopiesExactlyTheAnnexShownAndTheStepperReloads)
+{
+    loaded();
+    view->annexButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<TaxAnnexSheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<TaxAnnexSheet*>(view->sheet());
+    EXPECT_EQ(sheet->yearStepper()->value(), 2025);
+    const auto cells = sheet->shownCells();
+    ASSERT_EQ(cells.size(), qsizetype(vm->taxAnnex()->rows.size() + 2));
+    frame->shoot(QStringLiteral("fixed-assets-annexe"), {1280, 720});
+
+    sheet->copyButton()->click();
+    EXPECT_EQ(sheet->copyButton()->text(), QStringLiteral("Copié !"));
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), cells.size());
+    // Row by row, the copied fields are the shown cells (whole euros shown, exact amounts copied).
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        const QStringList fields = copied[r].split(QLatin1Char(';'));
+        ASSERT_EQ(fields.size(), 10);
+        EXPECT_EQ(fields[0], cells[r][0]);
+        for (int c = 1; c < 10; ++c)
+            EXPECT_EQ(QString::fromStdString(numtext::noDecimals(numtext::parseNumber(fields[c].toStdString()).value_or(-1))), cells[r][c]) << r << "," << c;
+    }
+
+    server->clearRequests();
+    sheet->yearStepper()->setValue(2024);
+    ASSERT_TRUE(waitFor([&] { return !vm->isLoadingTaxAnnex() && vm->taxAnnex() && vm->taxAnnex()->year == 2024; }));
+    EXPECT_EQ(server->requests().back().target, "/api/v1/fixed-assets/tax-annex?year=2024");
+}
+
+TEST_F(FixedAssetsViewTest, SimulatorSendsItsInputsAndShowsBothMethods)
+{
+    loaded();
+    view->simulatorButton()->click();
+    testing::settleEvents();
+    auto* sheet = qobject_cast<FiscalSimulatorSheet*>(view->sheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->results()->isVisibleTo(sheet));
+    QTest::keyClicks(sheet->valueEdit(), QStringLiteral("6800"));
+    sheet->runButton()->click();
+    ASSERT_TRUE(waitFor([&] { return vm->simulateResult().has_value() && !vm->isSimulating(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/simulate");
+    EXPECT_EQ(writes()[0].plainBody(),
+              R"({"acquisition_value_ht":6800,"residual_value":0,"duration_months":60,"corporate_tax_rate":25})");
+    EXPECT_TRUE(sheet->results()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->linearTotal()->text(), QStringLiteral("Économie IS totale : 1700 €"));
+    frame->shoot(QStringLiteral("fixed-assets-simulateur"), {1280, 720});
 }
 
 TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
