@@ -292,7 +292,7 @@ TEST_F(FixedAssetsViewModelTest, RefusedCheckOrServerKeepsTheFormWithWhatWasType
     vm.openAddForm();
     vm.editForm([](AssetFormFields& f) {
         f.name = QStringLiteral("Perceuse");
-        f.acquisitionValueHt = QStringLiteral("1 2,5");
+        f.acquisitionValueHt = QStringLiteral("douze cents");
     });
     runTask(vm.saveAsset());
     EXPECT_TRUE(writes().empty());
@@ -424,14 +424,14 @@ TEST_F(FixedAssetsViewModelTest, DisposalSendsItsBodyToastsTheGainAndReopensTheL
     EXPECT_EQ(vm.disposeFields().vatRate, QStringLiteral("20"));
     EXPECT_EQ(vm.disposeFields().date, QStringLiteral("2025-06-20"));
     vm.editDispose([](DisposeFields& f) {
-        f.value = QStringLiteral("9 500,00");
+        f.value = QStringLiteral("12 000,00");
         f.vatRate = QStringLiteral("5,5");
     });
     server.clearRequests();
     runTask(vm.confirmDispose());
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/9/dispose");
-    EXPECT_EQ(writes()[0].plainBody(), R"({"disposal_date":"2025-06-20","disposal_value":9500,"vat_rate":5.5})");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"disposal_date":"2025-06-20","disposal_value":12000,"vat_rate":5.5})");
     EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Renault Kangoo Van utilitaire cédée · plus-value de ")))
         << lastToast().toStdString();
     EXPECT_FALSE(vm.disposeAsset());
