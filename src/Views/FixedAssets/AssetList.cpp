@@ -36,19 +36,6 @@ const QString kServiceText = QStringLiteral("Mettre en service");
 const QString kConfirmText = QStringLiteral("Confirmer");
 const QString kCancelText = QStringLiteral("Annuler");
 
-int textWidth(const QFont& f, const QString& text)
-{
-    return QFontMetrics(f).horizontalAdvance(text);
-}
-
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& f, const QColor& colour,
-              Qt::Alignment align)
-{
-    painter.setFont(f);
-    painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine, QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width()));
-}
-
 QColor toneColour(StatusTone tone, qreal opacity = 1.0)
 {
     switch (tone) {
@@ -227,20 +214,20 @@ void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
     drawSymbol(painter, QRectF(l.icon), iconName(qstr(a.category)), theme::accent(), 16);
 
     const int half = l.texts.height() / 2;
-    drawText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qstr(a.name),
+    drawRowText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qstr(a.name),
              theme::font(TextStyle::Callout, QFont::Bold), theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
-    drawText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2), summaryLine(a),
+    drawRowText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2), summaryLine(a),
              theme::font(TextStyle::Caption), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
 
-    drawText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
+    drawRowText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
              QStringLiteral("VNC ") + wholeEuros(a.netBookValue), theme::font(TextStyle::Callout, QFont::Bold),
              theme::black(0.8), Qt::AlignRight | Qt::AlignBottom);
-    drawText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
+    drawRowText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
              QStringLiteral("sur ") + wholeEuros(a.acquisitionValueHt), theme::font(TextStyle::Caption), theme::black(0.45),
              Qt::AlignRight | Qt::AlignTop);
 
     drawCapsule(painter, QRectF(l.pill), toneColour(status.tone, 0.15));
-    drawText(painter, l.pill, status.text, theme::font(TextStyle::Caption, QFont::Bold), toneColour(status.tone),
+    drawRowText(painter, l.pill, status.text, theme::font(TextStyle::Caption, QFont::Bold), toneColour(status.tone),
              Qt::AlignCenter);
 
     const QFont bold = theme::font(TextStyle::Caption, QFont::Bold);
@@ -257,13 +244,13 @@ void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
         else if (id == QLatin1String("delete"))
             drawSymbol(painter, QRectF(b.rect), QStringLiteral("trash"), theme::black(0.3), 14);
         else if (id == QLatin1String("confirmDelete"))
-            drawText(painter, b.rect, kConfirmText, bold, theme::named(NamedColor::Red), Qt::AlignCenter);
+            drawRowText(painter, b.rect, kConfirmText, bold, theme::named(NamedColor::Red), Qt::AlignCenter);
         else if (id == QLatin1String("cancelDelete"))
-            drawText(painter, b.rect, kCancelText, theme::font(TextStyle::Caption), theme::black(0.4), Qt::AlignCenter);
+            drawRowText(painter, b.rect, kCancelText, theme::font(TextStyle::Caption), theme::black(0.4), Qt::AlignCenter);
         else if (id == QLatin1String("service")) {
             drawSymbol(painter, QRectF(b.rect.left(), b.rect.top(), 16, b.rect.height()), QStringLiteral("checkmark.seal"),
                        theme::accent(), 12);
-            drawText(painter, b.rect.adjusted(18, 0, 0, 0), kServiceText, bold, theme::accent(), Qt::AlignLeft | Qt::AlignVCenter);
+            drawRowText(painter, b.rect.adjusted(18, 0, 0, 0), kServiceText, bold, theme::accent(), Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
 
@@ -276,7 +263,7 @@ void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
     }
 
     if (!a.components.empty()) {
-        drawText(painter, QRect(l.bar.isNull() ? rect.left() + kPad : l.bar.left(), l.componentsTop, 200, kHeadingHeight),
+        drawRowText(painter, QRect(l.bar.isNull() ? rect.left() + kPad : l.bar.left(), l.componentsTop, 200, kHeadingHeight),
                  QStringLiteral("Composants"), theme::font(TextStyle::Caption2, QFont::Bold), theme::black(0.4),
                  Qt::AlignLeft | Qt::AlignTop);
         for (std::size_t i = 0; i < a.components.size(); ++i) {
@@ -293,13 +280,13 @@ void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMod
             const int nameRoom = std::max(0, content.width() - 24 - nbvWidth - 40);
             const QString cname = qstr(c.name);
             const int nameWidth = std::min(nameRoom, textWidth(nameFont, cname));
-            drawText(painter, QRect(content.left() + 24, content.top(), nameWidth, content.height()), cname, nameFont,
+            drawRowText(painter, QRect(content.left() + 24, content.top(), nameWidth, content.height()), cname, nameFont,
                      theme::black(0.75), Qt::AlignLeft | Qt::AlignVCenter);
-            drawText(painter, QRect(content.left() + 24 + nameWidth + 10, content.top(),
+            drawRowText(painter, QRect(content.left() + 24 + nameWidth + 10, content.top(),
                                     std::max(0, nameRoom - nameWidth - 10), content.height()),
                      QStringLiteral("· ") + qstr(c.categoryLabel), theme::font(TextStyle::Caption2), theme::black(0.45),
                      Qt::AlignLeft | Qt::AlignVCenter);
-            drawText(painter, QRect(content.right() - 30 - nbvWidth, content.top(), nbvWidth, content.height()), nbv,
+            drawRowText(painter, QRect(content.right() - 30 - nbvWidth, content.top(), nbvWidth, content.height()), nbv,
                      captionFont, theme::black(0.6), Qt::AlignRight | Qt::AlignVCenter);
         }
         for (const RowButton& b : l.buttons)

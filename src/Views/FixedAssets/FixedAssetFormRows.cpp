@@ -11,6 +11,17 @@
 
 namespace vermix {
 
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            delete w;
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner), delete inner;
+        delete item;
+    }
+}
+
 QLabel* formLabel(const QString& text)
 {
     QLabel* label = theme::makeLabel(text, theme::font(theme::TextStyle::Callout), theme::black(0.55));

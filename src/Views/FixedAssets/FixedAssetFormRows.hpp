@@ -13,6 +13,7 @@
 
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 
 namespace vermix {
@@ -23,6 +24,9 @@ struct LabeledField {
     QLineEdit* edit = nullptr;
 };
 LabeledField labeledField(const QString& label, const QString& placeholder);
+
+// Empties a layout, deleting its widgets and inner layouts (rows rebuilt from new records).
+void clearLayout(QLayout* layout);
 
 // A label of the forms' 170-pixel column.
 QLabel* formLabel(const QString& text);

@@ -8,6 +8,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/Theme.hpp"
+#include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -42,17 +43,6 @@ const QColor& paletteColour(std::size_t index)
         theme::named(NamedColor::Brown),
     };
     return colours[index % 10];
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner), delete inner;
-        delete item;
-    }
 }
 
 QChartView* makeChartView(int height, const QString& name)

@@ -12,6 +12,7 @@
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
+#include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -73,17 +74,6 @@ QScrollArea* clearScroll(QWidget* content, int maxHeight)
     styleSlimScrollBars(scroll);
     scroll->setMaximumHeight(maxHeight);
     return scroll;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner), delete inner;
-        delete item;
-    }
 }
 
 struct InventoryLook {
