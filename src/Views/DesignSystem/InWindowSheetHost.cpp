@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 namespace vermix {
@@ -35,6 +37,12 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
         if (!m_sheet)
             hide();
     });
+    m_frame = new QScrollArea(this);
+    m_frame->setFrameShape(QFrame::NoFrame);
+    m_frame->setWidgetResizable(true);
+    m_frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frame->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_frame->hide();
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     hide();
@@ -42,13 +50,17 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
 
 void InWindowSheetHost::present(QWidget* sheet)
 {
-    if (m_sheet && m_sheet != sheet)
+    if (m_sheet && m_sheet != sheet) {
+        m_frame->takeWidget();
         m_sheet->deleteLater();
+    }
     m_sheet = sheet;
-    sheet->setParent(this);
+    m_frame->setWidget(sheet);
+    sheet->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     place();
     sheet->show();
+    m_frame->show();
     show();
     raise();
     if (m_dim < kDim)
@@ -64,10 +76,12 @@ void InWindowSheetHost::present(QWidget* sheet)
 void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
+        m_frame->takeWidget();
         m_sheet->hide();
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
+    m_frame->hide();
     animateTo(0);
 }
 
@@ -83,6 +97,9 @@ bool InWindowSheetHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    // A sheet whose rows come and go is placed again for its new height.
+    if (watched == m_sheet && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -97,9 +114,11 @@ void InWindowSheetHost::place()
         return;
     const QSize hint = m_sheet->sizeHint().expandedTo(m_sheet->minimumSizeHint());
     const int w = std::min(hint.width(), width() - 2 * kMargin);
-    const int h = std::min(m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(w) : hint.height(),
-                           height() - 2 * kMargin);
-    m_sheet->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    const int h = std::min(hint.height(), height() - 2 * kMargin);
+    const bool scrolls = h < hint.height();
+    m_frame->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int bar = scrolls ? m_frame->verticalScrollBar()->sizeHint().width() : 0;
+    m_frame->setGeometry((width() - w - bar) / 2, (height() - h) / 2, w + bar, h);
     update();
 }
 
@@ -110,7 +129,7 @@ void InWindowSheetHost::paintEvent(QPaintEvent*)
     if (!m_sheet)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(m_sheet->geometry());
+    const QRectF card = QRectF(m_frame->geometry());
     // A soft shadow below the card, then the card.
     for (int i = 1; i <= 6; ++i) {
         const qreal spread = i * 4;

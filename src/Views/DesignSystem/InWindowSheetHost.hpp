@@ -2,12 +2,14 @@
 
 // Sheets drawn inside the window: a layer over the screen that dims it
 // (black at 35 %, faded in over 0.16 s), swallows clicks, and shows one sheet
-// centred on a white rounded card. A click on the dimmed part does nothing: a
-// sheet closes only through its own actions. Tab stays inside the sheet.
+// centred on a white rounded card, scrolling when it is taller than the window.
+// A click on the dimmed part does nothing: a sheet closes only through its own
+// actions. Tab stays inside the sheet.
 
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
 class QVariantAnimation;
 
 namespace vermix {
@@ -38,6 +40,7 @@ private:
     void animateTo(qreal dim);
 
     QPointer<QWidget> m_sheet;
+    QScrollArea* m_frame = nullptr; // holds the sheet
     qreal m_dim = 0;
     QVariantAnimation* m_fade = nullptr;
 };
