@@ -100,10 +100,9 @@ void FixedAssetsView::placeSheetHost()
         }
     if (m_sheets && m_sheets->parentWidget() == cover)
         return;
-    QWidget* shown = m_sheets ? m_sheets->sheet() : nullptr;
+    // A sheet open in the former host opens again in the new one.
     delete m_sheets;
     m_shownSheetId.clear();
-    Q_UNUSED(shown);
     m_sheets = new InWindowSheetHost(cover);
     syncSheet();
 }
