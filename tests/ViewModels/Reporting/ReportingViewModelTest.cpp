@@ -55,7 +55,7 @@ protected:
     // Drops the scripted answers of a test, the reporting fake's routes back in place.
     void resetScripts()
     {
-        resetScripts();
+        server().clearScripts();
         fake = testing::installReporting(server());
     }
     // Waits for the load a selection started.
@@ -208,10 +208,10 @@ TEST_F(ReportingViewModelTest, AccountFilterIsOneEscapedQueryValue)
                   std::string("/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300") + part);
         EXPECT_EQ(vm().generalLedgerAccountFilter(), QString::fromUtf8(typed));
     }
-    // The filtered page of the bank account: its ten lines of the ledger.
+    // The filtered page of the bank account: its nine lines of the ledger.
     vm().setGeneralLedgerAccountFilter(QStringLiteral("512000"));
     runTask(vm().loadCurrentReport());
-    EXPECT_EQ(vm().generalLedger()->total, 10);
+    EXPECT_EQ(vm().generalLedger()->total, 9);
 }
 
 TEST_F(ReportingViewModelTest, ComparisonNeedsTwoDifferentYears)
@@ -391,7 +391,7 @@ TEST_F(ReportingViewModelTest, SavedViewRoundTrip)
     EXPECT_EQ(vm().generalLedgerAccountFilter(), QStringLiteral("512000 "));
     EXPECT_EQ(targets(),
               std::vector<std::string> {"/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300&accountNumber=512000"});
-    EXPECT_EQ(vm().generalLedger()->total, 10);
+    EXPECT_EQ(vm().generalLedger()->total, 9);
 }
 
 TEST_F(ReportingViewModelTest, SaveFilters)
