@@ -18,6 +18,7 @@
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
+#include "Views/Reporting/ReportingView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
@@ -162,6 +163,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
