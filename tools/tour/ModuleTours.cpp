@@ -7,6 +7,7 @@ bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
+bool visitReporting(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -17,6 +18,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("billing"), &visitBilling},
         {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("edi"), &visitTaxReturns},
+        {QStringLiteral("reporting"), &visitReporting},
         {QStringLiteral("simulator"), &visitSimulator},
     };
     return steps;
