@@ -155,10 +155,11 @@ ReportingView::ReportingView(ReportingViewModel& vm, QWidget* parent)
         if (m_vm && index >= 0 && index < int(allReportKinds().size()))
             m_vm->setSelectedReport(allReportKinds()[std::size_t(index)]);
     });
-    m_chips->adjustSize();
+    // Never narrower than its chips: the row scrolls sideways when the window is narrow.
     auto* chipScroll = new QScrollArea;
+    m_chipScroll = chipScroll;
     chipScroll->setWidget(m_chips);
-    chipScroll->setWidgetResizable(false);
+    chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -310,8 +311,12 @@ void ReportingView::refresh()
 
     const int chip = int(std::find(allReportKinds().begin(), allReportKinds().end(), vm.selectedReport())
                          - allReportKinds().begin());
-    if (m_chips->currentIndex() != chip)
+    if (m_chips->currentIndex() != chip) {
         m_chips->setCurrentIndex(chip);
+        // The chosen chip stays in sight when the row is wider than the window.
+        const QRect shown = m_chips->tabRect(chip);
+        m_chipScroll->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 24, 0);
+    }
 
     m_busyRow->setVisible(vm.isBusy());
     m_errorRow->setVisible(vm.errorMessage().has_value());

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace vermix {
@@ -69,6 +70,7 @@ private:
     QMenu* m_viewsMenu = nullptr;
     GlassPrimaryButton* m_export = nullptr;
     PillTabBar* m_chips = nullptr;
+    QScrollArea* m_chipScroll = nullptr;
     QWidget* m_busyRow = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorText = nullptr;

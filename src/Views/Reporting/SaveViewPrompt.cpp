@@ -21,6 +21,8 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     QVBoxLayout* column = sheetframe::titledColumn(*this, QStringLiteral("Sauvegarder cette vue"));
     m_description = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::black(0.5));
     m_description->setWordWrap(true);
+    // The sheet is 420 wide: its column sizes the dialog, its margins are 28 on each side.
+    m_description->setFixedWidth(420 - 2 * 28);
     column->addWidget(m_description);
     m_name = makePlainLineEdit(QStringLiteral("Nom de la vue"));
     m_name->setAccessibleName(QStringLiteral("Nom de la vue"));
@@ -34,7 +36,6 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     m_save->setAutoDefault(false);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
-    setFixedWidth(420);
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_vm)
