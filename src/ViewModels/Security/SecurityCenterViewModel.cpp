@@ -17,7 +17,7 @@ const QString kUploadPath = QStringLiteral("/api/v1/security/documents/upload-e2
 
 QString downloadPath(std::int64_t id)
 {
-    return QStringLiteral("/api/v1/security/documents/") + QString::number(id) + QStringLiteral("/download");
+    return QStringLiteral("/api/v1/security/documents/") + qstr(numtext::integer(id)) + QStringLiteral("/download");
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Settings/SettingsView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
@@ -163,6 +166,8 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
+        {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;

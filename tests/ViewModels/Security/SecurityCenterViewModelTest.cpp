@@ -262,3 +262,38 @@ TEST_F(SecurityCenterTest, TabsAreMadeOnlyFromTheirExactTitles)
 }
 
 } // namespace
+
+// ---- Display texts -------------------------------------------------------------------
+
+#include "ViewModels/Security/SecurityTexts.hpp"
+
+namespace {
+
+TEST(SecurityTexts, SizesMoneyTimesAndBandsReadAsTheScreenShowsThem)
+{
+    using namespace vermix::securitytext;
+    EXPECT_EQ(formatBytes(0), q("0.0 Ko"));
+    EXPECT_EQ(formatBytes(1500), q("1.5 Ko"));
+    EXPECT_EQ(formatBytes(999999), q("1000.0 Ko"));
+    EXPECT_EQ(formatBytes(1000000), q("1.0 Mo"));
+    EXPECT_EQ(formatBytes(148221), q("148.2 Ko"));
+    EXPECT_EQ(money(12500), q("12500 €"));
+    EXPECT_EQ(money(-0.4), q("-0 €"));
+    EXPECT_EQ(money(-340.5), q("-340 €")); // ties to even, as printf does
+    EXPECT_EQ(auditTime("2026-03-05T14:22:10Z"), q("2026-03-05 14:22"));
+    EXPECT_EQ(auditTime("2026-03-05"), q("2026-03-05"));
+    AuditEventDto bare;
+    bare.module = "auth";
+    EXPECT_EQ(auditCaption(bare), q("auth ·  "));
+    SecureDocumentDto short_;
+    short_.fileName = "a.pdf";
+    short_.fileSize = 1500;
+    short_.sha256Hex = "abc";
+    EXPECT_EQ(documentCaption(short_), q("a.pdf · 1.5 Ko · SHA-256 abc…"));
+    EXPECT_EQ(scoreBand(85), ScoreBand::good);
+    EXPECT_EQ(scoreBand(84), ScoreBand::fair);
+    EXPECT_EQ(scoreBand(60), ScoreBand::fair);
+    EXPECT_EQ(scoreBand(59), ScoreBand::poor);
+}
+
+} // namespace
