@@ -8,6 +8,8 @@ bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
 bool visitReporting(TourStage& stage);
+bool visitSecurity(TourStage& stage);
+bool visitSettings(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -20,6 +22,8 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("edi"), &visitTaxReturns},
         {QStringLiteral("reporting"), &visitReporting},
         {QStringLiteral("simulator"), &visitSimulator},
+        {QStringLiteral("security"), &visitSecurity},
+        {QStringLiteral("settings"), &visitSettings},
     };
     return steps;
 }

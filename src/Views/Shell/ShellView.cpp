@@ -19,6 +19,9 @@
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Settings/SettingsView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
@@ -165,6 +168,8 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
+        {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;
