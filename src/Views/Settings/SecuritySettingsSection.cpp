@@ -98,6 +98,16 @@ QPushButton* SecuritySettingsSection::enableButton() const
     return m_enable;
 }
 
+TwoFactorSetupSheet* SecuritySettingsSection::setupSheet() const
+{
+    return m_setupSheet;
+}
+
+TwoFactorDisableSheet* SecuritySettingsSection::disableSheet() const
+{
+    return m_disableSheet;
+}
+
 QPushButton* SecuritySettingsSection::passwordButton() const
 {
     return m_passwordButton;

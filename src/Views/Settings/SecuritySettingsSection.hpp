@@ -39,8 +39,8 @@ public:
     QLineEdit* confirmPasswordField() const { return m_confirm; }
     QPushButton* passwordButton() const;
     QLabel* errorLine() const { return m_error; }
-    TwoFactorSetupSheet* setupSheet() const { return m_setupSheet; }
-    TwoFactorDisableSheet* disableSheet() const { return m_disableSheet; }
+    TwoFactorSetupSheet* setupSheet() const;
+    TwoFactorDisableSheet* disableSheet() const;
 
 private:
     SecurityViewModel& m_vm;

@@ -99,6 +99,11 @@ SettingsView::~SettingsView()
         m_security->clearSecrets();
 }
 
+SecuritySettingsSection* SettingsView::securitySection() const
+{
+    return m_securitySection;
+}
+
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

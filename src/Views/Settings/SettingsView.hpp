@@ -35,7 +35,7 @@ public:
     static QString formatCheckDate(const std::optional<QDateTime>& date);
 
     SecurityViewModel* securityViewModel() const { return m_security.get(); }
-    SecuritySettingsSection* securitySection() const { return m_securitySection; }
+    SecuritySettingsSection* securitySection() const;
     LegalInfoSection* legalSection() const { return m_legal; }
     QLabel* userValue() const { return m_user; }
     QPushButton* signOutButton() const { return m_signOut; }
