@@ -8,6 +8,9 @@ bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
 bool visitFixedAssets(TourStage& stage);
+bool visitReporting(TourStage& stage);
+bool visitSecurity(TourStage& stage);
+bool visitSettings(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -18,8 +21,11 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("billing"), &visitBilling},
         {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("edi"), &visitTaxReturns},
+        {QStringLiteral("reporting"), &visitReporting},
         {QStringLiteral("simulator"), &visitSimulator},
         {QStringLiteral("fixed-assets"), &visitFixedAssets},
+        {QStringLiteral("security"), &visitSecurity},
+        {QStringLiteral("settings"), &visitSettings},
     };
     return steps;
 }

@@ -19,6 +19,10 @@
 #include "Views/Billing/BillingView.hpp"
 #include "Views/FixedAssets/FixedAssetsView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
+#include "Views/Reporting/ReportingView.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Settings/SettingsView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
@@ -164,7 +168,10 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
+        {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
+        {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;

@@ -20,6 +20,7 @@
 #include "Views/FixedAssets/FixedAssetToolSheets.hpp"
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
 
@@ -36,8 +37,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#define ZX_USE_UTF8 1 // text() as UTF-8
-#include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
@@ -268,26 +267,20 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     EXPECT_EQ(writes()[0].plainBody(), R"({"put_in_service_date":"2025-07-01"})");
 }
 
-// The decoded text of a QR view as painted on screen; empty when none reads.
-std::string decodeQr(QWidget& widget)
+// The text of a QR view as painted on screen, at twice the pixel density,
+// with a white margin as on a printed label; empty when none reads.
+QString decodeQr(QWidget& widget)
 {
     QImage shot(widget.size() * 2, QImage::Format_RGB32);
     shot.setDevicePixelRatio(2);
     shot.fill(Qt::white);
     widget.render(&shot);
-    // A white margin around the code, as on a printed label.
-    QImage framed(shot.width() + 80, shot.height() + 80, QImage::Format_Grayscale8);
+    QImage framed(shot.width() + 80, shot.height() + 80, QImage::Format_RGB32);
     framed.fill(Qt::white);
     QPainter painter(&framed);
-    painter.drawImage(40, 40, shot.convertToFormat(QImage::Format_Grayscale8));
+    painter.drawImage(40, 40, shot);
     painter.end();
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const auto result = ZXing::ReadBarcode(
-        ZXing::ImageView(framed.constBits(), framed.width(), framed.height(), ZXing::ImageFormat::Lum,
-                         int(framed.bytesPerLine())),
-        hints);
-    return result.isValid() ? result.text() : std::string();
+    return testing::decodeQrCode(framed).value_or(QString());
 }
 
 TEST_F(FixedAssetsViewTest, DetailSheetShowsTheInventoryCodeAndPostsALine)
@@ -299,7 +292,7 @@ TEST_F(FixedAssetsViewTest, DetailSheetShowsTheInventoryCodeAndPostsALine)
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Station de travail CAO Dell Precision 3660"));
     EXPECT_EQ(sheet->subtitleLabel()->text(), QStringLiteral("Matériel informatique · Linéaire · Compte 218300"));
     ASSERT_TRUE(sheet->qrCode());
-    EXPECT_EQ(decodeQr(*sheet->qrCode()), "AV-IMMO-0012");
+    EXPECT_EQ(decodeQr(*sheet->qrCode()), QStringLiteral("AV-IMMO-0012"));
     EXPECT_TRUE(sheet->chartView());
     frame->shoot(QStringLiteral("fixed-assets-detail"), {1280, 720});
 
@@ -404,14 +397,8 @@ TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
     QImage shot(view.size(), QImage::Format_RGB32);
     shot.fill(Qt::white);
     view.render(&shot);
+    EXPECT_EQ(testing::decodeQrCode(shot).value_or(QString()), QStringLiteral("AV-IMMO-0012"));
     const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const auto result = ZXing::ReadBarcode(
-        ZXing::ImageView(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())),
-        hints);
-    ASSERT_TRUE(result.isValid());
-    EXPECT_EQ(result.text(), "AV-IMMO-0012");
 
     // Every module is a whole block of one colour: no grey from smoothing.
     for (int y = 0; y < grey.height(); ++y)
