@@ -7,7 +7,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vermix::charts {
 
@@ -26,6 +30,72 @@ void styleAxis(QAbstractAxis* axis, const QString& title)
 }
 
 } // namespace
+
+AxisScale roundScale(double low, double high, int maxTicks)
+{
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return {};
+    if (low > high)
+        std::swap(low, high);
+    if (high - low < 1e-9)
+        high = low + (std::abs(low) > 0 ? std::abs(low) * 0.1 : 1);
+    maxTicks = std::max(maxTicks, 2);
+    const double raw = (high - low) / (maxTicks - 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    AxisScale scale;
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0, 25.0, 50.0}) {
+        const double step = factor * magnitude;
+        double min = std::floor(low / step + 1e-9) * step;
+        double max = std::ceil(high / step - 1e-9) * step;
+        // Headroom: the largest value stays clear of the top edge.
+        if (high > 0 && max - high < step * 0.1)
+            max += step;
+        // And the lowest of the bottom one, unless the axis starts at zero.
+        if (low < 0 && low - min < step * 0.1)
+            min -= step;
+        const int ticks = int(std::lround((max - min) / step)) + 1;
+        scale = {min, max, step, ticks};
+        if (ticks <= maxTicks + 1)
+            break;
+    }
+    return scale;
+}
+
+void setRoundRange(QValueAxis* axis, double low, double high, int maxTicks)
+{
+    const AxisScale scale = roundScale(low, high, maxTicks);
+    axis->setRange(scale.min, scale.max);
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setTickCount(scale.tickCount);
+    int decimals = 0;
+    while (decimals < 4) {
+        const double scaled = scale.step * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6)
+            break;
+        ++decimals;
+    }
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+}
+
+void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis)
+{
+    axis->setTruncateLabels(false);
+    const auto fit = [chart, axis] {
+        const QStringList labels = axis->categories();
+        if (labels.isEmpty())
+            return;
+        const QFontMetrics metrics(axis->labelsFont());
+        int widest = 0;
+        for (const QString& label : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        const bool fits = chart->plotArea().width() / labels.size() >= widest + 6;
+        const int angle = fits ? 0 : -40;
+        if (axis->labelsAngle() != angle)
+            axis->setLabelsAngle(angle);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+    fit();
+}
 
 QChart* barChart(const QStringList& categories, const std::vector<double>& values, const QString& seriesName,
                  const QString& xTitle, const QString& yTitle)
@@ -57,11 +127,13 @@ QChart* barChart(const QStringList& categories, const std::vector<double>& value
     styleAxis(x, xTitle);
     auto* y = new QValueAxis;
     styleAxis(y, yTitle);
-    y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    setRoundRange(y, std::min(*low, 0.0), std::max(*high, 0.0));
+    keepLabelsWhole(chart, x);
     return chart;
 }
 

@@ -119,6 +119,12 @@ QWidget* LoginForm::buildPasswordStep()
     buttonLayout->addWidget(m_login);
     layout->addWidget(buttonBox);
 
+    // The fields' frames hand their focus to their line edits (focus proxies),
+    // which reorders Qt's own chain: the order is set outright.
+    QWidget::setTabOrder(m_email, m_password);
+    QWidget::setTabOrder(m_password, m_rememberMe);
+    QWidget::setTabOrder(m_rememberMe, m_login);
+
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setPassword(text); });
     connect(m_email, &QLineEdit::returnPressed, this, [this] { setFocusedField(Field::password); });

@@ -11,12 +11,14 @@
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Shell/ScreenHost.hpp"
+#include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -171,6 +173,32 @@ TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
     QPointer<QWidget> again = view.detailContent();
     QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
     EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, TheSidebarIsOneTabStopWhoseArrowsMoveAndEnterOpens)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QApplication::setActiveWindow(&view);
+    vermix::SidebarRow* dashboard = view.rowFor(QStringLiteral("dashboard"));
+    dashboard->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dashboard->hasFocus());
+    // Down to the next row, then Entrée opens it (Espace did already).
+    QTest::keyClick(dashboard, Qt::Key_Down);
+    QWidget* next = QApplication::focusWidget();
+    auto* row = qobject_cast<vermix::SidebarRow*>(next);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row, dashboard);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(view.viewModel().selection().has_value());
+    EXPECT_EQ(view.viewModel().selection()->id, row->item().id);
+    EXPECT_TRUE(row->isSelected());
+    // Only the selected row takes Tab.
+    int tabStops = 0;
+    for (const QString id : {QStringLiteral("dashboard"), QStringLiteral("treasury"), QStringLiteral("billing"),
+                             QStringLiteral("purchases")})
+        tabStops += view.rowFor(id) && (view.rowFor(id)->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    EXPECT_LE(tabStops, 1);
 }
 
 TEST_F(ShellViewTest, AnUnknownSelectionOrNoneShowsTheDashboardAndNoneHighlightsNoRow)
