@@ -220,7 +220,8 @@ QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QVariant recordId = index.data(RowRecordIdRole);
     for (const RowAction& action : actions) {
-        QAction* item = menu->addAction(action.text);
+        QString text = action.text;
+        QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic from a name
         item->setObjectName(action.id);
         const QString id = action.id;
         connect(item, &QAction::triggered, this, [this, recordId, id] { runAction(recordId, id); });
