@@ -31,7 +31,9 @@ public:
         if (!parent)
             return;
         const QWidget* window = parent->window();
-        sheet.move(placeFor(sheet.size(), QRect(window->mapToGlobal(QPoint(0, 0)), window->size())));
+        const QPoint inside = placeFor(sheet.size(), QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        // move() places the frame: its decorations, if any, go above and left of the content.
+        sheet.move(inside - (sheet.geometry().topLeft() - sheet.frameGeometry().topLeft()));
     }
 };
 

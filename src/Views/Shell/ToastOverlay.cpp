@@ -92,7 +92,7 @@ void ToastRow::paintEvent(QPaintEvent*)
     // A nearly opaque card under the glass: the screen below never shows through the text.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(theme::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12), theme::white(0.94));
+    painter.fillPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12), theme::white(0.94));
 }
 
 QString ToastRow::message() const
