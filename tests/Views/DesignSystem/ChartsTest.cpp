@@ -3,6 +3,7 @@
 
 #include "Views/DesignSystem/Charts.hpp"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -25,7 +26,7 @@ TEST(Charts, ValueAxesEndOnRoundStepsWithRoomAboveTheTallestValue)
         {0, 10000, 5, 0, 12500, 2500},   // a value on a step gets a step of headroom
         {0, 4236, 5, 0, 5000, 1000},
         {0, 1, 5, 0, 1.25, 0.25},        // nothing to show: still round
-        {-3200, 48250.37, 5, -10000, 50000, 10000},
+        {-3200, 48250.37, 5, -20000, 60000, 20000},
         {12000, 18000, 3, 10000, 20000, 5000},
     };
     for (const Case& c : cases) {
