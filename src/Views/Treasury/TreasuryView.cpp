@@ -78,8 +78,7 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     // The look of the header's "Règles" next to it.
     m_fiscalYear->setStyleSheet(QStringLiteral("QComboBox { border: 2px solid transparent; border-radius: 16px; padding: 6px 12px;"
                                                " background: rgba(255,255,255,128); color: rgba(0,0,0,179); }"
-                                               "QComboBox:focus { border-color: palette(highlight); }"
-                                               "QComboBox::drop-down { border: none; width: 22px; }"));
+                                               "QComboBox:focus { border-color: palette(highlight); }"));
     m_fiscalYearTitle->setBuddy(m_fiscalYear);
     controls->addWidget(m_fiscalYear);
     m_rulesButton = new QPushButton(QStringLiteral("Règles"));
