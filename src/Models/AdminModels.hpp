@@ -245,6 +245,25 @@ struct TwoFactorConfirmDto {
 };
 BOOST_DESCRIBE_STRUCT(TwoFactorConfirmDto, (), (backupCodes))
 
+// Body of POST /api/v1/auth/2fa/confirm.
+struct TwoFactorConfirmBody {
+    std::string code;
+};
+BOOST_DESCRIBE_STRUCT(TwoFactorConfirmBody, (), (code))
+
+// Body of POST /api/v1/auth/2fa/disable.
+struct TwoFactorDisableBody {
+    std::string password;
+};
+BOOST_DESCRIBE_STRUCT(TwoFactorDisableBody, (), (password))
+
+// Body of POST /api/v1/auth/change-password.
+struct ChangePasswordBody {
+    std::string currentPassword;
+    std::string newPassword;
+};
+BOOST_DESCRIBE_STRUCT(ChangePasswordBody, (), (currentPassword, newPassword))
+
 // Records of this header that travel as JSON (the upload body is written only).
 using AdminRecords = boost::mp11::mp_list<SecuritySummaryDto, SecureDocumentListDto, SecureDocumentDto, SecureDocumentUploadBody,
                                           SecureDocumentUploadResultDto, AuditListDto, AuditEventDto, ComplianceDto,

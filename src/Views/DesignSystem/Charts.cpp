@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetrics>
+#include <QStackedBarSeries>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -31,50 +32,42 @@ void styleAxis(QAbstractAxis* axis, const QString& title)
 
 } // namespace
 
-AxisScale roundScale(double low, double high, int maxTicks)
+AxisRange roundAxisRange(double low, double high)
 {
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
     if (!std::isfinite(low) || !std::isfinite(high))
-        return {};
-    if (low > high)
-        std::swap(low, high);
-    if (high - low < 1e-9)
-        high = low + (std::abs(low) > 0 ? std::abs(low) * 0.1 : 1);
-    maxTicks = std::max(maxTicks, 2);
-    const double raw = (high - low) / (maxTicks - 1);
+        return {0, 1, 2};
+    const double span = high - low;
+    if (span <= 0)
+        return {0, 1, 2};
+    if (high > 0)
+        high += span / 10;
+    if (low < 0)
+        low -= span / 10;
+    // About five intervals on a round step.
+    const double raw = (high - low) / 5;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    AxisScale scale;
-    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0, 25.0, 50.0}) {
-        const double step = factor * magnitude;
-        double min = std::floor(low / step + 1e-9) * step;
-        double max = std::ceil(high / step - 1e-9) * step;
-        // Headroom: the largest value stays clear of the top edge.
-        if (high > 0 && max - high < step * 0.1)
-            max += step;
-        // And the lowest of the bottom one, unless the axis starts at zero.
-        if (low < 0 && low - min < step * 0.1)
-            min -= step;
-        const int ticks = int(std::lround((max - min) / step)) + 1;
-        scale = {min, max, step, ticks};
-        if (ticks <= maxTicks + 1)
+    double step = magnitude * 10;
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (magnitude * factor >= raw) {
+            step = magnitude * factor;
             break;
-    }
-    return scale;
+        }
+    step = std::max(step, 1.0);
+    AxisRange range;
+    range.min = std::floor(low / step) * step;
+    range.max = std::ceil(high / step) * step;
+    range.ticks = int(std::lround((range.max - range.min) / step)) + 1;
+    return range;
 }
 
-void setRoundRange(QValueAxis* axis, double low, double high, int maxTicks)
+void applyRoundRange(QValueAxis* axis, double low, double high)
 {
-    const AxisScale scale = roundScale(low, high, maxTicks);
-    axis->setRange(scale.min, scale.max);
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setTickCount(scale.tickCount);
-    int decimals = 0;
-    while (decimals < 4) {
-        const double scaled = scale.step * std::pow(10.0, decimals);
-        if (std::abs(scaled - std::round(scaled)) < 1e-6)
-            break;
-        ++decimals;
-    }
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    const AxisRange range = roundAxisRange(low, high);
+    axis->setRange(range.min, range.max);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
 }
 
 void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis)
@@ -98,7 +91,7 @@ void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis)
 }
 
 QChart* barChart(const QStringList& categories, const std::vector<double>& values, const QString& seriesName,
-                 const QString& xTitle, const QString& yTitle)
+                 const QString& xTitle, const QString& yTitle, std::optional<SignColours> bySign)
 {
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -108,31 +101,47 @@ QChart* barChart(const QStringList& categories, const std::vector<double>& value
     if (values.empty())
         return chart;
 
-    auto* set = new QBarSet(seriesName);
-    set->setColor(theme::accent());
-    set->setBorderColor(theme::accent());
+    const auto makeSet = [](const QString& name, const QColor& colour) {
+        auto* set = new QBarSet(name);
+        set->setColor(colour);
+        set->setBorderColor(colour);
+        return set;
+    };
+    // By sign: two stacked sets, each bar's value in the set of its sign and 0 in the other.
+    QBarSet* set = makeSet(seriesName, bySign ? bySign->positive : theme::accent());
+    QBarSet* negative = bySign ? makeSet(seriesName, bySign->negative) : nullptr;
     QStringList labels;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        *set << values[i];
+        const bool below = negative && values[i] < 0;
+        *set << (below ? 0.0 : values[i]);
+        if (negative)
+            *negative << (below ? values[i] : 0.0);
         QString label = i < std::size_t(categories.size()) ? categories[int(i)] : QString();
         while (labels.contains(label))
             label += kMark;
         labels << label;
     }
-    auto* series = new QBarSeries;
+    QAbstractBarSeries* series = negative ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                          : static_cast<QAbstractBarSeries*>(new QBarSeries);
     series->append(set);
+    if (negative)
+        series->append(negative);
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
     styleAxis(x, xTitle);
+    x->setTruncateLabels(false);
     auto* y = new QValueAxis;
     styleAxis(y, yTitle);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const AxisRange range = roundAxisRange(*low, *high);
+    y->setRange(range.min, range.max);
+    y->setTickCount(range.ticks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    setRoundRange(y, std::min(*low, 0.0), std::max(*high, 0.0));
     keepLabelsWhole(chart, x);
     return chart;
 }
@@ -150,6 +159,29 @@ QStringList categories(const QChart* chart)
         }
     }
     return {};
+}
+
+std::vector<QColor> barColours(const QChart* chart)
+{
+    std::vector<QColor> out;
+    if (!chart)
+        return out;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(series);
+        if (!bars || bars->barSets().isEmpty())
+            continue;
+        const QList<QBarSet*> sets = bars->barSets();
+        for (int i = 0; i < sets.front()->count(); ++i) {
+            QBarSet* shown = sets.front();
+            for (QBarSet* candidate : sets)
+                if (candidate->at(i) != 0) {
+                    shown = candidate;
+                    break;
+                }
+            out.push_back(shown->color());
+        }
+    }
+    return out;
 }
 
 void styleChartView(QChartView* view)

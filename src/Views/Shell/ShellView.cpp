@@ -18,6 +18,10 @@
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
+#include "Views/Reporting/ReportingView.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Settings/SettingsView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
@@ -162,7 +166,10 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
+        {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;

@@ -110,7 +110,7 @@ void ProjectionChart::setProjections(const std::vector<double>& withScenarios, c
     };
     const double last = double(std::max<std::size_t>(withScenarios.size(), 2) - 1);
     m_x->setRange(0, last);
-    charts::setRoundRange(m_y, bottom, top, 4);
+    charts::applyRoundRange(m_y, bottom, top);
     m_zero->replace(QList<QPointF> {QPointF(0, 0), QPointF(last, 0)});
     m_baseline->replace(points(baselineOnly));
     m_withScenarios->replace(points(withScenarios));

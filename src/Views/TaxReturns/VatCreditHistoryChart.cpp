@@ -83,7 +83,7 @@ void VatCreditHistoryChart::refresh()
         s->attachAxis(y);
         s->setPointsVisible(true);
     }
-    charts::setRoundRange(y, 0, top);
+    charts::applyRoundRange(y, 0, top);
     charts::keepLabelsWhole(chart, x);
     QChart* old = m_view->chart();
     m_view->setChart(chart);
