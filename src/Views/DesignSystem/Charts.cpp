@@ -7,6 +7,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -61,6 +62,34 @@ AxisRange roundAxisRange(double low, double high)
     return range;
 }
 
+void applyRoundRange(QValueAxis* axis, double low, double high)
+{
+    const AxisRange range = roundAxisRange(low, high);
+    axis->setRange(range.min, range.max);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis)
+{
+    axis->setTruncateLabels(false);
+    const auto fit = [chart, axis] {
+        const QStringList labels = axis->categories();
+        if (labels.isEmpty())
+            return;
+        const QFontMetrics metrics(axis->labelsFont());
+        int widest = 0;
+        for (const QString& label : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        const bool fits = chart->plotArea().width() / labels.size() >= widest + 6;
+        const int angle = fits ? 0 : -40;
+        if (axis->labelsAngle() != angle)
+            axis->setLabelsAngle(angle);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+    fit();
+}
+
 QChart* barChart(const QStringList& categories, const std::vector<double>& values, const QString& seriesName,
                  const QString& xTitle, const QString& yTitle, std::optional<SignColours> bySign)
 {
@@ -113,6 +142,7 @@ QChart* barChart(const QStringList& categories, const std::vector<double>& value
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    keepLabelsWhole(chart, x);
     return chart;
 }
 

@@ -11,10 +11,16 @@
 #include <optional>
 #include <vector>
 
+class QBarCategoryAxis;
 class QChart;
 class QChartView;
+class QValueAxis;
 
 namespace vermix::charts {
+
+// Category labels are never cut: when they do not all fit side by side
+// across the plot, they are drawn slanted, whole.
+void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis);
 
 // Bars coloured by the sign of their value: zero and above in `positive`,
 // below zero in `negative`.
@@ -39,6 +45,8 @@ struct AxisRange {
     int ticks = 2;
 };
 AxisRange roundAxisRange(double low, double high);
+// Puts `axis` on roundAxisRange(low, high), whole-number labels.
+void applyRoundRange(QValueAxis* axis, double low, double high);
 
 // The colour each bar of a chart is drawn in, in order (for the bars of a
 // chart coloured by sign, the set that holds the bar's value).

@@ -214,8 +214,7 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
         y->setLabelFormat(QStringLiteral("%.0f"));
         y->setTitleText(QStringLiteral("VNC"));
         y->setTitleVisible(false);
-        y->setRange(0, top > 0 ? top * 1.1 : 1);
-        y->applyNiceNumbers();
+        charts::applyRoundRange(y, 0, top);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         area->attachAxis(x);

@@ -272,10 +272,10 @@ void FixedAssetSummaryCards::rebuildForecast(const FixedAssetSummaryDto& summary
     y->setTitleVisible(false);
     y->setLabelsFont(theme::font(TextStyle::Caption2));
     y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setRange(0, top > 0 ? top * 1.1 : 1000);
-    y->applyNiceNumbers();
+    charts::applyRoundRange(y, 0, top);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    charts::keepLabelsWhole(chart, x);
     series->attachAxis(x);
     series->attachAxis(y);
     chart->legend()->setAlignment(Qt::AlignBottom);

@@ -429,10 +429,10 @@ void FiscalSimulatorSheet::refresh()
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setTitleText(QStringLiteral("Dotation"));
     y->setTitleVisible(false);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->applyNiceNumbers();
+    charts::applyRoundRange(y, 0, top);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    charts::keepLabelsWhole(chart, x);
     for (auto* l : {linear, declining}) {
         l->attachAxis(x);
         l->attachAxis(y);

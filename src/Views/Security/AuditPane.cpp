@@ -40,7 +40,6 @@ void AuditEventDelegate::paintRow(QPainter& painter, const QRect& rect, const QM
                                     painter.device()->devicePixelRatioF()));
     const QFont caption = theme::font(TextStyle::Caption);
     QFont digits = caption;
-    digits.setFeature("tnum", 1);
     const QString time = securitytext::auditTime(event.createdAt);
     const int timeWidth = QFontMetrics(digits).horizontalAdvance(time) + 2;
     painter.setFont(digits);

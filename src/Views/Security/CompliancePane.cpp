@@ -3,6 +3,7 @@
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "ViewModels/Security/SecurityTexts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,9 +98,8 @@ void CompliancePane::refresh()
     m_progress->setVisible(!compliance);
     m_header->setVisible(compliance.has_value());
     m_list->setVisible(compliance.has_value());
-    if (!compliance || m_shownCopy == compliance)
+    if (!compliance)
         return;
-    m_shownCopy = compliance;
     m_score->setText(qstr(numtext::integer(compliance->score)) + QLatin1Char('%'));
     switch (securitytext::scoreBand(compliance->score)) {
     case securitytext::ScoreBand::good:

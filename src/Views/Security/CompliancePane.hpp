@@ -47,7 +47,6 @@ private:
     QLabel* m_score = nullptr;
     ComplianceCheckModel* m_model = nullptr;
     GlassRowList* m_list = nullptr;
-    std::optional<ComplianceDto> m_shownCopy;
 };
 
 } // namespace vermix

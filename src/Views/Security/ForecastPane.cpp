@@ -3,6 +3,7 @@
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "ViewModels/Security/SecurityTexts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Security/SecurityKpiTile.hpp"
 
 #include <QGridLayout>
@@ -38,10 +39,8 @@ void ForecastEventDelegate::paintRow(QPainter& painter, const QRect& rect, const
     const SecurityForecastEventDto& event = model.record(index.row());
     const QRect inner = rect.adjusted(10, 0, -10, 0);
     QFont caption = theme::font(TextStyle::Caption);
-    caption.setFeature("tnum", 1);
     QFont body = theme::font(TextStyle::Subheadline);
     QFont amountFont = body;
-    amountFont.setFeature("tnum", 1);
 
     painter.setFont(caption);
     painter.setPen(theme::black(0.7));
@@ -111,9 +110,8 @@ void ForecastPane::refresh()
     m_progress->setVisible(!forecast);
     m_tileRow->setVisible(forecast.has_value());
     m_list->setVisible(forecast.has_value());
-    if (!forecast || m_shown == forecast)
+    if (!forecast)
         return;
-    m_shown = forecast;
     m_tiles[0]->setValue(securitytext::money(forecast->currentBalance));
     m_tiles[1]->setValue(securitytext::money(forecast->projected30));
     m_tiles[2]->setValue(securitytext::money(forecast->projected90));

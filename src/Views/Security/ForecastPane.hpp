@@ -48,7 +48,6 @@ private:
     std::vector<SecurityKpiTile*> m_tiles;
     ForecastEventModel* m_model = nullptr;
     GlassRowList* m_list = nullptr;
-    std::optional<SecurityForecastDto> m_shown;
 };
 
 } // namespace vermix

@@ -5,6 +5,7 @@
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Settings/LegalInfoSection.hpp"
 #include "Views/Settings/SecuritySettingsSection.hpp"
 

@@ -357,8 +357,14 @@ void ShellView::refresh()
     m_avatar->setText(m_vm->userInitials());
 
     const std::optional<NavItem>& selection = m_vm->selection();
-    for (SidebarRow* row : m_rows)
+    bool anySelected = false;
+    for (SidebarRow* row : m_rows) {
         row->setSelected(selection && *selection == row->item());
+        anySelected = anySelected || row->isSelected();
+    }
+    // The sidebar is one Tab stop (its selected row; the arrows move between rows).
+    for (SidebarRow* row : m_rows)
+        row->setFocusPolicy(row->isSelected() || (!anySelected && row == m_rows.front()) ? Qt::TabFocus : Qt::NoFocus);
     showSelectedModule();
 }
 
