@@ -166,13 +166,18 @@ QCoro::Task<> TaxReturnsViewModel::load()
     m_isBusy = true;
     m_errorMessage.reset();
     notify();
-    co_await loadStatus();
+    // The three reads do not depend on each other: they run side by side. The
+    // tab's reads need the configuration's regime.
+    auto status = loadStatus();
+    auto config = loadConfig();
+    auto years = loadFiscalYears();
+    co_await std::move(status);
     if (!self)
         co_return;
-    co_await loadConfig();
+    co_await std::move(config);
     if (!self)
         co_return;
-    co_await loadFiscalYears();
+    co_await std::move(years);
     if (!self)
         co_return;
     co_await loadForSelectedTab();
@@ -185,23 +190,32 @@ QCoro::Task<> TaxReturnsViewModel::load()
 QCoro::Task<> TaxReturnsViewModel::loadForSelectedTab()
 {
     QPointer<TaxReturnsViewModel> self(this);
+    // A tab's reads run side by side.
     if (m_selectedTab == DeclarationTab::tva) {
-        co_await loadTvaPeriod();
-        if (!self)
-            co_return;
-        co_await loadSubmissions(QStringLiteral("tva"));
-        if (!self)
-            co_return;
-        co_await loadCreditHistory();
-        if (!self)
-            co_return;
+        auto period = loadTvaPeriod();
+        auto submissions = loadSubmissions(QStringLiteral("tva"));
+        auto credit = loadCreditHistory();
+        std::optional<QCoro::Task<>> acomptes;
         if (m_tvaRegime == kAnnualRegime)
-            co_await loadAcomptes();
-    } else {
-        co_await loadIsEstimate();
+            acomptes.emplace(loadAcomptes());
+        co_await std::move(period);
         if (!self)
             co_return;
-        co_await loadSubmissions(QStringLiteral("is"));
+        co_await std::move(submissions);
+        if (!self)
+            co_return;
+        co_await std::move(credit);
+        if (!self)
+            co_return;
+        if (acomptes)
+            co_await std::move(*acomptes);
+    } else {
+        auto estimate = loadIsEstimate();
+        auto submissions = loadSubmissions(QStringLiteral("is"));
+        co_await std::move(estimate);
+        if (!self)
+            co_return;
+        co_await std::move(submissions);
     }
 }
 

@@ -106,10 +106,12 @@ void TreasuryViewModel::setSelectedAccount(std::optional<BridgeAccountDto> accou
 QCoro::Task<> TreasuryViewModel::reloadForAccount()
 {
     QPointer<TreasuryViewModel> self(this);
+    // Side by side: neither read needs the other.
+    auto anomalies = loadAnomalies();
     co_await loadGroupedTransactions();
     if (!self)
         co_return;
-    co_await loadAnomalies();
+    co_await std::move(anomalies);
 }
 
 void TreasuryViewModel::setSelectedFiscalYear(std::optional<FiscalYearOption> year)
@@ -174,13 +176,14 @@ QCoro::Task<> TreasuryViewModel::load()
     }
     notify();
 
-    co_await loadFiscalYears();
+    // The years, the accounts and the figures are read side by side; the
+    // accounts are taken once the years are, since selecting an account reads
+    // its transactions for the selected year.
+    auto extras = loadDashboardExtras();
+    co_await loadAccounts(loadFiscalYears());
     if (!self)
         co_return;
-    co_await loadAccounts();
-    if (!self)
-        co_return;
-    co_await loadDashboardExtras();
+    co_await std::move(extras);
     if (!self)
         co_return;
     m_isBusy = false;
@@ -206,11 +209,17 @@ QCoro::Task<> TreasuryViewModel::loadFiscalYears()
     m_suppressReload = false;
 }
 
-QCoro::Task<> TreasuryViewModel::loadAccounts()
+QCoro::Task<> TreasuryViewModel::loadAccounts(std::optional<QCoro::Task<>> before)
 {
     QPointer<TreasuryViewModel> self(this);
     const auto token = loads().begin(kAccountsLoad);
-    auto accounts = co_await attempt(api().get<std::optional<TreasuryAccountsDto>>(kAccountsPath));
+    auto read = attempt(api().get<std::optional<TreasuryAccountsDto>>(kAccountsPath));
+    if (before) {
+        co_await std::move(*before);
+        if (!self)
+            co_return;
+    }
+    auto accounts = co_await std::move(read);
     if (!self || !loads().isCurrent(token, kAccountsLoad))
         co_return;
     if (!accounts.ok() || !*accounts.value)

@@ -203,7 +203,8 @@ public:
     // --- Reads ----------------------------------------------------------------------
     QCoro::Task<> load();
     QCoro::Task<> loadFiscalYears();
-    QCoro::Task<> loadAccounts();
+    // Takes the accounts read once `before` (started first) has ended.
+    QCoro::Task<> loadAccounts(std::optional<QCoro::Task<>> before = std::nullopt);
     QCoro::Task<> loadDashboardExtras();
     QCoro::Task<> loadGroupedTransactions();
     QCoro::Task<> loadAnomalies();

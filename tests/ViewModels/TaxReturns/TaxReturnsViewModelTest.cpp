@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace vermix {
 namespace {
 
@@ -60,6 +62,8 @@ protected:
 
 // ---- Loads -------------------------------------------------------------------------------------
 
+// Status, configuration and years side by side, then the VAT tab's reads side
+// by side (they need the configuration's regime).
 TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
 {
     runTask(vm().load());
@@ -67,15 +71,15 @@ TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
     std::vector<std::string> targets;
     for (const auto& r : server().requests())
         targets.push_back(r.target);
-    const std::vector<std::string> expected {
-        "/api/v1/edi/status",
-        "/api/v1/edi/config",
-        "/api/v1/fiscal-years",
-        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
-        "/api/v1/edi/submissions?type=tva",
-        "/api/v1/edi/tva/credit-history?limit=12",
-    };
-    EXPECT_EQ(targets, expected);
+    ASSERT_EQ(targets.size(), 6u);
+    const std::set<std::string> first(targets.begin(), targets.begin() + 3);
+    const std::set<std::string> then(targets.begin() + 3, targets.end());
+    EXPECT_EQ(first, (std::set<std::string> {"/api/v1/edi/status", "/api/v1/edi/config", "/api/v1/fiscal-years"}));
+    EXPECT_EQ(then, (std::set<std::string> {
+                        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
+                        "/api/v1/edi/submissions?type=tva",
+                        "/api/v1/edi/tva/credit-history?limit=12",
+                    }));
     EXPECT_FALSE(vm().isBusy());
     EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Octobre 2025");
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
@@ -102,10 +106,12 @@ TEST_F(TaxReturnsViewModelTest, SimplifiedRegimeAsksTheMonthAndReadsTheYearAndIt
     vm().setTvaRegime(QStringLiteral("annual_simplified"));
     runTask(vm().loadForSelectedTab());
 
-    const auto requests = server().requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].target, "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified");
-    EXPECT_EQ(requests[3].target, "/api/v1/edi/tva/acomptes/2025");
+    std::set<std::string> targets;
+    for (const auto& r : server().requests())
+        targets.insert(r.target);
+    EXPECT_EQ(server().requests().size(), 4u);
+    EXPECT_EQ(targets.count("/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified"), 1u);
+    EXPECT_EQ(targets.count("/api/v1/edi/tva/acomptes/2025"), 1u);
     EXPECT_EQ(vm().tvaPeriod()->periodStart, "2025-01-01");
     EXPECT_EQ(vm().tvaPeriod()->periodEnd, "2025-12-31");
     ASSERT_TRUE(vm().acomptes());

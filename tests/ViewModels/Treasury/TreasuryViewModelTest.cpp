@@ -77,11 +77,10 @@ TEST_F(TreasuryViewModelTest, FirstLoadReadsStatusYearsAccountsAndFiguresThenThe
         paths.push_back(r.path);
     ASSERT_GE(paths.size(), 9u);
     EXPECT_EQ(paths[0], "/api/v1/treasury/status");
-    EXPECT_EQ(paths[1], "/api/v1/fiscal-years");
-    EXPECT_EQ(paths[2], "/api/v1/treasury/accounts");
-    // Then the three figures, side by side, and the selected account's lists.
-    const std::set<std::string> rest(paths.begin() + 3, paths.end());
-    EXPECT_EQ(rest, (std::set<std::string> {"/api/v1/treasury/forecast", "/api/v1/treasury/recurring",
+    // Then the years, the accounts and the three figures side by side, and the selected account's lists.
+    const std::set<std::string> rest(paths.begin() + 1, paths.end());
+    EXPECT_EQ(rest, (std::set<std::string> {"/api/v1/fiscal-years", "/api/v1/treasury/accounts",
+                                            "/api/v1/treasury/forecast", "/api/v1/treasury/recurring",
                                             "/api/v1/treasury/health-ratios", "/api/v1/treasury/transactions-grouped",
                                             "/api/v1/accounting/entries", "/api/v1/treasury/anomalies"}));
     EXPECT_EQ(paths.size(), 9u);
