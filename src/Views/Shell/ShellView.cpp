@@ -17,10 +17,13 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
+#include "Views/Company/CompanyView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
+#include "Views/Users/UsersView.hpp"
+#include "ViewModels/Users/UsersViewModel.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -163,6 +166,8 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("company"), hostCompanyScreen},
+        {QStringLiteral("users"), hostScreen<UsersViewModel, UsersView>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;
@@ -216,6 +221,7 @@ ShellView::ShellView(AppState& state, QWidget* parent)
     m_toasts = new ToastOverlay(m_state.toast(), this);
 
     connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
+    connect(&m_state, &AppState::companyChanged, this, [this] { (void)m_vm->loadCompanyName(m_state.api()); });
     refresh();
 }
 
