@@ -7,6 +7,8 @@ bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
+bool visitCompany(TourStage& stage);
+bool visitUsers(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -18,6 +20,8 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("edi"), &visitTaxReturns},
         {QStringLiteral("simulator"), &visitSimulator},
+        {QStringLiteral("company"), &visitCompany},
+        {QStringLiteral("users"), &visitUsers},
     };
     return steps;
 }
