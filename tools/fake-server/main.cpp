@@ -12,6 +12,7 @@
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerReporting.hpp"
 #include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerCompany.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
     security.writeLog = &std::cout;
     security.auth = auth;
     vermix::testing::installSecurity(server, security);
+    vermix::testing::CompanyFakeOptions company;
+    company.writeLog = &std::cout;
+    company.auth = auth;
+    vermix::testing::installCompany(server, company);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

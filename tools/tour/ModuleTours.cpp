@@ -10,6 +10,8 @@ bool visitTaxReturns(TourStage& stage);
 bool visitReporting(TourStage& stage);
 bool visitSecurity(TourStage& stage);
 bool visitSettings(TourStage& stage);
+bool visitCompany(TourStage& stage);
+bool visitUsers(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -24,6 +26,8 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("simulator"), &visitSimulator},
         {QStringLiteral("security"), &visitSecurity},
         {QStringLiteral("settings"), &visitSettings},
+        {QStringLiteral("company"), &visitCompany},
+        {QStringLiteral("users"), &visitUsers},
     };
     return steps;
 }

@@ -17,6 +17,7 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
+#include "Views/Company/CompanyView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
@@ -25,6 +26,8 @@
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
+#include "Views/Users/UsersView.hpp"
+#include "ViewModels/Users/UsersViewModel.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -170,6 +173,8 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
         {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
+        {QStringLiteral("company"), hostCompanyScreen},
+        {QStringLiteral("users"), hostScreen<UsersViewModel, UsersView>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;
@@ -223,6 +228,7 @@ ShellView::ShellView(AppState& state, QWidget* parent)
     m_toasts = new ToastOverlay(m_state.toast(), this);
 
     connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
+    connect(&m_state, &AppState::companyChanged, this, [this] { (void)m_vm->loadCompanyName(m_state.api()); });
     refresh();
 }
 
