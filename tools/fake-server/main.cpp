@@ -10,6 +10,9 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerCompany.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -62,7 +65,7 @@ int main(int argc, char** argv)
     }
     // The demo accounts sign in for real; the accounting book answers and
     // records the writes; every other module serves its sample bodies.
-    vermix::testing::installAuthRoutes(server);
+    auto auth = vermix::testing::installAuthRoutes(server);
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
@@ -80,6 +83,17 @@ int main(int argc, char** argv)
     vermix::testing::TaxReturnsFakeOptions taxReturns;
     taxReturns.writeLog = &std::cout;
     vermix::testing::installTaxReturns(server, taxReturns);
+    vermix::testing::ReportingFakeOptions reporting;
+    reporting.writeLog = &std::cout;
+    vermix::testing::installReporting(server, reporting);
+    vermix::testing::SecurityFakeOptions security;
+    security.writeLog = &std::cout;
+    security.auth = auth;
+    vermix::testing::installSecurity(server, security);
+    vermix::testing::CompanyFakeOptions company;
+    company.writeLog = &std::cout;
+    company.auth = auth;
+    vermix::testing::installCompany(server, company);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;
