@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vermix {
@@ -88,22 +90,27 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
     }
 }
 
-TEST(BillingLines, FieldReadings)
+TEST(BillingLines, FieldsReadTypedNumbersAsTheSharedReaderDoes)
 {
-    EXPECT_EQ(readFormNumber(QStringLiteral("12,5")).value, 12.5);
+    const auto expectField = [](const std::vector<testing::TypedCase>& cases, auto read) {
+        for (const auto& c : cases) {
+            const auto reading = read(c.text);
+            const bool refused = !c.value && !c.empty;
+            EXPECT_EQ(reading.refusal.has_value(), refused) << c.text.toStdString();
+            if (c.value)
+                EXPECT_EQ(reading.value, c.value) << c.text.toStdString();
+            if (refused)
+                EXPECT_EQ(*reading.refusal, invalidNumberMessage(c.text));
+        }
+    };
+    expectField(testing::typedAmountCases(), [](const QString& t) { return readFormNumber(t); });
+    expectField(testing::typedRateCases(), [](const QString& t) { return readFormNumber(t, 20.0, readTypedRate); });
+    expectField(testing::typedWholeCases(), [](const QString& t) {
+        const IntegerReading r = readFormInteger(t);
+        return NumberReading {r.value ? std::optional<double>(double(*r.value)) : std::nullopt, r.refusal};
+    });
     EXPECT_EQ(readFormNumber(QString(), 30.0).value, 30.0);
-    EXPECT_FALSE(readFormNumber(QString()).value);
-    EXPECT_FALSE(readFormNumber(QString()).refusal);
-    EXPECT_EQ(readFormNumber(QStringLiteral("10 000")).refusal,
-              QStringLiteral("Saisie invalide : « 10 000 » n'est pas un nombre."));
-
-    EXPECT_EQ(readFormInteger(QStringLiteral(" 15 ")).value, 15);
-    EXPECT_EQ(readFormInteger(QStringLiteral("-5")).value, -5);
-    EXPECT_EQ(readFormInteger(QStringLiteral("+5")).value, 5);
     EXPECT_EQ(readFormInteger(QString(), 30).value, 30);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("15.5")).refusal);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("trente")).refusal);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("99999999999999999999")).refusal);
 }
 
 TEST(BillingLines, ValidityDateIsGregorianAsciiWhateverTheLocale)
