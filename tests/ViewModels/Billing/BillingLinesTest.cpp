@@ -59,11 +59,13 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
          QStringLiteral("Le nom du client est requis.")},
         {"quantity that does not read", QStringLiteral("Mairie"), {line("Plan", "deux", "10", "20")}, {},
          QStringLiteral("Ligne 1 (Qté) — Saisie invalide : « deux » n'est pas un nombre.")},
-        {"price with a thousands blank", QStringLiteral("Mairie"),
-         {line("Plan", "1", "10", "20"), line("Plantation", "1", "1 000", "20")}, {},
-         QStringLiteral("Ligne 2 (PU HT) — Saisie invalide : « 1 000 » n'est pas un nombre.")},
-        {"VAT rate with a percent sign", QStringLiteral("Mairie"), {line("Plan", "1", "10", "20 %")}, {},
-         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 20 % » n'est pas un nombre.")},
+        {"thousands groups and a percent sign read", QStringLiteral("Mairie"),
+         {line("Plantation", "1", "1 000", "20 %")}, {{"Plantation", 1, 1000, 20}}, {}},
+        {"price with a broken thousands group", QStringLiteral("Mairie"),
+         {line("Plan", "1", "10", "20"), line("Plantation", "1", "1 00", "20")}, {},
+         QStringLiteral("Ligne 2 (PU HT) — Saisie invalide : « 1 00 » n'est pas un nombre.")},
+        {"VAT rate beyond 100", QStringLiteral("Mairie"), {line("Plan", "1", "10", "120")}, {},
+         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 120 » n'est pas un nombre.")},
         {"not-a-number is not a price", QStringLiteral("Mairie"), {line("Plan", "1", "nan", "20")}, {},
          QStringLiteral("Ligne 1 (PU HT) — Saisie invalide : « nan » n'est pas un nombre.")},
         {"only an empty price", QStringLiteral("Mairie"), {line("Plan", "1", "", "20")}, {}, noLine},
@@ -97,10 +99,12 @@ TEST(BillingLines, FieldsReadTypedNumbersAsTheSharedReaderDoes)
             const auto reading = read(c.text);
             const bool refused = !c.value && !c.empty;
             EXPECT_EQ(reading.refusal.has_value(), refused) << c.text.toStdString();
-            if (c.value)
+            if (c.value) {
                 EXPECT_EQ(reading.value, c.value) << c.text.toStdString();
-            if (refused)
+            }
+            if (refused) {
                 EXPECT_EQ(*reading.refusal, invalidNumberMessage(c.text));
+            }
         }
     };
     expectField(testing::typedAmountCases(), [](const QString& t) { return readFormNumber(t); });

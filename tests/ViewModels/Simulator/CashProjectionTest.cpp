@@ -131,25 +131,28 @@ TEST(CashProjection, LoanFieldsReadTypedNumbersAsTheSharedReaderDoes)
     for (const auto& c : testing::typedAmountCases()) {
         const auto build = loan(c.text, QStringLiteral("0"), QStringLiteral("10"));
         EXPECT_EQ(build.scenario.has_value(), c.value || c.empty) << c.text.toStdString();
-        if (build.scenario)
+        if (build.scenario) {
             EXPECT_EQ(build.scenario->oneTimeImpact, std::fabs(c.value.value_or(0))) << c.text.toStdString();
-        else
+        } else {
             EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Montant emprunté (€)"), c.text));
+        }
     }
     for (const auto& c : testing::typedRateCases()) {
         const auto build = loan(QStringLiteral("12000"), c.text, QStringLiteral("12"));
         EXPECT_EQ(build.scenario.has_value(), c.value || c.empty) << c.text.toStdString();
-        if (!build.scenario)
+        if (!build.scenario) {
             EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Taux annuel (%)"), c.text));
+        }
     }
     for (const auto& c : testing::typedWholeCases()) {
         const auto build = loan(QStringLiteral("12000"), QStringLiteral("0"), c.text);
         const bool read = c.empty || (c.value && *c.value >= 1);
         EXPECT_EQ(build.scenario.has_value(), read) << c.text.toStdString();
-        if (build.scenario)
+        if (build.scenario) {
             EXPECT_EQ(build.scenario->monthlyImpact, -12000 / c.value.value_or(36)) << c.text.toStdString();
-        else if (!c.value)
+        } else if (!c.value) {
             EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Durée (mois)"), c.text));
+        }
     }
 }
 

@@ -479,10 +479,11 @@ TEST_F(TreasuryViewModelTest, TypedAmountsAreReadAsMeantOrRefusedNamingTheField)
         edits.feeText = c.text;
         const auto error = vm.applyClassifyEdits(edits);
         EXPECT_EQ(error.has_value(), !c.value && !c.empty) << c.text.toStdString();
-        if (error)
+        if (error) {
             EXPECT_EQ(*error, invalidFieldMessage(QStringLiteral("Frais"), c.text));
-        else
+        } else {
             EXPECT_EQ(vm.classifySheet()->feeAmount, c.value.value_or(0)) << c.text.toStdString();
+        }
     }
     for (const auto& c : cases) {
         const std::size_t toastsBefore = rig.toast.toasts().size();
