@@ -33,4 +33,21 @@ QString firstGrapheme(const QString& text)
     return text.left(next > 0 ? next : 1);
 }
 
+QString visibleText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        // Format characters are the bidirectional marks, embeddings and isolates,
+        // the zero-width characters and the byte-order mark.
+        if (category == QChar::Other_Format)
+            continue;
+        if (category == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
 } // namespace vermix

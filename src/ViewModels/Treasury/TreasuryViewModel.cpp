@@ -224,13 +224,18 @@ QCoro::Task<> TreasuryViewModel::loadAccounts(std::optional<QCoro::Task<>> befor
         co_return;
     if (!accounts.ok() || !*accounts.value)
         co_return;
-    m_accounts = std::move((*accounts.value)->accounts).value_or(std::vector<BridgeAccountDto> {});
+    applyAccounts(std::move((*accounts.value)->accounts).value_or(std::vector<BridgeAccountDto> {}));
+}
+
+void TreasuryViewModel::applyAccounts(std::vector<BridgeAccountDto> accounts)
+{
+    m_accounts = std::move(accounts);
     ++m_accountsRevision;
     notify();
     if (!m_selectedAccount) {
         if (!m_accounts.empty())
             setSelectedAccount(m_accounts.front());
-        co_return;
+        return;
     }
     // The selected account takes its fresh copy (same id: nothing reloads), so
     // its balance and threshold are the ones just read.
@@ -634,7 +639,7 @@ QCoro::Task<> TreasuryViewModel::sync()
 TreasuryViewModel::ThresholdEntry TreasuryViewModel::readThreshold(const QString& text)
 {
     ThresholdEntry entry;
-    const TypedNumber typed = readTypedNumber(text, true);
+    const TypedNumber typed = readTypedAmount(text);
     if (typed.invalid) {
         entry.error = invalidNumberMessage(text);
         showToast(*entry.error, ToastType::error);

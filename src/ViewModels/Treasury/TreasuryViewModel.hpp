@@ -218,6 +218,8 @@ public:
     // Puts a decoded month-grouped answer in place as a successful load does
     // (its booked ids aside); the benchmark feeds bytes through it.
     void applyGroupedTransactions(TreasuryGroupedDto grouped, std::optional<std::string> accountCurrency);
+    // Puts a list of accounts in place as a successful load does.
+    void applyAccounts(std::vector<BridgeAccountDto> accounts);
 
 private:
     enum LoadKind { kGroupedLoad, kBookedIdsLoad, kAnomaliesLoad, kAccountsLoad, kFiscalYearsLoad, kExtrasLoad };

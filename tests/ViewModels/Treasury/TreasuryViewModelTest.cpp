@@ -10,6 +10,9 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
 
+#include "ViewModels/TypedAmount.hpp"
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -467,6 +470,20 @@ TEST_F(TreasuryViewModelTest, TypedAmountsAreReadAsMeantOrRefusedNamingTheField)
         {"12abc", "0", std::nullopt, std::nullopt, "Montant brut — Saisie invalide : « 12abc » n'est pas un nombre."},
         {"10", "1,2,3", std::nullopt, std::nullopt, "Frais — Saisie invalide : « 1,2,3 » n'est pas un nombre."},
     };
+    // The fee reads every typed text as the shared reader does: "1 2,5" is no 12.5.
+    for (const auto& c : testing::typedAmountCases()) {
+        ClassifyEdits edits;
+        edits.partyType = QStringLiteral("other");
+        edits.grossText = QStringLiteral("10");
+        edits.feeText = c.text;
+        const auto error = vm.applyClassifyEdits(edits);
+        EXPECT_EQ(error.has_value(), !c.value && !c.empty) << c.text.toStdString();
+        if (error) {
+            EXPECT_EQ(*error, invalidFieldMessage(QStringLiteral("Frais"), c.text));
+        } else {
+            EXPECT_EQ(vm.classifySheet()->feeAmount, c.value.value_or(0)) << c.text.toStdString();
+        }
+    }
     for (const auto& c : cases) {
         const std::size_t toastsBefore = rig.toast.toasts().size();
         ClassifyEdits edits;
