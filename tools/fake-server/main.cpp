@@ -8,6 +8,7 @@
 #include "support/FakeServerUpdates.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerReporting.hpp"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
     company.writeLog = &std::cout;
     company.auth = auth;
     vermix::testing::installCompany(server, company);
+    vermix::testing::FixedAssetsFakeOptions fixedAssets;
+    fixedAssets.writeLog = &std::cout;
+    vermix::testing::installFixedAssets(server, fixedAssets);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

@@ -7,6 +7,7 @@ bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
+bool visitFixedAssets(TourStage& stage);
 bool visitReporting(TourStage& stage);
 bool visitSecurity(TourStage& stage);
 bool visitSettings(TourStage& stage);
@@ -24,6 +25,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("edi"), &visitTaxReturns},
         {QStringLiteral("reporting"), &visitReporting},
         {QStringLiteral("simulator"), &visitSimulator},
+        {QStringLiteral("fixed-assets"), &visitFixedAssets},
         {QStringLiteral("security"), &visitSecurity},
         {QStringLiteral("settings"), &visitSettings},
         {QStringLiteral("company"), &visitCompany},

@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "Services/APIService.hpp"
+#include "ViewModels/FixedAssets/FixedAssetPaths.hpp"
 #include "ViewModels/Purchases/PurchaseTexts.hpp"
 #include "ViewModels/TypedAmount.hpp"
 
@@ -23,8 +24,8 @@ const QString kSupplierPath = QStringLiteral("/api/v1/purchases/suppliers/");
 const QString kSchedulePath = QStringLiteral("/api/v1/purchases/payment-schedule");
 const QString kDashboardPath = QStringLiteral("/api/v1/purchases/dashboard");
 const QString kAccountsPath = QStringLiteral("/api/v1/accounting/accounts");
-const QString kCategoriesPath = QStringLiteral("/api/v1/fixed-assets/categories");
-const QString kAssetFromInvoicePath = QStringLiteral("/api/v1/fixed-assets/from-invoice/");
+const QString& kCategoriesPath = fixedassetpaths::kCategories;
+const QString& kAssetFromInvoicePath = fixedassetpaths::kFromInvoice;
 
 const QString kOpenPanelTitle = QStringLiteral("Sélectionner une facture d'achat (PDF, JPG, PNG)");
 const QString kCardDescription = QStringLiteral("Facture achat OCR");

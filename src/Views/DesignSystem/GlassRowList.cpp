@@ -280,4 +280,18 @@ void GlassRowList::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+int textWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
+                 Qt::Alignment align)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box, int(align) | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+}
+
 } // namespace vermix

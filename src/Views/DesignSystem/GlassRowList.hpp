@@ -37,6 +37,12 @@ struct RowAction {
     QString text;
 };
 
+// The width of a text in a font, and a text painted on one line in a row's box,
+// cut with an ellipsis when it does not fit.
+int textWidth(const QFont& font, const QString& text);
+void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
+                 Qt::Alignment align);
+
 // The role under which a list's model answers a row's stable record id
 // (a number or a text; rows without a record, such as headers, answer nothing).
 inline constexpr int RowRecordIdRole = Qt::UserRole + 0x400;

@@ -18,6 +18,7 @@
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Company/CompanyView.hpp"
+#include "Views/FixedAssets/FixedAssetsView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
@@ -169,6 +170,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
         {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
