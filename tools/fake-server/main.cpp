@@ -10,6 +10,7 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerHr.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -80,6 +81,9 @@ int main(int argc, char** argv)
     vermix::testing::TaxReturnsFakeOptions taxReturns;
     taxReturns.writeLog = &std::cout;
     vermix::testing::installTaxReturns(server, taxReturns);
+    vermix::testing::HrFakeOptions hr;
+    hr.writeLog = &std::cout;
+    vermix::testing::installHr(server, hr);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;
