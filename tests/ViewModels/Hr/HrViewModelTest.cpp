@@ -193,6 +193,7 @@ TEST_F(HrViewModelTest, AnOlderListAnswerArrivingLastIsDropped)
 {
     runTask(vm.load());
     vm.setSelectedTab(HrTab::contracts);
+    ASSERT_TRUE(waitFor([&] { return !vm.contracts().empty(); }));
     server.replySequence("GET", "/api/v1/hr/contracts",
                          {FakeReply::json(200, R"({"contracts": []})").after(std::chrono::milliseconds(400)),
                           FakeReply::json(200, R"({"contracts": [{"id": 1, "employee_id": 1, "contract_type": "CDI",
@@ -271,15 +272,15 @@ TEST_F(HrViewModelTest, EachSaveSendsTheExactBodyOfItsForm)
         {"employee, blank optionals left out, spaces kept",
          [](HrViewModel& m) {
              m.openEmployeeForm();
-             m.setText(HrText::employeeFirstName, QStringLiteral(" "));
-             m.setText(HrText::employeeLastName, QStringLiteral("Moreau"));
+             m.setText(HrText::employeeFirstName, QStringLiteral("Inès"));
+             m.setText(HrText::employeeLastName, QStringLiteral("Moreau "));
              m.setText(HrText::employeeJobTitle, QStringLiteral("Ouvrière paysagiste"));
              m.setText(HrText::employeeEmail, QStringLiteral("   "));
              m.setText(HrText::employeePhone, QStringLiteral(" 06 11 22 33 44 "));
              m.setText(HrText::employeeHireDate, QStringLiteral("2025-12-01"));
          },
          [](HrViewModel& m) { return m.saveEmployee(); }, "/api/v1/hr/employees",
-         R"({"first_name":" ","last_name":"Moreau","job_title":"Ouvrière paysagiste","hire_date":"2025-12-01",)"
+         R"({"first_name":"Inès","last_name":"Moreau ","job_title":"Ouvrière paysagiste","hire_date":"2025-12-01",)"
          R"("phone":" 06 11 22 33 44 "})"},
         {"contract defaults, job title from the employee",
          [contractEnd](HrViewModel& m) {
