@@ -100,8 +100,8 @@ TEST_F(HrViewTest, BeforeTheFirstLoadTheDashboardIsEmptyThenShowsItsCardsAndPane
 {
     EXPECT_TRUE(labelTexts(view->dashboard()).contains(QStringLiteral("Aucune donnée RH chargée.")));
     auto loading = vm.load();
-    settleEvents();
-    EXPECT_TRUE(view->loadingRow()->isVisible());
+    view->refresh(); // before any answer can arrive
+    EXPECT_TRUE(view->loadingRow()->isVisibleTo(view));
     runTask(std::move(loading));
     settleEvents();
     EXPECT_FALSE(view->loadingRow()->isVisible());
