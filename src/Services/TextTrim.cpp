@@ -1,5 +1,7 @@
 #include "Services/TextTrim.hpp"
 
+#include <QTextBoundaryFinder>
+
 namespace vermix {
 
 namespace {
@@ -20,6 +22,15 @@ QString trimSpacesAndTabs(const QString& text)
     while (end > begin && isSpaceOrTab(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString firstGrapheme(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype next = graphemes.toNextBoundary();
+    return text.left(next > 0 ? next : 1);
 }
 
 } // namespace vermix

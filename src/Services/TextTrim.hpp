@@ -8,4 +8,8 @@ namespace vermix {
 // breaks stay (QString::trimmed would take them too).
 QString trimSpacesAndTabs(const QString& text);
 
+// The first user-perceived character (grapheme) of `text`, as written; empty
+// for an empty text.
+QString firstGrapheme(const QString& text);
+
 } // namespace vermix

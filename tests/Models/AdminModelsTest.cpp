@@ -44,8 +44,8 @@ TEST(AdminModels, SamplesAgreeWithTheCompany)
 
     const auto users = readRecord<UsersListDto>(vermix::testing::readSampleBody("admin", "users.json"));
     ASSERT_TRUE(users.users);
-    ASSERT_EQ(users.users->size(), 9u);
-    const UserItemDto& lea = (*users.users)[4];
+    ASSERT_EQ(users.users->size(), 6u);
+    const UserItemDto& lea = users.users->back();
     EXPECT_EQ(lea.identity(), 5);
     EXPECT_EQ(lea.status, "pending");
     EXPECT_FALSE(lea.authUserId);

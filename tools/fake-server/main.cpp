@@ -10,6 +10,9 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerCompany.hpp"
 #include "support/FakeServerHr.hpp"
 
 #include <csignal>
@@ -63,7 +66,7 @@ int main(int argc, char** argv)
     }
     // The demo accounts sign in for real; the accounting book answers and
     // records the writes; every other module serves its sample bodies.
-    vermix::testing::installAuthRoutes(server);
+    auto auth = vermix::testing::installAuthRoutes(server);
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
@@ -81,6 +84,17 @@ int main(int argc, char** argv)
     vermix::testing::TaxReturnsFakeOptions taxReturns;
     taxReturns.writeLog = &std::cout;
     vermix::testing::installTaxReturns(server, taxReturns);
+    vermix::testing::ReportingFakeOptions reporting;
+    reporting.writeLog = &std::cout;
+    vermix::testing::installReporting(server, reporting);
+    vermix::testing::SecurityFakeOptions security;
+    security.writeLog = &std::cout;
+    security.auth = auth;
+    vermix::testing::installSecurity(server, security);
+    vermix::testing::CompanyFakeOptions company;
+    company.writeLog = &std::cout;
+    company.auth = auth;
+    vermix::testing::installCompany(server, company);
     vermix::testing::HrFakeOptions hr;
     hr.writeLog = &std::cout;
     vermix::testing::installHr(server, hr);

@@ -54,6 +54,8 @@ QVariant PurchaseInvoiceListModel::data(const QModelIndex& index, int role) cons
         return {};
     const PurchaseInvoiceDto& i = invoice(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(i.id);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return qstr(i.supplierDisplay()) + QStringLiteral(", ") + purchasetext::invoiceCaption(i) + QStringLiteral(", ")
@@ -142,6 +144,41 @@ std::vector<RowButton> PurchaseInvoiceRowDelegate::buttons(const QRect& rect, co
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return {};
     return layoutFor(rect, m_model.invoice(index.row())).buttons;
+}
+
+std::vector<RowAction> PurchaseInvoiceRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const PurchaseInvoiceDto& invoice = m_model.invoice(index.row());
+    const QString which = QStringLiteral("la facture ") + qstr(invoice.invoiceNumberDisplay()) + QStringLiteral(" — ")
+        + qstr(invoice.supplierDisplay());
+    const auto action = [](const char* id, const QString& text) { return RowAction {QString::fromLatin1(id), text}; };
+    switch (statusArea(invoice)) {
+    case StatusArea::posted:
+        return {action("payment", QStringLiteral("Statut de paiement de ") + which + QStringLiteral("…")),
+                action("unpaid", QStringLiteral("Marquer impayée ") + which),
+                action("partial", QStringLiteral("Marquer partiellement payée ") + which),
+                action("paid", QStringLiteral("Marquer payée ") + which)};
+    case StatusArea::busy:
+        return {};
+    case StatusArea::actions:
+        break;
+    }
+    std::vector<RowAction> actions;
+    if (invoice.isLikelyFixedAsset.value_or(false))
+        actions.push_back(action("asset", QStringLiteral("Créer l'immobilisation de ") + which));
+    actions.push_back(action("post", QStringLiteral("Comptabiliser ") + which));
+    actions.push_back(action("edit", QStringLiteral("Corriger ") + which));
+    actions.push_back(action("delete", QStringLiteral("Supprimer ") + which));
+    return actions;
+}
+
+QString PurchaseInvoiceRowDelegate::deleteActionId(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    return statusArea(m_model.invoice(index.row())) == StatusArea::actions ? QStringLiteral("delete") : QString();
 }
 
 void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const

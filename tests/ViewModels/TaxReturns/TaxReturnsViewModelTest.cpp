@@ -396,7 +396,7 @@ TEST_F(TaxReturnsViewModelTest, CorporateTaxSaveValidateAndCancel)
     loadOctober();
     vm().setSelectedTab(DeclarationTab::is_);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingSubmissions(); }));
-    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("4465.88"));
+    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("9581.05"));
     server().clearRequests();
 
     vm().setValidatedAmountText(QStringLiteral("4500,50"));

@@ -26,11 +26,13 @@
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplineSeries>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,19 @@ TEST_F(TreasuryScreensTest, TheClassifiedTabCountsTheMarksAndAClickFlipsOne)
     QTest::keyClick(classified().listView(), Qt::Key_Space);
     QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(false) && !vm.booked().isReconciling(id));
     testing::saveShot(frame.root().grab().toImage(), QStringLiteral("treasury-classified"));
+
+    // The menu key lists the row's actions, each naming the operation.
+    classified().listView()->setFocus();
+    classified().listView()->setCurrentIndex(classified().model()->index(row));
+    QTest::keyClick(classified().listView(), Qt::Key_Menu);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("Modifier l'affectation de l'opération ")));
+    EXPECT_TRUE(menu->actions()[1]->text().startsWith(QStringLiteral("Pointer l'opération ")));
+    menu->actions()[1]->trigger();
+    QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id));
+    menu->close();
 }
 
 TEST_F(TreasuryScreensTest, ModifierOpensTheSheetWhoseFieldsFollowThePartyType)
