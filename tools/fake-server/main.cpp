@@ -14,6 +14,7 @@
 #include "support/FakeServerReporting.hpp"
 #include "support/FakeServerSecurity.hpp"
 #include "support/FakeServerCompany.hpp"
+#include "support/FakeServerHr.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -98,6 +99,9 @@ int main(int argc, char** argv)
     vermix::testing::FixedAssetsFakeOptions fixedAssets;
     fixedAssets.writeLog = &std::cout;
     vermix::testing::installFixedAssets(server, fixedAssets);
+    vermix::testing::HrFakeOptions hr;
+    hr.writeLog = &std::cout;
+    vermix::testing::installHr(server, hr);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

@@ -13,6 +13,7 @@ bool visitSecurity(TourStage& stage);
 bool visitSettings(TourStage& stage);
 bool visitCompany(TourStage& stage);
 bool visitUsers(TourStage& stage);
+bool visitHr(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -30,6 +31,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("settings"), &visitSettings},
         {QStringLiteral("company"), &visitCompany},
         {QStringLiteral("users"), &visitUsers},
+        {QStringLiteral("hr"), &visitHr},
     };
     return steps;
 }

@@ -19,6 +19,7 @@
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Company/CompanyView.hpp"
 #include "Views/FixedAssets/FixedAssetsView.hpp"
+#include "Views/Hr/HrView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
@@ -171,6 +172,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
+        {QStringLiteral("hr"), hostScreen<HrViewModel, HrView>},
         {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
