@@ -13,6 +13,8 @@
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerReporting.hpp"
 #include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/FakeServerHr.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -90,9 +92,16 @@ int main(int argc, char** argv)
     security.writeLog = &std::cout;
     security.auth = auth;
     vermix::testing::installSecurity(server, security);
+    vermix::testing::CompanyFakeOptions company;
+    company.writeLog = &std::cout;
+    company.auth = auth;
+    vermix::testing::installCompany(server, company);
     vermix::testing::FixedAssetsFakeOptions fixedAssets;
     fixedAssets.writeLog = &std::cout;
     vermix::testing::installFixedAssets(server, fixedAssets);
+    vermix::testing::HrFakeOptions hr;
+    hr.writeLog = &std::cout;
+    vermix::testing::installHr(server, hr);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

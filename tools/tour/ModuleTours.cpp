@@ -11,6 +11,9 @@ bool visitFixedAssets(TourStage& stage);
 bool visitReporting(TourStage& stage);
 bool visitSecurity(TourStage& stage);
 bool visitSettings(TourStage& stage);
+bool visitCompany(TourStage& stage);
+bool visitUsers(TourStage& stage);
+bool visitHr(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -26,6 +29,9 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("fixed-assets"), &visitFixedAssets},
         {QStringLiteral("security"), &visitSecurity},
         {QStringLiteral("settings"), &visitSettings},
+        {QStringLiteral("company"), &visitCompany},
+        {QStringLiteral("users"), &visitUsers},
+        {QStringLiteral("hr"), &visitHr},
     };
     return steps;
 }

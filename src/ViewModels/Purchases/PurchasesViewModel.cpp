@@ -4,6 +4,7 @@
 #include "Services/APIService.hpp"
 #include "ViewModels/FixedAssets/FixedAssetPaths.hpp"
 #include "ViewModels/Purchases/PurchaseTexts.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -572,14 +573,14 @@ QCoro::Task<> PurchasesViewModel::saveSupplierProfile()
     body.address = unlessEmpty(m_editSupplierAddress);
     body.iban = unlessEmpty(m_editSupplierIban);
     body.vatRegime = stdstr(m_editSupplierVatRegime);
-    if (!m_editSupplierPaymentTerms.isEmpty()) {
-        body.paymentTermsDays = purchasetext::readWholeNumber(m_editSupplierPaymentTerms);
-        if (!body.paymentTermsDays) {
-            showToast(QStringLiteral("Délai de paiement (jours) — ") + invalidNumberMessage(m_editSupplierPaymentTerms),
-                      ToastType::error);
-            co_return;
-        }
+    const TypedNumber terms = readTypedWhole(m_editSupplierPaymentTerms);
+    if (terms.invalid) {
+        showToast(invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), m_editSupplierPaymentTerms),
+                  ToastType::error);
+        co_return;
     }
+    if (terms.value)
+        body.paymentTermsDays = std::int64_t(*terms.value);
 
     QPointer<PurchasesViewModel> self(this);
     WriteSteps<EmptyResponse> steps;
@@ -673,13 +674,14 @@ QCoro::Task<> PurchasesViewModel::confirmCreateAsset()
     body.category = stdstr(m_createAssetCategory);
     body.method = stdstr(m_createAssetMethod);
     body.isDepreciable = m_createAssetIsDepreciable;
-    if (m_createAssetIsDepreciable && !m_createAssetDurationMonths.isEmpty()) {
-        body.durationMonths = purchasetext::readWholeNumber(m_createAssetDurationMonths);
-        if (!body.durationMonths) {
-            showToast(QStringLiteral("Durée (mois) — ") + invalidNumberMessage(m_createAssetDurationMonths),
-                      ToastType::error);
+    if (m_createAssetIsDepreciable) {
+        const TypedNumber months = readTypedWhole(m_createAssetDurationMonths);
+        if (months.invalid) {
+            showToast(invalidFieldMessage(QStringLiteral("Durée (mois)"), m_createAssetDurationMonths), ToastType::error);
             co_return;
         }
+        if (months.value)
+            body.durationMonths = std::int64_t(*months.value);
     }
 
     QPointer<PurchasesViewModel> self(this);

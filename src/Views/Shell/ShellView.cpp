@@ -17,7 +17,9 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
+#include "Views/Company/CompanyView.hpp"
 #include "Views/FixedAssets/FixedAssetsView.hpp"
+#include "Views/Hr/HrView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
@@ -26,6 +28,8 @@
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
+#include "Views/Users/UsersView.hpp"
+#include "ViewModels/Users/UsersViewModel.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -168,10 +172,13 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
+        {QStringLiteral("hr"), hostScreen<HrViewModel, HrView>},
         {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
         {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
+        {QStringLiteral("company"), hostCompanyScreen},
+        {QStringLiteral("users"), hostScreen<UsersViewModel, UsersView>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;
@@ -225,6 +232,7 @@ ShellView::ShellView(AppState& state, QWidget* parent)
     m_toasts = new ToastOverlay(m_state.toast(), this);
 
     connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
+    connect(&m_state, &AppState::companyChanged, this, [this] { (void)m_vm->loadCompanyName(m_state.api()); });
     refresh();
 }
 
