@@ -7,6 +7,7 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
     }
     // The demo accounts sign in for real; the accounting book answers and
     // records the writes; every other module serves its sample bodies.
-    vermix::testing::installAuthRoutes(server);
+    auto auth = vermix::testing::installAuthRoutes(server);
     vermix::testing::AccountingFakeOptions accounting;
     accounting.writeLog = &std::cout;
     vermix::testing::installAccounting(server, accounting);
@@ -80,6 +81,10 @@ int main(int argc, char** argv)
     vermix::testing::TaxReturnsFakeOptions taxReturns;
     taxReturns.writeLog = &std::cout;
     vermix::testing::installTaxReturns(server, taxReturns);
+    vermix::testing::ExpensesFakeOptions expenses;
+    expenses.writeLog = &std::cout;
+    expenses.auth = auth;
+    vermix::testing::installExpenses(server, expenses);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;
