@@ -27,7 +27,7 @@ fi
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERMIX_SANITIZE=ON -DVERMIX_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize --parallel "$jobs" \
-  --target vermix_models_tests vermix_core_tests vermix_ui_tests vermix_app_tests vermix_program_tests
+  --target vermix_models_tests vermix_core_tests vermix_ui_tests vermix_app_tests
 # Leaks of the system libraries Qt loads (fonts, D-Bus, GPU stubs) are theirs, not ours.
 supp=$PWD/tests/sanitizers/lsan.supp
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1
@@ -36,15 +36,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/
 # Each test program runs whole (one process), so that leak detection sees its
 # complete run; the keychain suite needs its private D-Bus session.
 status=0
-for program in vermix_models_tests vermix_core_tests vermix_ui_tests vermix_app_tests vermix_program_tests; do
+for program in vermix_models_tests vermix_core_tests vermix_ui_tests vermix_app_tests; do
   echo "== $program"
   if [ "$program" = vermix_core_tests ]; then
     "build-sanitize/tests/$program" --gtest_filter='-SystemKeychainTest.*' --gtest_brief=1 || status=1
     sh tests/support/run-with-keyring.sh "build-sanitize/tests/$program" --gtest_filter='SystemKeychainTest.*' \
       --gtest_brief=1 || status=1
-  elif [ "$program" = vermix_program_tests ]; then
-    # Built as the program is, beside its deferred library.
-    "build-sanitize/src/$program" --gtest_brief=1 || status=1
   else
     "build-sanitize/tests/$program" --gtest_brief=1 || status=1
   fi

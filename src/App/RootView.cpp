@@ -1,10 +1,9 @@
 #include "App/RootView.hpp"
 
 #include "App/SplashView.hpp"
-#include "Services/Deferred.hpp"
 #include "Views/Login/LoginView.hpp"
+#include "Views/Shell/ShellView.hpp"
 
-#include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -39,9 +38,6 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
             model->showSessionExpired();
         auto* screen = new LoginView(*model, this);
         connect(screen, &LoginView::firstPainted, model, [model] { (void)model->reloadSavedAccounts(); });
-        // What only a signed-in user needs is loaded once this screen is up,
-        // after the keychain's question above is on its way.
-        connect(screen, &LoginView::firstPainted, this, [] { deferred::loadAhead(); });
         // The model goes with the screen, after the widgets that show it.
         model->setParent(screen);
         QPointer<AppState> state(&m_state);
@@ -53,25 +49,9 @@ QWidget* RootView::buildScreen(AppState::Phase phase)
         return screen;
     }
     case AppState::Phase::shell:
-        try {
-            return deferred::parts().newShellView(m_state, this);
-        } catch (const std::exception& e) {
-            return unavailableScreen(QString::fromStdString(e.what()));
-        }
+        return new ShellView(m_state, this);
     }
     return new QWidget(this);
-}
-
-QWidget* RootView::unavailableScreen(const QString& message)
-{
-    auto* label = new QLabel(message, this);
-    label->setObjectName(QStringLiteral("UnavailableScreen"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setAccessibleName(message);
-    return label;
 }
 
 void RootView::sync()

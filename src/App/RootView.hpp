@@ -41,8 +41,6 @@ protected:
 private:
     void sync();
     QWidget* buildScreen(AppState::Phase phase);
-    // In place of a screen whose code could not be loaded.
-    QWidget* unavailableScreen(const QString& message);
 
     AppState& m_state;
     AppState::Phase m_shown = AppState::Phase::splash;

@@ -1,5 +1,4 @@
 #include "Models/Wire.hpp"
-#include "Models/FreshMemory.hpp"
 #include "Models/KeyCase.hpp"
 #include "Models/TextLimit.hpp"
 #include "Models/WireReader.hpp"
@@ -103,7 +102,6 @@ namespace {
 
 simdjson::dom::parser freshParser()
 {
-    fixLargeBlockLimits();
     simdjson::dom::parser p;
     if (p.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
@@ -114,40 +112,6 @@ simdjson::dom::parser& threadParser()
 {
     thread_local simdjson::dom::parser parser = freshParser();
     return parser;
-}
-
-// The on-demand parser keeps its buffers to itself. For a large body they are
-// fresh memory that it fills from the start, one small page after another:
-// they are reached here only to ask that those pages come as huge pages.
-template <typename Tag, typename Tag::Member M>
-struct ParserMember {
-    friend typename Tag::Member memberOf(Tag) { return M; }
-};
-struct ParserImplementation {
-    using Member = std::unique_ptr<simdjson::internal::dom_parser_implementation> simdjson::ondemand::parser::*;
-    friend Member memberOf(ParserImplementation);
-};
-struct ParserStrings {
-    using Member = std::unique_ptr<std::uint8_t[]> simdjson::ondemand::parser::*;
-    friend Member memberOf(ParserStrings);
-};
-template struct ParserMember<ParserImplementation, &simdjson::ondemand::parser::implementation>;
-template struct ParserMember<ParserStrings, &simdjson::ondemand::parser::string_buf>;
-
-// Gives the parser room for a body of `size` bytes before it reads it (it
-// would otherwise do so itself), its new buffers on huge pages.
-void growFastParser(simdjson::ondemand::parser& parser, std::size_t size) noexcept
-{
-    if (size <= parser.capacity())
-        return;
-    if (parser.allocate(size, parser.max_depth()) != simdjson::SUCCESS)
-        return; // the parser tries again and reports it
-    // At least one structural index per byte and five thirds of the body for
-    // strings (what simdjson allocates, rounded up).
-    if (const auto& implementation = parser.*memberOf(ParserImplementation {}); implementation && implementation->structural_indexes)
-        adviseHugePages(implementation->structural_indexes.get(), size * sizeof(std::uint32_t));
-    if (const auto& strings = parser.*memberOf(ParserStrings {}))
-        adviseHugePages(strings.get(), 5 * size / 3);
 }
 
 // The one-pass reader's parser, the padded copy of the body it walks and the
@@ -172,7 +136,6 @@ void resetFastReader(FastReader& reader) noexcept
 FastReader& threadFastReader()
 {
     thread_local FastReader reader = [] {
-        fixLargeBlockLimits();
         FastReader fresh;
         if (fresh.parser.allocate(64 * 1024, kMaxDepth) != simdjson::SUCCESS)
             throw std::bad_alloc();
@@ -235,7 +198,6 @@ simdjson::ondemand::document& iterateFast(std::string_view body, std::size_t rea
 {
     FastReader& reader = threadFastReader();
     const std::size_t needed = body.size() + simdjson::SIMDJSON_PADDING;
-    growFastParser(reader.parser, body.size());
     if (readable >= needed) {
         t_fastBodyEnd = body.data() + body.size();
         if (reader.parser.iterate(body.data(), body.size(), readable).get(reader.doc) != simdjson::SUCCESS)
@@ -248,7 +210,6 @@ simdjson::ondemand::document& iterateFast(std::string_view body, std::size_t rea
         reader.bufferSize = 0;
         reader.buffer.reset(new char[needed]);
         reader.bufferSize = needed;
-        prepareLargeBuffer(reader.buffer.get(), needed);
     }
     std::memcpy(reader.buffer.get(), body.data(), body.size());
     std::memset(reader.buffer.get() + body.size(), 0, simdjson::SIMDJSON_PADDING);

@@ -4,7 +4,6 @@
 // table and the walk over a record's fields (bases first, then members, in
 // declaration order). Records are plain structs described with Boost.Describe.
 
-#include "Models/FreshMemory.hpp"
 #include "Models/OptionalText.hpp"
 
 #include <boost/describe.hpp>

@@ -235,15 +235,13 @@ void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
     // item and the bytes left in the body, which costs nothing. For the body's
     // own list the estimate is close. A member list may be followed by other
     // members, so its estimate is an upper bound, taken while it stays within
-    // twice the bytes left. Pages are faulted in as items arrive, and the list
-    // is trimmed at the end when the estimate was far too high.
-    FreshFill fill;
+    // twice the bytes left. The list is trimmed at the end when the estimate
+    // was far too high.
     if (!outer) {
         std::size_t count = 0;
         if (array.count_elements().get(count) != simdjson::SUCCESS)
             refuse();
         out.reserve(count);
-        fill.start(out.data(), out.capacity() * sizeof(Item), 0);
     }
     const char* first = nullptr;
     for (auto element : array) {
@@ -258,18 +256,13 @@ void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
                 const std::size_t left = std::size_t(t_fastBodyEnd - first);
                 const std::size_t estimate = left / std::size_t(start - first);
                 const std::size_t wanted = estimate + estimate / 8 + 2; // items differ a little in length
-                if (root || wanted <= (2 * left + (std::size_t(1) << 20)) / sizeof(Item)) {
+                if (root || wanted <= (2 * left + (std::size_t(1) << 20)) / sizeof(Item))
                     out.reserve(wanted);
-                    fill.start(out.data(), out.capacity() * sizeof(Item), out.size() * sizeof(Item));
-                }
             }
         }
-        if (out.size() == out.capacity() && out.size() > 1) {
-            // Past the estimate: grow by half.
+        // Past the estimate: grow by half.
+        if (out.size() == out.capacity() && out.size() > 1)
             out.reserve(out.size() + out.size() / 2);
-            fill.start(out.data(), out.capacity() * sizeof(Item), out.size() * sizeof(Item));
-        }
-        fill.reach((out.size() + 1) * sizeof(Item));
         readFast(item, out.emplace_back(), mode, depth);
     }
     if (outer && out.capacity() > out.size() + out.size() / 2 + 64)

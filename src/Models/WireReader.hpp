@@ -162,7 +162,6 @@ void readArray(element el, V& out, KeyMode mode)
     // a body takes does not depend on how busy the machine is. size()
     // saturates at 2^24 - 1; past that the vector grows as it goes.
     out.reserve(array.size());
-    prepareLargeBuffer(out.data(), out.capacity() * sizeof(typename V::value_type));
     std::size_t index = 0;
     for (element item : array) {
         readItem(item, out.emplace_back(), mode, index);

@@ -1,7 +1,13 @@
 #include "Services/CryptoService.hpp"
 
 #include "Models/ApiException.hpp"
-#include "Services/OpenSslLibrary.hpp"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
 
 #include <QByteArray>
 
@@ -21,66 +27,65 @@ using Owned = std::unique_ptr<T, void (*)(T*)>;
 // Wipes a buffer of key material when it goes out of scope.
 template <class Buffer>
 struct Wiper {
-    const OpenSslFunctions& ssl;
     Buffer& buffer;
-    ~Wiper() { ssl.OPENSSL_cleanse(buffer.data(), buffer.size()); }
+    ~Wiper() { OPENSSL_cleanse(buffer.data(), buffer.size()); }
 };
 // Clang 14 does not deduce the argument of an aggregate by itself.
 template <class Buffer>
-Wiper(const OpenSslFunctions&, Buffer&) -> Wiper<Buffer>;
+Wiper(Buffer&) -> Wiper<Buffer>;
 
-EVP_PKEY* generateKeyPair(const OpenSslFunctions& ssl)
+EVP_PKEY* generateKeyPair()
 {
-    EVP_PKEY* key = ssl.EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     if (!key)
         throw CryptoError("Impossible de créer la clé du canal chiffré.");
     return key;
 }
 
-bool isP256(const OpenSslFunctions& ssl, EVP_PKEY* key)
+bool isP256(EVP_PKEY* key)
 {
-    if (ssl.EVP_PKEY_is_a(key, "EC") != 1)
+    if (EVP_PKEY_is_a(key, "EC") != 1)
         return false;
     char group[64] = {};
     std::size_t length = 0;
-    if (ssl.EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1)
+    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1)
         return false;
     return std::string_view(group, length) == "prime256v1";
 }
 
-std::vector<unsigned char> deriveSharedSecret(const OpenSslFunctions& ssl, EVP_PKEY* own, EVP_PKEY* peer)
+std::vector<unsigned char> deriveSharedSecret(EVP_PKEY* own, EVP_PKEY* peer)
 {
-    Owned<EVP_PKEY_CTX> ctx(ssl.EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr), ssl.EVP_PKEY_CTX_free);
+    Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr), EVP_PKEY_CTX_free);
     std::size_t length = 0;
-    if (!ctx || ssl.EVP_PKEY_derive_init(ctx.get()) != 1 || ssl.EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1
-        || ssl.EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length != 32)
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1
+        || EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length != 32)
         throw CryptoError("Accord de clé impossible avec la clé publique du serveur.");
     std::vector<unsigned char> secret(length);
-    if (ssl.EVP_PKEY_derive(ctx.get(), secret.data(), &length) != 1 || length != 32) {
-        ssl.OPENSSL_cleanse(secret.data(), secret.size());
+    if (EVP_PKEY_derive(ctx.get(), secret.data(), &length) != 1 || length != 32) {
+        OPENSSL_cleanse(secret.data(), secret.size());
         throw CryptoError("Accord de clé impossible avec la clé publique du serveur.");
     }
     return secret;
 }
 
-std::array<unsigned char, 32> hkdfSha256(const OpenSslFunctions& ssl, const std::vector<unsigned char>& secret,
+std::array<unsigned char, 32> hkdfSha256(const std::vector<unsigned char>& secret,
                                          std::string_view salt, std::string_view info)
 {
-    Owned<EVP_KDF> kdf(ssl.EVP_KDF_fetch(nullptr, "HKDF", nullptr), ssl.EVP_KDF_free);
-    Owned<EVP_KDF_CTX> ctx(kdf ? ssl.EVP_KDF_CTX_new(kdf.get()) : nullptr, ssl.EVP_KDF_CTX_free);
+    Owned<EVP_KDF> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
+    Owned<EVP_KDF_CTX> ctx(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr, EVP_KDF_CTX_free);
     if (!ctx)
         throw CryptoError("Dérivation de clé indisponible.");
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
-        ssl.OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()),
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()),
                                               secret.size()),
-        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
-        ssl.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
-        ssl.OSSL_PARAM_construct_end(),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
+        OSSL_PARAM_construct_end(),
     };
     std::array<unsigned char, 32> out {};
-    if (ssl.EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1)
+    if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1)
         throw CryptoError("Dérivation de clé impossible.");
     return out;
 }
@@ -147,7 +152,6 @@ std::optional<std::string> decodeBase64Strict(std::string_view text)
     return out;
 }
 
-// Not by libcrypto, which may be missing: encoding cannot fail.
 std::string encodeBase64(std::string_view bytes)
 {
     return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64().toStdString();
@@ -163,7 +167,7 @@ CryptoService::CryptoService(std::optional<std::string> hkdfSalt)
 evp_pkey_st* CryptoService::keyPairLocked() const
 {
     if (!m_keyPair)
-        m_keyPair = generateKeyPair(openSsl());
+        m_keyPair = generateKeyPair();
     return m_keyPair;
 }
 
@@ -171,7 +175,7 @@ CryptoService::~CryptoService()
 {
     dropKeysLocked();
     if (m_keyPair)
-        openSsl().EVP_PKEY_free(m_keyPair);
+        EVP_PKEY_free(m_keyPair);
 }
 
 void CryptoService::setHkdfSalt(std::optional<std::string> hkdfSalt)
@@ -180,33 +184,31 @@ void CryptoService::setHkdfSalt(std::optional<std::string> hkdfSalt)
     m_salt = std::move(hkdfSalt);
 }
 
-// Keys exist only once the library is open: no call here opens it or throws.
 void CryptoService::dropKeysLocked()
 {
     if (m_encryptKey)
-        openSsl().OPENSSL_cleanse(m_encryptKey->data(), m_encryptKey->size());
+        OPENSSL_cleanse(m_encryptKey->data(), m_encryptKey->size());
     m_encryptKey.reset();
     if (m_decryptKey)
-        openSsl().OPENSSL_cleanse(m_decryptKey->data(), m_decryptKey->size());
+        OPENSSL_cleanse(m_decryptKey->data(), m_decryptKey->size());
     m_decryptKey.reset();
 }
 
 void CryptoService::clearSession()
 {
-    const OpenSslFunctions& ssl = openSsl();
     {
         // The old keys go first: when no new pair can be made, none of them
         // is left for the next handshake to reuse.
         std::lock_guard lock(m_mutex);
         dropKeysLocked();
-        ssl.EVP_PKEY_free(m_keyPair);
+        EVP_PKEY_free(m_keyPair);
         m_keyPair = nullptr;
     }
-    EVP_PKEY* fresh = generateKeyPair(ssl);
+    EVP_PKEY* fresh = generateKeyPair();
     std::lock_guard lock(m_mutex);
     // A key agreement made meanwhile used a pair that is now dropped as well.
     dropKeysLocked();
-    ssl.EVP_PKEY_free(m_keyPair);
+    EVP_PKEY_free(m_keyPair);
     m_keyPair = fresh;
 }
 
@@ -218,14 +220,13 @@ bool CryptoService::isReady() const
 
 std::string CryptoService::publicKeyBase64() const
 {
-    const OpenSslFunctions& ssl = openSsl();
     std::lock_guard lock(m_mutex);
     unsigned char* der = nullptr;
-    const int length = ssl.i2d_PUBKEY(keyPairLocked(), &der);
+    const int length = i2d_PUBKEY(keyPairLocked(), &der);
     if (length <= 0)
         throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
     std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
-    ssl.CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE); // OPENSSL_free, whose macro calls CRYPTO_free directly
+    CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE); // OPENSSL_free, whose macro calls CRYPTO_free directly
     return text;
 }
 
@@ -234,22 +235,20 @@ void CryptoService::establishSharedSecret(std::string_view serverPublicKeyBase64
     const std::optional<std::string> der = crypto::decodeBase64Strict(serverPublicKeyBase64);
     if (!der)
         throw ApiException(0, "Clé publique serveur invalide");
-
-    const OpenSslFunctions& ssl = openSsl();
     const auto* cursor = reinterpret_cast<const unsigned char*>(der->data());
-    Owned<EVP_PKEY> peer(ssl.d2i_PUBKEY(nullptr, &cursor, long(der->size())), ssl.EVP_PKEY_free);
+    Owned<EVP_PKEY> peer(d2i_PUBKEY(nullptr, &cursor, long(der->size())), EVP_PKEY_free);
     if (!peer || cursor != reinterpret_cast<const unsigned char*>(der->data()) + der->size())
         throw CryptoError("Clé publique du serveur illisible.");
-    if (!isP256(ssl, peer.get()))
+    if (!isP256(peer.get()))
         throw CryptoError("La clé publique du serveur n'est pas une clé P-256.");
 
     std::lock_guard lock(m_mutex);
-    std::vector<unsigned char> secret = deriveSharedSecret(ssl, keyPairLocked(), peer.get());
-    Wiper wipeSecret {ssl, secret};
+    std::vector<unsigned char> secret = deriveSharedSecret(keyPairLocked(), peer.get());
+    Wiper wipeSecret {secret};
     if (!isValidSalt(m_salt))
         throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");
-    const Key toServer = hkdfSha256(ssl, secret, *m_salt, kInfoClientToServer);
-    const Key toClient = hkdfSha256(ssl, secret, *m_salt, kInfoServerToClient);
+    const Key toServer = hkdfSha256(secret, *m_salt, kInfoClientToServer);
+    const Key toClient = hkdfSha256(secret, *m_salt, kInfoServerToClient);
     dropKeysLocked();
     m_encryptKey = toServer;
     m_decryptKey = toClient;
@@ -264,33 +263,32 @@ std::string CryptoService::encrypt(std::string_view plaintext) const
             throw ApiException(0, "Session cryptographique non initialisée.");
         key = *m_encryptKey;
     }
-    const OpenSslFunctions& ssl = openSsl();
-    Wiper wipeKey {ssl, key};
+    Wiper wipeKey {key};
 
     std::string sealed(kNonceLength + kTagLength + plaintext.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    if (ssl.RAND_bytes(out, int(kNonceLength)) != 1)
+    if (RAND_bytes(out, int(kNonceLength)) != 1)
         throw CryptoError("Générateur aléatoire indisponible.");
 
-    Owned<EVP_CIPHER> cipher(ssl.EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr), ssl.EVP_CIPHER_free);
-    Owned<EVP_CIPHER_CTX> ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
+    Owned<EVP_CIPHER> cipher(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr), EVP_CIPHER_free);
+    Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int written = 0;
     int finalWritten = 0;
     unsigned char empty = 0;
     unsigned char* cipherOut = out + kNonceLength + kTagLength;
-    if (!cipher || !ctx || ssl.EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), out, nullptr) != 1
-        || ssl.EVP_EncryptUpdate(ctx.get(), plaintext.empty() ? &empty : cipherOut, &written,
+    if (!cipher || !ctx || EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), out, nullptr) != 1
+        || EVP_EncryptUpdate(ctx.get(), plaintext.empty() ? &empty : cipherOut, &written,
                                  reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
             != 1
-        || ssl.EVP_EncryptFinal_ex(ctx.get(), plaintext.empty() ? &empty : cipherOut + written, &finalWritten) != 1
+        || EVP_EncryptFinal_ex(ctx.get(), plaintext.empty() ? &empty : cipherOut + written, &finalWritten) != 1
         || std::size_t(written + finalWritten) != plaintext.size())
         throw CryptoError("Chiffrement du corps de la requête impossible.");
 
     OSSL_PARAM params[] = {
-        ssl.OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, out + kNonceLength, kTagLength),
-        ssl.OSSL_PARAM_construct_end(),
+        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, out + kNonceLength, kTagLength),
+        OSSL_PARAM_construct_end(),
     };
-    if (ssl.EVP_CIPHER_CTX_get_params(ctx.get(), params) != 1)
+    if (EVP_CIPHER_CTX_get_params(ctx.get(), params) != 1)
         throw CryptoError("Chiffrement du corps de la requête impossible.");
     return crypto::encodeBase64(sealed);
 }

@@ -39,7 +39,7 @@ public:
     // `hkdfSalt` is the text agreed with the server (settings section "E2E",
     // "hkdfSalt"). There is no built-in value: without a salt of exactly 13
     // ASCII characters every key agreement fails. The key pair is made at its
-    // first use, so that start-up does not wait for the crypto library.
+    // first use.
     explicit CryptoService(std::optional<std::string> hkdfSalt = std::nullopt);
     ~CryptoService();
 

@@ -1,12 +1,12 @@
 #include "Services/HttpClient.hpp"
 
-#include "Services/Deferred.hpp"
+#include "Services/QtHttpClient.hpp"
 
 namespace vermix {
 
 HttpClient* newHttpClient(QObject* parent)
 {
-    return deferred::parts().newHttpClient(parent);
+    return new QtHttpClient(parent);
 }
 
 } // namespace vermix

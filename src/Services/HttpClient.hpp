@@ -85,9 +85,7 @@ public:
     virtual void setTransferTimeout(std::chrono::milliseconds timeout) = 0;
 };
 
-// The one way to get a client. Its implementation is in the deferred library
-// (Services/Deferred.hpp), so that Qt Network stays out of start-up; throws
-// std::runtime_error with a French message when that library cannot be loaded.
+// The one way to get a client.
 HttpClient* newHttpClient(QObject* parent);
 
 } // namespace vermix

@@ -120,6 +120,17 @@ QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> ope
         if (m_closing)
             co_return unanswered;
         if (!pending->result) {
+            // The limit counts from the call, and the thread may have been busy
+            // meanwhile (at start-up: building and painting the window). An
+            // answer that came in then waits in the event queue behind the
+            // limit's timer: one more turn of the loop lets it count.
+            Wake queued;
+            queued.on(&pending->answered, &SecretStoreSignal::fired).after(std::chrono::milliseconds(0));
+            co_await queued;
+            if (m_closing)
+                co_return unanswered;
+        }
+        if (!pending->result) {
             if (m_answering) {
                 m_answering = false;
                 emit failed(unanswered.message);

@@ -1,8 +1,8 @@
 #pragma once
 
 // HttpClient over one QNetworkAccessManager: the only code of the program
-// that touches Qt Network. Only the deferred library's entry includes this
-// header; the rest of the program gets a client from newHttpClient().
+// that touches Qt Network. The rest of the program gets a client from
+// newHttpClient().
 //
 // Threading: a QObject on the main thread; its exchanges resume there.
 

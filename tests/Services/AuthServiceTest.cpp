@@ -7,10 +7,12 @@
 #include "support/SessionRig.hpp"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <functional>
 #include <string>
 
@@ -354,6 +356,27 @@ TEST(AuthServiceTest, ATokenReadAheadServesOneRestoreOnly)
     ASSERT_TRUE(rig.signIn(kJulien, true).success);
     EXPECT_TRUE(runTask(rig.auth->tryRestoreSession()));
     EXPECT_EQ(rig.auth->currentUser(), julien());
+}
+
+// At start-up the token is read ahead while the window is built and painted.
+// The keychain's answer that came in while the thread was busy, past the
+// keychain's time limit, still restores the session: no sign-in screen.
+TEST(AuthServiceTest, ATokenThatAnsweredWhileTheThreadWasBusyRestoresTheSession)
+{
+    SessionRig::Options options;
+    options.keychainTimeout = std::chrono::milliseconds(50);
+    SessionRig rig(options);
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    rig.restart();
+    rig.store->setSilent(true);
+    rig.auth->readStoredTokenAhead();
+    // The keychain answers 60 ms in; the window takes the thread for 150 ms.
+    QTimer::singleShot(60, [store = rig.store] { store->setSilent(false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    EXPECT_TRUE(runTask(rig.auth->tryRestoreSession()));
+    EXPECT_EQ(rig.auth->currentUser(), julien());
+    EXPECT_TRUE(rig.keychain->isAnswering());
 }
 
 TEST(AuthServiceTest, ExpiredAccessTokenIsRenewedWithoutTheCallerNoticing)

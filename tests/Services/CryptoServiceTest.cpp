@@ -3,7 +3,6 @@
 
 #include "Models/ApiException.hpp"
 #include "Services/CryptoService.hpp"
-#include "Services/OpenSslLibrary.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerCrypto.hpp"
 
@@ -243,26 +242,6 @@ TEST(CryptoBase64, OnlyStrictStandardBase64Decodes)
         if (c.bytes) {
             EXPECT_EQ(crypto::encodeBase64(*c.bytes), c.text);
         }
-    }
-}
-
-// A library that cannot be opened must not fall back to the functions already
-// in the process, and one without every function must not give a table with holes.
-TEST(CryptoLibrary, OnlyACompleteLibraryGivesFunctionsOtherwiseItsFrenchReason)
-{
-    const struct {
-        const char* soname;
-        const char* failure; // none: every function found
-    } cases[] = {
-        {"libcrypto.so.3", nullptr},
-        {"libvermix-absente.so.0", "La bibliothèque de chiffrement (libvermix-absente.so.0) est introuvable."},
-        {"libc.so.6", "La bibliothèque de chiffrement (libc.so.6) est incomplète."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.soname);
-        const OpenSslLoad loaded = loadOpenSsl(c.soname);
-        EXPECT_EQ(loaded.functions.has_value(), c.failure == nullptr);
-        EXPECT_EQ(loaded.failure, c.failure ? c.failure : "");
     }
 }
 

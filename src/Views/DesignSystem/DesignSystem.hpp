@@ -20,5 +20,6 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/DesignSystem/SegmentedPicker.hpp"
 #include "Views/DesignSystem/Shadow.hpp"
 #include "Views/DesignSystem/Theme.hpp"

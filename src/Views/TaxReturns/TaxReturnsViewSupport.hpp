@@ -1,11 +1,12 @@
 #pragma once
 
 // Small drawing pieces shared by the tax-returns screens: colours, the plain
-// text button, the capsule pill, the segmented picker, the disclosure toggle
+// text button, the capsule pill, the disclosure toggle
 // and the button whose title gives way to a progress indicator.
 
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/SegmentedPicker.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -101,28 +102,6 @@ private:
     ActivityIndicator* m_spinner = nullptr;
 };
 
-// Exclusive checkable buttons side by side; a value with no segment checks none.
-class SegmentedPicker : public QWidget {
-    Q_OBJECT
-
-public:
-    struct Choice {
-        QString value;
-        QString label;
-    };
-    SegmentedPicker(std::vector<Choice> choices, const QString& accessibleName, QWidget* parent = nullptr);
-    void setValue(const QString& value);
-    QString value() const;
-    QAbstractButton* button(const QString& value) const;
-
-signals:
-    void picked(const QString& value);
-
-private:
-    std::vector<Choice> m_choices;
-    QButtonGroup* m_group = nullptr;
-};
-
 // A disclosure toggle: chevron and title; checked means unfolded.
 QToolButton* disclosureButton(const QString& title, const QFont& font);
 
@@ -131,6 +110,5 @@ QToolButton* disclosureButton(const QString& title, const QFont& font);
 namespace vermix {
 using taxui::BusyButton;
 using taxui::Pill;
-using taxui::SegmentedPicker;
 using taxui::TintBox;
 } // namespace vermix
