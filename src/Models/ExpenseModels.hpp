@@ -120,10 +120,46 @@ struct MileagePreviewDto {
 };
 BOOST_DESCRIBE_STRUCT(MileagePreviewDto, (), (cumulativeKmBefore, cumulativeKmAfter, amount))
 
+// Request bodies. Absent optional values leave their key out.
+struct ExpenseVehicleBody {
+    std::string label;
+    std::int64_t fiscalPower = 0;
+    std::string fuelType;
+    std::optional<std::string> vehicleType;
+};
+BOOST_DESCRIBE_STRUCT(ExpenseVehicleBody, (), (label, fiscalPower, fuelType, vehicleType))
+
+struct ExpenseReportBody {
+    std::int64_t userId = 0;
+    std::string periodLabel;
+    std::optional<std::string> notes;
+};
+BOOST_DESCRIBE_STRUCT(ExpenseReportBody, (), (userId, periodLabel, notes))
+
+// A mileage line carries the vehicle and distance, any other line its amount.
+struct ExpenseLineBody {
+    std::string category;
+    std::string expenseDate;
+    std::optional<std::string> description;
+    std::optional<double> amount;
+    std::optional<std::int64_t> vehicleId;
+    std::optional<double> distanceKm;
+    std::optional<double> vatRate;
+    std::optional<double> vatAmount;
+};
+BOOST_DESCRIBE_STRUCT(ExpenseLineBody, (),
+    (category, expenseDate, description, amount, vehicleId, distanceKm, vatRate, vatAmount))
+
+struct ExpenseRejectBody {
+    std::string reason;
+};
+BOOST_DESCRIBE_STRUCT(ExpenseRejectBody, (), (reason))
+
 // Records of this header that travel as JSON.
 using ExpenseRecords =
     boost::mp11::mp_list<ExpenseReportsListDto, ExpenseReportDto, ExpenseLineDto, ExpenseVehiclesListDto,
                          ExpenseVehicleDto, ExpenseConfigDto, ExpenseCategoryOptionDto, ExpenseOptionDto,
-                         MileagePreviewDto>;
+                         MileagePreviewDto, ExpenseVehicleBody, ExpenseReportBody, ExpenseLineBody,
+                         ExpenseRejectBody>;
 
 } // namespace vermix

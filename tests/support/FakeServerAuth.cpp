@@ -84,7 +84,14 @@ std::vector<AuthAccount> AuthScenario::demoAccounts()
     julien.password = kDemoPassword;
     julien.twoFactor = false;
 
-    return {claire, julien};
+    AuthAccount karim;
+    karim.id = 6;
+    karim.firstName = "Karim";
+    karim.lastName = "Haddad";
+    karim.email = "karim.haddad@atelier-vert.fr";
+    karim.password = kDemoPassword;
+
+    return {claire, julien, karim};
 }
 
 FakeAuth::FakeAuth(AuthScenario scenario)

@@ -9,6 +9,7 @@
 // Demo accounts (the try-out and the tests):
 //   claire.martin@atelier-vert.fr  kDemoPassword, second factor kDemoTwoFactorCode
 //   julien.petit@atelier-vert.fr   kDemoPassword, no second factor
+//   karim.haddad@atelier-vert.fr   kDemoPassword, no second factor (a plain employee)
 //
 // Installed as handlers, so scripts added afterwards on the same paths
 // (reply / replySequence) take precedence.

@@ -7,6 +7,7 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerPurchases.hpp"
@@ -102,6 +103,10 @@ int main(int argc, char** argv)
     vermix::testing::HrFakeOptions hr;
     hr.writeLog = &std::cout;
     vermix::testing::installHr(server, hr);
+    vermix::testing::ExpensesFakeOptions expenses;
+    expenses.writeLog = &std::cout;
+    expenses.auth = auth;
+    vermix::testing::installExpenses(server, expenses);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;
