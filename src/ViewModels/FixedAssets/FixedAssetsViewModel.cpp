@@ -45,13 +45,22 @@ QString trimBlanks(const QString& text)
     return text.mid(start, end - start);
 }
 
-// A whole number of months; none when empty, not a number or not whole.
+// A whole number of months; none when empty or not a whole number.
 std::optional<std::int64_t> readWhole(const QString& text)
 {
-    const TypedNumber typed = readTypedAmount(text);
-    if (!typed.value || std::trunc(*typed.value) != *typed.value || std::fabs(*typed.value) > 9.0e15)
+    const TypedNumber typed = readTypedWhole(text);
+    if (!typed.value)
         return std::nullopt;
     return std::int64_t(*typed.value);
+}
+
+// An optional rate in percent: empty gives `fallback`; text that does not read gives none.
+std::optional<double> readOptionalRate(const QString& text, double fallback)
+{
+    const TypedNumber typed = readTypedRate(text);
+    if (typed.empty)
+        return fallback;
+    return typed.value;
 }
 
 // An optional amount: empty gives `fallback`; text that does not read gives none.
@@ -563,7 +572,7 @@ QCoro::Task<> FixedAssetsViewModel::confirmDispose()
         refuse(kDisposeValueInvalid);
         co_return;
     }
-    const auto rate = readOptionalAmount(m_dispose.vatRate, 0);
+    const auto rate = readOptionalRate(m_dispose.vatRate, 0);
     if (!rate) {
         refuse(invalidFieldMessage(QStringLiteral("Taux de TVA (%)"), m_dispose.vatRate.trimmed()));
         co_return;
@@ -744,7 +753,7 @@ QCoro::Task<> FixedAssetsViewModel::simulate()
         refuse(invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), m_sim.residualValue.trimmed()));
         co_return;
     }
-    const auto rate = readOptionalAmount(m_sim.taxRate, 25);
+    const auto rate = readOptionalRate(m_sim.taxRate, 25);
     if (!rate) {
         refuse(invalidFieldMessage(QStringLiteral("Taux IS (%)"), m_sim.taxRate.trimmed()));
         co_return;

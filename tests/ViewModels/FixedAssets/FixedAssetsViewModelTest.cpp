@@ -225,7 +225,7 @@ TEST(AssetFormReading, ChecksAndBodyOnATableOfForms)
          [](AssetFormFields& f) {
              f.supplierName = QStringLiteral("  ");
              f.residualValue = QStringLiteral("-100");
-             f.durationMonths = QStringLiteral("+48");
+             f.durationMonths = QStringLiteral("48");
              f.method = QStringLiteral("declining");
              f.hasOpening = true;
              f.openingAmount = QStringLiteral("0");
