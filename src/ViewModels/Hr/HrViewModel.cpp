@@ -65,12 +65,10 @@ struct FormNumbers {
     // Whole days, minutes, years and months: "12.5" does not read.
     std::int64_t whole(const QString& typed, std::int64_t fallback, const QString& label)
     {
-        const TypedNumber number = readTypedAmount(typed);
+        const TypedNumber number = readTypedWhole(typed);
         if (number.empty)
             return fallback;
-        constexpr double kExact = 9007199254740992.0; // 2^53: every whole double below is exact
-        if (!number.invalid && number.value && std::trunc(*number.value) == *number.value
-            && std::fabs(*number.value) <= kExact)
+        if (!number.invalid && number.value)
             return std::int64_t(*number.value);
         refuse(label, typed);
         return fallback;
