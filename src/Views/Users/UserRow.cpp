@@ -18,11 +18,6 @@ constexpr int kPadding = 14;
 QString confirmText() { return QStringLiteral("Confirmer"); }
 QString cancelText() { return QStringLiteral("Annuler"); }
 
-int textWidth(const QFont& font, const QString& text)
-{
-    return QFontMetrics(font).horizontalAdvance(text);
-}
-
 } // namespace
 
 void UserListModel::setUsers(std::vector<UserItem> users, bool canManage)
