@@ -7,6 +7,7 @@ bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
+bool visitExpenses(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -18,6 +19,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("edi"), &visitTaxReturns},
         {QStringLiteral("simulator"), &visitSimulator},
+        {QStringLiteral("expenses"), &visitExpenses},
     };
     return steps;
 }

@@ -17,6 +17,7 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
+#include "Views/Expenses/ExpenseReportsView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
@@ -162,6 +163,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("expenses"), hostScreen<ExpenseReportsViewModel, ExpenseReportsView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
