@@ -5,11 +5,12 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS: run time per target (default 600). TARGET: among fuzz_wire_records,
-# fuzz_sealed_body, fuzz_local_cache, fuzz_number_text, fuzz_key_case (default:
-# all). FUZZ_PARALLEL targets run at once (default 3), FUZZ_JOBS compile jobs
-# (default 3). Corpora grow in build-fuzz/corpus/<target>, seeded from the
-# sample bodies of tests/fixtures and the seeds of tests/fuzz/corpus; a crash
-# is written to build-fuzz/findings/<target>/ and makes the script fail.
+# fuzz_module_records, fuzz_typed_input, fuzz_sealed_body, fuzz_local_cache,
+# fuzz_number_text, fuzz_key_case (default: all). FUZZ_PARALLEL targets run at
+# once (default 3), FUZZ_JOBS compile jobs (default 3). Corpora grow in
+# build-fuzz/corpus/<target>, seeded from the sample bodies of tests/fixtures
+# and the seeds of tests/fuzz/corpus; a crash is written to
+# build-fuzz/findings/<target>/ and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,8 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_wire_records fuzz_sealed_body fuzz_local_cache fuzz_number_text fuzz_key_case)
+  targets=(fuzz_wire_records fuzz_module_records fuzz_typed_input fuzz_sealed_body fuzz_local_cache fuzz_number_text
+    fuzz_key_case)
 fi
 parallel=${FUZZ_PARALLEL:-3}
 jobs=${FUZZ_JOBS:-3}
@@ -45,7 +47,7 @@ seed() {
   local target=$1 dir=build-fuzz/corpus/$1
   mkdir -p "$dir"
   case $target in
-    fuzz_wire_records|fuzz_local_cache|fuzz_sealed_body)
+    fuzz_wire_records|fuzz_module_records|fuzz_local_cache|fuzz_sealed_body)
       find tests/fixtures -name '*.json' -size -64k -exec cp -n {} "$dir/" \; ;;
   esac
   if [ -d "tests/fuzz/corpus/$target" ]; then cp -n "tests/fuzz/corpus/$target"/* "$dir/" 2>/dev/null || true; fi

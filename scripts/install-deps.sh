@@ -15,6 +15,7 @@ PACKAGES=(
   qtkeychain-qt6-dev gnome-keyring dbus-daemon
   libcpp-httplib-dev
   bootstrap-icons
+  libqrcodegencpp-dev libzxing-dev
   fonts-dejavu-core fonts-noto-core
 )
 

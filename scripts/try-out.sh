@@ -30,11 +30,12 @@ listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 port=${VERMIX_TRYOUT_PORT:-8787}
 while listening "$port"; do port=$((port + 1)); done
-./build/tools/fake-server/fake-server --port "$port" >"$work/fake-server.log" 2>&1 &
+# The server's log of writes goes to this terminal (and to a file, shown if it fails to start).
+./build/tools/fake-server/fake-server --port "$port" > >(tee "$work/fake-server.log") 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   listening "$port" && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then cat "$work/fake-server.log" >&2; exit 1; fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then echo "Le serveur d'essai n'a pas démarré." >&2; exit 1; fi
   sleep 0.1
 done
 
@@ -55,5 +56,28 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "Serveur d'essai sur http://127.0.0.1:$port"
   echo "Connexion : $EMAIL / $PASSWORD  (ou $TWO_FACTOR_EMAIL, code $CODE)"
-  ./build/src/vermix --settings "$work/appsettings.json" "$@"
+  # "Rester connecté" needs a Secret Service: without one on the session bus,
+  # Vermix runs with a private keyring of its own (a fresh HOME, emptied on exit).
+  secrets_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+  }
+  secrets_activatable() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.ListActivatableNames 2>/dev/null | grep -q '"org.freedesktop.secrets"'
+  }
+  if secrets_owner || secrets_activatable; then
+    ./build/src/vermix --settings "$work/appsettings.json" "$@"
+  elif command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null; then
+    echo "Pas de trousseau (Secret Service) dans cette session : trousseau privé le temps de l'essai."
+    # The private session gets a HOME and runtime folder of its own: the display stays reachable.
+    export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
+    if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+      export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
+    fi
+    sh tests/support/run-with-keyring.sh ./build/src/vermix --settings "$work/appsettings.json" "$@"
+  else
+    echo "Pas de trousseau (Secret Service) : « Rester connecté » ne gardera pas la session." >&2
+    ./build/src/vermix --settings "$work/appsettings.json" "$@"
+  fi
 fi

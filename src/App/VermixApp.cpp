@@ -8,6 +8,8 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 
+#include "Views/Settings/SettingsView.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -62,6 +64,7 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
 VermixApp::~VermixApp()
 {
     // The window's screens refer to the state: they go first.
+    m_settings.reset();
     m_window.reset();
 }
 
@@ -82,10 +85,24 @@ void VermixApp::buildMenus()
     followUpdater();
 
     menu->addSeparator();
+    m_preferences = menu->addAction(QStringLiteral("Préférences…"));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+    m_preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_preferences->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_preferences, &QAction::triggered, this, &VermixApp::showSettings);
+
+    menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("Quitter Vermix"));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, m_window.get(), &QMainWindow::close);
+}
+
+void VermixApp::showSettings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsWindow>(*m_state);
+    m_settings->present();
 }
 
 void VermixApp::showAbout()

@@ -16,6 +16,7 @@ class QMainWindow;
 namespace vermix {
 
 class RootView;
+class SettingsWindow;
 
 class VermixApp : public QObject {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     RootView& rootView() const { return *m_root; }
     QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction* preferencesAction() const { return m_preferences; }
+    // The settings window, once opened.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
     // Opens the main window; the start-up sequence runs once it is shown.
     void show();
@@ -39,12 +43,15 @@ public:
 private:
     void buildMenus();
     void showAbout();
+    void showSettings();
 
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
+    QAction* m_preferences = nullptr;
+    std::unique_ptr<SettingsWindow> m_settings;
 };
 
 } // namespace vermix

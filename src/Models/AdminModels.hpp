@@ -210,6 +210,34 @@ struct UsersListDto {
 };
 BOOST_DESCRIBE_STRUCT(UsersListDto, (), (users, currentUserRole, currentUserId))
 
+// Body of POST /api/v1/company/shareholders; no link: the key is left out.
+struct NewShareholderBody {
+    std::string name;
+    std::int64_t sharesCount = 0;
+    std::optional<std::int64_t> linkedUserId;
+};
+BOOST_DESCRIBE_STRUCT(NewShareholderBody, (), (name, sharesCount, linkedUserId))
+
+// Body of PUT /api/v1/company/shareholders/{id}.
+struct UpdateShareholderBody {
+    std::string name;
+    std::int64_t sharesCount = 0;
+    std::optional<std::int64_t> linkedUserId;
+};
+BOOST_DESCRIBE_STRUCT(UpdateShareholderBody, (), (name, sharesCount, linkedUserId))
+
+// Body of POST /api/v1/users (travels only through the encrypting send).
+struct NewUserBody {
+    std::string firstName;
+    std::string lastName;
+    std::string email;
+    std::string password;
+    std::string role;
+    std::optional<std::string> jobTitle;
+    std::optional<std::string> department;
+};
+BOOST_DESCRIBE_STRUCT(NewUserBody, (), (firstName, lastName, email, password, role, jobTitle, department))
+
 // GET /api/v1/company/verify-siret?siret=…
 struct SiretVerificationDto {
     bool found = false;
@@ -245,11 +273,31 @@ struct TwoFactorConfirmDto {
 };
 BOOST_DESCRIBE_STRUCT(TwoFactorConfirmDto, (), (backupCodes))
 
+// Body of POST /api/v1/auth/2fa/confirm.
+struct TwoFactorConfirmBody {
+    std::string code;
+};
+BOOST_DESCRIBE_STRUCT(TwoFactorConfirmBody, (), (code))
+
+// Body of POST /api/v1/auth/2fa/disable.
+struct TwoFactorDisableBody {
+    std::string password;
+};
+BOOST_DESCRIBE_STRUCT(TwoFactorDisableBody, (), (password))
+
+// Body of POST /api/v1/auth/change-password.
+struct ChangePasswordBody {
+    std::string currentPassword;
+    std::string newPassword;
+};
+BOOST_DESCRIBE_STRUCT(ChangePasswordBody, (), (currentPassword, newPassword))
+
 // Records of this header that travel as JSON (the upload body is written only).
 using AdminRecords = boost::mp11::mp_list<SecuritySummaryDto, SecureDocumentListDto, SecureDocumentDto, SecureDocumentUploadBody,
                                           SecureDocumentUploadResultDto, AuditListDto, AuditEventDto, ComplianceDto,
                                           ComplianceCheckDto, SecurityForecastDto, SecurityForecastEventDto, CompanyDto,
                                           ShareholderDto, UsersListDto, UserItemDto, SiretVerificationDto, TwoFactorStatusDto,
-                                          TwoFactorSetupDto, TwoFactorConfirmDto>;
+                                          TwoFactorSetupDto, TwoFactorConfirmDto, NewShareholderBody,
+                                          UpdateShareholderBody, NewUserBody>;
 
 } // namespace vermix

@@ -240,11 +240,72 @@ struct FixedAssetSimulateResponseDto {
 };
 BOOST_DESCRIBE_STRUCT(FixedAssetSimulateResponseDto, (), (corporateTaxRate, linear, declining))
 
+// ---- Request bodies (absent optionals are left out of the JSON object) ----
+
+// POST /api/v1/fixed-assets and PUT /api/v1/fixed-assets/{id}.
+struct FixedAssetBody {
+    std::string name;
+    std::string category;
+    std::optional<std::string> supplierName;
+    std::string acquisitionDate;
+    std::string putInServiceDate;
+    double acquisitionValueHt = 0;
+    double residualValue = 0;
+    std::optional<std::int64_t> durationMonths;
+    std::string method;
+    bool isDepreciable = true;
+    std::optional<double> openingAccumulatedDepreciation;
+    std::optional<std::string> openingDate;
+    std::string status;
+    std::optional<std::int64_t> parentAssetId;
+    std::optional<std::string> notes;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetBody, (),
+    (name, category, supplierName, acquisitionDate, putInServiceDate, acquisitionValueHt, residualValue,
+     durationMonths, method, isDepreciable, openingAccumulatedDepreciation, openingDate, status, parentAssetId, notes))
+
+// POST /api/v1/fixed-assets/{id}/put-in-service
+struct FixedAssetPutInServiceBody {
+    std::string putInServiceDate;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetPutInServiceBody, (), (putInServiceDate))
+
+// POST /api/v1/fixed-assets/{id}/dispose: the rate is a percentage.
+struct FixedAssetDisposeBody {
+    std::string disposalDate;
+    double disposalValue = 0;
+    std::optional<double> vatRate;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetDisposeBody, (), (disposalDate, disposalValue, vatRate))
+
+// The answer of POST /api/v1/fixed-assets/post-year/{year}.
+struct FixedAssetPostYearResultDto {
+    std::int64_t postedCount = 0;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetPostYearResultDto, (), (postedCount))
+
+// PUT /api/v1/fixed-assets/{id}/inventory: "located", "missing" or "to_be_reformed".
+struct FixedAssetInventoryCheckBody {
+    std::string status;
+    std::optional<std::string> checkedDate;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetInventoryCheckBody, (), (status, checkedDate))
+
+// POST /api/v1/fixed-assets/simulate: the tax rate is a percentage such as 25.
+struct FixedAssetSimulateBody {
+    double acquisitionValueHt = 0;
+    double residualValue = 0;
+    std::int64_t durationMonths = 0;
+    double corporateTaxRate = 0;
+};
+BOOST_DESCRIBE_STRUCT(FixedAssetSimulateBody, (), (acquisitionValueHt, residualValue, durationMonths, corporateTaxRate))
+
 // Records of this header that travel as JSON.
 using FixedAssetRecords = boost::mp11::mp_list<FixedAssetDetailDto, FixedAssetDto, FixedAssetLineDto,
     FixedAssetCategoryDto, FixedAssetSummaryDto, FixedAssetCategorySummaryDto, FixedAssetYearSummaryDto,
     FixedAssetAlertDto, FixedAssetDisposeResultDto, FixedAssetInventoryItemDto, FixedAssetTaxAnnexDto,
     FixedAssetTaxAnnexRowDto, FixedAssetTaxAnnexTotalsDto, FixedAssetSimulateResponseDto,
-    FixedAssetSimulateMethodResultDto, FixedAssetSimulateYearRowDto>;
+    FixedAssetSimulateMethodResultDto, FixedAssetSimulateYearRowDto, FixedAssetBody, FixedAssetPutInServiceBody,
+    FixedAssetDisposeBody, FixedAssetPostYearResultDto, FixedAssetInventoryCheckBody, FixedAssetSimulateBody>;
 
 } // namespace vermix

@@ -267,10 +267,81 @@ struct HrPayslipsListDto {
 };
 BOOST_DESCRIBE_STRUCT(HrPayslipsListDto, (), (payslips))
 
+// Request bodies of the HR forms; an absent optional leaves its key out.
+struct HrEmployeeBody {
+    std::string firstName;
+    std::string lastName;
+    std::string jobTitle;
+    std::string hireDate;
+    std::optional<std::string> email;
+    std::optional<std::string> phone;
+    std::optional<std::string> department;
+    std::optional<std::string> notes;
+};
+BOOST_DESCRIBE_STRUCT(HrEmployeeBody, (), (firstName, lastName, jobTitle, hireDate, email, phone, department, notes))
+
+struct HrContractBody {
+    std::int64_t employeeId = 0;
+    std::string contractType;
+    std::string startDate;
+    std::string jobTitle;
+    std::optional<std::string> endDate;
+    double workHoursPerWeek = 35;
+    double grossMonthlySalary = 0;
+    std::int64_t annualLeaveDays = 25;
+    std::int64_t rttDays = 0;
+    std::optional<std::string> collectiveAgreement;
+    std::string status = "active";
+};
+BOOST_DESCRIBE_STRUCT(HrContractBody, (),
+    (employeeId, contractType, startDate, jobTitle, endDate, workHoursPerWeek, grossMonthlySalary, annualLeaveDays,
+     rttDays, collectiveAgreement, status))
+
+struct HrLeaveBody {
+    std::int64_t employeeId = 0;
+    std::string leaveType;
+    std::string startDate;
+    std::string endDate;
+    std::optional<std::string> reason;
+};
+BOOST_DESCRIBE_STRUCT(HrLeaveBody, (), (employeeId, leaveType, startDate, endDate, reason))
+
+struct HrTimesheetBody {
+    std::int64_t employeeId = 0;
+    std::string workDate;
+    std::string clockIn;
+    std::string clockOut;
+    std::int64_t breakMinutes = 0;
+    std::optional<std::string> taskDescription;
+    std::string location;
+    std::string status = "submitted";
+};
+BOOST_DESCRIBE_STRUCT(HrTimesheetBody, (),
+    (employeeId, workDate, clockIn, clockOut, breakMinutes, taskDescription, location, status))
+
+struct HrPayslipBody {
+    std::int64_t employeeId = 0;
+    std::int64_t periodYear = 0;
+    std::int64_t periodMonth = 0;
+    double grossSalary = 0;
+    double bonuses = 0;
+    double incomeTax = 0;
+    std::optional<std::string> notes;
+};
+BOOST_DESCRIBE_STRUCT(HrPayslipBody, (), (employeeId, periodYear, periodMonth, grossSalary, bonuses, incomeTax, notes))
+
+// A leave request's approval ("{}") or refusal (with its reason).
+struct HrLeaveActionBody {
+    std::optional<std::string> refusalReason;
+};
+BOOST_DESCRIBE_STRUCT(HrLeaveActionBody, (), (refusalReason))
+
 // Records of this header that travel as JSON.
 using HrRecords = boost::mp11::mp_list<HrSummaryDto, HrDepartmentCountDto, HrContractTypeCountDto, HrContractAlertDto,
                                        HrEmployeeDetailDto, HrEmployeesListDto, HrContractsListDto, HrLeavesListDto,
                                        HrTimesheetsListDto, HrPayslipsListDto, HrEmployeeDto, HrLeaveBalanceDto,
-                                       HrContractDto, HrLeaveDto, HrTimesheetDto, HrPayslipDto>;
+                                       HrContractDto, HrLeaveDto, HrTimesheetDto, HrPayslipDto, HrEmployeeBody,
+                                       HrContractBody, HrLeaveBody, HrTimesheetBody, HrPayslipBody,
+                                       HrLeaveActionBody>;
 
 } // namespace vermix

@@ -8,6 +8,8 @@
 #include "Models/NumberText.hpp"
 #include "Models/RecordSupport.hpp"
 
+#include <map>
+
 namespace vermix {
 
 // The fiscal year a report concerns.
@@ -231,12 +233,21 @@ struct SavedViewsListDto {
 };
 BOOST_DESCRIBE_STRUCT(SavedViewsListDto, (), (views))
 
+// POST /api/v1/reporting/saved-views. The keys of `filters` travel as written
+// ("fiscalYearId", "compareFiscalYearId", "accountNumber"), each only when set.
+struct SavedReportViewBody {
+    std::string name;
+    std::string reportType;
+    std::map<std::string, std::string> filters;
+};
+BOOST_DESCRIBE_STRUCT(SavedReportViewBody, (), (name, reportType, filters))
+
 // Records of this header that travel as JSON.
 using ReportingRecords =
     boost::mp11::mp_list<ReportingKpisDto, IncomeStatementDto, IncomeStatementLineDto, BalanceSheetDto,
                          BalanceSheetLineDto, TrialBalanceDto, TrialBalanceRowDto, GeneralLedgerDto, GeneralLedgerRowDto,
                          ComparisonDto, ComparisonLineDto, ReportingRatiosDto, EvolutionDto, MonthlyAmountDto,
                          ExpenseCategoryDto, MonthlyTreasuryDto, ReportFiscalYearDto, SavedViewsListDto,
-                         SavedReportViewDto>;
+                         SavedReportViewDto, SavedReportViewBody>;
 
 } // namespace vermix

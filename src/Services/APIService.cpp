@@ -1,6 +1,7 @@
 #include "Services/APIService.hpp"
 
 #include "Services/RunSoon.hpp"
+#include "Services/TextTrim.hpp"
 
 #include <QPointer>
 #include <QUuid>
@@ -9,6 +10,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -67,19 +69,31 @@ bool isNetworkFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure;
 }
 
+// A server text as it may be shown: cut to a readable length, without the
+// characters that would hide or reorder what it says.
+std::string shownText(std::string_view text)
+{
+    const std::string bounded = boundedText(text);
+    return visibleText(QString::fromUtf8(bounded.data(), qsizetype(bounded.size()))).toStdString();
+}
+
 std::string errorMessage(const QByteArray& body, int status)
 {
     const std::string_view text = api_detail::view(body);
+    std::optional<std::string> message;
     try {
         const auto error = wire::readRecord<ApiErrorBody>(text);
         if (error.message)
-            return boundedText(*error.message);
+            message = shownText(*error.message);
     } catch (const wire::WireReadError&) {
         // Not an error body: fall back to the text.
     }
-    if (simdjson::validate_utf8(text.data(), text.size()))
-        return boundedText(text);
-    return "Erreur HTTP " + std::to_string(status);
+    if (!message && simdjson::validate_utf8(text.data(), text.size()))
+        message = shownText(text);
+    // An empty or blank answer would give a message that says nothing.
+    if (!message || QString::fromStdString(*message).trimmed().isEmpty())
+        return "Erreur HTTP " + std::to_string(status);
+    return *message;
 }
 
 QByteArray escapeMultipartName(const QString& name)
@@ -226,6 +240,7 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
     , m_crypto(std::move(crypto))
     , m_e2eEnabled(options.e2eEnabled.value_or(e2eSwitchFromEnvironment()))
     , m_requestTimeout(options.requestTimeout)
+    , m_maxResponseBytes(options.maxResponseBytes > 0 ? options.maxResponseBytes : kDefaultMaxResponseBytes)
 {
     const QUrl base(QString::fromStdString(config.api.baseUrl), QUrl::StrictMode);
     if (base.isValid() && !base.isRelative()) {
@@ -241,6 +256,12 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
     // and then would hold a request forever. Every exchange also has a total
     // deadline.
     m_deadline = usable ? std::chrono::milliseconds(seconds * 1000) : std::chrono::milliseconds(std::chrono::seconds(60));
+}
+
+std::string ApiService::tooLargeMessage(qint64 maxBytes)
+{
+    const qint64 megabytes = std::max<qint64>(1, maxBytes / (1024 * 1024));
+    return "Réponse du serveur trop volumineuse (plus de " + std::to_string(megabytes) + " Mo).";
 }
 
 ApiService::~ApiService()
@@ -326,6 +347,7 @@ HttpRequest ApiService::makeRequest(const QString& path, const QByteArray& metho
     out.method = method;
     out.transferTimeout = m_requestTimeout;
     out.deadline = m_deadline;
+    out.maxBodyBytes = m_maxResponseBytes;
     // A redirect is followed only inside the base URL's origin, so that
     // neither the token nor a body ever leaves it.
     out.allowRedirect = [origin = m_baseUrl](const QUrl& target) {
@@ -477,8 +499,10 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
         throw ApiException(0, kInterrupted); // the exchange went with the client
     if (reply.stop == HttpReply::Stop::DeadlinePassed)
         throw TransportError(QNetworkReply::TimeoutError);
+    if (reply.stop == HttpReply::Stop::TooLarge)
+        throw ApiException(0, tooLargeMessage(m_maxResponseBytes));
     if (reply.stop != HttpReply::Stop::Completed)
-        throw TransportError(QNetworkReply::InsecureRedirectError); // no size limit is asked for: a refused redirect
+        throw TransportError(QNetworkReply::InsecureRedirectError);
 
     const auto error = QNetworkReply::NetworkError(reply.networkError);
     if (!reply.status) {

@@ -160,12 +160,19 @@ public:
     // Told that a 401 remains after a failed renewal (once per such request).
     using SessionExpiredHandler = std::function<QCoro::Task<void>()>;
 
+    static constexpr qint64 kDefaultMaxResponseBytes = qint64(64) * 1024 * 1024;
+
     struct Options {
         // None: the environment switch VERMIX_E2E, read once at construction.
         std::optional<bool> e2eEnabled;
         // The time-out carried by each request (no byte received for this long).
         std::chrono::milliseconds requestTimeout {std::chrono::seconds(60)};
+        // An answer larger than this is dropped as it arrives, never held
+        // whole; the call fails with tooLargeMessage().
+        qint64 maxResponseBytes = kDefaultMaxResponseBytes;
     };
+    // "Réponse du serveur trop volumineuse (plus de 64 Mo)."
+    static std::string tooLargeMessage(qint64 maxBytes);
 
     // `config.api.baseUrl` is parsed as it stands; a text that does not parse
     // leaves the client without a base URL and every request then fails with
@@ -309,6 +316,7 @@ private:
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     bool m_e2eEnabled = false;
     std::chrono::milliseconds m_requestTimeout;
+    qint64 m_maxResponseBytes = kDefaultMaxResponseBytes;
     // The client's own transfer time-out: `timeoutSeconds` (0: none).
     std::chrono::milliseconds m_clientTimeout {0};
     // The whole exchange, however the bytes trickle in: `timeoutSeconds`.

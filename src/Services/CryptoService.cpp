@@ -226,7 +226,7 @@ std::string CryptoService::publicKeyBase64() const
     if (length <= 0)
         throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
     std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
-    CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE); // OPENSSL_free, whose macro calls CRYPTO_free directly
+    OPENSSL_free(der);
     return text;
 }
 

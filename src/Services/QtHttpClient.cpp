@@ -129,8 +129,9 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
             });
     if (request.maxBodyBytes) {
         connect(reply, &QNetworkReply::downloadProgress, reply,
-                [reply, stops, limit = *request.maxBodyBytes](qint64 received, qint64) {
-                    if (received > limit) {
+                [reply, stops, limit = *request.maxBodyBytes](qint64 received, qint64 total) {
+                    // A declared length over the limit stops before the bytes come.
+                    if (received > limit || total > limit) {
                         stops->tooLarge = true;
                         reply->abort();
                     }

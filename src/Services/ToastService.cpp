@@ -1,5 +1,7 @@
 #include "Services/ToastService.hpp"
 
+#include "Services/TextTrim.hpp"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -15,7 +17,8 @@ ToastService::ToastService(QObject* parent)
 void ToastService::show(const QString& message, ToastType type, std::int64_t durationMs)
 {
     const QUuid id = QUuid::createUuid();
-    m_toasts.insert(m_toasts.begin(), ToastItem {id, message, type});
+    // Toasts carry server and file texts: nothing hidden may reorder them.
+    m_toasts.insert(m_toasts.begin(), ToastItem {id, visibleText(message), type});
     emit changed();
 
     // Each toast has its own timer, bound to this service: it finds its toast

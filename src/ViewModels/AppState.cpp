@@ -34,6 +34,18 @@ struct E2ESettingsFile {
 };
 BOOST_DESCRIBE_STRUCT(E2ESettingsFile, (), (E2E))
 
+// The largest answer the client holds, in megabytes: key "maxResponseMegabytes"
+// of the "Api" section, read apart from AppConfig like the salt.
+struct ApiLimitsSection {
+    std::optional<std::int64_t> maxResponseMegabytes;
+};
+BOOST_DESCRIBE_STRUCT(ApiLimitsSection, (), (maxResponseMegabytes))
+
+struct ApiLimitsFile {
+    std::optional<ApiLimitsSection> Api;
+};
+BOOST_DESCRIBE_STRUCT(ApiLimitsFile, (), (Api))
+
 // The id of the last user who signed in on this machine, to tell a change of
 // user (the local cache then belongs to someone else).
 const QString kLastUserIdKey = QStringLiteral("session/lastUserId");
@@ -83,6 +95,21 @@ std::optional<std::string> hkdfSaltFrom(const std::optional<QByteArray>& bytes)
     return std::nullopt;
 }
 
+qint64 maxResponseBytesFrom(const std::optional<QByteArray>& bytes)
+{
+    if (bytes) {
+        try {
+            const auto file = wire::readRecord<ApiLimitsFile>(view(*bytes), wire::KeyMode::Plain);
+            // Up to 4 GB: beyond, an answer could not be held anyway.
+            if (file.Api && file.Api->maxResponseMegabytes && *file.Api->maxResponseMegabytes > 0
+                && *file.Api->maxResponseMegabytes <= 4096)
+                return qint64(*file.Api->maxResponseMegabytes) * 1024 * 1024;
+        } catch (const std::exception&) {
+        }
+    }
+    return ApiService::kDefaultMaxResponseBytes;
+}
+
 } // namespace
 
 QString AppState::sessionExpiredMessage()
@@ -127,6 +154,7 @@ AppState::AppState(Options options, QObject* parent)
 
     ApiService::Options apiOptions;
     apiOptions.e2eEnabled = options.e2eEnabled;
+    apiOptions.maxResponseBytes = maxResponseBytesFrom(settingsBytes);
     m_api = std::make_unique<ApiService>(m_config, m_crypto, apiOptions);
 
     if (options.secretStore)

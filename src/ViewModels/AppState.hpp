@@ -90,6 +90,8 @@ public:
 
 signals:
     void changed();
+    // The company record was saved: screens that show its name read it again.
+    void companyChanged();
 
 private:
     void handleSessionExpired();

@@ -5,7 +5,6 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <exception>
 
@@ -53,10 +52,7 @@ QString ShellViewModel::initialsFor(const QString& firstName)
 {
     if (firstName.isEmpty())
         return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, firstName);
-    const qsizetype next = graphemes.toNextBoundary();
-    const QString first = firstName.left(next > 0 ? next : 1);
-    return first.toUpper();
+    return firstGrapheme(firstName).toUpper();
 }
 
 void ShellViewModel::configure(const std::optional<UserInfo>& user)

@@ -1,5 +1,8 @@
 #include "ViewModels/SiretNumber.hpp"
 
+#include "Services/APIService.hpp"
+#include "ViewModels/ViewModelSupport.hpp"
+
 #include <QChar>
 
 namespace vermix {
@@ -29,6 +32,21 @@ SiretDigits siretDigits(const QString& typed)
 QString siretForeignNumeralsMessage()
 {
     return QStringLiteral("Le SIRET ne peut contenir que les chiffres 0 à 9.");
+}
+
+QCoro::Task<SiretLookup> lookUpSiret(ApiService& api, QString digits)
+{
+    const QString path = QStringLiteral("/api/v1/company/verify-siret?siret=") + ApiService::queryValue(digits);
+    Outcome<SiretVerificationDto> answer = co_await attempt(api.get<SiretVerificationDto>(path));
+    SiretLookup lookup;
+    if (answer.ok()) {
+        lookup.result = std::move(answer.value);
+        if (!lookup.result->found)
+            lookup.error = QStringLiteral("Aucune entreprise trouvée avec ce numéro dans la base officielle.");
+    } else {
+        lookup.error = QStringLiteral("Vérification impossible : ") + answer.error;
+    }
+    co_return lookup;
 }
 
 } // namespace vermix

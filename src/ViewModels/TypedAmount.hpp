@@ -1,9 +1,11 @@
 #pragma once
 
-// Amounts typed the French way: "1 500,50 €" reads as 1500.5. Blanks of any
-// kind (thousands groups), one euro sign before or after the number and a
-// decimal comma are accepted; anything else that does not read as a finite
-// number is invalid, and the form names the field in its message.
+// The one reader of the numbers users type (amounts, rates, durations,
+// counts), the French way: an optional sign, digits in well-formed thousands
+// groups (1 to 3 digits, then groups of 3 after a space, a no-break space or
+// a narrow no-break space), a decimal comma or point. "1 000", "1 250,50 €"
+// and "-12,5" read; "10 0", "1 2,5", "1,000.50" and "abc" do not. Values
+// beyond what a small company can mean are refused like unreadable text.
 
 #include "ViewModels/ViewModelSupport.hpp"
 
@@ -11,10 +13,24 @@
 
 namespace vermix {
 
-// Empty text (blanks only) is `empty`; text that still does not read is `invalid`.
+// Largest magnitude a typed amount or count may have.
+inline constexpr double kTypedNumberLimit = 1e12;
+
+// An amount: an optional "€" before or after the number; an exponent reads
+// on ungrouped digits ("1e3"). Empty text (blanks only) is `empty`; text that
+// does not read, or an amount beyond 10^12, is `invalid`.
 TypedNumber readTypedAmount(const QString& text);
 
-// "Montant brut — Saisie invalide : « 12abc » n'est pas un nombre."
+// A whole number of months, days or units: "12" and "1 000" read, "12.5",
+// "12 €" and "1e3" do not.
+TypedNumber readTypedWhole(const QString& text);
+
+// A percentage from 0 to 100, an optional "%" after it: "20", "5,5 %".
+TypedNumber readTypedRate(const QString& text);
+
+// "Montant brut — Saisie invalide : « 12abc » n'est pas un nombre." The typed
+// text is quoted trimmed and cut to 40 characters; an empty label gives the
+// message alone.
 QString invalidFieldMessage(const QString& fieldLabel, const QString& typed);
 
 } // namespace vermix

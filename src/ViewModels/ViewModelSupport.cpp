@@ -1,10 +1,10 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
-#include "Models/NumberText.hpp"
-
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vermix {
 
@@ -50,32 +50,22 @@ QString safeFileName(const QString& suggested, const QString& fallback)
     QString name = suggested;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = QFileInfo(name).fileName();
+    // Bidirectional controls and zero-width characters would show a name other
+    // than the one written ("fdp.exe" that reads "exe.pdf").
     QString cleaned;
     cleaned.reserve(name.size());
     for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QChar::Null)
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || c == QLatin1Char('/'))
             continue;
         cleaned += c;
     }
-    while (cleaned.startsWith(QLatin1Char('.')))
-        cleaned.remove(0, 1);
-    cleaned = cleaned.trimmed();
+    // No leading dot, even behind blanks: ". .bashrc" is not a hidden file.
+    qsizetype start = 0;
+    while (start < cleaned.size() && (cleaned.at(start) == QLatin1Char('.') || cleaned.at(start).isSpace()))
+        ++start;
+    cleaned = cleaned.mid(start).trimmed();
     return cleaned.isEmpty() ? fallback : cleaned;
-}
-
-TypedNumber readTypedNumber(const QString& text, bool commaAsPoint)
-{
-    TypedNumber result;
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        result.empty = true;
-        return result;
-    }
-    if (commaAsPoint)
-        trimmed.replace(QLatin1Char(','), QLatin1Char('.'));
-    result.value = numtext::parseNumber(stdstr(trimmed));
-    result.invalid = !result.value.has_value();
-    return result;
 }
 
 UploadFile readUploadFile(const QString& path, qint64 maxBytes)
@@ -111,9 +101,26 @@ UploadFile readUploadFile(const QString& path, qint64 maxBytes)
     return file;
 }
 
+QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes)
+{
+    // A named future: GCC 12 destroys the temporary of `co_await QtConcurrent::run(…)` twice.
+    const QFuture<UploadFile> reading = QtConcurrent::run([path, maxBytes] { return readUploadFile(path, maxBytes); });
+    co_return co_await reading;
+}
+
 QString invalidNumberMessage(const QString& typed)
 {
-    return QStringLiteral("Saisie invalide : « %1 » n'est pas un nombre.").arg(typed.trimmed());
+    // Quoted as typed, but short and without hidden characters: a pasted page
+    // must not fill the toast, nor reorder it.
+    constexpr qsizetype kQuoted = 40;
+    QString shown = visibleText(typed).trimmed();
+    if (shown.size() > kQuoted) {
+        qsizetype cut = kQuoted;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return QStringLiteral("Saisie invalide : « %1 » n'est pas un nombre.").arg(shown);
 }
 
 std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes)

@@ -146,17 +146,20 @@ struct UploadFile {
     Problem problem = Problem::none;
 };
 UploadFile readUploadFile(const QString& path, qint64 maxBytes);
+// The same, read on a pool thread: a slow disk or a large file never holds
+// the interface. Only regular files are opened (a FIFO would block forever).
+QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);
 
-// A typed number. Empty text is `empty`; text that does not read as a number is
-// `invalid` (the caller sends nothing and shows invalidNumberMessage()).
+// A typed number, as TypedAmount.hpp reads it. Empty text is `empty`; text
+// that does not read as a number is `invalid` (the caller sends nothing and
+// shows invalidNumberMessage()).
 struct TypedNumber {
     std::optional<double> value;
     bool empty = false;
     bool invalid = false;
 };
-TypedNumber readTypedNumber(const QString& text, bool commaAsPoint);
 
-// "Saisie invalide : « TEXTE » n'est pas un nombre."
+// "Saisie invalide : « TEXTE » n'est pas un nombre." (TEXTE trimmed, at most 40 characters).
 QString invalidNumberMessage(const QString& typed);
 
 } // namespace vermix

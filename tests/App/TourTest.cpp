@@ -7,6 +7,7 @@
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerCompany.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
@@ -41,6 +42,9 @@ protected:
         installTreasury(*server);
         installPurchases(*server);
         installTaxReturns(*server);
+        CompanyFakeOptions company;
+        company.auth = fakeAuth;
+        installCompany(*server, company);
     }
 
     void TearDown() override { server.reset(); }
@@ -122,6 +126,9 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("edi-tva-totaux"),
         QStringLiteral("edi-historique"),
         QStringLiteral("simulator-deux-scenarios"),
+        QStringLiteral("company-edition"),
+        QStringLiteral("company-associes"),
+        QStringLiteral("users-nouveau-membre"),
         QStringLiteral("dashboard-toast-mise-a-jour"),
         QStringLiteral("dashboard-hors-ligne"),
         QStringLiteral("connexion-session-expiree"),

@@ -44,7 +44,7 @@ TEST(AdminModels, SamplesAgreeWithTheCompany)
 
     const auto users = readRecord<UsersListDto>(vermix::testing::readSampleBody("admin", "users.json"));
     ASSERT_TRUE(users.users);
-    ASSERT_EQ(users.users->size(), 5u);
+    ASSERT_EQ(users.users->size(), 6u);
     const UserItemDto& lea = users.users->back();
     EXPECT_EQ(lea.identity(), 5);
     EXPECT_EQ(lea.status, "pending");

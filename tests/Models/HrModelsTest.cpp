@@ -34,7 +34,7 @@ TEST(HrModels, SampleEmployeesKeepAbsentAndEmptyApart)
 {
     const auto list = readRecord<HrEmployeesListDto>(vermix::testing::readSampleBody("hr", "employees.json"));
     ASSERT_TRUE(list.employees);
-    ASSERT_EQ(list.employees->size(), 4u);
+    ASSERT_EQ(list.employees->size(), 8u);
     const HrEmployeeDto& julien = (*list.employees)[0];
     ASSERT_TRUE(julien.activeContract);
     EXPECT_EQ(julien.activeContract->grossMonthlySalary, 3600.0);
@@ -70,7 +70,9 @@ TEST(HrModels, LeaveTypeLabels)
     std::vector<std::string> labels;
     for (const HrLeaveDto& leave : leaves.leaves.value())
         labels.push_back(leave.typeLabel());
-    EXPECT_EQ(labels, (std::vector<std::string> {"Congés payés", "Maladie", "Formation", "RTT", "Sans solde"}));
+    EXPECT_EQ(labels, (std::vector<std::string> {"Congés payés", "RTT", "Congés payés", "Formation", "Congés payés",
+                                                 "RTT", "Formation", "Congés payés", "Maladie", "Maladie",
+                                                 "Congés payés", "Sans solde"}));
 }
 
 TEST(HrModels, SummaryWithoutItsListsWritesNoKeyForThem)

@@ -61,13 +61,13 @@ TEST(ReportingModels, GeneralLedgerRowIdentity)
         EXPECT_EQ(row.identity(), c.identity);
     }
 
-    // The sample page: two lines on the same day stay apart, the undated one keeps its empty slot.
+    // The sample page: the invoice and its payment on the same account stay apart.
     const auto ledger = readOptional<GeneralLedgerDto>(readSampleBody("reporting", "general-ledger.json"));
     ASSERT_TRUE(ledger && ledger->rows);
     const auto& rows = *ledger->rows;
-    EXPECT_EQ(rows[5].identity(), "512000-41-2025-03-14-0.0-1250.0");
-    EXPECT_EQ(rows[6].identity(), "512000-42-2025-03-14-1250.0-0.0");
-    EXPECT_EQ(rows.back().identity(), "512000-44--0.0-18.5");
+    EXPECT_EQ(rows[5].identity(), "401DUR-19-2025-03-10-0.0-288.0");
+    EXPECT_EQ(rows[6].identity(), "401DUR-22-2025-03-21-288.0-0.0");
+    EXPECT_EQ(rows.back().identity(), "706000-18-2025-03-07-0.0-12600.0");
 }
 
 TEST(ReportingModels, MonthlyIdentities)

@@ -151,7 +151,7 @@ TEST(TaxReturnModels, EstimateNumbersAndIntegersAreStrict)
     const std::string body = writeRecord(readRecord<IsEstimateDto>(readSampleBody("tax-returns", "is-estimate.json")));
     const std::string fractionalYear = replaced(body, R"("fiscal_year_id":3,)", R"("fiscal_year_id":3.5,)");
     expectReadError([&] { (void)readRecord<IsEstimateDto>(fractionalYear); }, ReadErrorKind::WrongType, "fiscalYearId");
-    const std::string textAmount = replaced(body, R"("validated_amount":4465.88)", R"("validated_amount":"4465,88")");
+    const std::string textAmount = replaced(body, R"("validated_amount":9581.05)", R"("validated_amount":"9581,05")");
     expectReadError([&] { (void)readRecord<IsEstimateDto>(textAmount); }, ReadErrorKind::WrongType, "validatedAmount");
 }
 

@@ -83,6 +83,24 @@ TEST_F(ApiFixture, AnAnswerThatTricklesInEndsAtTheConfiguredDeadline)
     EXPECT_GT(drip.dripped(), 0);
 }
 
+TEST_F(ApiFixture, AnAnswerOverTheSizeLimitEndsWithAFrenchMessage)
+{
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    options.maxResponseBytes = 1024 * 1024;
+    ApiService client(configFor(server->baseUrl()), crypto, options);
+    const std::string big = "[" + std::string(3 * 1024 * 1024, ' ') + "]";
+    server->reply("GET", "/api/v1/big", FakeReply::json(200, big));
+    server->reply("GET", "/api/v1/big.pdf", FakeReply {200, big, "application/pdf", {}, {}});
+    server->reply("GET", "/api/v1/fits", FakeReply::json(200, "[" + std::string(1000 * 1000, ' ') + "]"));
+
+    EXPECT_EQ(failureOf(client.get<std::vector<Item>>(q("/api/v1/big"))),
+              "Réponse du serveur trop volumineuse (plus de 1 Mo).");
+    EXPECT_EQ(failureOf(client.getData(q("/api/v1/big.pdf"))), "Réponse du serveur trop volumineuse (plus de 1 Mo).");
+    EXPECT_TRUE(runTask(client.get<std::vector<Item>>(q("/api/v1/fits"))).empty());
+    EXPECT_EQ(ApiService::kDefaultMaxResponseBytes, 64 * 1024 * 1024);
+}
+
 TEST_F(ApiFixture, AnErrorTextIsCutToAReadableLengthOnACharacterBoundary)
 {
     // 1 MB of two-byte characters, as a plain body and as the "message" member.

@@ -13,13 +13,16 @@ TEST_F(ApiFixture, AnErrorStatusCarriesTheServersMessageElseTheBodyElseTheStatus
         std::string message;
     } cases[] = {
         {500, R"({"message":"Exercice clôturé"})", "Exercice clôturé"},
-        {422, R"({"message":"","code":12})", ""},
+        {422, R"({"message":"","code":12})", "Erreur HTTP 422"},
+        {422, R"({"message":" \u200b "})", "Erreur HTTP 422"},
+        {400, R"({"message":"Exercice \u202Eclos\u0007"})", "Exercice clos"},
         {400, R"({"error":"bad"})", R"({"error":"bad"})"},
         {400, R"({"message":null})", R"({"message":null})"},
         {409, R"({"message":42})", R"({"message":42})"},
         {403, R"(["message"])", R"(["message"])"},
         {502, "Passerelle en panne", "Passerelle en panne"},
-        {500, "", ""},
+        {500, "", "Erreur HTTP 500"},
+        {500, " \n ", "Erreur HTTP 500"},
         {503, std::string("\xff\xfe\x00\x01", 4), "Erreur HTTP 503"},
         {404, "caf\xc3", "Erreur HTTP 404"},
         {300, R"({"message":"Plusieurs choix"})", "Plusieurs choix"},

@@ -79,6 +79,8 @@ TEST(AuthServiceTest, SignInAnswersFollowTheServersReply)
         {"forbidden, unreadable body", binary403, false, false, std::nullopt, std::string("Erreur HTTP 403")},
         {"server error", FakeReply::error(500, "Panne du serveur."), false, false, std::nullopt,
          std::string("Impossible de joindre le serveur : Panne du serveur.")},
+        {"server error without a body", FakeReply::json(500, ""), false, false, std::nullopt,
+         std::string("Impossible de joindre le serveur : Erreur HTTP 500")},
         {"damaged body", FakeReply::json(200, R"({"token": "t1", "user": )"), false, false, std::nullopt, std::nullopt,
          "Impossible de joindre le serveur : Réponse du serveur illisible"},
         {"user lacking a field", FakeReply::json(200, R"({"token":"t1","user":{"id":2,"first_name":"Julien"}})"), false,

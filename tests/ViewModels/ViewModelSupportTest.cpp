@@ -27,6 +27,14 @@ TEST(TrimSpacesAndTabs, TakesSpaceSeparatorsAndTabsButKeepsLineBreaks)
     EXPECT_TRUE(trimSpacesAndTabs(QStringLiteral(" \t ")).isEmpty());
 }
 
+TEST(TextTrim, OutsideTextsLoseHiddenCharactersButKeepLines)
+{
+    EXPECT_EQ(visibleText(QString::fromUtf8("Facture\u202E fdp.exe\u200B\u2066x\u2069\u061C\uFEFF")),
+              QString::fromUtf8("Facture fdp.exex"));
+    EXPECT_EQ(visibleText(QString::fromUtf8("ligne 1\nligne\t2\a\x1B[31m")), QString::fromUtf8("ligne 1\nligne\t2[31m"));
+    EXPECT_EQ(visibleText(QString::fromUtf8("Léa Fontaine — 1 250,50 €")), QString::fromUtf8("Léa Fontaine — 1 250,50 €"));
+}
+
 TEST(DatesOnTheWire, GregorianAsciiWhateverTheLocale)
 {
     const QLocale saved;
@@ -53,19 +61,13 @@ TEST(SafeFileName, KeepsOnlyASafeBaseName)
         {"...", "document.pdf"},
         {"", "document.pdf"},
         {"Relevé « mars ».pdf", "Relevé « mars ».pdf"},
+        {". .bashrc", "bashrc"},
+        {" \u00a0. . .profile", "profile"},
+        {"devis\u202Efdp.exe", "devisfdp.exe"},
+        {"fac\u200Bture\u2066.pdf\u2069", "facture.pdf"},
+        {"\u200B.env", "env"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(safeFileName(QString::fromUtf8(in), "document.pdf"), QString::fromUtf8(out)) << in;
 }
 
-TEST(TypedNumber, CommaPointAndInvalidTexts)
-{
-    EXPECT_EQ(readTypedNumber(" 12,5 ", true).value, 12.5);
-    EXPECT_TRUE(readTypedNumber("12,5", false).invalid);
-    EXPECT_EQ(readTypedNumber("12.5", false).value, 12.5);
-    EXPECT_TRUE(readTypedNumber("  ", true).empty);
-    EXPECT_FALSE(readTypedNumber("  ", true).invalid);
-    EXPECT_TRUE(readTypedNumber("douze", true).invalid);
-    EXPECT_TRUE(readTypedNumber("1 200,50", true).invalid);
-    EXPECT_EQ(invalidNumberMessage("  douze "), QString::fromUtf8("Saisie invalide : « douze » n'est pas un nombre."));
-}

@@ -4,81 +4,20 @@
 // to the same text (decode, encode, decode stable), for flat records, nested
 // records and lists, in both key modes.
 
-#include "FuzzSupport.hpp"
+#include "WireRoundTrip.hpp"
 
 #include "Models/AccountingModels.hpp"
 #include "Models/AdminModels.hpp"
 #include "Models/CoreModels.hpp"
 #include "Models/TreasuryModels.hpp"
 #include "Models/VatBoxes.hpp"
-#include "Models/WireReader.hpp"
-#include "Models/WireWriter.hpp"
 
-#include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace {
-
-using vermix::fuzz::check;
 using namespace vermix;
-
-// A read as text: the written record, or the failure's kind and path.
-template <class T, class Read>
-std::string outcome(Read&& read)
-{
-    try {
-        return "ok " + wire::writeRecord(read());
-    } catch (const wire::WireReadError& e) {
-        return "failed " + std::to_string(int(e.kind())) + " " + e.path();
-    }
-}
-
-template <class T>
-void sameAsStrict(std::string_view body, wire::KeyMode mode)
-{
-    const std::string read = outcome<T>([&] { return wire::readRecord<T>(body, mode); });
-    const std::string strict = outcome<T>([&] { return wire::detail::readStrict<T>(body, mode); });
-    if (read != strict)
-        std::fprintf(stderr, "one pass: %.300s\nstrict:   %.300s\n", read.c_str(), strict.c_str());
-    check(read == strict, "the one-pass reading differs from the strict reading");
-}
-
-template <class T>
-void roundTrip(std::string_view body, wire::KeyMode mode)
-{
-    sameAsStrict<T>(body, mode);
-    T first;
-    try {
-        first = wire::readRecord<T>(body, mode);
-    } catch (const wire::WireReadError&) {
-        return; // refused: fine, as long as nothing crashed
-    }
-    std::string written;
-    try {
-        written = wire::writeRecord(first, mode);
-    } catch (const wire::WireWriteError&) {
-        check(false, "a record the reader accepted could not be written");
-    }
-    T second;
-    try {
-        second = wire::readRecord<T>(written, mode);
-    } catch (const wire::WireReadError& e) {
-        std::fprintf(stderr, "written: %.300s\n", written.c_str());
-        check(false, "the writer's text does not read back");
-    }
-    check(wire::writeRecord(second, mode) == written, "decode, encode, decode is not stable");
-}
-
-template <class T>
-void both(std::string_view body)
-{
-    roundTrip<T>(body, wire::KeyMode::Server);
-    roundTrip<T>(body, wire::KeyMode::Plain);
-}
-
-} // namespace
+using vermix::fuzz::both;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

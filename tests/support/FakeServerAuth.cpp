@@ -237,6 +237,31 @@ FakeReply FakeAuth::me(const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(response));
 }
 
+bool FakeAuth::checkPassword(std::int64_t accountId, const std::string& password) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const AuthAccount& account : m_scenario.accounts)
+        if (account.id == accountId)
+            return account.password == password;
+    return false;
+}
+
+void FakeAuth::setPassword(std::int64_t accountId, const std::string& password)
+{
+    std::lock_guard lock(m_mutex);
+    for (AuthAccount& account : m_scenario.accounts)
+        if (account.id == accountId)
+            account.password = password;
+}
+
+void FakeAuth::setTwoFactor(std::int64_t accountId, bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    for (AuthAccount& account : m_scenario.accounts)
+        if (account.id == accountId)
+            account.twoFactor = enabled;
+}
+
 std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario scenario)
 {
     auto auth = std::make_shared<FakeAuth>(std::move(scenario));

@@ -62,6 +62,11 @@ public:
     // Access tokens that are still accepted.
     std::size_t liveAccessTokens() const;
 
+    // The account settings can change (second factor, password).
+    bool checkPassword(std::int64_t accountId, const std::string& password) const;
+    void setPassword(std::int64_t accountId, const std::string& password);
+    void setTwoFactor(std::int64_t accountId, bool enabled);
+
     FakeReply login(const RecordedRequest& request);
     FakeReply verify(const RecordedRequest& request);
     FakeReply refresh(const RecordedRequest& request);

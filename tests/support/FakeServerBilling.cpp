@@ -102,6 +102,174 @@ std::string addDays(const std::string& isoDate, int days)
     return buffer;
 }
 
+// Days from one ISO date to another (negative when `to` comes first).
+std::int64_t daysBetween(const std::string& from, const std::string& to)
+{
+    const auto dayNumber = [](const std::string& iso) -> std::int64_t {
+        // Days from the civil calendar's epoch (H. Hinnant's days_from_civil).
+        std::int64_t y = std::stoi(iso.substr(0, 4));
+        const unsigned m = unsigned(std::stoi(iso.substr(5, 2)));
+        const unsigned d = unsigned(std::stoi(iso.substr(8, 2)));
+        y -= m <= 2;
+        const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+        const unsigned yoe = unsigned(y - era * 400);
+        const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + std::int64_t(doe) - 719468;
+    };
+    return dayNumber(to) - dayNumber(from);
+}
+
+bool isIsoDate(const std::optional<std::string>& text)
+{
+    return text && text->size() >= 10 && (*text)[4] == '-' && (*text)[7] == '-';
+}
+
+// What the customers still owe on a posted invoice, in cents (a credit note owes nothing).
+std::int64_t owed(const SalesInvoiceDto& invoice)
+{
+    if (invoice.status != "posted" || invoice.invoiceType == "credit" || invoice.paymentStatus == "paid")
+        return 0;
+    return std::max<std::int64_t>(0, cents(invoice.amountTtc) - cents(invoice.paidAmount));
+}
+
+// The receivables schedule: posted invoices still owed, overdue before `today`, by due date.
+BillingPaymentScheduleDto scheduleOf(std::vector<SalesInvoiceDto> invoices, const std::string& today)
+{
+    std::stable_sort(invoices.begin(), invoices.end(),
+                     [](const auto& a, const auto& b) { return a.dueDate.value_or("") < b.dueDate.value_or(""); });
+    BillingPaymentScheduleDto schedule;
+    schedule.overdue.emplace();
+    schedule.upcoming.emplace();
+    std::int64_t overdue = 0;
+    std::int64_t upcoming = 0;
+    for (const auto& invoice : invoices) {
+        const std::int64_t remaining = owed(invoice);
+        if (remaining <= 0 || !isIsoDate(invoice.dueDate))
+            continue;
+        BillingPaymentScheduleItemDto item;
+        item.id = invoice.id;
+        item.customerName = invoice.customerName;
+        item.invoiceNumber = invoice.invoiceNumber;
+        item.dueDate = invoice.dueDate;
+        item.amountTtc = invoice.amountTtc;
+        item.paidAmount = invoice.paidAmount;
+        item.remaining = euros(remaining);
+        item.paymentStatus = invoice.paymentStatus;
+        const std::int64_t days = daysBetween(today, *invoice.dueDate);
+        if (days < 0) {
+            item.daysOverdue = -days;
+            overdue += remaining;
+            schedule.overdue->push_back(item);
+        } else {
+            item.daysUntilDue = days;
+            upcoming += remaining;
+            schedule.upcoming->push_back(item);
+        }
+    }
+    schedule.overdueTotal = euros(overdue);
+    schedule.upcomingTotal = euros(upcoming);
+    return schedule;
+}
+
+// The billing dashboard over the posted invoices (credit notes aside) and the quotes,
+// so that it agrees with the lists and the schedule.
+BillingDashboardDto dashboardOf(const std::vector<SalesInvoiceDto>& invoices, const std::vector<QuoteDto>& quotes,
+                                const std::vector<BillingCustomerDto>& customers, const std::string& today)
+{
+    BillingDashboardDto dashboard;
+    std::int64_t total = 0;
+    std::int64_t count = 0;
+    std::vector<std::string> customerNames;
+    std::vector<BillingMonthlyAmountDto> months;
+    const std::int64_t year = std::stoi(today.substr(0, 4));
+    const std::int64_t lastMonth = std::stoi(today.substr(5, 2));
+    for (std::int64_t month = 1; month <= lastMonth; ++month)
+        months.push_back({year, month, 0});
+    std::vector<BillingTopCustomerDto> top;
+    std::vector<BillingTypeAmountDto> types;
+    std::vector<BillingLineAmountDto> lines;
+    std::int64_t unpaidCount = 0, unpaid = 0, overdueCount = 0, overdue = 0;
+    for (const auto& invoice : invoices) {
+        if (invoice.status != "posted" || invoice.invoiceType == "credit")
+            continue;
+        const std::int64_t amount = cents(invoice.amountTtc);
+        total += amount;
+        ++count;
+        if (std::find(customerNames.begin(), customerNames.end(), invoice.customerName) == customerNames.end())
+            customerNames.push_back(invoice.customerName);
+        if (invoice.issueDate.size() >= 7 && std::stoi(invoice.issueDate.substr(0, 4)) == year) {
+            const std::int64_t month = std::stoi(invoice.issueDate.substr(5, 2));
+            if (month >= 1 && month <= lastMonth)
+                months[std::size_t(month - 1)].amount = euros(cents(months[std::size_t(month - 1)].amount) + amount);
+        }
+        if (invoice.customerId) {
+            auto it = std::find_if(top.begin(), top.end(), [&](const auto& t) { return t.customerId == *invoice.customerId; });
+            if (it == top.end())
+                it = top.insert(top.end(), BillingTopCustomerDto {*invoice.customerId, invoice.customerName, 0, 0});
+            it->total = euros(cents(it->total) + amount);
+            ++it->invoiceCount;
+        }
+        auto type = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.invoiceType == invoice.invoiceType; });
+        if (type == types.end())
+            type = types.insert(types.end(), BillingTypeAmountDto {invoice.invoiceType, 0, 0});
+        type->amount = euros(cents(type->amount) + amount);
+        ++type->count;
+        std::optional<std::int64_t> lineId;
+        std::optional<std::string> lineName;
+        for (const auto& customer : customers)
+            if (invoice.customerId && customer.id == *invoice.customerId) {
+                lineId = customer.businessLineId;
+                lineName = customer.businessLineName;
+            }
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.businessLineId == lineId; });
+        if (line == lines.end())
+            line = lines.insert(lines.end(), BillingLineAmountDto {lineId, lineId ? lineName : std::nullopt, 0, 0});
+        line->amount = euros(cents(line->amount) + amount);
+        ++line->count;
+        if (const std::int64_t remaining = owed(invoice); remaining > 0) {
+            ++unpaidCount;
+            unpaid += remaining;
+            if (isIsoDate(invoice.dueDate) && daysBetween(today, *invoice.dueDate) < 0) {
+                ++overdueCount;
+                overdue += remaining;
+            }
+        }
+    }
+    const auto byAmount = [](const auto& a, const auto& b) { return a.amount > b.amount; };
+    std::stable_sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    if (top.size() > 5)
+        top.resize(5);
+    std::stable_sort(types.begin(), types.end(), byAmount);
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        if (a.businessLineId.has_value() != b.businessLineId.has_value())
+            return a.businessLineId.has_value(); // revenue outside any line comes last
+        return a.amount > b.amount;
+    });
+    std::int64_t pending = 0, accepted = 0, converted = 0, issued = 0;
+    for (const auto& quote : quotes) {
+        pending += quote.status == "sent";
+        accepted += quote.status == "accepted" && !quote.convertedInvoiceId;
+        converted += quote.convertedInvoiceId.has_value();
+        issued += quote.status != "draft";
+    }
+    dashboard.totalInvoiced = euros(total);
+    dashboard.invoiceCount = count;
+    dashboard.customerCount = std::int64_t(customerNames.size());
+    dashboard.monthlyEvolution = std::move(months);
+    dashboard.topCustomers = std::move(top);
+    dashboard.byType = std::move(types);
+    dashboard.byBusinessLine = std::move(lines);
+    dashboard.unpaidCount = unpaidCount;
+    dashboard.unpaidAmount = euros(unpaid);
+    dashboard.overdueCount = overdueCount;
+    dashboard.overdueAmount = euros(overdue);
+    dashboard.quotesPending = pending;
+    dashboard.quotesAccepted = accepted;
+    dashboard.quotesConversionRate = issued > 0 ? std::round(1000.0 * double(converted) / double(issued)) / 10.0 : 0.0;
+    return dashboard;
+}
+
 template <class T>
 FakeReply recordReply(int status, const T& record)
 {
@@ -502,6 +670,18 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             ++counts.quotes;
         }
         return counts;
+    });
+
+    // The schedule and the dashboard are read from the invoices held here: an
+    // invoice posted or paid shows on both at once.
+    server.handle("GET", "/api/v1/billing/payment-schedule", [state](const RecordedRequest&) {
+        std::lock_guard lock(state->mutex);
+        return recordReply(200, scheduleOf(state->invoices, state->today));
+    });
+    server.handle("GET", "/api/v1/billing/dashboard", [state, customers](const RecordedRequest&) {
+        const std::vector<BillingCustomerDto> known = customers->customers(); // before our own lock
+        std::lock_guard lock(state->mutex);
+        return recordReply(200, dashboardOf(state->invoices, state->quotes, known, state->today));
     });
 
     auto fake = std::make_shared<FakeBilling>(state);

@@ -85,6 +85,8 @@ std::vector<SiretVerificationDto> registerEntries()
         entry(kRegisterBakerySiret, "BOULANGERIE DUPONT", "SAS, société par actions simplifiée", "1071C",
               "45 RUE VICTOR HUGO", "69002", "LYON", true),
         entry(kRegisterBareSiret, "CAFE DU MARCHE", std::nullopt, "5630Z", std::nullopt, "69001", "LYON", true),
+        entry(kRegisterAtelierVertSiret, "ATELIER VERT", "SARL, société à responsabilité limitée", "7111Z",
+              "12 RUE DE LA REPUBLIQUE", "69002", "LYON", true),
     };
 }
 
@@ -126,6 +128,24 @@ std::optional<BillingCustomerDto> FakeBillingCustomers::customer(std::int64_t id
     if (const BillingCustomerDto* c = m_state->find(id))
         return *c;
     return std::nullopt;
+}
+
+void installCompanyRegister(FakeServer& server)
+{
+    server.handle("GET", "/api/v1/company/verify-siret", [](const RecordedRequest& request) {
+        const std::string number = request.queryParam("siret").value_or("");
+        if (!asciiDigits(number))
+            return FakeReply::error(400, "Numéro SIRET ou SIREN invalide.");
+        if (number.size() != 14 && number.size() != 9)
+            return FakeReply::error(400, "Un SIRET compte 14 chiffres et un SIREN 9.");
+        for (const auto& entry : registerEntries())
+            if (entry.siret == number || (number.size() == 9 && entry.siren == number))
+                return recordReply(200, entry);
+        SiretVerificationDto missing;
+        missing.found = false;
+        missing.siret = number;
+        return recordReply(200, missing);
+    });
 }
 
 std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server, const std::string& fixturesDir,
@@ -290,18 +310,7 @@ std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server
         return recordReply(201, line);
     });
 
-    routes.read("GET", "/api/v1/company/verify-siret", [](State&, const RecordedRequest& request) {
-        const std::string number = request.queryParam("siret").value_or("");
-        if (!asciiDigits(number))
-            return FakeReply::error(400, "Numéro SIRET ou SIREN invalide.");
-        for (const auto& entry : registerEntries())
-            if (entry.siret == number || (number.size() == 9 && entry.siren == number))
-                return recordReply(200, entry);
-        SiretVerificationDto missing;
-        missing.found = false;
-        missing.siret = number;
-        return recordReply(200, missing);
-    });
+    installCompanyRegister(server);
 
     return std::make_shared<FakeBillingCustomers>(state);
 }

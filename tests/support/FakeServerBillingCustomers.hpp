@@ -50,6 +50,11 @@ inline constexpr const char* kRegisterNurserySiret = "83245671900018";   // Les 
 inline constexpr const char* kRegisterClosedSiret = "51234987600023";    // Paysages et Terrasses, ceased
 inline constexpr const char* kRegisterBakerySiret = "78451236000016";    // Boulangerie Dupont
 inline constexpr const char* kRegisterBareSiret = "44029381700035";      // no address, no legal form
+inline constexpr const char* kRegisterAtelierVertSiret = "91234567800017"; // the sample company itself
+
+// The company register's look-up ("/api/v1/company/verify-siret"), shared by
+// the billing customers and the company record.
+void installCompanyRegister(FakeServer& server);
 
 // Installs the endpoints on `server` (each write also printed to `writeLog`
 // when given) and returns the state they work on.

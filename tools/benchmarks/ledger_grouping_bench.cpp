@@ -1,10 +1,14 @@
 // Grouping a general ledger on the client (classes, class-4 families,
 // accounts, date order, running balances in cents) for generated ledgers of
-// 10 000, 100 000 and 1 000 000 lines arriving in no particular order.
-// Goal: under 50 ms for 100 000 lines, and growth no faster than n log n,
-// measured from cold caches at every size: 10 000 lines stay in the caches
-// from one round to the next, where larger ledgers cannot, and the growth
-// would then measure the caches' size rather than the work's.
+// 10 000, 100 000 and 1 000 000 lines arriving in no particular order, up
+// to every account's lines sorted (an account is sorted when first read, on
+// the thread that reads it).
+// Goal: under 50 ms for 100 000 lines, as the application groups them (large
+// ledgers on a few threads), and growth no faster than n log n, measured on
+// one thread so that the threads do not hide it, and from cold caches at
+// every size: 10 000 lines stay in the caches from one round to the next,
+// where larger ledgers cannot, and the growth would then measure the caches'
+// size rather than the work's.
 
 #include "ViewModels/Accounting/LedgerGrouping.hpp"
 
@@ -83,11 +87,11 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// Real time per size, caches warm (false) and cold (true).
-std::map<std::int64_t, double>& medians(bool cold)
+// Real time per size, as the application groups (false) and on one thread (true).
+std::map<std::int64_t, double>& medians(bool oneThread)
 {
     static std::map<std::int64_t, double> m[2];
-    return m[cold ? 1 : 0];
+    return m[oneThread ? 1 : 0];
 }
 
 // Pushes the lines and the grouping's blocks out of every cache level: writes,
@@ -101,8 +105,9 @@ void leaveCachesCold()
     benchmark::DoNotOptimize(sum);
 }
 
-// cold: every round starts with nothing in the caches.
-void groupLedgers(benchmark::State& state, bool cold)
+// threads: 0 for the application's own choice. cold: every round starts
+// with nothing in the caches.
+void groupLedgers(benchmark::State& state, unsigned threads, bool cold)
 {
     const std::int64_t n = state.range(0);
     const SharedLedgerLines lines = generate(n);
@@ -114,7 +119,8 @@ void groupLedgers(benchmark::State& state, bool cold)
             leaveCachesCold();
             state.ResumeTiming();
         }
-        auto groups = groupLedger(lines);
+        auto groups = threads == 0 ? groupLedger(lines) : groupLedger(lines, threads);
+        // Every account's lines, which are sorted when first read: the whole work.
         const std::vector<const LedgerAccountGroup*> all = allLedgerAccounts(groups);
         for (const LedgerAccountGroup* account : all)
             benchmark::DoNotOptimize(account->lines.data());
@@ -130,12 +136,12 @@ void groupLedgers(benchmark::State& state, bool cold)
 
 void BM_GroupLedger(benchmark::State& state)
 {
-    groupLedgers(state, false);
+    groupLedgers(state, 0, false);
 }
 
-void BM_GroupLedgerCold(benchmark::State& state)
+void BM_GroupLedgerOneThread(benchmark::State& state)
 {
-    groupLedgers(state, true);
+    groupLedgers(state, 1, true);
 }
 
 // The sizes and settings of both runs.
@@ -145,7 +151,7 @@ void sizes(benchmark::internal::Benchmark* run)
 }
 
 BENCHMARK(BM_GroupLedger)->Apply(sizes);
-BENCHMARK(BM_GroupLedgerCold)->Apply(sizes);
+BENCHMARK(BM_GroupLedgerOneThread)->Apply(sizes);
 
 // Prints the per-size times and the verdict on the 100 000-line goal.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -155,7 +161,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                medians(run.run_name.function_name == "BM_GroupLedgerCold")[run.complexity_n] = run.GetAdjustedRealTime();
+                medians(run.run_name.function_name == "BM_GroupLedgerOneThread")[run.complexity_n] = run.GetAdjustedRealTime();
     }
 };
 
@@ -164,7 +170,7 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::printf("goals: 100 000 lines grouped in under 50 ms; growth no faster than n log n\n");
+    std::printf("goals: 100 000 lines grouped in under 50 ms; growth on one thread no faster than n log n\n");
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -183,7 +189,7 @@ int main(int argc, char** argv)
     else
         goal("ledger grouping 100 000 lines", "not measured", "< 50 ms", false);
     std::printf("\n");
-    // Growth per tenfold step, from cold caches, next to what n log n predicts for that step.
+    // Growth per tenfold step on one thread, next to what n log n predicts for that step.
     const std::int64_t sizes[] = {10'000, 100'000, 1'000'000};
     const std::map<std::int64_t, double>& alone = medians(true);
     for (std::size_t i = 0; i + 1 < std::size(sizes); ++i) {
@@ -193,7 +199,7 @@ int main(int argc, char** argv)
             continue;
         const double predicted = double(sizes[i + 1]) * std::log(double(sizes[i + 1]))
             / (double(sizes[i]) * std::log(double(sizes[i])));
-        std::printf("%lld -> %lld lines, cold caches: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
+        std::printf("%lld -> %lld lines, one thread: time x %.1f (n log n: x %.1f)\n", static_cast<long long>(sizes[i]),
                     static_cast<long long>(sizes[i + 1]), b->second / a->second, predicted);
         const std::string name = "ledger grouping growth on one thread " + std::to_string(sizes[i]) + " -> "
             + std::to_string(sizes[i + 1]) + " lines";

@@ -11,7 +11,13 @@
 // (tests/support/run-with-keyring.sh: its own D-Bus session and gnome-keyring),
 // restarting itself there.
 //
+// Also measured, as information: start to the painted shell for a user whose
+// session was remembered ("Rester connecté"), the token in that same keychain,
+// the session restored on the fake server.
+//
 // Without a display the programs run under the offscreen platform.
+
+#include "FakeServerProcess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +115,37 @@ void BM_SignInWindowVersusPlainForm(benchmark::State& state)
 }
 BENCHMARK(BM_SignInWindowVersusPlainForm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The settings of the fake server the stored session belongs to; empty when it did not start.
+std::string& shellSettings()
+{
+    static std::string settings;
+    return settings;
+}
+
+std::vector<double>& shellTimes()
+{
+    static std::vector<double> times;
+    return times;
+}
+
+void BM_ShellWithStoredSession(benchmark::State& state)
+{
+    if (shellSettings().empty()) {
+        state.SkipWithError("no stored session");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = timeProgram({VERMIX_STARTUP_PROBE, "--shell", shellSettings()});
+        if (seconds < 0) {
+            state.SkipWithError("the stored session did not open the shell");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        shellTimes().push_back(seconds);
+    }
+}
+BENCHMARK(BM_ShellWithStoredSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +173,12 @@ int main(int argc, char** argv)
         std::printf("the keyring did not take the saved account\n");
         return 1;
     }
+    FakeServerProcess server;
+    if (server.ready()) {
+        const std::string settings = writeFakeServerSettings(server.port, "vermix-startup-bench-shell.json").string();
+        if (timeProgram({VERMIX_STARTUP_PROBE, "--store-session", settings, "julien.petit@atelier-vert.fr"}) >= 0)
+            shellSettings() = settings;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -145,6 +189,14 @@ int main(int argc, char** argv)
     std::printf("\nVermix %.1f ms, plain form %.1f ms, bare window %.1f ms (mean of %.0f interleaved runs)\n",
         t.vermix / t.runs * 1000.0, t.form / t.runs * 1000.0, t.bare / t.runs * 1000.0, t.runs);
     std::printf("start-up vs bare window: %.2f x (information)\n", t.vermix / t.bare);
+    std::vector<double> shell = shellTimes();
+    if (!shell.empty()) {
+        std::sort(shell.begin(), shell.end());
+        std::printf("start to the painted shell with a stored session: %.1f ms, median of %zu runs (information)\n",
+            shell[shell.size() / 2] * 1000.0, shell.size());
+    } else {
+        std::printf("start to the painted shell with a stored session: not measured\n");
+    }
     std::printf("goal startup vs plain form: %.2f x (goal <= %.1f x) %s\n", vsForm, kGoalRatio, vsForm <= kGoalRatio ? "met" : "missed");
     return 0;
 }

@@ -9,8 +9,13 @@
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/FakeServerHr.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -81,6 +86,23 @@ int main(int argc, char** argv)
     vermix::testing::TaxReturnsFakeOptions taxReturns;
     taxReturns.writeLog = &std::cout;
     vermix::testing::installTaxReturns(server, taxReturns);
+    vermix::testing::ReportingFakeOptions reporting;
+    reporting.writeLog = &std::cout;
+    vermix::testing::installReporting(server, reporting);
+    vermix::testing::SecurityFakeOptions security;
+    security.writeLog = &std::cout;
+    security.auth = auth;
+    vermix::testing::installSecurity(server, security);
+    vermix::testing::CompanyFakeOptions company;
+    company.writeLog = &std::cout;
+    company.auth = auth;
+    vermix::testing::installCompany(server, company);
+    vermix::testing::FixedAssetsFakeOptions fixedAssets;
+    fixedAssets.writeLog = &std::cout;
+    vermix::testing::installFixedAssets(server, fixedAssets);
+    vermix::testing::HrFakeOptions hr;
+    hr.writeLog = &std::cout;
+    vermix::testing::installHr(server, hr);
     vermix::testing::ExpensesFakeOptions expenses;
     expenses.writeLog = &std::cout;
     expenses.auth = auth;

@@ -7,6 +7,13 @@ bool visitTreasury(TourStage& stage);
 bool visitSimulator(TourStage& stage);
 bool visitPurchases(TourStage& stage);
 bool visitTaxReturns(TourStage& stage);
+bool visitFixedAssets(TourStage& stage);
+bool visitReporting(TourStage& stage);
+bool visitSecurity(TourStage& stage);
+bool visitSettings(TourStage& stage);
+bool visitCompany(TourStage& stage);
+bool visitUsers(TourStage& stage);
+bool visitHr(TourStage& stage);
 bool visitExpenses(TourStage& stage);
 void prepareTaxReturnsTour();
 
@@ -18,7 +25,14 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("billing"), &visitBilling},
         {QStringLiteral("purchases"), &visitPurchases},
         {QStringLiteral("edi"), &visitTaxReturns},
+        {QStringLiteral("reporting"), &visitReporting},
         {QStringLiteral("simulator"), &visitSimulator},
+        {QStringLiteral("fixed-assets"), &visitFixedAssets},
+        {QStringLiteral("security"), &visitSecurity},
+        {QStringLiteral("settings"), &visitSettings},
+        {QStringLiteral("company"), &visitCompany},
+        {QStringLiteral("users"), &visitUsers},
+        {QStringLiteral("hr"), &visitHr},
         {QStringLiteral("expenses"), &visitExpenses},
     };
     return steps;

@@ -5,8 +5,6 @@
 #include "Services/APIService.hpp"
 
 #include <QCoro/QCoroFuture>
-#include <QFile>
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -713,20 +711,25 @@ QCoro::Task<> AccountingViewModel::importOpeningBalance(QString filePath)
 {
     if (isImportingBalance())
         co_return;
-    QByteArray bytes;
-    bool readable = false;
-    {
-        QFile file(filePath);
-        if (!QFileInfo(filePath).isDir() && file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            readable = file.error() == QFileDevice::NoError;
-        }
+    QPointer<AccountingViewModel> self(this);
+    m_readingBalanceFile = true;
+    notify();
+    UploadFile file = co_await readUploadFileInBackground(filePath, kMaxBalanceFileBytes);
+    if (!self)
+        co_return;
+    m_readingBalanceFile = false;
+    notify();
+    if (file.problem == UploadFile::Problem::tooLarge) {
+        showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 50 Mo.").arg(file.name), ToastType::error);
+        co_return;
     }
-    if (!readable) {
+    if (file.problem == UploadFile::Problem::unreadable) {
         showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
         co_return;
     }
-    const QString fileName = QFileInfo(filePath).fileName();
+    // An empty file goes to the server as before: it says what it expects.
+    QByteArray bytes = std::move(file.bytes);
+    const QString fileName = file.name;
     WriteSteps<FecImportResultDto> steps;
     steps.failurePrefix = QStringLiteral("Échec de l'import : ");
     steps.toastBeforeReload = true;

@@ -135,7 +135,10 @@ public:
     QDate newFiscalYearEnd() const { return m_newFiscalYearEnd; }
     void setNewFiscalYearEnd(const QDate& date);
     bool isSavingFiscalYear() const { return isWriting(kFiscalYearWrite); }
-    bool isImportingBalance() const { return isWriting(kImportWrite); }
+    // True from the file's reading (on a pool thread) to the import's reload.
+    bool isImportingBalance() const { return m_readingBalanceFile || isWriting(kImportWrite); }
+    // A balance file is a few megabytes at most; larger is not one.
+    static constexpr qint64 kMaxBalanceFileBytes = qint64(50) * 1024 * 1024;
     const std::optional<FecImportResultDto>& lastImportResult() const { return m_lastImportResult; }
     QCoro::Task<> createFiscalYear();
     void setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }
@@ -189,6 +192,7 @@ private:
     OpenPanel m_openPanel;
 
     bool m_isBusy = false;
+    bool m_readingBalanceFile = false;
     std::optional<QString> m_errorMessage;
     std::vector<AccountingEntryDto> m_entries;
     std::optional<std::int64_t> m_entriesTotal;

@@ -12,8 +12,11 @@
 
 #include "Models/AccountingModels.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,25 +61,23 @@ struct LedgerDisplayLine {
     bool isLettered() const { return record->letterCode.has_value(); }
 };
 
-// Every display line of one grouping, account after account, with the lines
-// they point into.
-struct LedgerDisplayBlock {
-    SharedLedgerLines source;
-    std::vector<LedgerDisplayLine> lines;
-};
+class LedgerLineOrder;
 
 // An account's display lines, in (date, entry number) order, read like a span.
+// They are sorted the first time they are read, from whichever thread: a
+// screen shows a few accounts of a large ledger, and the rest need not be
+// sorted before it paints. Their number is known without sorting.
 class LedgerAccountLines {
 public:
     LedgerAccountLines() noexcept = default;
-    LedgerAccountLines(std::shared_ptr<const LedgerDisplayBlock> block, std::size_t from, std::size_t count) noexcept
-        : m_block(std::move(block)), m_from(from), m_count(count)
+    LedgerAccountLines(std::shared_ptr<const LedgerLineOrder> order, std::uint32_t account, std::size_t count) noexcept
+        : m_order(std::move(order)), m_account(account), m_count(count)
     {
     }
 
     std::size_t size() const noexcept { return m_count; }
     bool empty() const noexcept { return m_count == 0; }
-    const LedgerDisplayLine* data() const { return m_count == 0 ? nullptr : m_block->lines.data() + m_from; }
+    const LedgerDisplayLine* data() const; // sorts the account on first use
     const LedgerDisplayLine* begin() const { return data(); }
     const LedgerDisplayLine* end() const { return data() + m_count; }
     const LedgerDisplayLine& operator[](std::size_t i) const { return data()[i]; }
@@ -84,10 +85,41 @@ public:
     const LedgerDisplayLine& back() const { return data()[m_count - 1]; }
 
 private:
-    std::shared_ptr<const LedgerDisplayBlock> m_block;
-    std::size_t m_from = 0;
+    std::shared_ptr<const LedgerLineOrder> m_order;
+    std::uint32_t m_account = 0;
     std::size_t m_count = 0;
 };
+
+// The sort keys of one grouping's lines, account after account, in one block.
+// An account's display lines are written over its keys when first read.
+class LedgerLineOrder {
+public:
+    LedgerLineOrder(SharedLedgerLines source, std::unique_ptr<std::byte[]> keys, std::vector<std::uint32_t> begin, bool packed);
+    LedgerLineOrder(const LedgerLineOrder&) = delete;
+    LedgerLineOrder& operator=(const LedgerLineOrder&) = delete;
+
+    const LedgerDisplayLine* lines(std::uint32_t account) const
+    {
+        if (m_sorted[account].load(std::memory_order_acquire))
+            return reinterpret_cast<const LedgerDisplayLine*>(m_keys.get()) + m_begin[account];
+        return sort(account);
+    }
+
+private:
+    const LedgerDisplayLine* sort(std::uint32_t account) const;
+
+    SharedLedgerLines m_source;
+    std::unique_ptr<std::byte[]> m_keys;
+    std::vector<std::uint32_t> m_begin; // per account, then the end
+    bool m_packed = true;
+    std::unique_ptr<std::atomic<bool>[]> m_sorted;
+    mutable std::mutex m_sorting;
+};
+
+inline const LedgerDisplayLine* LedgerAccountLines::data() const
+{
+    return m_count == 0 ? nullptr : m_order->lines(m_account);
+}
 
 struct LedgerAccountGroup {
     std::string accountNumber;
@@ -146,7 +178,11 @@ using SharedLedgerGroups = std::shared_ptr<const std::vector<LedgerClassGroup>>;
 
 // Groups the lines: accounts in account-number order (text order), lines in
 // (date, entry number) order, stable; classes ascending; families by key.
+// Large ledgers are shared out among a few threads.
 std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines);
+// The same on at most `threads` threads (1: this one only): the groups do not
+// depend on it.
+std::vector<LedgerClassGroup> groupLedger(const SharedLedgerLines& lines, unsigned threads);
 
 // Every account of the groups, class after class, family after family.
 std::vector<const LedgerAccountGroup*> allLedgerAccounts(const std::vector<LedgerClassGroup>& classes);

@@ -1,6 +1,5 @@
 #include "ViewModels/Billing/BillingLines.hpp"
 
-#include "Models/NumberText.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 
 namespace vermix {
@@ -22,9 +21,9 @@ QString noValidLineMessage()
     return QStringLiteral("Au moins une ligne valide est requise (description + prix).");
 }
 
-NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty)
+NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty, TypedReader reader)
 {
-    const TypedNumber typed = readTypedNumber(text, true);
+    const TypedNumber typed = reader(text);
     NumberReading reading;
     if (typed.empty)
         reading.value = whenEmpty;
@@ -38,14 +37,13 @@ NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpt
 IntegerReading readFormInteger(const QString& text, std::optional<std::int64_t> whenEmpty)
 {
     IntegerReading reading;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    const TypedNumber typed = readTypedWhole(text);
+    if (typed.empty)
         reading.value = whenEmpty;
-        return reading;
-    }
-    reading.value = numtext::parseInteger(stdstr(trimmed));
-    if (!reading.value)
+    else if (typed.invalid)
         reading.refusal = invalidNumberMessage(text);
+    else
+        reading.value = std::int64_t(*typed.value);
     return reading;
 }
 
@@ -74,7 +72,7 @@ LinesReading readFormLines(const QString& customerName, const std::vector<Billin
             refuse(QStringLiteral("PU HT"), *price.refusal);
             break;
         }
-        const NumberReading vat = readFormNumber(line.vatRate, 20.0);
+        const NumberReading vat = readFormNumber(line.vatRate, 20.0, readTypedRate);
         if (vat.refusal) {
             refuse(QStringLiteral("TVA%"), *vat.refusal);
             break;

@@ -7,6 +7,7 @@
 // French message: nothing is ever sent with a number the user did not type.
 
 #include "Models/BillingModels.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <QDate>
 #include <QString>
@@ -31,12 +32,15 @@ struct BillingLineForm {
     bool operator==(const BillingLineForm&) const = default;
 };
 
-// A number field read: its value (none when empty without default), or why it is refused.
+// A number field read by the shared typed-number reader (an amount unless
+// told): its value (none when empty without default), or why it is refused.
 struct NumberReading {
     std::optional<double> value;
     std::optional<QString> refusal;
 };
-NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty = std::nullopt);
+using TypedReader = TypedNumber (*)(const QString&);
+NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty = std::nullopt,
+                             TypedReader reader = readTypedAmount);
 
 // A whole number of days read the same way (no decimal part).
 struct IntegerReading {

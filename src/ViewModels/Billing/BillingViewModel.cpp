@@ -44,9 +44,9 @@ const QString kConvertWrite = QStringLiteral("convert");
 
 // A form field read as a number: the refusal names the field.
 std::optional<QString> readNumberField(const QString& label, const QString& text, std::optional<double>& out,
-                                       std::optional<double> whenEmpty = std::nullopt)
+                                       std::optional<double> whenEmpty = std::nullopt, TypedReader reader = readTypedAmount)
 {
-    const NumberReading reading = readFormNumber(text, whenEmpty);
+    const NumberReading reading = readFormNumber(text, whenEmpty, reader);
     if (reading.refusal)
         return label + QStringLiteral(" — ") + *reading.refusal;
     out = reading.value;
@@ -429,6 +429,7 @@ QCoro::Task<> BillingViewModel::confirmCreateQuote()
     WriteSteps<QuoteDto> steps;
     steps.failurePrefix = QStringLiteral("Création impossible : ");
     steps.successMessage = [](const QuoteDto&) { return QStringLiteral("Devis créé."); };
+    steps.toastBeforeReload = true;
     steps.reload = [this] {
         m_activeSheet.reset();
         notify();
@@ -458,6 +459,7 @@ QCoro::Task<> BillingViewModel::sendQuote(QuoteDto quote)
     steps.successMessage = [](const QuoteSendResultDto& result) {
         return QStringLiteral("Lien de signature copié dans le presse-papiers : ") + qstr(result.publicUrl);
     };
+    steps.toastBeforeReload = true;
     steps.reload = [this] { return loadQuotes(); };
     const std::int64_t id = quote.id;
     const QString key = QStringLiteral("send:") + idText(id);
@@ -470,6 +472,7 @@ QCoro::Task<> BillingViewModel::deleteQuote(QuoteDto quote)
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Suppression impossible : ");
     steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Devis supprimé."); };
+    steps.toastBeforeReload = true;
     steps.reload = [this] { return loadQuotes(); };
     const std::int64_t id = quote.id;
     const QString key = QStringLiteral("deleteQuote:") + idText(id);
@@ -532,16 +535,14 @@ QCoro::Task<> BillingViewModel::confirmConvertQuote()
     body.invoiceType = stdstr(m_convertInvoiceType);
     if (m_convertInvoiceType == invoicekind::deposit) {
         if (const auto refusal = readNumberField(QStringLiteral("Pourcentage d'acompte"), m_convertDepositPercentage,
-                                                 body.depositPercentage, 30.0)) {
+                                                 body.depositPercentage, 30.0, readTypedRate)) {
             refuse(*refusal);
             co_return;
         }
     }
-    if (const auto refusal = readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays,
-                                              body.paymentTermsDays)) {
-        refuse(*refusal);
-        co_return;
-    }
+    // The sheet has no payment-terms field: the shared form's text goes when it
+    // reads and is left out when it does not, since nothing here could mend it.
+    readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays, body.paymentTermsDays);
 
     WriteSteps<SalesInvoiceDto> steps;
     steps.failurePrefix = QStringLiteral("Conversion impossible : ");
@@ -549,6 +550,7 @@ QCoro::Task<> BillingViewModel::confirmConvertQuote()
     steps.successMessage = [number](const SalesInvoiceDto&) {
         return QStringLiteral("Facture créée depuis le devis ") + number + QLatin1Char('.');
     };
+    steps.toastBeforeReload = true;
     steps.reload = [this] {
         m_activeSheet.reset();
         setSelectedTab(BillingTab::invoices);
@@ -582,19 +584,24 @@ QCoro::Task<> BillingViewModel::confirmCreateInvoice()
     body.businessLineId = m_formBusinessLineId;
     body.groupRef = unlessEmpty(m_formGroupRef);
 
-    std::optional<QString> refusal = readNumberField(QStringLiteral("Montant du marché HT"), m_formContractAmountHt,
-                                                     body.contractAmountHt);
-    if (!refusal)
-        refusal = readNumberField(QStringLiteral("Avancement cumulé"), m_formCumulativePercentage,
-                                  body.cumulativePercentage);
-    if (!refusal && m_formInvoiceType == invoicekind::deposit)
-        refusal = readNumberField(QStringLiteral("Pourcentage d'acompte"), m_formDepositPercentage,
-                                  body.depositPercentage);
-    if (!refusal)
-        refusal = readNumberField(QStringLiteral("Taux de TVA"), m_formVatRate, body.vatRate);
-    if (!refusal)
-        refusal = readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays,
-                                   body.paymentTermsDays);
+    // A field the chosen kind hides still goes when it reads, but cannot refuse
+    // the invoice: the user would not see what to mend. A shown one that does
+    // not read refuses it.
+    const bool lineless = m_formInvoiceType != invoicekind::standard;
+    std::optional<QString> refusal;
+    const auto check = [&refusal](bool shown, std::optional<QString> fieldRefusal) {
+        if (shown && !refusal)
+            refusal = std::move(fieldRefusal);
+    };
+    check(lineless, readNumberField(QStringLiteral("Montant du marché HT"), m_formContractAmountHt, body.contractAmountHt));
+    check(m_formInvoiceType == invoicekind::situation,
+          readNumberField(QStringLiteral("Avancement cumulé"), m_formCumulativePercentage, body.cumulativePercentage,
+                          std::nullopt, readTypedRate));
+    if (m_formInvoiceType == invoicekind::deposit)
+        check(true, readNumberField(QStringLiteral("Pourcentage d'acompte"), m_formDepositPercentage,
+                                    body.depositPercentage, std::nullopt, readTypedRate));
+    check(lineless, readNumberField(QStringLiteral("Taux de TVA"), m_formVatRate, body.vatRate, std::nullopt, readTypedRate));
+    check(true, readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays, body.paymentTermsDays));
     if (refusal) {
         refuse(*refusal);
         co_return;
@@ -604,6 +611,7 @@ QCoro::Task<> BillingViewModel::confirmCreateInvoice()
     WriteSteps<SalesInvoiceDto> steps;
     steps.failurePrefix = QStringLiteral("Création impossible : ");
     steps.successMessage = [](const SalesInvoiceDto&) { return QStringLiteral("Facture créée."); };
+    steps.toastBeforeReload = true;
     steps.reload = [this] {
         m_activeSheet.reset();
         notify();
@@ -625,6 +633,7 @@ QCoro::Task<> BillingViewModel::postInvoice(SalesInvoiceDto invoice)
     steps.successMessage = [number](const EmptyResponse&) {
         return QStringLiteral("Facture ") + number + QStringLiteral(" comptabilisée.");
     };
+    steps.toastBeforeReload = true;
     steps.reload = [this] { return loadInvoices(); };
     const std::int64_t id = invoice.id;
     const QString key = postKey(id);
@@ -664,6 +673,7 @@ QCoro::Task<> BillingViewModel::deleteInvoice(SalesInvoiceDto invoice)
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Suppression impossible : ");
     steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Facture supprimée."); };
+    steps.toastBeforeReload = true;
     steps.reload = [this] { return loadInvoices(); };
     const std::int64_t id = invoice.id;
     const QString key = QStringLiteral("deleteInvoice:") + idText(id);

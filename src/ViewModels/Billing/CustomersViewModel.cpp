@@ -14,7 +14,6 @@ namespace {
 const QString kCustomersPath = QStringLiteral("/api/v1/billing/customers");
 const QString kRepairPath = QStringLiteral("/api/v1/billing/customers/repair-accounts");
 const QString kBusinessLinesPath = QStringLiteral("/api/v1/billing/business-lines");
-const QString kVerifySiretPath = QStringLiteral("/api/v1/company/verify-siret");
 
 const QString kSaveWrite = QStringLiteral("customer:save");
 const QString kRepairWrite = QStringLiteral("customer:repair");
@@ -285,17 +284,11 @@ QCoro::Task<> CustomersViewModel::verifyCustomerSiret()
     m_siretError.reset();
     m_siretResult.reset();
     notify();
-    const QString path = kVerifySiretPath + QStringLiteral("?siret=") + ApiService::queryValue(typed.digits);
-    Outcome<SiretVerificationDto> result = co_await attempt(api().get<SiretVerificationDto>(path));
+    SiretLookup lookup = co_await lookUpSiret(api(), typed.digits);
     if (!self || !loads().isCurrent(token, kSiretLoad))
         co_return;
-    if (result.ok()) {
-        m_siretResult = std::move(*result.value);
-        if (!m_siretResult->found)
-            m_siretError = QStringLiteral("Aucune entreprise trouvée avec ce numéro dans la base officielle.");
-    } else {
-        m_siretError = QStringLiteral("Vérification impossible : ") + result.error;
-    }
+    m_siretResult = std::move(lookup.result);
+    m_siretError = std::move(lookup.error);
     m_isVerifyingSiret = false;
     notify();
 }

@@ -2,7 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/FrenchDates.hpp"
-#include "ViewModels/ViewModelSupport.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <algorithm>
 
@@ -23,11 +23,11 @@ QString amountText(double value)
 // An amount typed in a field: empty reads as 0, anything else must read whole.
 std::optional<double> readAmount(const QString& typed, const QString& field, QString& error)
 {
-    const TypedNumber number = readTypedNumber(typed, true);
+    const TypedNumber number = readTypedAmount(typed);
     if (number.empty)
         return 0.0;
     if (number.invalid || !number.value) {
-        error = field + QStringLiteral(" — ") + invalidNumberMessage(typed);
+        error = invalidFieldMessage(field, typed);
         return std::nullopt;
     }
     return *number.value;

@@ -151,9 +151,4 @@ QString monthCategory(const PurchaseMonthlyAmountDto& month)
     return integerText(month.month) + QStringLiteral("/") + integerText(month.year);
 }
 
-std::optional<std::int64_t> readWholeNumber(const QString& typed)
-{
-    return numtext::parseInteger(typed.trimmed().toStdString());
-}
-
 } // namespace vermix::purchasetext

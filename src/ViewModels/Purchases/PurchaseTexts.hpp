@@ -69,7 +69,4 @@ std::optional<ScheduleDelay> scheduleDelay(const PurchasePaymentScheduleItemDto&
 // "3/2025"
 QString monthCategory(const PurchaseMonthlyAmountDto& month);
 
-// A whole number as typed: blanks around it allowed, an optional sign, digits only.
-std::optional<std::int64_t> readWholeNumber(const QString& typed);
-
 } // namespace vermix::purchasetext

@@ -2,7 +2,9 @@
 
 #include "Models/NumberText.hpp"
 #include "Services/APIService.hpp"
+#include "ViewModels/FixedAssets/FixedAssetPaths.hpp"
 #include "ViewModels/Purchases/PurchaseTexts.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +24,8 @@ const QString kSupplierPath = QStringLiteral("/api/v1/purchases/suppliers/");
 const QString kSchedulePath = QStringLiteral("/api/v1/purchases/payment-schedule");
 const QString kDashboardPath = QStringLiteral("/api/v1/purchases/dashboard");
 const QString kAccountsPath = QStringLiteral("/api/v1/accounting/accounts");
-const QString kCategoriesPath = QStringLiteral("/api/v1/fixed-assets/categories");
-const QString kAssetFromInvoicePath = QStringLiteral("/api/v1/fixed-assets/from-invoice/");
+const QString& kCategoriesPath = fixedassetpaths::kCategories;
+const QString& kAssetFromInvoicePath = fixedassetpaths::kFromInvoice;
 
 const QString kOpenPanelTitle = QStringLiteral("Sélectionner une facture d'achat (PDF, JPG, PNG)");
 const QString kCardDescription = QStringLiteral("Facture achat OCR");
@@ -571,14 +573,14 @@ QCoro::Task<> PurchasesViewModel::saveSupplierProfile()
     body.address = unlessEmpty(m_editSupplierAddress);
     body.iban = unlessEmpty(m_editSupplierIban);
     body.vatRegime = stdstr(m_editSupplierVatRegime);
-    if (!m_editSupplierPaymentTerms.isEmpty()) {
-        body.paymentTermsDays = purchasetext::readWholeNumber(m_editSupplierPaymentTerms);
-        if (!body.paymentTermsDays) {
-            showToast(QStringLiteral("Délai de paiement (jours) — ") + invalidNumberMessage(m_editSupplierPaymentTerms),
-                      ToastType::error);
-            co_return;
-        }
+    const TypedNumber terms = readTypedWhole(m_editSupplierPaymentTerms);
+    if (terms.invalid) {
+        showToast(invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), m_editSupplierPaymentTerms),
+                  ToastType::error);
+        co_return;
     }
+    if (terms.value)
+        body.paymentTermsDays = std::int64_t(*terms.value);
 
     QPointer<PurchasesViewModel> self(this);
     WriteSteps<EmptyResponse> steps;
@@ -672,13 +674,14 @@ QCoro::Task<> PurchasesViewModel::confirmCreateAsset()
     body.category = stdstr(m_createAssetCategory);
     body.method = stdstr(m_createAssetMethod);
     body.isDepreciable = m_createAssetIsDepreciable;
-    if (m_createAssetIsDepreciable && !m_createAssetDurationMonths.isEmpty()) {
-        body.durationMonths = purchasetext::readWholeNumber(m_createAssetDurationMonths);
-        if (!body.durationMonths) {
-            showToast(QStringLiteral("Durée (mois) — ") + invalidNumberMessage(m_createAssetDurationMonths),
-                      ToastType::error);
+    if (m_createAssetIsDepreciable) {
+        const TypedNumber months = readTypedWhole(m_createAssetDurationMonths);
+        if (months.invalid) {
+            showToast(invalidFieldMessage(QStringLiteral("Durée (mois)"), m_createAssetDurationMonths), ToastType::error);
             co_return;
         }
+        if (months.value)
+            body.durationMonths = std::int64_t(*months.value);
     }
 
     QPointer<PurchasesViewModel> self(this);

@@ -126,10 +126,11 @@ std::vector<QString> scenarioFieldLabels(ScenarioType type)
     return {};
 }
 
-std::optional<double> formAmount(const QString& text, const QString& fieldLabel, QString& error)
+std::optional<double> formAmount(const QString& text, const QString& fieldLabel, QString& error, bool percent)
 {
+    // A price change may be negative or beyond 100 %: read as a signed amount, its "%" aside.
     QString cleaned = text.trimmed();
-    if (cleaned.endsWith(QLatin1Char('%')))
+    if (percent && cleaned.endsWith(QLatin1Char('%')))
         cleaned.chop(1);
     const TypedNumber read = readTypedAmount(cleaned);
     if (read.invalid) {
@@ -163,25 +164,22 @@ ScenarioBuild buildSheetScenario(const ScenarioForm& form)
         const auto principal = formAmount(form.amount1, labels[0], build.error);
         if (!principal)
             return build;
-        const auto rate = formAmount(form.amount2, labels[1], build.error);
-        if (!rate)
+        const TypedNumber rate = readTypedRate(form.amount2);
+        if (rate.invalid) {
+            build.error = invalidFieldMessage(labels[1], form.amount2);
             return build;
-        std::int64_t months = 36;
-        const QString duration = form.duration.trimmed();
-        if (!duration.isEmpty()) {
-            const auto read = numtext::parseInteger(duration.toStdString());
-            if (!read) {
-                build.error = labels[2] + QStringLiteral(" — « ") + form.duration.trimmed()
-                    + QStringLiteral(" » n'est pas un nombre entier de mois.");
-                return build;
-            }
-            months = *read;
         }
+        const TypedNumber duration = readTypedWhole(form.duration);
+        if (duration.invalid) {
+            build.error = invalidFieldMessage(labels[2], form.duration);
+            return build;
+        }
+        const std::int64_t months = duration.value ? std::int64_t(*duration.value) : 36;
         if (months <= 0) {
             build.error = labels[2] + QStringLiteral(" — La durée du prêt doit être d'au moins 1 mois.");
             return build;
         }
-        const auto payment = loanMonthlyPayment(*principal, *rate, months);
+        const auto payment = loanMonthlyPayment(*principal, rate.value.value_or(0), months);
         if (!payment) {
             build.error = QStringLiteral("Ce taux et cette durée ne donnent pas de mensualité calculable : vérifiez le prêt.");
             return build;

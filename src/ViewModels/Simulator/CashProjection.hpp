@@ -74,8 +74,9 @@ struct ScenarioBuild {
 };
 ScenarioBuild buildSheetScenario(const ScenarioForm& form);
 
-// An amount or percentage of the form: "1 500,50 €" or "5 %" read as meant,
-// empty as 0; none (with `error` naming the field) when it does not read.
-std::optional<double> formAmount(const QString& text, const QString& fieldLabel, QString& error);
+// An amount of the form ("1 500,50 €"), or with `percent` a signed percentage
+// ("5 %", "-2"), read as meant, empty as 0; none (with `error` naming the
+// field) when it does not read.
+std::optional<double> formAmount(const QString& text, const QString& fieldLabel, QString& error, bool percent = false);
 
 } // namespace vermix

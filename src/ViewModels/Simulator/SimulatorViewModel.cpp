@@ -105,7 +105,7 @@ std::optional<QString> SimulatorViewModel::addFromForm(const ScenarioForm& form)
         return std::nullopt;
     }
     case ScenarioType::priceIncrease: {
-        const auto percent = formAmount(form.amount1, labels[0], error);
+        const auto percent = formAmount(form.amount1, labels[0], error, true);
         if (!percent)
             return error;
         addPriceIncrease(name, *percent, form.startMonth);

@@ -3,6 +3,7 @@
 #include "Models/NumberText.hpp"
 #include "Services/APIService.hpp"
 #include "ViewModels/TaxReturns/VatArithmetic.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <algorithm>
 
@@ -166,13 +167,18 @@ QCoro::Task<> TaxReturnsViewModel::load()
     m_isBusy = true;
     m_errorMessage.reset();
     notify();
-    co_await loadStatus();
+    // The three reads do not depend on each other: they run side by side. The
+    // tab's reads need the configuration's regime.
+    auto status = loadStatus();
+    auto config = loadConfig();
+    auto years = loadFiscalYears();
+    co_await std::move(status);
     if (!self)
         co_return;
-    co_await loadConfig();
+    co_await std::move(config);
     if (!self)
         co_return;
-    co_await loadFiscalYears();
+    co_await std::move(years);
     if (!self)
         co_return;
     co_await loadForSelectedTab();
@@ -185,23 +191,32 @@ QCoro::Task<> TaxReturnsViewModel::load()
 QCoro::Task<> TaxReturnsViewModel::loadForSelectedTab()
 {
     QPointer<TaxReturnsViewModel> self(this);
+    // A tab's reads run side by side.
     if (m_selectedTab == DeclarationTab::tva) {
-        co_await loadTvaPeriod();
-        if (!self)
-            co_return;
-        co_await loadSubmissions(QStringLiteral("tva"));
-        if (!self)
-            co_return;
-        co_await loadCreditHistory();
-        if (!self)
-            co_return;
+        auto period = loadTvaPeriod();
+        auto submissions = loadSubmissions(QStringLiteral("tva"));
+        auto credit = loadCreditHistory();
+        std::optional<QCoro::Task<>> acomptes;
         if (m_tvaRegime == kAnnualRegime)
-            co_await loadAcomptes();
-    } else {
-        co_await loadIsEstimate();
+            acomptes.emplace(loadAcomptes());
+        co_await std::move(period);
         if (!self)
             co_return;
-        co_await loadSubmissions(QStringLiteral("is"));
+        co_await std::move(submissions);
+        if (!self)
+            co_return;
+        co_await std::move(credit);
+        if (!self)
+            co_return;
+        if (acomptes)
+            co_await std::move(*acomptes);
+    } else {
+        auto estimate = loadIsEstimate();
+        auto submissions = loadSubmissions(QStringLiteral("is"));
+        co_await std::move(estimate);
+        if (!self)
+            co_return;
+        co_await std::move(submissions);
     }
 }
 
@@ -375,7 +390,7 @@ QCoro::Task<> TaxReturnsViewModel::saveConfig()
     body.tvaRegime = stdstr(m_tvaRegime);
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
-    steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Configuration enregistrée."); };
+    // The toast comes between the status and the period reads: reloadAfterConfig shows it.
     steps.reload = [this]() -> QCoro::Task<> { return reloadAfterConfig(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, body]() { return api().put<EmptyResponse>(kConfigPath, body); };
     auto write = runWrite<EmptyResponse>(kSaveConfig, std::move(request), steps);
@@ -391,6 +406,7 @@ QCoro::Task<> TaxReturnsViewModel::reloadAfterConfig()
     co_await loadStatus();
     if (!self)
         co_return;
+    showToast(QStringLiteral("Configuration enregistrée."), ToastType::success);
     co_await loadTvaPeriod();
     if (!self)
         co_return;
@@ -598,6 +614,7 @@ QCoro::Task<> TaxReturnsViewModel::unvalidateTvaDeclaration()
     steps.successMessage = [](const EmptyResponse&) {
         return QStringLiteral("Validation annulée — l'écriture comptable a été retirée.");
     };
+    steps.toastBeforeReload = true;
     steps.reload = [this]() { return loadTvaPeriod(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, path]() { return api().post<EmptyResponse>(path, EmptyResponse {}); };
     auto write = runWrite<EmptyResponse>(kUnvalidateTva, std::move(request), steps);
@@ -651,6 +668,7 @@ QCoro::Task<> TaxReturnsViewModel::validateAcompte(std::int64_t half, double amo
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Validation de l'acompte impossible : ");
     steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Acompte de TVA validé et comptabilisé."); };
+    steps.toastBeforeReload = true;
     steps.reload = [this]() { return loadAcomptes(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, path, body]() { return api().post<EmptyResponse>(path, body); };
     auto write = runWrite<EmptyResponse>(acompteOperation(half), std::move(request), steps);
@@ -659,7 +677,7 @@ QCoro::Task<> TaxReturnsViewModel::validateAcompte(std::int64_t half, double amo
 
 QCoro::Task<> TaxReturnsViewModel::validateAcompteText(std::int64_t half, QString typed, double recordedAmount)
 {
-    const TypedNumber number = readTypedNumber(typed, true);
+    const TypedNumber number = readTypedAmount(typed);
     if (number.invalid) {
         showToast(invalidNumberMessage(typed), ToastType::error);
         co_return;
@@ -710,7 +728,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveIsDeclaration(
 {
     if (!m_selectedFiscalYearId)
         co_return std::nullopt;
-    const TypedNumber amount = readTypedNumber(m_validatedAmountText, true);
+    const TypedNumber amount = readTypedAmount(m_validatedAmountText);
     if (amount.invalid) {
         showToast(invalidNumberMessage(m_validatedAmountText), ToastType::error);
         co_return std::nullopt;
@@ -766,6 +784,7 @@ QCoro::Task<> TaxReturnsViewModel::unvalidateIsDeclaration()
     steps.successMessage = [](const EmptyResponse&) {
         return QStringLiteral("Validation annulée — l'écriture comptable a été retirée.");
     };
+    steps.toastBeforeReload = true;
     steps.reload = [this]() { return loadIsEstimate(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, path]() { return api().post<EmptyResponse>(path, EmptyResponse {}); };
     auto write = runWrite<EmptyResponse>(kUnvalidateIs, std::move(request), steps);

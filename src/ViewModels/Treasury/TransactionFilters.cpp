@@ -11,14 +11,7 @@ namespace vermix::treasury {
 
 QString trimmedSearch(const QString& searchText)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = searchText.size();
-    while (start < end && blank(searchText.at(start)))
-        ++start;
-    while (end > start && blank(searchText.at(end - 1)))
-        --end;
-    return searchText.mid(start, end - start);
+    return trimSpacesAndTabs(searchText);
 }
 
 std::optional<double> readBound(const QString& boundText)

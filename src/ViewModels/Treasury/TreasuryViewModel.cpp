@@ -106,10 +106,12 @@ void TreasuryViewModel::setSelectedAccount(std::optional<BridgeAccountDto> accou
 QCoro::Task<> TreasuryViewModel::reloadForAccount()
 {
     QPointer<TreasuryViewModel> self(this);
+    // Side by side: neither read needs the other.
+    auto anomalies = loadAnomalies();
     co_await loadGroupedTransactions();
     if (!self)
         co_return;
-    co_await loadAnomalies();
+    co_await std::move(anomalies);
 }
 
 void TreasuryViewModel::setSelectedFiscalYear(std::optional<FiscalYearOption> year)
@@ -174,13 +176,14 @@ QCoro::Task<> TreasuryViewModel::load()
     }
     notify();
 
-    co_await loadFiscalYears();
+    // The years, the accounts and the figures are read side by side; the
+    // accounts are taken once the years are, since selecting an account reads
+    // its transactions for the selected year.
+    auto extras = loadDashboardExtras();
+    co_await loadAccounts(loadFiscalYears());
     if (!self)
         co_return;
-    co_await loadAccounts();
-    if (!self)
-        co_return;
-    co_await loadDashboardExtras();
+    co_await std::move(extras);
     if (!self)
         co_return;
     m_isBusy = false;
@@ -206,22 +209,33 @@ QCoro::Task<> TreasuryViewModel::loadFiscalYears()
     m_suppressReload = false;
 }
 
-QCoro::Task<> TreasuryViewModel::loadAccounts()
+QCoro::Task<> TreasuryViewModel::loadAccounts(std::optional<QCoro::Task<>> before)
 {
     QPointer<TreasuryViewModel> self(this);
     const auto token = loads().begin(kAccountsLoad);
-    auto accounts = co_await attempt(api().get<std::optional<TreasuryAccountsDto>>(kAccountsPath));
+    auto read = attempt(api().get<std::optional<TreasuryAccountsDto>>(kAccountsPath));
+    if (before) {
+        co_await std::move(*before);
+        if (!self)
+            co_return;
+    }
+    auto accounts = co_await std::move(read);
     if (!self || !loads().isCurrent(token, kAccountsLoad))
         co_return;
     if (!accounts.ok() || !*accounts.value)
         co_return;
-    m_accounts = std::move((*accounts.value)->accounts).value_or(std::vector<BridgeAccountDto> {});
+    applyAccounts(std::move((*accounts.value)->accounts).value_or(std::vector<BridgeAccountDto> {}));
+}
+
+void TreasuryViewModel::applyAccounts(std::vector<BridgeAccountDto> accounts)
+{
+    m_accounts = std::move(accounts);
     ++m_accountsRevision;
     notify();
     if (!m_selectedAccount) {
         if (!m_accounts.empty())
             setSelectedAccount(m_accounts.front());
-        co_return;
+        return;
     }
     // The selected account takes its fresh copy (same id: nothing reloads), so
     // its balance and threshold are the ones just read.
@@ -625,7 +639,7 @@ QCoro::Task<> TreasuryViewModel::sync()
 TreasuryViewModel::ThresholdEntry TreasuryViewModel::readThreshold(const QString& text)
 {
     ThresholdEntry entry;
-    const TypedNumber typed = readTypedNumber(text, true);
+    const TypedNumber typed = readTypedAmount(text);
     if (typed.invalid) {
         entry.error = invalidNumberMessage(text);
         showToast(*entry.error, ToastType::error);

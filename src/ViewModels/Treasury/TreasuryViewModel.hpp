@@ -203,7 +203,8 @@ public:
     // --- Reads ----------------------------------------------------------------------
     QCoro::Task<> load();
     QCoro::Task<> loadFiscalYears();
-    QCoro::Task<> loadAccounts();
+    // Takes the accounts read once `before` (started first) has ended.
+    QCoro::Task<> loadAccounts(std::optional<QCoro::Task<>> before = std::nullopt);
     QCoro::Task<> loadDashboardExtras();
     QCoro::Task<> loadGroupedTransactions();
     QCoro::Task<> loadAnomalies();
@@ -217,6 +218,8 @@ public:
     // Puts a decoded month-grouped answer in place as a successful load does
     // (its booked ids aside); the benchmark feeds bytes through it.
     void applyGroupedTransactions(TreasuryGroupedDto grouped, std::optional<std::string> accountCurrency);
+    // Puts a list of accounts in place as a successful load does.
+    void applyAccounts(std::vector<BridgeAccountDto> accounts);
 
 private:
     enum LoadKind { kGroupedLoad, kBookedIdsLoad, kAnomaliesLoad, kAccountsLoad, kFiscalYearsLoad, kExtrasLoad };

@@ -1,5 +1,7 @@
 #include "Views/Accounting/LedgerTab.hpp"
 
+#include "Views/DesignSystem/SheetFrame.hpp"
+
 #include "Views/Accounting/LedgerListView.hpp"
 #include "Views/Accounting/ListHeightFitter.hpp"
 #include "Views/Accounting/MergeAccountSheet.hpp"
@@ -210,6 +212,7 @@ void LedgerTab::syncMergeSheet()
         auto* dialog = new QDialog(window());
         dialog->setWindowTitle(QStringLiteral("Fusionner un compte en double"));
         dialog->setWindowModality(Qt::WindowModal);
+        sheetframe::keepPlaced(*dialog);
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -6,6 +6,7 @@
 #include "Views/Billing/CustomersTab.hpp"
 #include "Views/Billing/DashboardTab.hpp"
 #include "Views/Billing/EditInvoiceSheet.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Billing/ImportReviewSheet.hpp"
 #include "Views/Billing/ScheduleTab.hpp"
 #include "ViewModels/Billing/PastInvoiceImportViewModel.hpp"
@@ -78,14 +79,12 @@ BillingView::BillingView(BillingViewModel& vm, QWidget* parent)
     m_tabs = new QStackedWidget;
     m_quotes = new QuotesTab(vm);
     m_invoices = new InvoicesTab(vm);
-    m_unbuiltTab = new QWidget;
     m_schedule = new ScheduleTab(vm);
     m_dashboard = new DashboardTab(vm);
     m_tabs->addWidget(m_quotes);
     m_tabs->addWidget(m_invoices);
     m_customers = new CustomersTab(vm);
     m_tabs->addWidget(m_customers);
-    m_tabs->addWidget(m_unbuiltTab);
     m_tabs->addWidget(m_schedule);
     m_tabs->addWidget(m_dashboard);
     column->addWidget(m_tabs, 1);
@@ -171,9 +170,6 @@ void BillingView::refresh()
         m_dashboard->refresh();
         m_tabs->setCurrentWidget(m_dashboard);
         break;
-    default:
-        m_tabs->setCurrentWidget(m_unbuiltTab);
-        break;
     }
     syncSheet();
 }
@@ -255,6 +251,7 @@ void BillingView::syncSheet()
     auto* dialog = new QDialog(window());
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
+    sheetframe::keepPlaced(*dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

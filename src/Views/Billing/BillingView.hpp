@@ -75,7 +75,6 @@ private:
     QWidget* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
     QStackedWidget* m_tabs = nullptr;
-    QWidget* m_unbuiltTab = nullptr;
     QuotesTab* m_quotes = nullptr;
     InvoicesTab* m_invoices = nullptr;
     CustomersTab* m_customers = nullptr;

@@ -15,7 +15,7 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     , m_vm(&vm)
     , m_quote(std::move(quote))
 {
-    setFixedWidth(400);
+    setMinimumWidth(400); // wider when its texts need it
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);

@@ -1,7 +1,5 @@
 #include "Views/Billing/CustomersTab.hpp"
 
-#include "Views/Support/RowClicks.hpp"
-
 #include "Models/NumberText.hpp"
 #include "ViewModels/Billing/CustomersViewModel.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
@@ -13,9 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -45,6 +40,7 @@ int line1Height()
                      int(std::ceil(badgeSize(QStringLiteral("Ag"), kChipPadH, kChipPadV).height()))});
 }
 int line2Height() { return QFontMetrics(detailFont()).height(); }
+int cardHeight() { return 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height(); }
 
 QRect cardRect(const QRect& row)
 {
@@ -71,6 +67,8 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const
         return {};
     const BillingCustomerDto& c = customer(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(c.id);
     case Qt::DisplayRole:
         return CustomerRowDelegate::nameText(c);
     case Qt::AccessibleTextRole: {
@@ -169,8 +167,36 @@ QRect CustomerRowDelegate::actionRect(const QRect& row, const BillingCustomerDto
 
 QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int height = 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height();
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, height);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, cardHeight());
+}
+
+CustomerRowDelegate::CustomerRowDelegate(const CustomerListModel& model, QObject* parent)
+    : GlassRowDelegate(cardHeight(), 14, 0, parent)
+    , m_model(model)
+{
+}
+
+std::vector<RowButton> CustomerRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const BillingCustomerDto& customer = m_model.customer(index.row());
+    return {{QStringLiteral("edit"), actionRect(rect, customer, CustomerAction::edit), QStringLiteral("Modifier")},
+            {QStringLiteral("delete"), actionRect(rect, customer, CustomerAction::remove), QStringLiteral("Supprimer")}};
+}
+
+std::vector<RowAction> CustomerRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const QString name = nameText(m_model.customer(index.row()));
+    return {{QStringLiteral("edit"), QStringLiteral("Modifier le client ") + name},
+            {QStringLiteral("delete"), QStringLiteral("Supprimer le client ") + name}};
+}
+
+QString CustomerRowDelegate::deleteActionId(const QModelIndex&) const
+{
+    return QStringLiteral("delete");
 }
 
 void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -242,25 +268,6 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index)
-{
-    auto* customers = qobject_cast<CustomerListModel*>(model);
-    if (!customers || event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const std::optional<QPoint> at = leftButtonReleaseAt(event);
-    if (!at)
-        return false;
-    const BillingCustomerDto& customer = customers->customer(index.row());
-    for (const CustomerAction action : {CustomerAction::edit, CustomerAction::remove}) {
-        if (actionRect(option.rect, customer, action).contains(*at)) {
-            emit actionTriggered(index.row(), action);
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- Tab -------------------------------------------------------------------------------------------------
 
 CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
@@ -312,10 +319,9 @@ CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
     column->addWidget(m_empty);
 
     m_model = new CustomerListModel(this);
-    m_list = new QListView;
+    auto* delegate = new CustomerRowDelegate(*m_model);
+    m_list = new GlassRowList(delegate);
     m_list->setModel(m_model);
-    auto* delegate = new CustomerRowDelegate(m_list);
-    m_list->setItemDelegate(delegate);
     setUpRowList(*m_list, QStringLiteral("Liste des clients"));
     // A row must be current to be dragged; the delegate draws no selection.
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -333,8 +339,9 @@ CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->customersVm().repairCustomerAccounts();
     });
-    connect(delegate, &CustomerRowDelegate::actionTriggered, this, &CustomersTab::trigger);
-    connect(m_list, &QListView::customContextMenuRequested, this, &CustomersTab::showRowMenu);
+    connect(delegate, &GlassRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& id, const QPoint&) {
+        trigger(index.row(), id == QLatin1String("delete") ? CustomerAction::remove : CustomerAction::edit);
+    });
     refresh();
 }
 
@@ -401,23 +408,6 @@ QRect CustomersTab::actionRect(int row, CustomerAction action) const
 {
     const QRect rowRect = m_list->visualRect(m_model->index(row));
     return CustomerRowDelegate::actionRect(rowRect, m_model->customer(row), action);
-}
-
-void CustomersTab::showRowMenu(const QPoint& viewportPos)
-{
-    // The keyboard's way to the row actions: the menu key on the current row.
-    QModelIndex index = m_list->indexAt(viewportPos);
-    if (!index.isValid())
-        index = m_list->currentIndex();
-    if (!index.isValid())
-        return;
-    const int row = index.row();
-    QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Modifier")), &QAction::triggered, this,
-            [this, row] { trigger(row, CustomerAction::edit); });
-    connect(menu.addAction(QStringLiteral("Supprimer")), &QAction::triggered, this,
-            [this, row] { trigger(row, CustomerAction::remove); });
-    menu.exec(m_list->viewport()->mapToGlobal(viewportPos));
 }
 
 } // namespace vermix

@@ -7,6 +7,7 @@
 // the deletion; the row's context menu (menu key) offers both to the keyboard.
 // Rows are dragged onto the bar's chips as this application's customer data.
 
+#include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RecordListModel.hpp"
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
@@ -17,7 +18,6 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QToolButton;
 
 namespace vermix {
@@ -45,11 +45,12 @@ public:
     Qt::DropActions supportedDragActions() const override;
 };
 
-class CustomerRowDelegate : public QStyledItemDelegate {
+// Button ids: "edit", "delete".
+class CustomerRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CustomerRowDelegate(const CustomerListModel& model, QObject* parent = nullptr);
 
     // Texts of a row, as shown.
     static QString nameText(const BillingCustomerDto& customer);
@@ -65,11 +66,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString deleteActionId(const QModelIndex& index) const override;
 
-signals:
-    void actionTriggered(int row, CustomerAction action);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole card
+
+private:
+    const CustomerListModel& m_model;
 };
 
 class CustomersTab : public QWidget {
@@ -89,7 +94,7 @@ public:
     BusinessLineFilterBar* filterBar() const { return m_bar; }
     QLabel* tipLabel() const { return m_tip; }
     EmptyStateView* emptyState() const { return m_empty; }
-    QListView* list() const { return m_list; }
+    GlassRowList* list() const { return m_list; }
     CustomerListModel* model() const { return m_model; }
     // The confirmation of a deletion while it is shown.
     QMessageBox* deleteConfirmation() const { return m_confirm; }
@@ -97,7 +102,6 @@ public:
     QRect actionRect(int row, CustomerAction action) const;
 
 private:
-    void showRowMenu(const QPoint& viewportPos);
     void confirmDelete(const BillingCustomerDto& customer);
 
     QPointer<BillingViewModel> m_vm;
@@ -108,7 +112,7 @@ private:
     BusinessLineFilterBar* m_bar = nullptr;
     QLabel* m_tip = nullptr;
     EmptyStateView* m_empty = nullptr;
-    QListView* m_list = nullptr;
+    GlassRowList* m_list = nullptr;
     CustomerListModel* m_model = nullptr;
     QPointer<QMessageBox> m_confirm;
     std::uint64_t m_shownRevision = std::uint64_t(-1);

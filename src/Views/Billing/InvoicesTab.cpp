@@ -1,7 +1,5 @@
 #include "Views/Billing/InvoicesTab.hpp"
 
-#include "Views/Support/RowClicks.hpp"
-
 #include "Models/NumberText.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/ListTabParts.hpp"
@@ -12,9 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -41,6 +37,8 @@ int line1Height()
 }
 int line2Height() { return QFontMetrics(captionBold()).height(); }
 int line3Height() { return std::max(QFontMetrics(actionFont()).height() + 4, kTrashSide + 6); }
+
+int cardHeight() { return 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height() + kLineGap + line3Height(); }
 
 QRect cardRect(const QRect& row)
 {
@@ -81,6 +79,8 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
         return {};
     const SalesInvoiceDto& i = invoice(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(i.id);
     case Qt::DisplayRole:
         return headline(i);
     case Qt::AccessibleTextRole:
@@ -94,10 +94,95 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
 
 // ---- Delegate ---------------------------------------------------------------------------------------------
 
-InvoiceRowDelegate::InvoiceRowDelegate(BillingViewModel& vm, QObject* parent)
-    : QStyledItemDelegate(parent)
+InvoiceRowDelegate::InvoiceRowDelegate(BillingViewModel& vm, const InvoiceListModel& model, QObject* parent)
+    : GlassRowDelegate(cardHeight(), 14, 0, parent)
     , m_vm(&vm)
+    , m_model(model)
 {
+}
+
+QString InvoiceRowDelegate::actionId(InvoiceAction action)
+{
+    switch (action) {
+    case InvoiceAction::paymentMenu:
+        return QStringLiteral("payment");
+    case InvoiceAction::post:
+        return QStringLiteral("post");
+    case InvoiceAction::edit:
+        return QStringLiteral("edit");
+    case InvoiceAction::pdf:
+        return QStringLiteral("pdf");
+    case InvoiceAction::remove:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+std::optional<InvoiceAction> InvoiceRowDelegate::actionOf(const QString& id)
+{
+    for (const InvoiceAction action :
+         {InvoiceAction::paymentMenu, InvoiceAction::post, InvoiceAction::edit, InvoiceAction::pdf, InvoiceAction::remove})
+        if (actionId(action) == id)
+            return action;
+    return std::nullopt;
+}
+
+std::vector<RowButton> InvoiceRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const SalesInvoiceDto& invoice = m_model.invoice(index.row());
+    const bool posting = isPosting(invoice.id);
+    std::vector<RowButton> out;
+    for (const auto& [action, box] : actionRects(rect, invoice, posting)) {
+        if (action == InvoiceAction::post && posting)
+            continue; // "…" while posting: the button does not react
+        out.push_back({actionId(action), box,
+                       action == InvoiceAction::remove        ? actionLabel(action, invoice, posting)
+                           : action == InvoiceAction::paymentMenu ? QStringLiteral("Statut de paiement")
+                                                                  : QString()});
+    }
+    return out;
+}
+
+std::vector<RowAction> InvoiceRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const SalesInvoiceDto& invoice = m_model.invoice(index.row());
+    const QString which = QStringLiteral("la facture ") + qstr(invoice.invoiceNumber);
+    std::vector<RowAction> out;
+    for (const InvoiceAction action : actionsFor(invoice)) {
+        switch (action) {
+        case InvoiceAction::paymentMenu:
+            out.push_back({actionId(action), QStringLiteral("Statut de paiement de ") + which + QStringLiteral("…")});
+            out.push_back({QStringLiteral("unpaid"), QStringLiteral("Marquer impayée ") + which});
+            out.push_back({QStringLiteral("partial"), QStringLiteral("Marquer partiellement payée ") + which});
+            out.push_back({QStringLiteral("paid"), QStringLiteral("Marquer payée ") + which});
+            break;
+        case InvoiceAction::post:
+            if (!isPosting(invoice.id))
+                out.push_back({actionId(action), QStringLiteral("Comptabiliser ") + which});
+            break;
+        case InvoiceAction::edit:
+            out.push_back({actionId(action), QStringLiteral("Modifier ") + which});
+            break;
+        case InvoiceAction::pdf:
+            out.push_back({actionId(action), QStringLiteral("Télécharger le PDF de ") + which});
+            break;
+        case InvoiceAction::remove:
+            out.push_back({actionId(action), QStringLiteral("Supprimer ") + which});
+            break;
+        }
+    }
+    return out;
+}
+
+QString InvoiceRowDelegate::deleteActionId(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount() || isPosted(m_model.invoice(index.row())))
+        return {};
+    return actionId(InvoiceAction::remove);
 }
 
 std::vector<InvoiceAction> InvoiceRowDelegate::actionsFor(const SalesInvoiceDto& invoice)
@@ -155,8 +240,7 @@ std::vector<std::pair<InvoiceAction, QRect>> InvoiceRowDelegate::actionRects(con
 
 QSize InvoiceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int height = 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height() + kLineGap + line3Height();
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, height);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, cardHeight());
 }
 
 void InvoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -237,28 +321,6 @@ void InvoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-bool InvoiceRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
-{
-    auto* invoices = qobject_cast<InvoiceListModel*>(model);
-    if (!invoices || event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const std::optional<QPoint> at = leftButtonReleaseAt(event);
-    if (!at)
-        return false;
-    const SalesInvoiceDto& invoice = invoices->invoice(index.row());
-    const bool posting = isPosting(invoice.id);
-    for (const auto& [action, rect] : actionRects(option.rect, invoice, posting)) {
-        if (!rect.contains(*at))
-            continue;
-        // "…" while posting: the button does not react.
-        if (!(action == InvoiceAction::post && posting))
-            emit actionTriggered(index.row(), action, rect);
-        return true;
-    }
-    return false;
-}
-
 // ---- Tab ----------------------------------------------------------------------------------------------------
 
 InvoicesTab::InvoicesTab(BillingViewModel& vm, QWidget* parent)
@@ -284,10 +346,9 @@ InvoicesTab::InvoicesTab(BillingViewModel& vm, QWidget* parent)
     column->addWidget(m_empty);
 
     m_model = new InvoiceListModel(this);
-    m_list = new QListView;
+    auto* delegate = new InvoiceRowDelegate(vm, *m_model);
+    m_list = new GlassRowList(delegate);
     m_list->setModel(m_model);
-    auto* delegate = new InvoiceRowDelegate(vm, m_list);
-    m_list->setItemDelegate(delegate);
     setUpRowList(*m_list, QStringLiteral("Liste des factures"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     column->addWidget(m_list, 1);
@@ -299,8 +360,17 @@ InvoicesTab::InvoicesTab(BillingViewModel& vm, QWidget* parent)
         m_vm->setFormInvoiceType(invoicekind::standard);
         m_vm->setActiveSheet(BillingSheetKind::invoiceForm());
     });
-    connect(delegate, &InvoiceRowDelegate::actionTriggered, this, &InvoicesTab::trigger);
-    connect(m_list, &QListView::customContextMenuRequested, this, &InvoicesTab::showRowMenu);
+    connect(delegate, &GlassRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& id, const QPoint&) {
+        const int row = index.row();
+        if (const auto action = InvoiceRowDelegate::actionOf(id)) {
+            trigger(row, *action);
+            return;
+        }
+        // A payment status chosen in the row's menu.
+        const bool status = id == QLatin1String("unpaid") || id == QLatin1String("partial") || id == QLatin1String("paid");
+        if (status && m_vm && row >= 0 && row < m_model->rowCount())
+            m_vm->updatePaymentStatus(m_model->invoice(row), id);
+    });
     refresh();
 }
 
@@ -375,33 +445,6 @@ QRect InvoicesTab::actionRect(int row, InvoiceAction action) const
         if (a == action)
             return rect;
     return {};
-}
-
-void InvoicesTab::showRowMenu(const QPoint& viewportPos)
-{
-    QModelIndex index = m_list->indexAt(viewportPos);
-    if (!index.isValid())
-        index = m_list->currentIndex();
-    if (!index.isValid() || !m_vm)
-        return;
-    const int row = index.row();
-    const SalesInvoiceDto& invoice = m_model->invoice(row);
-    const bool posting = m_vm->isPosting(invoice.id);
-    QMenu menu(this);
-    for (const InvoiceAction action : InvoiceRowDelegate::actionsFor(invoice)) {
-        if (action == InvoiceAction::paymentMenu) {
-            QMenu* payment = paymentMenu(row);
-            payment->setTitle(QStringLiteral("Statut de paiement : ") + billingui::paymentStatusLabel(invoice.paymentStatus));
-            payment->setAttribute(Qt::WA_DeleteOnClose, false);
-            payment->setParent(&menu, Qt::Popup);
-            menu.addMenu(payment);
-            continue;
-        }
-        QAction* item = menu.addAction(InvoiceRowDelegate::actionLabel(action, invoice, posting));
-        item->setEnabled(!(action == InvoiceAction::post && posting));
-        connect(item, &QAction::triggered, this, [this, row, action] { trigger(row, action); });
-    }
-    menu.exec(m_list->viewport()->mapToGlobal(viewportPos));
 }
 
 } // namespace vermix

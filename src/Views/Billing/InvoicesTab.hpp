@@ -4,18 +4,17 @@
 // one glass card per invoice drawn by a delegate over a list model. A card
 // shows its kind and imported badges, posting label, payment menu (posted
 // invoices), dates and amount, and the actions its state allows; a click on a
-// painted action, or the row's context menu for the keyboard, starts it.
+// painted action, or the keys of the list (Entrée, the menu key, Suppr), starts it.
 
+#include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RecordListModel.hpp"
 #include "ViewModels/Billing/BillingViewModel.hpp"
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QMenu;
 
 namespace vermix {
@@ -36,11 +35,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
-class InvoiceRowDelegate : public QStyledItemDelegate {
+// Button ids: "payment", "post", "edit", "pdf", "delete"; a posted invoice's
+// menu also offers the payment statuses "unpaid", "partial" and "paid".
+class InvoiceRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
-    explicit InvoiceRowDelegate(BillingViewModel& vm, QObject* parent = nullptr);
+    InvoiceRowDelegate(BillingViewModel& vm, const InvoiceListModel& model, QObject* parent = nullptr);
 
     // By status: a posted invoice offers its payment menu and "PDF"; any other
     // offers "Comptabiliser", "Modifier", "PDF" and the delete button.
@@ -48,19 +49,23 @@ public:
     static QString actionLabel(InvoiceAction action, const SalesInvoiceDto& invoice, bool posting);
     static std::vector<std::pair<InvoiceAction, QRect>> actionRects(const QRect& row, const SalesInvoiceDto& invoice,
                                                                     bool posting);
+    static QString actionId(InvoiceAction action);
+    static std::optional<InvoiceAction> actionOf(const QString& id);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString deleteActionId(const QModelIndex& index) const override;
 
-signals:
-    void actionTriggered(int row, InvoiceAction action, QRect where);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole card
 
 private:
     bool isPosting(std::int64_t id) const { return m_vm && m_vm->isPosting(id); }
 
     QPointer<BillingViewModel> m_vm;
+    const InvoiceListModel& m_model;
 };
 
 class InvoicesTab : public QWidget {
@@ -79,19 +84,17 @@ public:
     QLabel* countLabel() const { return m_count; }
     GlassPrimaryButton* newInvoiceButton() const { return m_new; }
     EmptyStateView* emptyState() const { return m_empty; }
-    QListView* list() const { return m_list; }
+    GlassRowList* list() const { return m_list; }
     InvoiceListModel* model() const { return m_model; }
     QRect actionRect(int row, InvoiceAction action) const;
 
 private:
-    void showRowMenu(const QPoint& viewportPos);
-
     QPointer<BillingViewModel> m_vm;
     ImportDropZone* m_dropZone = nullptr;
     QLabel* m_count = nullptr;
     GlassPrimaryButton* m_new = nullptr;
     EmptyStateView* m_empty = nullptr;
-    QListView* m_list = nullptr;
+    GlassRowList* m_list = nullptr;
     InvoiceListModel* m_model = nullptr;
     std::uint64_t m_shownRevision = std::uint64_t(-1);
 };

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,6 +31,35 @@ LineEditorRows::LineEditorRows(BillingViewModel& vm, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+
+    // The columns' titles: the placeholders go once a field is filled.
+    m_header = new QWidget;
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    const auto title = [header](const QString& text, const QString& meaning, int width) {
+        QLabel* label = theme::makeLabel(text, theme::font(theme::TextStyle::Caption2, QFont::Bold), theme::black(0.5));
+        label->setToolTip(meaning);
+        label->setAccessibleName(meaning);
+        if (width > 0)
+            label->setFixedWidth(width);
+        header->addWidget(label, width > 0 ? 0 : 1);
+    };
+    title(QStringLiteral("Description"), QStringLiteral("Description"), 0);
+    title(QStringLiteral("Qté"), QStringLiteral("Quantité"), 50);
+    title(QStringLiteral("PU HT"), QStringLiteral("Prix unitaire HT"), 70);
+    title(QStringLiteral("TVA%"), QStringLiteral("Taux de TVA"), 50);
+    // The room of a row's remove button, kept empty.
+    auto* room = new QToolButton;
+    room->setAutoRaise(true);
+    room->setIcon(icon(QStringLiteral("minus.circle"), theme::black(0.5), 14));
+    QSizePolicy keep = room->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    room->setSizePolicy(keep);
+    header->addWidget(room);
+    room->hide();
+    column->addWidget(m_header);
+
     auto* rows = new QWidget;
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +148,7 @@ void LineEditorRows::refresh()
         setIfDifferent(row.unitPrice, m_vm->lineField(row.lineId, Field::unitPriceHt));
         setIfDifferent(row.vatRate, m_vm->lineField(row.lineId, Field::vatRate));
     }
+    m_header->setVisible(!m_rows.empty());
 }
 
 } // namespace vermix

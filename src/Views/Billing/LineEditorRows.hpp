@@ -40,6 +40,7 @@ private:
     void rebuild();
 
     QPointer<BillingViewModel> m_vm;
+    QWidget* m_header = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QPushButton* m_add = nullptr;
     std::vector<Row> m_rows;

@@ -4,7 +4,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
-#include <QListView>
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 namespace vermix::billingui {
 
@@ -18,17 +18,11 @@ GlassPrimaryButton* newItemButton(const QString& label, const QString& symbol)
     return button;
 }
 
-void setUpRowList(QListView& list, const QString& accessibleName)
+void setUpRowList(GlassRowList& list, const QString& accessibleName)
 {
-    list.setFrameShape(QFrame::NoFrame);
-    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setScrollsItself(true);
     styleSlimScrollBars(&list, 6);
-    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list.setUniformItemSizes(true);
-    list.setContextMenuPolicy(Qt::CustomContextMenu);
     list.setAccessibleName(accessibleName);
-    list.viewport()->setAutoFillBackground(false);
-    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
 } // namespace vermix::billingui

@@ -5,20 +5,19 @@
 
 #include <QString>
 
-class QListView;
-
 namespace vermix {
 
 class GlassPrimaryButton;
+class GlassRowList;
 
 namespace billingui {
 
 // The header's primary button: `label` after a white `symbol`, named after its label.
 GlassPrimaryButton* newItemButton(const QString& label, const QString& symbol);
 
-// A frameless, transparent list of rows of one height: per-pixel scrolling,
-// slim bars, no horizontal bar, row menus on request.
-void setUpRowList(QListView& list, const QString& accessibleName);
+// A list of rows of one height that scrolls itself: per-pixel scrolling,
+// slim bars, no horizontal bar; its row menus are the list's own.
+void setUpRowList(GlassRowList& list, const QString& accessibleName);
 
 } // namespace billingui
 } // namespace vermix

@@ -1,7 +1,5 @@
 #include "Views/Billing/QuotesTab.hpp"
 
-#include "Views/Support/RowClicks.hpp"
-
 #include "Models/NumberText.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/ListTabParts.hpp"
@@ -10,9 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -38,6 +33,8 @@ int line1Height()
 }
 int line2Height() { return QFontMetrics(captionBold()).height(); }
 int line3Height() { return std::max(QFontMetrics(actionFont()).height() + 4, kTrashSide + 6); }
+
+int cardHeight() { return 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height() + kLineGap + line3Height(); }
 
 QRect cardRect(const QRect& row)
 {
@@ -67,6 +64,8 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const
         return {};
     const QuoteDto& q = quote(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(q.id);
     case Qt::DisplayRole:
         return headline(q);
     case Qt::AccessibleTextRole:
@@ -78,6 +77,76 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const
 }
 
 // ---- Delegate ---------------------------------------------------------------------------------------------
+
+QuoteRowDelegate::QuoteRowDelegate(const QuoteListModel& model, QObject* parent)
+    : GlassRowDelegate(cardHeight(), 14, 0, parent)
+    , m_model(model)
+{
+}
+
+QString QuoteRowDelegate::actionId(QuoteAction action)
+{
+    switch (action) {
+    case QuoteAction::send:
+        return QStringLiteral("send");
+    case QuoteAction::pdf:
+        return QStringLiteral("pdf");
+    case QuoteAction::convert:
+        return QStringLiteral("convert");
+    case QuoteAction::remove:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+std::optional<QuoteAction> QuoteRowDelegate::actionOf(const QString& id)
+{
+    for (const QuoteAction action : {QuoteAction::send, QuoteAction::pdf, QuoteAction::convert, QuoteAction::remove})
+        if (actionId(action) == id)
+            return action;
+    return std::nullopt;
+}
+
+std::vector<RowButton> QuoteRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    std::vector<RowButton> out;
+    for (const auto& [action, box] : actionRects(rect, m_model.quote(index.row())))
+        out.push_back({actionId(action), box, action == QuoteAction::remove ? actionLabel(action) : QString()});
+    return out;
+}
+
+std::vector<RowAction> QuoteRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const QuoteDto& quote = m_model.quote(index.row());
+    const QString which = QStringLiteral("le devis ") + qstr(quote.quoteNumber);
+    std::vector<RowAction> out;
+    for (const QuoteAction action : actionsFor(quote)) {
+        switch (action) {
+        case QuoteAction::send:
+            out.push_back({actionId(action), QStringLiteral("Envoyer ") + which + QStringLiteral(" ou copier son lien")});
+            break;
+        case QuoteAction::pdf:
+            out.push_back({actionId(action), QStringLiteral("Télécharger le PDF du devis ") + qstr(quote.quoteNumber)});
+            break;
+        case QuoteAction::convert:
+            out.push_back({actionId(action), QStringLiteral("Convertir ") + which + QStringLiteral(" en facture")});
+            break;
+        case QuoteAction::remove:
+            out.push_back({actionId(action), QStringLiteral("Supprimer ") + which});
+            break;
+        }
+    }
+    return out;
+}
+
+QString QuoteRowDelegate::deleteActionId(const QModelIndex&) const
+{
+    return actionId(QuoteAction::remove);
+}
 
 std::vector<QuoteAction> QuoteRowDelegate::actionsFor(const QuoteDto& quote)
 {
@@ -124,8 +193,7 @@ std::vector<std::pair<QuoteAction, QRect>> QuoteRowDelegate::actionRects(const Q
 
 QSize QuoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int height = 2 * kRowMargin + 2 * kPad + line1Height() + kLineGap + line2Height() + kLineGap + line3Height();
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, height);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, cardHeight());
 }
 
 void QuoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -185,24 +253,6 @@ void QuoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-bool QuoteRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    auto* quotes = qobject_cast<QuoteListModel*>(model);
-    if (!quotes || event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const std::optional<QPoint> at = leftButtonReleaseAt(event);
-    if (!at)
-        return false;
-    for (const auto& [action, rect] : actionRects(option.rect, quotes->quote(index.row()))) {
-        if (rect.contains(*at)) {
-            emit actionTriggered(index.row(), action);
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- Tab ----------------------------------------------------------------------------------------------------
 
 QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
@@ -225,10 +275,9 @@ QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
     column->addWidget(m_empty);
 
     m_model = new QuoteListModel(this);
-    m_list = new QListView;
+    auto* delegate = new QuoteRowDelegate(*m_model);
+    m_list = new GlassRowList(delegate);
     m_list->setModel(m_model);
-    auto* delegate = new QuoteRowDelegate(m_list);
-    m_list->setItemDelegate(delegate);
     setUpRowList(*m_list, QStringLiteral("Liste des devis"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
@@ -240,8 +289,10 @@ QuotesTab::QuotesTab(BillingViewModel& vm, QWidget* parent)
         m_vm->resetForm();
         m_vm->setActiveSheet(BillingSheetKind::quoteForm());
     });
-    connect(delegate, &QuoteRowDelegate::actionTriggered, this, &QuotesTab::trigger);
-    connect(m_list, &QListView::customContextMenuRequested, this, &QuotesTab::showRowMenu);
+    connect(delegate, &GlassRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& id, const QPoint&) {
+        if (const auto action = QuoteRowDelegate::actionOf(id))
+            trigger(index.row(), *action);
+    });
     refresh();
 }
 
@@ -286,23 +337,6 @@ QRect QuotesTab::actionRect(int row, QuoteAction action) const
         if (a == action)
             return rect;
     return {};
-}
-
-void QuotesTab::showRowMenu(const QPoint& viewportPos)
-{
-    // The keyboard's way to the row actions: the menu key on the current row.
-    QModelIndex index = m_list->indexAt(viewportPos);
-    if (!index.isValid())
-        index = m_list->currentIndex();
-    if (!index.isValid())
-        return;
-    const int row = index.row();
-    QMenu menu(this);
-    for (const QuoteAction action : QuoteRowDelegate::actionsFor(m_model->quote(row))) {
-        QAction* item = menu.addAction(QuoteRowDelegate::actionLabel(action));
-        connect(item, &QAction::triggered, this, [this, row, action] { trigger(row, action); });
-    }
-    menu.exec(m_list->viewport()->mapToGlobal(viewportPos));
 }
 
 } // namespace vermix

@@ -409,8 +409,23 @@ double BackdropPace::speed()
 
 bool BackdropPace::isResting()
 {
+    if (m_held)
+        return true;
     const double w = wall();
     return w >= m_riseStart + kSpeedUpSeconds && w >= m_lastInput + kRestAfterSeconds + kSlowDownSeconds;
+}
+
+bool BackdropPace::isBusy()
+{
+    return wall() - m_lastInput < kBusySeconds;
+}
+
+void BackdropPace::holdStill(bool held)
+{
+    const bool wasResting = isResting();
+    m_held = held;
+    if (wasResting && !isResting())
+        emit wokeUp();
 }
 
 void BackdropPace::noteActivity()
@@ -461,8 +476,7 @@ GlassBackground::GlassBackground(double intensity, QWidget* parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(frameIntervalFor(60.0));
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        const QScreen* s = screen();
-        const int interval = frameIntervalFor(s ? s->refreshRate() : 60.0);
+        const int interval = currentFrameInterval();
         if (interval != m_timer.interval())
             m_timer.setInterval(interval);
         m_frameTime = clockTime();
@@ -486,6 +500,13 @@ int GlassBackground::frameIntervalFor(qreal refreshRate)
     const qreal refresh = refreshRate > 1.0 ? refreshRate : 60.0;
     const qreal divisor = std::max(1.0, std::ceil(refresh / kMaxBackdropFps - 1e-6));
     return int(std::lround(1000.0 * divisor / refresh));
+}
+
+int GlassBackground::currentFrameInterval() const
+{
+    const QScreen* s = screen();
+    const int interval = frameIntervalFor(s ? s->refreshRate() : 60.0);
+    return BackdropPace::instance().isBusy() ? std::max(interval, kBusyFrameIntervalMs) : interval;
 }
 
 double GlassBackground::clockTime() const
@@ -587,8 +608,7 @@ void GlassBackground::updateAnimation()
     if (run == m_timer.isActive())
         return;
     if (run) {
-        const QScreen* s = screen();
-        m_timer.setInterval(frameIntervalFor(s ? s->refreshRate() : 60.0));
+        m_timer.setInterval(currentFrameInterval());
         m_frameTime = clockTime();
         m_timer.start();
         update();

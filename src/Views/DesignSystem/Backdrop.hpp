@@ -74,7 +74,10 @@ private:
     std::vector<qint16> m_delta;    // 2 × (lower − upper)
 };
 
-// The pace of every backdrop's motion. The discs move while the user works in the window; after
+// The pace of every backdrop's motion. The discs move while the user works in the window; while
+// input keeps coming (the last one under kBusySeconds ago) a backdrop draws a frame only every
+// GlassBackground::kBusyFrameIntervalMs: the discs, too soft for a few points of motion between two
+// frames to show, then cost the window a few repaints a second instead of twenty. After
 // kRestAfterSeconds without input they slow down to a standstill (each frame redraws the whole
 // window, a steady load on a core for a screen nobody touches), and the next input (a key, the
 // mouse, the wheel, a touch) or a backdrop newly shown sets them moving again, easing back to
@@ -87,6 +90,7 @@ public:
     static constexpr double kRestAfterSeconds = 10.0;
     static constexpr double kSlowDownSeconds = 2.0;
     static constexpr double kSpeedUpSeconds = 0.6;
+    static constexpr double kBusySeconds = 1.0;
 
     // The one pace of the application (created with the first backdrop).
     static BackdropPace& instance();
@@ -100,6 +104,12 @@ public:
 
     // Speed of the motion at this moment, 0 to 1.
     double speed();
+
+    // Whether input came less than kBusySeconds ago.
+    bool isBusy();
+
+    // For benchmarks: holds the motion at rest whatever the input (false lets it move again).
+    void holdStill(bool held);
 
     // Counts as input: the motion goes on, or wakes up.
     void noteActivity();
@@ -127,16 +137,20 @@ private:
     double m_lastInput = 0;     // wall time of the last input
     double m_riseStart = -1e18; // wall time the motion last woke up or sped up again
     double m_riseFrom = 1.0;    // its speed then
+    bool m_held = false;
 };
 
 // The animated backdrop behind the sign-in screen, the splash screen and the shell. It redraws
-// on a timer paced to the screen's refresh (at most 24 frames a second: 20 on a 60 Hz display),
-// only while it is visible, its window is not minimised and the motion is not resting (see
-// BackdropPace); each frame depends on the clock alone.
+// on a timer paced to the screen's refresh (at most 24 frames a second: 20 on a 60 Hz display;
+// one every kBusyFrameIntervalMs while input keeps coming), only while it is visible, its window
+// is not minimised and the motion is not resting (see BackdropPace); each frame depends on the
+// clock alone.
 class GlassBackground : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kBusyFrameIntervalMs = 250;
+
     explicit GlassBackground(QWidget* parent = nullptr);
     explicit GlassBackground(double intensity, QWidget* parent = nullptr);
     ~GlassBackground() override;
@@ -168,6 +182,7 @@ protected:
 private:
     void watchWindow();
     void updateAnimation();
+    int currentFrameInterval() const;
     double clockTime() const;
 
     double m_intensity = 1.0;

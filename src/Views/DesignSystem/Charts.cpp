@@ -7,7 +7,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
+#include <QStackedBarSeries>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vermix::charts {
 
@@ -27,8 +32,66 @@ void styleAxis(QAbstractAxis* axis, const QString& title)
 
 } // namespace
 
+AxisRange roundAxisRange(double low, double high)
+{
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return {0, 1, 2};
+    const double span = high - low;
+    if (span <= 0)
+        return {0, 1, 2};
+    if (high > 0)
+        high += span / 10;
+    if (low < 0)
+        low -= span / 10;
+    // About five intervals on a round step.
+    const double raw = (high - low) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude * 10;
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (magnitude * factor >= raw) {
+            step = magnitude * factor;
+            break;
+        }
+    step = std::max(step, 1.0);
+    AxisRange range;
+    range.min = std::floor(low / step) * step;
+    range.max = std::ceil(high / step) * step;
+    range.ticks = int(std::lround((range.max - range.min) / step)) + 1;
+    return range;
+}
+
+void applyRoundRange(QValueAxis* axis, double low, double high)
+{
+    const AxisRange range = roundAxisRange(low, high);
+    axis->setRange(range.min, range.max);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+void keepLabelsWhole(QChart* chart, QBarCategoryAxis* axis)
+{
+    axis->setTruncateLabels(false);
+    const auto fit = [chart, axis] {
+        const QStringList labels = axis->categories();
+        if (labels.isEmpty())
+            return;
+        const QFontMetrics metrics(axis->labelsFont());
+        int widest = 0;
+        for (const QString& label : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        const bool fits = chart->plotArea().width() / labels.size() >= widest + 6;
+        const int angle = fits ? 0 : -40;
+        if (axis->labelsAngle() != angle)
+            axis->setLabelsAngle(angle);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+    fit();
+}
+
 QChart* barChart(const QStringList& categories, const std::vector<double>& values, const QString& seriesName,
-                 const QString& xTitle, const QString& yTitle)
+                 const QString& xTitle, const QString& yTitle, std::optional<SignColours> bySign)
 {
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -38,30 +101,48 @@ QChart* barChart(const QStringList& categories, const std::vector<double>& value
     if (values.empty())
         return chart;
 
-    auto* set = new QBarSet(seriesName);
-    set->setColor(theme::accent());
-    set->setBorderColor(theme::accent());
+    const auto makeSet = [](const QString& name, const QColor& colour) {
+        auto* set = new QBarSet(name);
+        set->setColor(colour);
+        set->setBorderColor(colour);
+        return set;
+    };
+    // By sign: two stacked sets, each bar's value in the set of its sign and 0 in the other.
+    QBarSet* set = makeSet(seriesName, bySign ? bySign->positive : theme::accent());
+    QBarSet* negative = bySign ? makeSet(seriesName, bySign->negative) : nullptr;
     QStringList labels;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        *set << values[i];
+        const bool below = negative && values[i] < 0;
+        *set << (below ? 0.0 : values[i]);
+        if (negative)
+            *negative << (below ? values[i] : 0.0);
         QString label = i < std::size_t(categories.size()) ? categories[int(i)] : QString();
         while (labels.contains(label))
             label += kMark;
         labels << label;
     }
-    auto* series = new QBarSeries;
+    QAbstractBarSeries* series = negative ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                          : static_cast<QAbstractBarSeries*>(new QBarSeries);
     series->append(set);
+    if (negative)
+        series->append(negative);
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
     styleAxis(x, xTitle);
+    x->setTruncateLabels(false);
     auto* y = new QValueAxis;
     styleAxis(y, yTitle);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const AxisRange range = roundAxisRange(*low, *high);
+    y->setRange(range.min, range.max);
+    y->setTickCount(range.ticks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    keepLabelsWhole(chart, x);
     return chart;
 }
 
@@ -78,6 +159,29 @@ QStringList categories(const QChart* chart)
         }
     }
     return {};
+}
+
+std::vector<QColor> barColours(const QChart* chart)
+{
+    std::vector<QColor> out;
+    if (!chart)
+        return out;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(series);
+        if (!bars || bars->barSets().isEmpty())
+            continue;
+        const QList<QBarSet*> sets = bars->barSets();
+        for (int i = 0; i < sets.front()->count(); ++i) {
+            QBarSet* shown = sets.front();
+            for (QBarSet* candidate : sets)
+                if (candidate->at(i) != 0) {
+                    shown = candidate;
+                    break;
+                }
+            out.push_back(shown->color());
+        }
+    }
+    return out;
 }
 
 void styleChartView(QChartView* view)

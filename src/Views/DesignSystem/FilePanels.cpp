@@ -5,6 +5,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
@@ -45,6 +46,32 @@ QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog, QPointer<Q
     co_return files.front();
 }
 
+// The file type of a proposed name ("devis.pdf": "pdf"); none without one.
+QString typeSuffix(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1).toLower();
+}
+
+QString typeFilter(const QString& suffix)
+{
+    if (suffix == QLatin1String("pdf"))
+        return QStringLiteral("Documents PDF (*.pdf)");
+    if (suffix == QLatin1String("csv"))
+        return QStringLiteral("Fichiers CSV (*.csv)");
+    return QStringLiteral("Fichiers ") + suffix.toUpper() + QStringLiteral(" (*.") + suffix + QLatin1Char(')');
+}
+
+// A name typed without a type gets the proposed one: "devis" saves as "devis.pdf".
+std::optional<QString> withSuffix(std::optional<QString> path, const QString& suffix)
+{
+    if (path && !suffix.isEmpty() && typeSuffix(QFileInfo(*path).fileName()).isEmpty())
+        *path += QLatin1Char('.') + suffix;
+    return path;
+}
+
 } // namespace
 
 QStringList droppedLocalFiles(const QMimeData* mime)
@@ -66,8 +93,9 @@ void SavePanel::setChooserForTesting(Chooser chooser)
 QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, QString suggestedName)
 {
     const QString name = safeFileName(suggestedName, QStringLiteral("document"));
+    const QString suffix = typeSuffix(name);
     if (saveChooser())
-        co_return saveChooser()(name);
+        co_return withSuffix(saveChooser()(name), suffix);
 
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
@@ -77,8 +105,13 @@ QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, 
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(folder);
+    if (!suffix.isEmpty()) {
+        dialog->setNameFilters({typeFilter(suffix), QStringLiteral("Tous les fichiers (*)")});
+        dialog->setDefaultSuffix(suffix);
+    }
     dialog->selectFile(name);
-    co_return co_await run(dialog, parent);
+    std::optional<QString> chosen = co_await run(dialog, parent);
+    co_return withSuffix(std::move(chosen), suffix);
 }
 
 void OpenPanel::setChooserForTesting(Chooser chooser)

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace vermix {
 
 GlassRowDelegate::GlassRowDelegate(int rowHeight, qreal cornerRadius, int gap, QObject* parent)
@@ -61,6 +63,14 @@ std::vector<RowAction> GlassRowDelegate::rowActions(const QModelIndex& index) co
 QString GlassRowDelegate::deleteActionId(const QModelIndex&) const
 {
     return {};
+}
+
+QString GlassRowDelegate::mainActionId(const QModelIndex& index) const
+{
+    const std::vector<RowAction> actions = rowActions(index);
+    if (actions.empty() || actions.front().id == deleteActionId(index))
+        return {};
+    return actions.front().id;
 }
 
 bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -127,8 +137,19 @@ void GlassRowList::setModel(QAbstractItemModel* model)
     updateGeometry();
 }
 
+void GlassRowList::setScrollsItself(bool scrolls)
+{
+    m_scrollsItself = scrolls;
+    setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSizePolicy(QSizePolicy::Expanding, scrolls ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 QSize GlassRowList::sizeHint() const
 {
+    if (m_scrollsItself)
+        return QListView::sizeHint();
     const int rows = model() ? model()->rowCount() : 0;
     QStyleOptionViewItem option;
     const int height = m_delegate->sizeHint(option, QModelIndex()).height();
@@ -137,6 +158,8 @@ QSize GlassRowList::sizeHint() const
 
 QSize GlassRowList::minimumSizeHint() const
 {
+    if (m_scrollsItself)
+        return QListView::minimumSizeHint();
     return sizeHint();
 }
 
@@ -169,11 +192,23 @@ bool GlassRowList::runAction(const QVariant& recordId, const QString& id)
         const QModelIndex index = model()->index(row, 0);
         if (index.data(RowRecordIdRole) != recordId)
             continue;
-        const QRect rect = visualRect(index);
-        emit m_delegate->buttonClicked(index, id, viewport()->mapToGlobal(rect.bottomLeft()));
+        const std::vector<RowAction> offered = m_delegate->rowActions(index);
+        const bool stillOffered = std::any_of(offered.begin(), offered.end(),
+                                              [&id](const RowAction& action) { return action.id == id; });
+        if (!stillOffered && id != m_delegate->deleteActionId(index))
+            return false;
+        emitAction(index, id);
         return true;
     }
     return false;
+}
+
+void GlassRowList::emitAction(const QModelIndex& index, const QString& id)
+{
+    // The button's own place when it is painted, else the row's.
+    QRect at = buttonRect(index.row(), id);
+    at = at.isEmpty() ? visualRect(index) : at;
+    emit m_delegate->buttonClicked(index, id, viewport()->mapToGlobal(at.bottomLeft()));
 }
 
 QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
@@ -185,7 +220,9 @@ QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QVariant recordId = index.data(RowRecordIdRole);
     for (const RowAction& action : actions) {
-        QAction* item = menu->addAction(action.text);
+        QString text = action.text;
+        QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic from a name
+        item->setObjectName(action.id);
         const QString id = action.id;
         connect(item, &QAction::triggered, this, [this, recordId, id] { runAction(recordId, id); });
     }
@@ -212,18 +249,17 @@ void GlassRowList::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (index.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        const std::vector<RowAction> actions = m_delegate->rowActions(index);
-        if (!actions.empty())
-            runAction(index.data(RowRecordIdRole), actions.front().id);
-        else
-            emit rowMenuRequested(index, viewport()->mapToGlobal(visualRect(index).bottomLeft()));
-        event->accept();
-        return;
+        const QString id = m_delegate->mainActionId(index);
+        if (!id.isEmpty()) {
+            emitAction(index, id);
+            event->accept();
+            return;
+        }
     }
     if (index.isValid() && key == Qt::Key_Delete) {
         const QString id = m_delegate->deleteActionId(index);
         if (!id.isEmpty()) {
-            runAction(index.data(RowRecordIdRole), id);
+            emitAction(index, id);
             event->accept();
             return;
         }
@@ -242,6 +278,20 @@ void GlassRowList::contextMenuEvent(QContextMenuEvent* event)
         : viewport()->mapToGlobal(visualRect(index).bottomLeft());
     openRowMenu(index, at);
     event->accept();
+}
+
+int textWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
+                 Qt::Alignment align)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box, int(align) | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
 } // namespace vermix

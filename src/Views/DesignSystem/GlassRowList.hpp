@@ -1,18 +1,21 @@
 #pragma once
 
 // The long lists of the screens on Qt's model/view: a list view that
-// grows to the height of its rows (the screen itself scrolls) and a delegate
-// that paints each row as a glass panel with its buttons. Buttons are painted,
-// not widgets: a click on one emits buttonClicked with the row and the
-// button's id. The keyboard reaches the same actions: Entrée runs the row's
-// main action, the context-menu key and Maj+F10 open a menu of all of them,
-// Suppr runs its delete flow. A menu's choice finds its record again by the
-// model's RowRecordIdRole, never by row number: a reload may have moved it.
+// grows to the height of its rows (the screen itself scrolls; or scrolls
+// itself, see setScrollsItself) and a delegate that paints each row as a
+// glass panel with its buttons. Buttons are painted, not widgets: a click on
+// one emits buttonClicked with the row and the button's id. The keyboard
+// reaches the same actions: Entrée runs the row's main action, the
+// context-menu key and Maj+F10 open a menu of all of them, Suppr runs its
+// delete flow. A menu's choice finds its record again by the model's
+// RowRecordIdRole, never by row number: a reload may have moved it, and an
+// action the record no longer offers (posted meanwhile…) is dropped.
 
 #include <QListView>
 #include <QVariant>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <vector>
 
 class QMenu;
@@ -34,8 +37,19 @@ struct RowAction {
     QString text;
 };
 
-// The role under which a list's model answers a row's stable record id.
+// The width of a text in a font, and a text painted on one line in a row's box,
+// cut with an ellipsis when it does not fit.
+int textWidth(const QFont& font, const QString& text);
+void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
+                 Qt::Alignment align);
+
+// The role under which a list's model answers a row's stable record id
+// (a number or a text; rows without a record, such as headers, answer nothing).
 inline constexpr int RowRecordIdRole = Qt::UserRole + 0x400;
+
+// A record id for RowRecordIdRole: 64-bit numbers kept whole.
+inline QVariant rowRecordId(std::int64_t id) { return QVariant::fromValue<qlonglong>(id); }
+inline QVariant rowRecordId(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id); }
 
 class GlassRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -57,10 +71,14 @@ public:
     // The buttons of a row laid out in its panel `rect`.
     virtual std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const;
     // Every action a row offers, in menu order; the first is the main action
-    // that Entrée runs. By default, the buttons' tooltips.
+    // that Entrée runs. Texts say what the action does and to which record.
+    // By default, the buttons' tooltips.
     virtual std::vector<RowAction> rowActions(const QModelIndex& index) const;
     // The id of the row's delete action (Suppr), empty when it has none.
     virtual QString deleteActionId(const QModelIndex& index) const;
+    // The action Entrée runs: the first of rowActions, unless that is the
+    // delete action (a row whose first action deletes runs nothing on Entrée).
+    virtual QString mainActionId(const QModelIndex& index) const;
 
 signals:
     void buttonClicked(const QModelIndex& index, const QString& id, const QPoint& globalPos);
@@ -89,8 +107,12 @@ public:
     // The rectangle of a row's button in the view's viewport, or an empty one.
     QRect buttonRect(int row, const QString& id) const;
     // Runs action `id` of the row whose record id is `recordId`, as its button
-    // would; false when no row holds that record any more.
+    // would; false when no row holds that record any more or the row no
+    // longer offers that action.
     bool runAction(const QVariant& recordId, const QString& id);
+    // A list that fills the room its layout gives it and scrolls its rows
+    // itself, instead of growing to their height.
+    void setScrollsItself(bool scrolls);
     // The menu of a row's actions (the context-menu key, Maj+F10, a right
     // click); built, not shown, so that tests can read and trigger it.
     QMenu* makeRowMenu(const QModelIndex& index);
@@ -99,8 +121,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // A row with no actions asked for its menu (keyboard or context-menu
-    // click): the screen shows its own.
+    // A row with no actions asked for its menu (context-menu key or click):
+    // the screen may show its own. Entrée on such a row emits activated().
     void rowMenuRequested(const QModelIndex& index, const QPoint& globalPos);
 
 protected:
@@ -109,8 +131,10 @@ protected:
 
 private:
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
+    void emitAction(const QModelIndex& index, const QString& id);
 
     GlassRowDelegate* m_delegate;
+    bool m_scrollsItself = false;
 };
 
 } // namespace vermix

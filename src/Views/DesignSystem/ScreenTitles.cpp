@@ -16,7 +16,14 @@ ScreenTitles makeScreenTitles(const QString& title, int pixelSize, const QString
     titles.layout->addWidget(titles.title);
     titles.subtitle = theme::makeLabel(subtitle, theme::font(theme::TextStyle::Subheadline), theme::black(0.5));
     titles.layout->addWidget(titles.subtitle);
+    markScreenTitle(titles.title);
+    markScreenTitle(titles.subtitle);
     return titles;
+}
+
+void markScreenTitle(QLabel* label)
+{
+    label->setObjectName(QString::fromLatin1(kScreenTitleName));
 }
 
 } // namespace vermix

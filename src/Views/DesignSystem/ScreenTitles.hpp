@@ -18,4 +18,8 @@ struct ScreenTitles {
 
 ScreenTitles makeScreenTitles(const QString& title, int pixelSize, const QString& subtitle = {});
 
+// Marks a label as part of a screen's title block: the toasts keep clear of it.
+void markScreenTitle(QLabel* label);
+inline constexpr const char* kScreenTitleName = "screenTitle";
+
 } // namespace vermix

@@ -3,10 +3,58 @@
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vermix::sheetframe {
+
+namespace {
+
+class SheetPlacer : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* sheet = static_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && sheet->isVisible()))
+            place(*sheet);
+        return false;
+    }
+
+    static void place(QDialog& sheet)
+    {
+        const QWidget* parent = sheet.parentWidget();
+        if (!parent)
+            return;
+        const QWidget* window = parent->window();
+        const QPoint inside = placeFor(sheet.size(), QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        // move() places the frame: its decorations, if any, go above and left of the content.
+        sheet.move(inside - (sheet.geometry().topLeft() - sheet.frameGeometry().topLeft()));
+    }
+};
+
+} // namespace
+
+QPoint placeFor(const QSize& size, const QRect& window)
+{
+    const int x = window.left() + (window.width() - size.width()) / 2;
+    const int y = window.top() + std::max(0, (window.height() - size.height()) / 2);
+    return {x, y};
+}
+
+void keepPlaced(QDialog& sheet)
+{
+    const QString name = QStringLiteral("sheetPlacer");
+    if (sheet.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* placer = new SheetPlacer(&sheet);
+    placer->setObjectName(name);
+    sheet.installEventFilter(placer);
+}
 
 void dress(QDialog& sheet, const QString& title)
 {
@@ -16,6 +64,7 @@ void dress(QDialog& sheet, const QString& title)
     QPalette palette = theme::lightPalette();
     palette.setColor(QPalette::Window, Qt::white);
     sheet.setPalette(palette);
+    keepPlaced(sheet);
 }
 
 QVBoxLayout* titledColumn(QDialog& sheet, const QString& title)

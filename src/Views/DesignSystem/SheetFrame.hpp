@@ -1,8 +1,11 @@
 #pragma once
 
-// The frame of the modal sheets: a window-modal dialog on a white background
-// and, for the form sheets, their column with the bold title on top.
+// The frame of the modal sheets: a window-modal dialog on a white background,
+// centred over its window whatever its size does (with or without a window
+// manager), and, for the form sheets, their column with the bold title on top.
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QDialog;
@@ -10,8 +13,14 @@ class QVBoxLayout;
 
 namespace vermix::sheetframe {
 
-// Window title, window-modal, white background on the light palette.
+// Window title, window-modal, white background on the light palette, placed by keepPlaced().
 void dress(QDialog& sheet, const QString& title);
+
+// Centres the sheet over its parent's window each time it is shown or
+// changes size, kept inside the window's top edge; every sheet is placed so.
+void keepPlaced(QDialog& sheet);
+// Where keepPlaced() puts a sheet of `size` over a window whose area is `window`.
+QPoint placeFor(const QSize& size, const QRect& window);
 
 // dress() and the sheet's column: 28 px margins, 16 px between blocks, the
 // dialog sized to its content, the title in bold Title 3 first.

@@ -1,5 +1,7 @@
 #include "Views/Home/DashboardView.hpp"
 
+#include "Views/DesignSystem/ScreenTitles.hpp"
+
 #include "Services/AuthService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Home/DashboardViewModel.hpp"
@@ -86,6 +88,7 @@ DashboardView::DashboardView(DashboardViewModel& vm, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     m_greeting = theme::makeLabel(vm.welcomeMessage(), theme::systemFont(26, QFont::Bold, true), theme::black(0.9));
+    markScreenTitle(m_greeting);
     header->addWidget(m_greeting, 0, Qt::AlignVCenter);
     header->addStretch(1);
 

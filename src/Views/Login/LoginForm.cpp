@@ -119,6 +119,11 @@ QWidget* LoginForm::buildPasswordStep()
     buttonLayout->addWidget(m_login);
     layout->addWidget(buttonBox);
 
+    // The fields' frames hand their focus to their line edits (focus proxies),
+    // which upsets Qt's own chain: Tab and Maj+Tab follow the form's order here.
+    for (QWidget* stop : tabStops())
+        stop->installEventFilter(this);
+
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setPassword(text); });
     connect(m_email, &QLineEdit::returnPressed, this, [this] { setFocusedField(Field::password); });
@@ -151,8 +156,31 @@ void LoginForm::setFocusedField(std::optional<Field> field)
     (*field == Field::email ? m_email : m_password)->setFocus(Qt::OtherFocusReason);
 }
 
+std::vector<QWidget*> LoginForm::tabStops() const
+{
+    return {m_email, m_password, m_rememberMe, m_login};
+}
+
 bool LoginForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        const bool backward = key->key() == Qt::Key_Backtab
+            || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+        const std::vector<QWidget*> stops = tabStops();
+        const auto at = std::find(stops.begin(), stops.end(), watched);
+        if ((forward || backward) && at != stops.end()) {
+            // The next stop that can take the focus; past the ends, Qt's own chain.
+            for (auto i = at - stops.begin() + (forward ? 1 : -1); i >= 0 && i < std::ptrdiff_t(stops.size()); i += forward ? 1 : -1) {
+                QWidget* next = stops[std::size_t(i)];
+                if (next->isVisible() && next->isEnabled()) {
+                    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+            }
+        }
+    }
     // Return reaches the sign-in button as the default action, unless one of the fields took it.
     if (watched == m_passwordStep && event->type() == QEvent::KeyPress && isReturnKey(static_cast<QKeyEvent*>(event))) {
         const QWidget* focused = focusWidget();

@@ -64,6 +64,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keyboard's order: e-mail, password, "Rester connecté", the button.
+    std::vector<QWidget*> tabStops() const;
+
+private:
     QWidget* buildPasswordStep();
     void sync();
     void syncFieldSymbols();

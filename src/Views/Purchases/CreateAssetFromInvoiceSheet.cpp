@@ -1,5 +1,7 @@
 #include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
 
+#include "Views/DesignSystem/SheetFrame.hpp"
+
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 
@@ -46,6 +48,7 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
 {
     setWindowTitle(QStringLiteral("Créer une immobilisation"));
     setWindowModality(Qt::WindowModal);
+    sheetframe::keepPlaced(*this);
     setFixedWidth(480);
 
     auto* layout = new QVBoxLayout(this);

@@ -45,6 +45,8 @@ QVariant ScheduleListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (role == RowRecordIdRole)
+        return rowRecordId(item(index.row()).id);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const auto& i = item(index.row());
         return (i.supplierName ? qstr(*i.supplierName) : QStringLiteral("—")) + QStringLiteral(", ")
@@ -67,6 +69,17 @@ std::vector<RowButton> PurchaseScheduleRowDelegate::buttons(const QRect& rect, c
     const int width = QFontMetrics(theme::font(TextStyle::Caption, QFont::Bold)).horizontalAdvance(kPaidText) + 12;
     return {{QStringLiteral("paid"), QRect(inner.right() - width + 1, inner.center().y() - 12, width, 24),
              QStringLiteral("Marquer cette facture payée")}};
+}
+
+std::vector<RowAction> PurchaseScheduleRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const auto& item = m_model.item(index.row());
+    return {{QStringLiteral("paid"), QStringLiteral("Marquer payée la facture ")
+                                         + (item.invoiceNumber ? qstr(*item.invoiceNumber) : QStringLiteral("(sans numéro)"))
+                                         + QStringLiteral(" — ")
+                                         + (item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"))}};
 }
 
 void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
@@ -159,7 +172,6 @@ GlassRowList* PaymentScheduleTab::makeList(ScheduleListModel* model, const QStri
     };
     connect(delegate, &GlassRowDelegate::buttonClicked, this,
             [pay](const QModelIndex& index, const QString&, const QPoint&) { pay(index); });
-    connect(list, &GlassRowList::rowMenuRequested, this, [pay](const QModelIndex& index, const QPoint&) { pay(index); });
     return list;
 }
 

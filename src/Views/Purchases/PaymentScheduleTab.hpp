@@ -43,6 +43,7 @@ public:
     explicit PurchaseScheduleRowDelegate(const ScheduleListModel& model, QObject* parent = nullptr);
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -1,5 +1,7 @@
 #include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
 
+#include "Views/DesignSystem/SheetFrame.hpp"
+
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
@@ -19,6 +21,7 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
 {
     setWindowTitle(QStringLiteral("Modifier la facture"));
     setWindowModality(Qt::WindowModal);
+    sheetframe::keepPlaced(*this);
     setFixedWidth(520);
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -18,20 +18,6 @@ const QString kAssetText = QStringLiteral("Créer l'immobilisation");
 const QString kPostText = QStringLiteral("Comptabiliser");
 const QString kPostedText = QStringLiteral("Comptabilisée");
 
-int textWidth(const QFont& f, const QString& text)
-{
-    return QFontMetrics(f).horizontalAdvance(text);
-}
-
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& f, const QColor& colour,
-              Qt::Alignment align)
-{
-    painter.setFont(f);
-    painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine,
-                     QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width()));
-}
-
 void drawSymbolAt(QPainter& painter, const QRect& box, const QString& symbol, const QColor& colour, int side)
 {
     const QPointF topLeft(box.center().x() - side / 2.0 + 0.5, box.center().y() - side / 2.0 + 0.5);
@@ -54,6 +40,8 @@ QVariant PurchaseInvoiceListModel::data(const QModelIndex& index, int role) cons
         return {};
     const PurchaseInvoiceDto& i = invoice(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(i.id);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return qstr(i.supplierDisplay()) + QStringLiteral(", ") + purchasetext::invoiceCaption(i) + QStringLiteral(", ")
@@ -144,6 +132,41 @@ std::vector<RowButton> PurchaseInvoiceRowDelegate::buttons(const QRect& rect, co
     return layoutFor(rect, m_model.invoice(index.row())).buttons;
 }
 
+std::vector<RowAction> PurchaseInvoiceRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const PurchaseInvoiceDto& invoice = m_model.invoice(index.row());
+    const QString which = QStringLiteral("la facture ") + qstr(invoice.invoiceNumberDisplay()) + QStringLiteral(" — ")
+        + qstr(invoice.supplierDisplay());
+    const auto action = [](const char* id, const QString& text) { return RowAction {QString::fromLatin1(id), text}; };
+    switch (statusArea(invoice)) {
+    case StatusArea::posted:
+        return {action("payment", QStringLiteral("Statut de paiement de ") + which + QStringLiteral("…")),
+                action("unpaid", QStringLiteral("Marquer impayée ") + which),
+                action("partial", QStringLiteral("Marquer partiellement payée ") + which),
+                action("paid", QStringLiteral("Marquer payée ") + which)};
+    case StatusArea::busy:
+        return {};
+    case StatusArea::actions:
+        break;
+    }
+    std::vector<RowAction> actions;
+    if (invoice.isLikelyFixedAsset.value_or(false))
+        actions.push_back(action("asset", QStringLiteral("Créer l'immobilisation de ") + which));
+    actions.push_back(action("post", QStringLiteral("Comptabiliser ") + which));
+    actions.push_back(action("edit", QStringLiteral("Corriger ") + which));
+    actions.push_back(action("delete", QStringLiteral("Supprimer ") + which));
+    return actions;
+}
+
+QString PurchaseInvoiceRowDelegate::deleteActionId(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    return statusArea(m_model.invoice(index.row())) == StatusArea::actions ? QStringLiteral("delete") : QString();
+}
+
 void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const PurchaseInvoiceDto& invoice = m_model.invoice(index.row());
@@ -155,20 +178,20 @@ void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, 
     drawSymbolAt(painter, l.icon, QStringLiteral("building.2"), theme::accent(), 16);
 
     const int half = l.texts.height() / 2;
-    drawText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qstr(invoice.supplierDisplay()),
+    drawRowText(painter, QRect(l.texts.left(), l.texts.top(), l.texts.width(), half), qstr(invoice.supplierDisplay()),
              theme::font(TextStyle::Body, QFont::DemiBold), theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
-    drawText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2),
+    drawRowText(painter, QRect(l.texts.left(), l.texts.top() + half + 2, l.texts.width(), half - 2),
              purchasetext::invoiceCaption(invoice), theme::font(TextStyle::Caption), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
 
-    drawText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
+    drawRowText(painter, QRect(l.amounts.left(), l.amounts.top(), l.amounts.width(), half),
              purchasetext::amount(invoice.amountTtc) + QStringLiteral(" € TTC"), theme::font(TextStyle::Body, QFont::DemiBold),
              theme::black(0.85), Qt::AlignRight | Qt::AlignBottom);
-    drawText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
+    drawRowText(painter, QRect(l.amounts.left(), l.amounts.top() + half + 2, l.amounts.width(), half - 2),
              purchasetext::invoiceSubAmounts(invoice), theme::font(TextStyle::Caption2), theme::black(0.45),
              Qt::AlignRight | Qt::AlignTop);
 
     drawCapsule(painter, QRectF(l.capsule), theme::black(0.06));
-    drawText(painter, l.capsule, purchasetext::confidenceCapsuleText(invoice.confidence),
+    drawRowText(painter, l.capsule, purchasetext::confidenceCapsuleText(invoice.confidence),
              theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.55), Qt::AlignCenter);
 
     const QFont small = theme::font(TextStyle::Caption, QFont::Bold);
@@ -178,14 +201,14 @@ void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, 
         const QColor tint = toneColour(look.tone, look.tone == purchasetext::Tone::red ? 0.8 : 1.0);
         const QRect payment = l.buttons.front().rect;
         drawSymbolAt(painter, QRect(payment.left(), payment.top(), 16, payment.height()), look.symbol, tint, 12);
-        drawText(painter, payment.adjusted(16, 0, -14, 0), look.label, small, tint, Qt::AlignLeft | Qt::AlignVCenter);
+        drawRowText(painter, payment.adjusted(16, 0, -14, 0), look.label, small, tint, Qt::AlignLeft | Qt::AlignVCenter);
         drawSymbolAt(painter, QRect(payment.right() - 12, payment.top(), 12, payment.height()),
                      QStringLiteral("chevron.down"), tint, 8);
         const QRect posted(payment.right() + 7, l.status.top(), l.status.right() - payment.right() - 6, l.status.height());
         const QColor green = toneColour(purchasetext::Tone::green);
         drawSymbolAt(painter, QRect(posted.left(), posted.top(), 16, posted.height()),
                      QStringLiteral("checkmark.circle.fill"), green, 12);
-        drawText(painter, posted.adjusted(18, 0, 0, 0), kPostedText, small, green, Qt::AlignLeft | Qt::AlignVCenter);
+        drawRowText(painter, posted.adjusted(18, 0, 0, 0), kPostedText, small, green, Qt::AlignLeft | Qt::AlignVCenter);
         break;
     }
     case StatusArea::busy: {
@@ -203,12 +226,12 @@ void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, 
             } else if (button.id == QLatin1String("edit")) {
                 drawSymbolAt(painter, button.rect, QStringLiteral("pencil"), theme::black(0.45), 13);
             } else if (button.id == QLatin1String("post")) {
-                drawText(painter, button.rect, kPostText, small, theme::accent(), Qt::AlignCenter);
+                drawRowText(painter, button.rect, kPostText, small, theme::accent(), Qt::AlignCenter);
             } else if (button.id == QLatin1String("asset")) {
                 const QColor purple = theme::named(NamedColor::Purple);
                 drawSymbolAt(painter, QRect(button.rect.left(), button.rect.top(), 16, button.rect.height()),
                              QStringLiteral("building.columns"), purple, 12);
-                drawText(painter, button.rect.adjusted(18, 0, 0, 0), kAssetText, small, purple,
+                drawRowText(painter, button.rect.adjusted(18, 0, 0, 0), kAssetText, small, purple,
                          Qt::AlignLeft | Qt::AlignVCenter);
             }
         }

@@ -29,7 +29,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
-// Button ids of a row: "asset", "post", "edit", "delete" (actions) and "payment" (posted).
+// Button ids of a row: "asset", "post", "edit", "delete" (actions) and "payment" (posted);
+// a posted row's menu also offers "unpaid", "partial" and "paid".
 class PurchaseInvoiceRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ public:
                                QObject* parent = nullptr);
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString deleteActionId(const QModelIndex& index) const override;
 
     enum class StatusArea { posted, busy, actions };
     StatusArea statusArea(const PurchaseInvoiceDto& invoice) const;

@@ -65,8 +65,6 @@ PurchaseInvoicesTab::PurchaseInvoicesTab(PurchasesViewModel& vm, QWidget* parent
 
     connect(m_delegate, &GlassRowDelegate::buttonClicked, this,
             [this](const QModelIndex& index, const QString& id, const QPoint& pos) { trigger(index.row(), id, pos); });
-    connect(m_list, &GlassRowList::rowMenuRequested, this,
-            [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });
 
     // A row being posted or deleted shows turning spokes.
     m_spinner.setInterval(ActivityIndicator::kStepMs);
@@ -120,6 +118,12 @@ void PurchaseInvoicesTab::trigger(int row, const QString& action, const QPoint& 
         confirmDeletion(invoice);
     else if (action == QLatin1String("payment"))
         showPaymentMenu(invoice, globalPos);
+    else if (action == QLatin1String("unpaid"))
+        m_vm.updatePaymentStatus(invoice.id, QStringLiteral("unpaid"), std::nullopt);
+    else if (action == QLatin1String("partial"))
+        m_vm.updatePaymentStatus(invoice.id, QStringLiteral("partial"), invoice.amountTtc * 0.5); // unrounded: the server rounds
+    else if (action == QLatin1String("paid"))
+        m_vm.updatePaymentStatus(invoice.id, QStringLiteral("paid"), std::nullopt);
 }
 
 void PurchaseInvoicesTab::openEditSheet(const PurchaseInvoiceDto& invoice)
@@ -173,27 +177,6 @@ void PurchaseInvoicesTab::showPaymentMenu(const PurchaseInvoiceDto& invoice, con
                     [this, id, half] { m_vm.updatePaymentStatus(id, QStringLiteral("partial"), half); });
     menu->addAction(QStringLiteral("Marquer payée"), this,
                     [this, id] { m_vm.updatePaymentStatus(id, QStringLiteral("paid"), std::nullopt); });
-    popUp(menu, globalPos);
-}
-
-void PurchaseInvoicesTab::showRowMenu(int row, const QPoint& globalPos)
-{
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    const PurchaseInvoiceDto invoice = m_model->invoice(row);
-    const auto area = m_delegate->statusArea(invoice);
-    if (area == PurchaseInvoiceRowDelegate::StatusArea::posted) {
-        showPaymentMenu(invoice, globalPos);
-        return;
-    }
-    if (area == PurchaseInvoiceRowDelegate::StatusArea::busy)
-        return;
-    auto* menu = new QMenu(this);
-    if (invoice.isLikelyFixedAsset.value_or(false))
-        menu->addAction(QStringLiteral("Créer l'immobilisation"), this, [this, row] { trigger(row, QStringLiteral("asset")); });
-    menu->addAction(QStringLiteral("Comptabiliser"), this, [this, row] { trigger(row, QStringLiteral("post")); });
-    menu->addAction(QStringLiteral("Corriger cette facture"), this, [this, row] { trigger(row, QStringLiteral("edit")); });
-    menu->addAction(QStringLiteral("Supprimer cette facture"), this, [this, row] { trigger(row, QStringLiteral("delete")); });
     popUp(menu, globalPos);
 }
 

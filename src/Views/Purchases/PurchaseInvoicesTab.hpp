@@ -55,7 +55,6 @@ private:
     void openEditSheet(const PurchaseInvoiceDto& invoice);
     void confirmDeletion(const PurchaseInvoiceDto& invoice);
     void showPaymentMenu(const PurchaseInvoiceDto& invoice, const QPoint& globalPos);
-    void showRowMenu(int row, const QPoint& globalPos);
     void popUp(QMenu* menu, const QPoint& globalPos);
 
     PurchasesViewModel& m_vm;

@@ -1,5 +1,7 @@
 #include "Views/Purchases/SupplierDetailSheet.hpp"
 
+#include "Views/DesignSystem/SheetFrame.hpp"
+
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "ViewModels/FrenchDates.hpp"
@@ -10,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
+
+#include <algorithm>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -111,7 +115,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
 {
     setWindowTitle(QStringLiteral("Fiche fournisseur"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(480, 560);
+    sheetframe::keepPlaced(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -142,6 +146,9 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     pair->setSpacing(8);
     m_terms = formField(QStringLiteral("Délai de paiement (jours)"), formLayout, pair);
     m_iban = formField(QStringLiteral("IBAN"), formLayout, pair);
+    // Each field shows its whole text: the terms' title, a grouped French IBAN.
+    m_terms->setMinimumWidth(QFontMetrics(m_terms->font()).horizontalAdvance(m_terms->placeholderText()) + 16);
+    m_iban->setMinimumWidth(QFontMetrics(m_iban->font()).horizontalAdvance(QStringLiteral("FR76 3000 4000 0312 3456 7890 143")) + 16);
     formLayout->addLayout(pair);
     auto* regimeRow = new QHBoxLayout;
     regimeRow->addWidget(theme::makeLabel(QStringLiteral("Régime de TVA"), theme::font(TextStyle::Body), theme::black(0.7)));
@@ -170,6 +177,9 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
     styleSlimScrollBars(m_historyView, 6);
     m_historyView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     layout->addWidget(m_historyView, 1);
+
+    // 480 × 560, wider when the fields' texts need it.
+    setFixedSize(std::max(480, layout->minimumSize().width()), 560);
 
     connect(m_email, &QLineEdit::textEdited, &m_vm, &PurchasesViewModel::setEditSupplierEmail);
     connect(m_phone, &QLineEdit::textEdited, &m_vm, &PurchasesViewModel::setEditSupplierPhone);

@@ -27,6 +27,8 @@ QVariant SupplierListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (role == RowRecordIdRole)
+        return rowRecordId(supplier(index.row()).id);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const auto& s = supplier(index.row());
         return (s.name ? qstr(*s.name) : QStringLiteral("—")) + QStringLiteral(", ") + purchasetext::supplierCaption(s);
@@ -38,6 +40,14 @@ SupplierRowDelegate::SupplierRowDelegate(const SupplierListModel& model, QObject
     : GlassRowDelegate(62, 14, 8, parent)
     , m_model(model)
 {
+}
+
+std::vector<RowAction> SupplierRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const auto& s = m_model.supplier(index.row());
+    return {{QStringLiteral("open"), QStringLiteral("Ouvrir la fiche du fournisseur ") + (s.name ? qstr(*s.name) : QStringLiteral("—"))}};
 }
 
 void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
@@ -101,14 +111,16 @@ SuppliersTab::SuppliersTab(PurchasesViewModel& vm, QWidget* parent)
     m_empty = theme::makeLabel(QStringLiteral("Aucun fournisseur pour l'instant."), theme::font(TextStyle::Caption), theme::black(0.4));
     layout->addWidget(m_empty);
     m_model = new SupplierListModel(this);
-    m_list = new GlassRowList(new SupplierRowDelegate(*m_model));
+    auto* delegate = new SupplierRowDelegate(*m_model);
+    m_list = new GlassRowList(delegate);
     m_list->setModel(m_model);
     m_list->setAccessibleName(QStringLiteral("Fournisseurs"));
     m_list->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_list);
     layout->addStretch(1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { open(index.row()); });
-    connect(m_list, &GlassRowList::rowMenuRequested, this, [this](const QModelIndex& index, const QPoint&) { open(index.row()); });
+    connect(delegate, &GlassRowDelegate::buttonClicked, this,
+            [this](const QModelIndex& index, const QString&, const QPoint&) { open(index.row()); });
     refresh();
 }
 

@@ -42,6 +42,9 @@ class SupplierRowDelegate : public GlassRowDelegate {
 public:
     explicit SupplierRowDelegate(const SupplierListModel& model, QObject* parent = nullptr);
 
+    // One action, "open": the supplier's record.
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;
 

@@ -17,11 +17,20 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
+#include "Views/Company/CompanyView.hpp"
+#include "Views/FixedAssets/FixedAssetsView.hpp"
+#include "Views/Hr/HrView.hpp"
 #include "Views/Expenses/ExpenseReportsView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
+#include "Views/Reporting/ReportingView.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Settings/SettingsView.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 #include "Views/Treasury/TreasuryView.hpp"
+#include "Views/Users/UsersView.hpp"
+#include "ViewModels/Users/UsersViewModel.hpp"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -164,7 +173,14 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
         {QStringLiteral("expenses"), hostScreen<ExpenseReportsViewModel, ExpenseReportsView>},
+        {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
+        {QStringLiteral("hr"), hostScreen<HrViewModel, HrView>},
+        {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},
         {QStringLiteral("simulator"), hostScreenLoading<SimulatorViewModel, SimulatorView, &SimulatorViewModel::loadBaseline>},
+        {QStringLiteral("security"), hostScreen<SecurityCenterViewModel, SecurityCenterView>},
+        {QStringLiteral("settings"), [](AppState& state, QWidget* parent) -> QWidget* { return new SettingsView(state, parent); }},
+        {QStringLiteral("company"), hostCompanyScreen},
+        {QStringLiteral("users"), hostScreen<UsersViewModel, UsersView>},
         {QStringLiteral("changelog"), makeChangelogView},
     };
     return makers;
@@ -218,6 +234,7 @@ ShellView::ShellView(AppState& state, QWidget* parent)
     m_toasts = new ToastOverlay(m_state.toast(), this);
 
     connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
+    connect(&m_state, &AppState::companyChanged, this, [this] { (void)m_vm->loadCompanyName(m_state.api()); });
     refresh();
 }
 
@@ -350,8 +367,14 @@ void ShellView::refresh()
     m_avatar->setText(m_vm->userInitials());
 
     const std::optional<NavItem>& selection = m_vm->selection();
-    for (SidebarRow* row : m_rows)
+    bool anySelected = false;
+    for (SidebarRow* row : m_rows) {
         row->setSelected(selection && *selection == row->item());
+        anySelected = anySelected || row->isSelected();
+    }
+    // The sidebar is one Tab stop (its selected row; the arrows move between rows).
+    for (SidebarRow* row : m_rows)
+        row->setFocusPolicy(row->isSelected() || (!anySelected && row == m_rows.front()) ? Qt::TabFocus : Qt::NoFocus);
     showSelectedModule();
 }
 

@@ -3,6 +3,7 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -131,12 +132,30 @@ void SidebarRow::paintEvent(QPaintEvent*)
         painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRect.width())));
 
-        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        if (hasFocus()) {
             painter.setPen(QPen(theme::accent(0.6), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 13));
         }
     });
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        const QList<SidebarRow*> rows = parentWidget()->findChildren<SidebarRow*>(QString(), Qt::FindDirectChildrenOnly);
+        const qsizetype at = rows.indexOf(this) + (event->key() == Qt::Key_Down ? 1 : -1);
+        if (at >= 0 && at < rows.size())
+            rows[at]->setFocus(Qt::TabFocusReason);
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace vermix

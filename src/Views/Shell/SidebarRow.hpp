@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Entrée opens the row's module, as Espace and a click do; the arrows move to the row above or below.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setProgress(qreal progress);

@@ -3,10 +3,12 @@
 #include "Services/ToastService.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +87,14 @@ ToastRow::ToastRow(const QUuid& id, const QString& message, ToastType type, QWid
     panel->setContent(content);
 }
 
+void ToastRow::paintEvent(QPaintEvent*)
+{
+    // A nearly opaque card under the glass: the screen below never shows through the text.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12), theme::white(0.94));
+}
+
 QString ToastRow::message() const
 {
     return m_message->text();
@@ -127,6 +137,20 @@ bool ToastOverlay::isMoving() const
                 if (slide->state() == QAbstractAnimation::Running)
                     return true;
     return false;
+}
+
+int ToastOverlay::topFor(int left, int width) const
+{
+    // Below the shown screen's title block where the column would cover it.
+    int top = kTopPadding;
+    for (const QLabel* label : m_host->findChildren<QLabel*>(QString::fromLatin1(kScreenTitleName))) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect box(label->mapTo(m_host, QPoint(0, 0)), label->size());
+        if (box.right() >= left && box.left() < left + width)
+            top = std::max(top, box.bottom() + 1 + kSpacing);
+    }
+    return top;
 }
 
 int ToastOverlay::cardWidth() const
@@ -192,8 +216,8 @@ void ToastOverlay::place(bool animate)
         y += height + kSpacing;
     }
     const int contentHeight = std::max(y - kSpacing, previousBottom);
-    setGeometry((m_host->width() - width) / 2 - kShadowSide, kTopPadding, width + 2 * kShadowSide,
-                contentHeight + kShadowBottom);
+    const int left = (m_host->width() - width) / 2 - kShadowSide;
+    setGeometry(left, topFor(left, width + 2 * kShadowSide), width + 2 * kShadowSide, contentHeight + kShadowBottom);
     show();
     raise();
     // Once the cards have slid into place the overlay shrinks to them again.

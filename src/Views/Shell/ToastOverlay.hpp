@@ -1,7 +1,8 @@
 #pragma once
 
 // The toast overlay: the toast service's list drawn as a column of small glass
-// cards at the top centre of the shell, newest first, each with the symbol and
+// cards at the top centre of the shell (below the shown screen's title block
+// where they would cover it), newest first, each with the symbol and
 // colour of its kind, the message and a close button. The overlay is only as
 // large as its cards (plus room for their shadows), so the rest of the window
 // stays clickable; with no toast it is hidden.
@@ -39,6 +40,9 @@ public:
 signals:
     void closeRequested(const QUuid& id);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QUuid m_id;
     QLabel* m_message = nullptr;
@@ -67,6 +71,7 @@ protected:
 private:
     void sync();
     void place(bool animate);
+    int topFor(int left, int width) const;
     int cardWidth() const;
 
     ToastService& m_toasts;

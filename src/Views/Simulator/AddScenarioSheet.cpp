@@ -36,7 +36,8 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     setFixedWidth(440);
     auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau scénario"));
 
-    // The kind, as a segmented picker.
+    // The kind, as a segmented picker under its title.
+    layout->addWidget(theme::makeLabel(QStringLiteral("Type"), theme::font(TextStyle::Caption), theme::black(0.55)));
     auto* segments = new FilledBox(theme::black(0.05), 9);
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(3, 3, 3, 3);

@@ -55,11 +55,16 @@ ProjectionChart::ProjectionChart(QWidget* parent)
 
     m_x = new QValueAxis;
     m_y = new QValueAxis;
-    for (QValueAxis* axis : {m_x, m_y}) {
-        axis->setVisible(false);
-        axis->setGridLineVisible(false);
-        axis->setLabelsVisible(false);
-    }
+    m_x->setVisible(false);
+    m_x->setGridLineVisible(false);
+    m_x->setLabelsVisible(false);
+    // The balance's axis, in euros, on round values.
+    m_y->setLabelsFont(theme::font(theme::TextStyle::Caption2));
+    m_y->setLabelsColor(theme::black(0.45));
+    m_y->setGridLineColor(theme::black(0.06));
+    m_y->setLinePenColor(theme::black(0.1));
+    m_y->setTitleText(QStringLiteral("Solde (€)"));
+    m_y->setTitleVisible(false);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
     for (QLineSeries* series : {m_zero, m_baseline, m_withScenarios}) {
@@ -105,7 +110,7 @@ void ProjectionChart::setProjections(const std::vector<double>& withScenarios, c
     };
     const double last = double(std::max<std::size_t>(withScenarios.size(), 2) - 1);
     m_x->setRange(0, last);
-    m_y->setRange(bottom, top);
+    charts::applyRoundRange(m_y, bottom, top);
     m_zero->replace(QList<QPointF> {QPointF(0, 0), QPointF(last, 0)});
     m_baseline->replace(points(baselineOnly));
     m_withScenarios->replace(points(withScenarios));

@@ -1,14 +1,9 @@
 #include "Views/TaxReturns/SubmissionList.hpp"
 
-#include "Views/Support/RowClicks.hpp"
-
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
-#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace vermix {
 
@@ -56,11 +51,37 @@ QVariant SubmissionListModel::data(const QModelIndex& index, int role) const
         return submissionStatusLabel(s.status);
     case IsDraftRole:
         return s.status && *s.status == "draft";
+    case RowRecordIdRole:
+        return rowRecordId(s.id);
     case Qt::AccessibleTextRole:
         return label + QStringLiteral(" — ") + submissionStatusLabel(s.status);
     default:
         return {};
     }
+}
+
+SubmissionDelegate::SubmissionDelegate(QObject* parent)
+    : GlassRowDelegate(kRowHeight, 0, 0, parent)
+{
+}
+
+std::vector<RowButton> SubmissionDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.data(SubmissionListModel::IsDraftRole).toBool())
+        return {};
+    return {{QStringLiteral("delete"), trashRect(rect), QStringLiteral("Supprimer le brouillon")}};
+}
+
+std::vector<RowAction> SubmissionDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.data(SubmissionListModel::IsDraftRole).toBool())
+        return {};
+    return {{QStringLiteral("delete"), QStringLiteral("Supprimer le brouillon ") + index.data(Qt::DisplayRole).toString()}};
+}
+
+QString SubmissionDelegate::deleteActionId(const QModelIndex& index) const
+{
+    return index.data(SubmissionListModel::IsDraftRole).toBool() ? QStringLiteral("delete") : QString();
 }
 
 QRect SubmissionDelegate::trashRect(const QRect& row)
@@ -98,44 +119,15 @@ void SubmissionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->restore();
 }
 
-bool SubmissionDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
-{
-    const std::optional<QPoint> at = leftButtonReleaseAt(event);
-    if (!at || !index.data(SubmissionListModel::IsDraftRole).toBool() || !trashRect(option.rect).contains(*at))
-        return false;
-    emit deleteRequested(index.row());
-    return true;
-}
-
-bool SubmissionDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    if (index.data(SubmissionListModel::IsDraftRole).toBool() && trashRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Supprimer le brouillon"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
-
 SubmissionList::SubmissionList(TaxReturnsViewModel& vm, QWidget* parent)
-    : QListView(parent)
+    : GlassRowList(new SubmissionDelegate, parent)
     , m_vm(&vm)
     , m_model(new SubmissionListModel(this))
 {
     setModel(m_model);
-    auto* delegate = new SubmissionDelegate(this);
-    setItemDelegate(delegate);
-    connect(delegate, &SubmissionDelegate::deleteRequested, this, &SubmissionList::requestDelete);
+    connect(rowDelegate(), &GlassRowDelegate::buttonClicked, this,
+            [this](const QModelIndex& index, const QString&, const QPoint&) { requestDelete(index.row()); });
     setAccessibleName(QStringLiteral("Historique des déclarations"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSpacing(0);
-    setUniformItemSizes(true);
-    setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
     setToolTip(QStringLiteral("Suppr : supprimer le brouillon sélectionné"));
 }
 
@@ -161,11 +153,11 @@ void SubmissionList::requestDelete(int row)
 
 void SubmissionList::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentIndex().isValid()) {
+    if (event->key() == Qt::Key_Backspace && currentIndex().isValid()) {
         requestDelete(currentIndex().row());
         return;
     }
-    QListView::keyPressEvent(event);
+    GlassRowList::keyPressEvent(event);
 }
 
 } // namespace vermix

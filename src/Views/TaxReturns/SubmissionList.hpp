@@ -1,15 +1,14 @@
 #pragma once
 
 // The declaration history as a list view: each row shows the period's label
-// over its state, and a draft offers a trash button (or the Delete key) that
-// deletes it at once. Rows are painted by a delegate, not built as widgets.
+// over its state, and a draft offers a trash button (or the Delete key, or its
+// row menu) that deletes it at once. Rows are painted by a delegate.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 namespace vermix {
 
@@ -31,25 +30,25 @@ private:
     std::vector<EdiSubmissionSummaryDto> m_rows;
 };
 
-class SubmissionDelegate : public QStyledItemDelegate {
+// Action id of a draft: "delete".
+class SubmissionDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kRowHeight = 44;
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit SubmissionDelegate(QObject* parent = nullptr);
     static QRect trashRect(const QRect& row);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString deleteActionId(const QModelIndex& index) const override;
 
-signals:
-    void deleteRequested(int row);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole row
 };
 
-class SubmissionList : public QListView {
+class SubmissionList : public GlassRowList {
     Q_OBJECT
 
 public:

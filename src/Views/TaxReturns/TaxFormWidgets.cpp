@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/TaxReturns/FrenchAmounts.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <QFocusEvent>
 #include <QVBoxLayout>
@@ -59,7 +60,7 @@ void AmountField::setValue(double value, bool keepUnreadable)
     const QString shown = frenchAmount(value);
     if (hasFocus() && !m_unreadable) {
         // Keep the cursor: only a different amount replaces what is typed.
-        if (readFrenchAmount(text()).value != value)
+        if (readTypedAmount(text()).value != value)
             setText(shown);
         return;
     }
@@ -69,8 +70,8 @@ void AmountField::setValue(double value, bool keepUnreadable)
 
 void AmountField::commit()
 {
-    const FrenchAmountReading reading = readFrenchAmount(text());
-    if (!reading.empty && !reading.value) {
+    const TypedNumber reading = readTypedAmount(text());
+    if (reading.invalid) {
         // Reported once per text: Return and the focus leaving both finish an edit.
         if (!m_unreadable || m_reportedText != text()) {
             setUnreadable(true);

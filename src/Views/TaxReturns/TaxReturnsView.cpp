@@ -1,5 +1,7 @@
 #include "Views/TaxReturns/TaxReturnsView.hpp"
 
+#include "Views/DesignSystem/ScreenTitles.hpp"
+
 #include "Views/DesignSystem/FilePanels.hpp"
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
@@ -31,12 +33,14 @@ TaxReturnsView::TaxReturnsView(TaxReturnsViewModel& vm, QWidget* parent)
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     m_title = theme::makeLabel(QStringLiteral("Déclarations"), theme::systemFont(28, QFont::Bold, true), theme::black(0.9));
+    markScreenTitle(m_title);
     header->addWidget(m_title);
     QLabel* subtitle = theme::makeLabel(
         QStringLiteral("TVA et IS — remplissez chaque période (même celles déjà déclarées dans un ancien logiciel), "
                        "validez, et l'écriture comptable correspondante est générée automatiquement."),
         theme::font(TextStyle::Subheadline), theme::black(0.45));
     subtitle->setWordWrap(true);
+    markScreenTitle(subtitle);
     header->addWidget(subtitle);
     column->addLayout(header);
 

@@ -1,5 +1,7 @@
 #include "Views/TaxReturns/VatCreditHistoryChart.hpp"
 
+#include "Views/DesignSystem/Charts.hpp"
+
 #include "Views/TaxReturns/TaxFormWidgets.hpp"
 
 #include <QBarCategoryAxis>
@@ -73,8 +75,6 @@ void VatCreditHistoryChart::refresh()
     x->append(m_categories);
     x->setLabelsFont(theme::font(TextStyle::Caption2));
     auto* y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(theme::font(TextStyle::Caption2));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -83,6 +83,8 @@ void VatCreditHistoryChart::refresh()
         s->attachAxis(y);
         s->setPointsVisible(true);
     }
+    charts::applyRoundRange(y, 0, top);
+    charts::keepLabelsWhole(chart, x);
     QChart* old = m_view->chart();
     m_view->setChart(chart);
     delete old;

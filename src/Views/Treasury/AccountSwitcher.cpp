@@ -2,12 +2,15 @@
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/RecordListModel.hpp"
 
-#include <QHBoxLayout>
-#include <algorithm>
 #include <QPainter>
-#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <optional>
 
 namespace vermix {
 
@@ -15,65 +18,109 @@ namespace {
 
 using theme::TextStyle;
 
+constexpr int kChipHeight = 40;
+constexpr int kBadge = 26;
+
+enum Role { LetterRole = Qt::UserRole + 1, NameRole, BalanceRole, SelectedRole };
+
+QFont nameFont()
+{
+    return theme::font(TextStyle::Caption, QFont::Bold);
+}
+
 // One chip: the badge, the name over the balance, on a capsule.
-class AccountChip : public QPushButton {
+class AccountChipDelegate : public QStyledItemDelegate {
 public:
-    AccountChip(QString letter, QString name, QString balance)
-        : m_letter(std::move(letter))
-        , m_name(std::move(name))
-        , m_balance(std::move(balance))
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        setCheckable(true);
-        setAutoDefault(false);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(m_name + QStringLiteral(", ") + m_balance);
-        const int text = std::max(QFontMetrics(nameFont()).horizontalAdvance(m_name),
-                                  QFontMetrics(theme::font(TextStyle::Caption2)).horizontalAdvance(m_balance));
-        setFixedSize(10 + 26 + 8 + text + 14, 40);
+        const int text = std::max(QFontMetrics(nameFont()).horizontalAdvance(index.data(NameRole).toString()),
+                                  QFontMetrics(theme::font(TextStyle::Caption2)).horizontalAdvance(index.data(BalanceRole).toString()));
+        return {10 + kBadge + 8 + text + 14, kChipHeight};
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-        const bool selected = isChecked();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        const QRectF box = QRectF(r).adjusted(0.6, 0.6, -0.6, -0.6);
+        const bool selected = index.data(SelectedRole).toBool();
         const QPainterPath capsule = continuousRoundedRect(box, box.height() / 2);
-        p.fillPath(capsule, selected ? theme::accent(0.14) : theme::white(0.5));
+        p->fillPath(capsule, selected ? theme::accent(0.14) : theme::white(0.5));
         if (selected) {
-            p.setPen(QPen(theme::accent(0.4), 1.2));
-            p.drawPath(capsule);
+            p->setPen(QPen(theme::accent(0.4), 1.2));
+            p->drawPath(capsule);
         }
-        if (hasFocus()) {
-            p.setPen(QPen(theme::accent(0.7), 2));
-            p.drawPath(capsule);
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(theme::accent(0.7), 2));
+            p->drawPath(capsule);
         }
-        const QRectF badge(10, (height() - 26) / 2.0, 26, 26);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accent(0.18));
-        p.drawEllipse(badge);
-        p.setFont(theme::font(TextStyle::Caption, QFont::Bold));
-        p.setPen(theme::accent());
-        p.drawText(badge, Qt::AlignCenter, m_letter);
-        const int left = 10 + 26 + 8;
-        p.setFont(nameFont());
-        p.setPen(theme::black(0.85));
-        p.drawText(QRect(left, 4, width() - left - 10, height() / 2 - 2), Qt::AlignLeft | Qt::AlignBottom, m_name);
-        p.setFont(theme::font(TextStyle::Caption2));
-        p.setPen(theme::black(0.5));
-        p.drawText(QRect(left, height() / 2 + 1, width() - left - 10, height() / 2 - 4), Qt::AlignLeft | Qt::AlignTop, m_balance);
+        const QRectF badge(r.left() + 10, r.top() + (r.height() - kBadge) / 2.0, kBadge, kBadge);
+        p->setPen(Qt::NoPen);
+        p->setBrush(theme::accent(0.18));
+        p->drawEllipse(badge);
+        p->setFont(theme::font(TextStyle::Caption, QFont::Bold));
+        p->setPen(theme::accent());
+        p->drawText(badge, Qt::AlignCenter, index.data(LetterRole).toString());
+        const int left = r.left() + 10 + kBadge + 8;
+        const int width = r.right() - left - 10;
+        p->setFont(nameFont());
+        p->setPen(theme::black(0.85));
+        p->drawText(QRect(left, r.top() + 4, width, r.height() / 2 - 2), Qt::AlignLeft | Qt::AlignBottom,
+                    index.data(NameRole).toString());
+        p->setFont(theme::font(TextStyle::Caption2));
+        p->setPen(theme::black(0.5));
+        p->drawText(QRect(left, r.top() + r.height() / 2 + 1, width, r.height() / 2 - 4), Qt::AlignLeft | Qt::AlignTop,
+                    index.data(BalanceRole).toString());
+        p->restore();
     }
-
-private:
-    static QFont nameFont() { return theme::font(TextStyle::Caption, QFont::Bold); }
-
-    QString m_letter;
-    QString m_name;
-    QString m_balance;
 };
 
 } // namespace
+
+// The accounts as shown: texts made once per reload, the selection by id.
+struct AccountChip {
+    std::int64_t id = 0;
+    QString letter;
+    QString name;
+    QString balance;
+};
+
+class AccountChipsModel : public RecordListModel<AccountChip> {
+public:
+    using RecordListModel::RecordListModel;
+
+    void setSelectedId(std::optional<std::int64_t> id)
+    {
+        if (id == m_selectedId)
+            return;
+        m_selectedId = id;
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const AccountChip& chip = record(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case NameRole: return chip.name;
+        case LetterRole: return chip.letter;
+        case BalanceRole: return chip.balance;
+        case SelectedRole: return m_selectedId == chip.id;
+        case Qt::AccessibleTextRole: return chip.name + QStringLiteral(", ") + chip.balance;
+        case RowRecordIdRole: return QVariant::fromValue<qlonglong>(chip.id);
+        default: return {};
+        }
+    }
+
+private:
+    std::optional<std::int64_t> m_selectedId;
+};
 
 QString AccountSwitcher::badgeLetter(const BridgeAccountDto& account)
 {
@@ -84,27 +131,45 @@ QString AccountSwitcher::badgeLetter(const BridgeAccountDto& account)
 }
 
 AccountSwitcher::AccountSwitcher(TreasuryViewModel& vm, QWidget* parent)
-    : QScrollArea(parent)
+    : QListView(parent)
     , m_vm(&vm)
+    , m_model(new AccountChipsModel(this))
 {
-    setUpClearScrollArea(this);
+    setModel(m_model);
+    setItemDelegate(new AccountChipDelegate(this));
+    setFlow(QListView::LeftToRight);
+    setWrapping(false);
+    setSpacing(5); // 10 points between chips
+    setLayoutMode(QListView::Batched);
+    setBatchSize(500);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    setFixedHeight(44);
+    setFixedHeight(kChipHeight + 2 * 5);
     setFrameShape(QFrame::NoFrame);
-    setAccessibleName(QStringLiteral("Comptes bancaires"));
-    m_row = new QWidget;
-    m_row->setObjectName(QStringLiteral("accountChips"));
-    m_row->setAttribute(Qt::WA_NoSystemBackground);
-    m_row->setStyleSheet(QStringLiteral("#accountChips { background: transparent; }"));
-    m_layout = new QHBoxLayout(m_row);
-    m_layout->setContentsMargins(0, 2, 0, 2);
-    m_layout->setSpacing(10);
-    m_layout->addStretch(1);
-    setWidget(m_row);
+    setMouseTracking(true);
+    viewport()->setCursor(Qt::PointingHandCursor);
     viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setAccessibleName(QStringLiteral("Comptes bancaires"));
+    connect(this, &QListView::clicked, this, &AccountSwitcher::choose);
+    connect(this, &QListView::activated, this, &AccountSwitcher::choose);
     refresh();
+}
+
+void AccountSwitcher::choose(const QModelIndex& index)
+{
+    if (!m_vm || !index.isValid())
+        return;
+    // A click on any chip, the selected one too, assigns its account, found by id.
+    const std::int64_t id = index.data(RowRecordIdRole).toLongLong();
+    for (const auto& held : m_vm->accounts())
+        if (held.id == id) {
+            m_vm->setSelectedAccount(held);
+            break;
+        }
 }
 
 void AccountSwitcher::refresh()
@@ -113,36 +178,38 @@ void AccountSwitcher::refresh()
         return;
     if (m_shownRevision != m_vm->accountsRevision()) {
         m_shownRevision = m_vm->accountsRevision();
-        // A chip may be the sender of the click that got here: it goes later.
-        for (QPushButton* chip : m_chips) {
-            m_layout->removeWidget(chip);
-            chip->hide();
-            chip->deleteLater();
-        }
-        m_chips.clear();
         const auto& accounts = m_vm->accounts();
-        for (std::size_t i = 0; i < accounts.size(); ++i) {
-            const BridgeAccountDto& account = accounts[i];
-            auto* chip = new AccountChip(badgeLetter(account), qstr(account.accountName.value_or("Compte")),
-                                         qstr(account.balanceLabel()));
-            m_layout->insertWidget(int(i), chip);
-            m_chips.push_back(chip);
-            const std::int64_t id = account.id;
-            connect(chip, &QPushButton::clicked, this, [this, id] {
-                if (!m_vm)
-                    return;
-                // A click on any chip, the selected one too, assigns its account.
-                for (const auto& held : m_vm->accounts())
-                    if (held.id == id) {
-                        m_vm->setSelectedAccount(held);
-                        break;
-                    }
-            });
-        }
+        std::vector<AccountChip> chips;
+        chips.reserve(accounts.size());
+        for (const BridgeAccountDto& account : accounts)
+            chips.push_back({account.id, badgeLetter(account), qstr(account.accountName.value_or("Compte")),
+                             qstr(account.balanceLabel())});
+        m_model->setRecords(std::move(chips));
     }
     const auto& selected = m_vm->selectedAccount();
-    for (std::size_t i = 0; i < m_chips.size() && i < m_vm->accounts().size(); ++i)
-        m_chips[i]->setChecked(selected && m_vm->accounts()[i].id == selected->id);
+    m_model->setSelectedId(selected ? std::optional<std::int64_t>(selected->id) : std::nullopt);
+}
+
+int AccountSwitcher::chipCount() const
+{
+    return m_model->rowCount();
+}
+
+bool AccountSwitcher::isChipSelected(int row) const
+{
+    return m_model->index(row).data(SelectedRole).toBool();
+}
+
+QString AccountSwitcher::chipAccessibleName(int row) const
+{
+    return m_model->index(row).data(Qt::AccessibleTextRole).toString();
+}
+
+QRect AccountSwitcher::chipRect(int row)
+{
+    const QModelIndex index = m_model->index(row);
+    scrollTo(index);
+    return visualRect(index);
 }
 
 } // namespace vermix

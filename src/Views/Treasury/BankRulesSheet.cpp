@@ -76,6 +76,8 @@ QVariant BankRulesListModel::data(const QModelIndex& index, int role) const
         return {};
     const BankRuleDto& rule = ruleAt(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(rule.id);
     case Qt::DisplayRole:
         return qstr(rule.keyword.value_or("—"));
     case Qt::AccessibleTextRole:
@@ -103,7 +105,7 @@ bool BankRulesListModel::sync()
 // ---------------------------------------------------------------------------------------------
 
 BankRuleDelegate::BankRuleDelegate(BankRulesListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : GlassRowDelegate(kCardHeight, 0, kGap, parent)
     , m_model(model)
 {
 }
@@ -180,26 +182,29 @@ void BankRuleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     p.restore();
 }
 
-bool BankRuleDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
+std::vector<RowButton> BankRuleDelegate::buttons(const QRect& rect, const QModelIndex& index) const
 {
-    const std::optional<QPoint> released = leftButtonReleaseAt(event);
-    if (!released)
-        return false;
-    const QPoint at = *released;
-    if (switchRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
-        emit switchClicked(index.row());
-        return true;
-    }
-    if (pencilRect(option.rect).contains(at)) {
-        emit pencilClicked(index.row());
-        return true;
-    }
-    if (trashRect(option.rect).contains(at)) {
-        emit trashClicked(index.row());
-        return true;
-    }
-    return false;
+    if (!index.isValid())
+        return {};
+    return {{QStringLiteral("active"), switchRect(rect).adjusted(-4, -4, 4, 4), QString()},
+            {QStringLiteral("edit"), pencilRect(rect), QString()},
+            {QStringLiteral("delete"), trashRect(rect), QString()}};
+}
+
+std::vector<RowAction> BankRuleDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const BankRuleDto& rule = m_model.ruleAt(index.row());
+    const QString which = QStringLiteral("la règle « ") + qstr(rule.keyword.value_or("—")) + QStringLiteral(" »");
+    return {{QStringLiteral("edit"), QStringLiteral("Modifier ") + which},
+            {QStringLiteral("active"), (isActive(rule) ? QStringLiteral("Désactiver ") : QStringLiteral("Activer ")) + which},
+            {QStringLiteral("delete"), QStringLiteral("Supprimer ") + which}};
+}
+
+QString BankRuleDelegate::deleteActionId(const QModelIndex&) const
+{
+    return QStringLiteral("delete");
 }
 
 bool BankRuleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -280,15 +285,12 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     layout->addWidget(m_empty);
 
     m_model = new BankRulesListModel(vm, this);
-    m_delegate = new BankRuleDelegate(*m_model, this);
-    m_list = new QListView;
+    m_delegate = new BankRuleDelegate(*m_model);
+    m_list = new GlassRowList(m_delegate);
     m_list->setAccessibleName(QStringLiteral("Règles apprises"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setScrollsItself(true);
+    m_list->setUniformItemSizes(false); // the open card is taller
     m_list->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
@@ -316,9 +318,14 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     m_editor->hide();
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_delegate, &BankRuleDelegate::switchClicked, this, &BankRulesSheet::toggleActive);
-    connect(m_delegate, &BankRuleDelegate::pencilClicked, this, &BankRulesSheet::toggleEditor);
-    connect(m_delegate, &BankRuleDelegate::trashClicked, this, &BankRulesSheet::deleteRow);
+    connect(m_delegate, &GlassRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& id, const QPoint&) {
+        if (id == QLatin1String("active"))
+            toggleActive(index.row());
+        else if (id == QLatin1String("edit"))
+            toggleEditor(index.row());
+        else if (id == QLatin1String("delete"))
+            deleteRow(index.row());
+    });
     connect(m_save, &QPushButton::clicked, this, &BankRulesSheet::saveEditor);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &BankRulesSheet::placeEditor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &BankRulesSheet::placeEditor, Qt::QueuedConnection);
@@ -433,14 +440,7 @@ bool BankRulesSheet::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Space:
             toggleActive(row);
             return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            toggleEditor(row);
-            return true;
-        case Qt::Key_Delete:
-            deleteRow(row);
-            return true;
-        default:
+        default: // Entrée, Suppr and the menu key: the list's own
             break;
         }
     }

@@ -7,6 +7,7 @@
 // at a time. On a focused card: Space flips the switch, Return opens or
 // closes the editor, Delete removes the rule.
 
+#include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RevisionListModel.hpp"
 
 #include <QDialog>
@@ -45,7 +46,8 @@ private:
     std::optional<std::int64_t> m_editing;
 };
 
-class BankRuleDelegate : public QStyledItemDelegate {
+// Action ids: "edit" (the pencil), "active" (the switch), "delete" (the bin).
+class BankRuleDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
@@ -57,10 +59,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString deleteActionId(const QModelIndex& index) const override;
 
     static QRect switchRect(const QRect& rowRect);
     static QRect pencilRect(const QRect& rowRect);
@@ -68,10 +71,8 @@ public:
     // Where the open card's editor lies.
     static QRect editorRect(const QRect& rowRect);
 
-signals:
-    void switchClicked(int row);
-    void pencilClicked(int row);
-    void trashClicked(int row);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the card and its editor room
 
 private:
     BankRulesListModel& m_model;
@@ -89,7 +90,7 @@ public:
 
     bool showsProgress() const;
     bool showsEmptyState() const;
-    QListView* listView() const { return m_list; }
+    GlassRowList* listView() const { return m_list; }
     BankRulesListModel* model() const { return m_model; }
     QPushButton* closeButton() const { return m_close; }
     QLineEdit* accountField() const { return m_account; }
@@ -113,7 +114,7 @@ private:
     QPointer<BankRulesViewModel> m_vm;
     QWidget* m_progress = nullptr;
     QWidget* m_empty = nullptr;
-    QListView* m_list = nullptr;
+    GlassRowList* m_list = nullptr;
     BankRulesListModel* m_model = nullptr;
     BankRuleDelegate* m_delegate = nullptr;
     QPushButton* m_close = nullptr;

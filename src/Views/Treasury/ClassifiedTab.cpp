@@ -82,6 +82,8 @@ QVariant ClassifiedListModel::data(const QModelIndex& index, int role) const
         return {};
     const AccountingEntryDto& entry = entryAt(index.row());
     switch (role) {
+    case RowRecordIdRole:
+        return rowRecordId(entry.id);
     case Qt::DisplayRole:
         return treasury::entryDescription(entry);
     case Qt::AccessibleTextRole:
@@ -106,7 +108,7 @@ bool ClassifiedListModel::sync()
 // ---------------------------------------------------------------------------------------------
 
 ClassifiedRowDelegate::ClassifiedRowDelegate(ClassifiedListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : GlassRowDelegate(kRowHeight, 0, 0, parent)
     , m_model(model)
 {
 }
@@ -190,22 +192,30 @@ void ClassifiedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     p.restore();
 }
 
-bool ClassifiedRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                        const QModelIndex& index)
+std::vector<RowButton> ClassifiedRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
 {
-    const std::optional<QPoint> released = leftButtonReleaseAt(event);
-    if (!released)
-        return false;
-    const QPoint at = *released;
-    if (markRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
-        emit markClicked(index.row());
-        return true;
-    }
-    if (modifyRect(option.rect).contains(at)) {
-        emit modifyClicked(index.row());
-        return true;
-    }
-    return false;
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    std::vector<RowButton> out {{QStringLiteral("mark"), markRect(rect).adjusted(-4, -4, 4, 4), QString()}};
+    if (!m_model.viewModel().reclassifyingIds().contains(m_model.entryAt(index.row()).id))
+        out.push_back({QStringLiteral("modify"), modifyRect(rect), QString()});
+    return out;
+}
+
+std::vector<RowAction> ClassifiedRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const AccountingEntryDto& entry = m_model.entryAt(index.row());
+    const QString operation = QStringLiteral("l'opération ") + treasury::entryDescription(entry) + QStringLiteral(" du ")
+        + qstr(entry.entryDate.value_or(""));
+    std::vector<RowAction> out;
+    if (!m_model.viewModel().reclassifyingIds().contains(entry.id))
+        out.push_back({QStringLiteral("modify"), QStringLiteral("Modifier l'affectation de ") + operation});
+    out.push_back({QStringLiteral("mark"), shownMark(m_model.viewModel(), entry)
+                                               ? QStringLiteral("Retirer le pointage de ") + operation
+                                               : QStringLiteral("Pointer ") + operation});
+    return out;
 }
 
 bool ClassifiedRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -273,19 +283,10 @@ ClassifiedTab::ClassifiedTab(BookedEntriesViewModel& vm, QWidget* parent)
     block->addLayout(summaryRow);
 
     m_model = new ClassifiedListModel(vm, this);
-    m_delegate = new ClassifiedRowDelegate(*m_model, this);
-    m_list = new QListView;
+    m_delegate = new ClassifiedRowDelegate(*m_model);
+    m_list = new GlassRowList(m_delegate);
     m_list->setAccessibleName(QStringLiteral("Opérations classées"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMouseTracking(true);
-    m_list->setUniformItemSizes(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->installEventFilter(this);
     auto* card = new QWidget;
     auto* cardLayout = new QVBoxLayout(card);
@@ -294,9 +295,12 @@ ClassifiedTab::ClassifiedTab(BookedEntriesViewModel& vm, QWidget* parent)
     block->addWidget(glassPanel(card, 18, 0));
     layout->addWidget(m_listBlock);
 
-    connect(m_delegate, &ClassifiedRowDelegate::markClicked, this, &ClassifiedTab::toggleRow);
-    connect(m_delegate, &ClassifiedRowDelegate::modifyClicked, this, &ClassifiedTab::modifyRow);
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { modifyRow(index.row()); }, Qt::QueuedConnection);
+    connect(m_delegate, &GlassRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& id, const QPoint&) {
+        if (id == QLatin1String("mark"))
+            toggleRow(index.row());
+        else
+            modifyRow(index.row());
+    });
     const auto fit = [this] { m_list->setFixedHeight(std::max(1, m_model->rowCount() * ClassifiedRowDelegate::kRowHeight)); };
     connect(m_model, &QAbstractItemModel::modelReset, this, fit);
     fit();

@@ -7,6 +7,7 @@
 // list is as tall as its rows and scrolls with the screen. Space on a row
 // flips its mark, Return opens its reassignment.
 
+#include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RevisionListModel.hpp"
 
 #include <QListView>
@@ -39,7 +40,8 @@ private:
     QPointer<BookedEntriesViewModel> m_vm;
 };
 
-class ClassifiedRowDelegate : public QStyledItemDelegate {
+// Action ids: "modify" (the assignment) and "mark" (the bank reconciliation mark).
+class ClassifiedRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
@@ -49,19 +51,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
 
     // Where a row's mark and its "Modifier" lie, in the row's rectangle.
     static QRect markRect(const QRect& rowRect);
     static QRect modifyRect(const QRect& rowRect);
     void setSpinnerStep(int step) { m_spinnerStep = step; }
 
-signals:
-    void markClicked(int row);
-    void modifyClicked(int row);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole row
 
 private:
     ClassifiedListModel& m_model;
@@ -78,7 +79,7 @@ public:
     bool showsProgress() const;
     bool showsEmptyState() const;
     QLabel* summaryLabel() const { return m_summary; }
-    QListView* listView() const { return m_list; }
+    GlassRowList* listView() const { return m_list; }
     ClassifiedListModel* model() const { return m_model; }
 
     // "Rapprochement bancaire : 3/10 opérations pointées".
@@ -98,7 +99,7 @@ private:
     QWidget* m_empty = nullptr;
     QWidget* m_listBlock = nullptr;
     QLabel* m_summary = nullptr;
-    QListView* m_list = nullptr;
+    GlassRowList* m_list = nullptr;
     ClassifiedListModel* m_model = nullptr;
     ClassifiedRowDelegate* m_delegate = nullptr;
     QTimer m_spinner;

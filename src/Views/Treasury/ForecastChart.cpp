@@ -85,7 +85,7 @@ void ForecastChart::setEvents(const std::vector<ForecastEventDto>& events)
     if (pts.empty()) {
         const QDateTime today = QDate::currentDate().startOfDay();
         m_x->setRange(today, today.addDays(90));
-        m_y->setRange(0, 1);
+        charts::applyRoundRange(m_y, 0, 1);
         return;
     }
     const auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(), [](auto a, auto b) { return a.x() < b.x(); });
@@ -97,9 +97,7 @@ void ForecastChart::setEvents(const std::vector<ForecastEventDto>& events)
     m_x->setRange(from, to);
     const double low = minY->y();
     const double high = maxY->y() > low ? maxY->y() : low + 1;
-    m_y->setRange(low, high);
-    m_y->applyNiceNumbers();
-    m_y->setTickCount(3);
+    charts::applyRoundRange(m_y, low, high);
 }
 
 } // namespace vermix

@@ -143,6 +143,9 @@ QVariant PendingListModel::data(const QModelIndex& index, int role) const
             return {};
         return escapedToolTip(it->second.message ? qstr(*it->second.message) : QStringLiteral("Anomalie détectée"));
     }
+    case RowRecordIdRole:
+        return row.kind == Kind::header ? rowRecordId(QStringLiteral("month:") + qstr(month.group->identity()))
+                                        : rowRecordId(row.tx->bridgeTransactionId);
     case KindRole:
         return int(row.kind);
     case MonthIdRole:
@@ -197,9 +200,36 @@ void PendingListModel::rebuild()
 // ---------------------------------------------------------------------------------------------
 
 PendingRowDelegate::PendingRowDelegate(PendingListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : GlassRowDelegate(kTxHeight, kCardRadius, 0, parent)
     , m_model(model)
 {
+}
+
+std::vector<RowButton> PendingRowDelegate::buttons(const QRect& rect, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    if (m_model.rowAt(index.row()).kind == PendingListModel::Kind::header)
+        return {{QStringLiteral("toggle"), rect, QString()}};
+    return {{QStringLiteral("classify"), classifyButtonRect(rect), QString()}};
+}
+
+std::vector<RowAction> PendingRowDelegate::rowActions(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return {};
+    const auto& row = m_model.rowAt(index.row());
+    if (row.kind == PendingListModel::Kind::header) {
+        const QString month = treasury::titleCased(qstr(m_model.months()[row.month].group->labelText()));
+        return {{QStringLiteral("toggle"), (row.expanded ? QStringLiteral("Replier le mois ") : QStringLiteral("Déplier le mois "))
+                                               + month}};
+    }
+    const TreasuryViewModel& vm = m_model.viewModel();
+    const std::int64_t id = row.tx->bridgeTransactionId;
+    if (vm.classifiedBridgeIds().contains(id) || vm.classifyingIds().contains(id))
+        return {};
+    return {{QStringLiteral("classify"), QStringLiteral("Classer l'opération ") + treasury::transactionDescription(*row.tx)
+                                             + QStringLiteral(" du ") + qstr(row.tx->transactionDate.value_or(""))}};
 }
 
 QSize PendingRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -339,24 +369,6 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     p.restore();
 }
 
-bool PendingRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
-{
-    const std::optional<QPoint> at = leftButtonReleaseAt(event);
-    if (!at)
-        return false;
-    const auto& row = m_model.rowAt(index.row());
-    if (row.kind == PendingListModel::Kind::header) {
-        emit headerClicked(index.row());
-        return true;
-    }
-    if (classifyButtonRect(option.rect).contains(*at)) {
-        emit classifyClicked(index.row());
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Tab
 // ---------------------------------------------------------------------------------------------
@@ -384,25 +396,16 @@ ToClassifyTab::ToClassifyTab(TreasuryViewModel& vm, QWidget* parent)
     layout->addWidget(m_empty);
 
     m_model = new PendingListModel(vm, this);
-    m_delegate = new PendingRowDelegate(*m_model, this);
-    m_list = new QListView;
+    m_delegate = new PendingRowDelegate(*m_model);
+    m_list = new GlassRowList(m_delegate);
     m_list->setAccessibleName(QStringLiteral("Opérations à classer"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(false);
-    m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     layout->addWidget(m_list);
 
-    connect(m_delegate, &PendingRowDelegate::headerClicked, this, &ToClassifyTab::activateRow);
-    connect(m_delegate, &PendingRowDelegate::classifyClicked, this, &ToClassifyTab::activateRow);
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(m_delegate, &GlassRowDelegate::buttonClicked, this,
+            [this](const QModelIndex& index, const QString&, const QPoint&) { activateRow(index.row()); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_list->setFixedHeight(std::max(1, m_model->contentHeight())); });
 
     m_spinner.setInterval(ActivityIndicator::kStepMs);

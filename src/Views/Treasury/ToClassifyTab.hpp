@@ -8,9 +8,9 @@
 // tall as its rows and scrolls with the screen.
 
 #include "ViewModels/Treasury/PendingTransactions.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -68,8 +68,9 @@ private:
     int m_contentHeight = 0;
 };
 
-// Paints a row: the card's glass piece, then its content.
-class PendingRowDelegate : public QStyledItemDelegate {
+// Paints a row: the card's glass piece, then its content. Action ids: "toggle"
+// (a month's header, anywhere on it) and "classify" (a transaction's button).
+class PendingRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
@@ -77,16 +78,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
 
     // Where a transaction row's classify button lies, in the row's rectangle.
     static QRect classifyButtonRect(const QRect& rowRect);
     void setSpinnerStep(int step) { m_spinnerStep = step; }
 
-signals:
-    void headerClicked(int row);
-    void classifyClicked(int row);
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the card's piece
 
 private:
     PendingListModel& m_model;
@@ -102,7 +102,7 @@ public:
     void refresh();
     bool showsProgress() const;
     bool showsEmptyState() const;
-    QListView* listView() const { return m_list; }
+    GlassRowList* listView() const { return m_list; }
     PendingListModel* model() const { return m_model; }
 
     // The actions of a row, as a click or the keyboard starts them.
@@ -112,7 +112,7 @@ private:
     QPointer<TreasuryViewModel> m_vm;
     QWidget* m_progress = nullptr;
     QWidget* m_empty = nullptr;
-    QListView* m_list = nullptr;
+    GlassRowList* m_list = nullptr;
     PendingListModel* m_model = nullptr;
     PendingRowDelegate* m_delegate = nullptr;
     QTimer m_spinner;

@@ -1,5 +1,7 @@
 #include "Views/Treasury/TreasuryView.hpp"
 
+#include "Views/DesignSystem/ScreenTitles.hpp"
+
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
@@ -54,8 +56,10 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     m_title = theme::makeLabel(QStringLiteral("Trésorerie"), theme::systemFont(28, QFont::Bold, true), theme::black(0.9));
+    markScreenTitle(m_title);
     titles->addWidget(m_title);
     m_subtitle = theme::makeLabel(QString(), theme::font(TextStyle::Subheadline), theme::black(0.45));
+    markScreenTitle(m_subtitle);
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
@@ -63,10 +67,19 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     auto* controls = new QHBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(10);
+    m_fiscalYearTitle = theme::makeLabel(QStringLiteral("Exercice"), theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.5));
+    controls->addWidget(m_fiscalYearTitle);
     m_fiscalYear = new QComboBox;
     m_fiscalYear->setAccessibleName(QStringLiteral("Exercice"));
     m_fiscalYear->setToolTip(QStringLiteral("Exercice"));
     m_fiscalYear->setFixedWidth(190);
+    m_fiscalYear->setCursor(Qt::PointingHandCursor);
+    m_fiscalYear->setFont(theme::font(TextStyle::Callout, QFont::Bold));
+    // The look of the header's "Règles" next to it.
+    m_fiscalYear->setStyleSheet(QStringLiteral("QComboBox { border: 2px solid transparent; border-radius: 16px; padding: 6px 12px;"
+                                               " background: rgba(255,255,255,128); color: rgba(0,0,0,179); }"
+                                               "QComboBox:focus { border-color: palette(highlight); }"));
+    m_fiscalYearTitle->setBuddy(m_fiscalYear);
     controls->addWidget(m_fiscalYear);
     m_rulesButton = new QPushButton(QStringLiteral("Règles"));
     m_rulesButton->setAccessibleName(QStringLiteral("Règles"));
@@ -291,6 +304,7 @@ void TreasuryView::refresh()
     m_controls->setVisible(connected);
     syncFiscalYears();
     m_fiscalYear->setVisible(!vm.fiscalYears().empty());
+    m_fiscalYearTitle->setVisible(!vm.fiscalYears().empty());
     m_busyRow->setVisible(vm.isBusy());
     m_banner->setVisible(vm.errorMessage().has_value());
     m_bannerText->setText(vm.errorMessage().value_or(QString()));

@@ -88,6 +88,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QWidget* m_controls = nullptr;
+    QLabel* m_fiscalYearTitle = nullptr;
     QComboBox* m_fiscalYear = nullptr;
     QWidget* m_busyRow = nullptr;
     ActivityIndicator* m_busy = nullptr;

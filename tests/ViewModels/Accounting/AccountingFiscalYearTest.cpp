@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +212,52 @@ TEST_F(AccountingImportTest, BadFilesAndRefusalsKeepTheEarlierResult)
         EXPECT_EQ(vm->lastImportResult()->entryNo, earlier.entryNo);
         EXPECT_FALSE(vm->isImportingBalance());
     }
+}
+
+TEST_F(AccountingImportTest, OnlyRegularFilesWithinTheLimitAreReadAndOffTheInterfaceThread)
+{
+    // A FIFO would block the reading forever; a huge file would freeze the window.
+    const QString fifo = dir.filePath(QStringLiteral("balance.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = dir.filePath(QStringLiteral("grand-livre.csv"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(AccountingViewModel::kMaxBalanceFileBytes + 1)); // sparse: no disk used
+    }
+    const std::pair<QString, QString> cases[] = {
+        {fifo, QStringLiteral("Impossible de lire le fichier sélectionné.")},
+        {big, QStringLiteral("Fichier trop volumineux : « grand-livre.csv » dépasse 50 Mo.")},
+    };
+    for (const auto& [path, toast] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        server->clearRequests();
+        runTask(vm->importOpeningBalance(path));
+        EXPECT_EQ(lastToast(), toast);
+        EXPECT_TRUE(server->requests().empty());
+        EXPECT_FALSE(vm->isImportingBalance());
+    }
+
+    // The interface keeps running while the file is read: the import is busy at once.
+    auto importing = vm->importOpeningBalance(write(QStringLiteral("b.csv"), "CompteNum;CompteLib;Debit;Credit\n512000;Banque;1;0\n"));
+    EXPECT_TRUE(vm->isImportingBalance());
+    runTask(vm->importOpeningBalance(write(QStringLiteral("c.csv"), "x"))); // a second start is ignored
+    runTask(std::move(importing));
+    EXPECT_EQ(server->count("POST", "/api/v1/accounting/fec/import-opening"), 1u);
+}
+
+TEST_F(AccountingImportTest, TheJournalCountIsReadAgainAfterAnImport)
+{
+    runTask(vm->load());
+    ASSERT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 131"));
+    // A server that adds the opening entry rather than replace one.
+    server->reply("GET", "/api/v1/accounting/entries",
+                  FakeReply::json(200, R"({"entries":[],"total":132,"page":1,"per_page":100})"));
+    runTask(vm->importOpeningBalance(write(QStringLiteral("b.csv"), "CompteNum;CompteLib;Debit;Credit\n512000;Banque;100;0\n101300;Capital;0;100\n")));
+    EXPECT_EQ(lastToastType(), ToastType::success);
+    EXPECT_EQ(vm->entriesTotal(), 132);
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("0 écriture(s) sur 132"));
+    EXPECT_TRUE(vm->hasMoreEntries());
 }
 
 TEST_F(AccountingImportTest, CancelledPanelDoesNothing)

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -99,9 +101,60 @@ std::string dump(const std::vector<LedgerClassGroup>& groups)
     return out;
 }
 
-// An account's label is that of its first line shown: the first in list
-// order among lines with the same date and entry number.
-TEST(LedgerGroupingTest, LabelIsThatOfTheFirstLineShown)
+// Large ledgers are read in stretches, one per thread, and their accounts
+// built on several threads: whatever the order of the lines and wherever the
+// stretches end, the groups are those of one thread.
+TEST(LedgerGroupingTest, ThreadsShareTheWorkWithoutChangingTheGroups)
+{
+    constexpr int kLines = 24'000;
+    std::uint64_t seed = 11;
+    const auto next = [&seed](std::size_t bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::size_t(seed >> 33) % bound;
+    };
+    const std::vector<std::string> numbers {"101300", "401DUR", "411DUP", "411HOT", "445660", "512000", "606100", "706000"};
+    const auto line = [&](std::int64_t id, const std::string& number, bool isoDates) {
+        const std::string date = isoDates ? "2025-" + std::string(next(2) ? "03" : "11") + "-1" + std::to_string(next(10))
+                                          : std::to_string(1 + next(28)) + "/03/2025";
+        return L {id, number, date, std::int64_t(next(400)), double(next(90'000)) / 4.0, double(next(50'000)) / 4.0,
+                  "Compte " + number};
+    };
+    struct Case {
+        const char* name;
+        // The account of line i of kLines.
+        std::function<std::string(int)> accountOf;
+        bool isoDates = true;
+    };
+    const std::vector<Case> cases {
+        {"account by account, runs across the stretches", [&](int i) { return numbers[std::size_t(i) * numbers.size() / kLines]; }},
+        {"in no order", [&](int) { return numbers[next(numbers.size())]; }},
+        {"in no order, dates the sort reads as text", [&](int) { return numbers[next(numbers.size())]; }, false},
+        // Account by account in each half, the first account again at the start of the second half.
+        {"an account back at a stretch's start",
+         [&](int i) { return i < kLines / 2 ? (i < 100 ? numbers[0] : numbers[1]) : (i < kLines / 2 + 100 ? numbers[0] : numbers[2]); }},
+        // One account in a few short runs, the others long.
+        {"short runs of one account", [&](int i) { return i % 5000 < 20 ? numbers[7] : numbers[std::size_t(i / 5000) % 7]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<L> rows;
+        for (int i = 0; i < kLines; ++i)
+            rows.push_back(line(i + 1, c.accountOf(i), c.isoDates));
+        const SharedLedgerLines lines = ledger(rows);
+        const std::string alone = dump(groupLedger(lines, 1));
+        ASSERT_NE(alone.find("account 101300"), std::string::npos);
+        for (const unsigned threads : {2U, 3U, 4U, 7U}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(dump(groupLedger(lines, threads)), alone);
+        }
+        EXPECT_EQ(dump(groupLedger(lines)), alone);
+    }
+}
+
+// An account's label is that of its first line shown, found without sorting
+// its lines: whichever stretch that line lies in, and the first in list order
+// among lines with the same date and entry number.
+TEST(LedgerGroupingTest, LabelIsThatOfTheFirstLineShownWhateverTheThreads)
 {
     constexpr int kLines = 40'000;
     struct Case {
@@ -124,12 +177,51 @@ TEST(LedgerGroupingTest, LabelIsThatOfTheFirstLineShown)
         rows[35'000] = {35'001, "512000", c.first, 2, 1, 0, "Même rang, plus loin"};
         rows[5'000] = {5'001, "512000", c.first, 3, 1, 0, "Numéro plus grand"};
         const SharedLedgerLines lines = ledger(rows);
-        const auto groups = groupLedger(lines);
-        const auto& bank = account(groups, "512000");
-        EXPECT_EQ(bank.accountLabel, "Premier");
-        EXPECT_EQ(bank.lines.front().line().accountLabel, "Premier");
-        EXPECT_EQ(account(groups, "606100").accountLabel, "Ligne 1");
+        for (const unsigned threads : {1U, 2U, 4U}) {
+            SCOPED_TRACE(threads);
+            const auto groups = groupLedger(lines, threads);
+            const auto& bank = account(groups, "512000");
+            EXPECT_EQ(bank.accountLabel, "Premier");
+            EXPECT_EQ(bank.lines.front().line().accountLabel, "Premier");
+            EXPECT_EQ(account(groups, "606100").accountLabel, "Ligne 1");
+        }
     }
+}
+
+// Accounts are sorted when first read: threads reading the same accounts at
+// once, in different orders, all see the lines and balances of one thread.
+TEST(LedgerGroupingTest, LinesReadFromSeveralThreadsAtOnceAreTheSame)
+{
+    constexpr int kLines = 30'000;
+    const std::vector<std::string> numbers {"101300", "401DUR", "411DUP", "445660", "512000", "606100", "706000"};
+    std::uint64_t seed = 7;
+    std::vector<L> rows;
+    for (int i = 0; i < kLines; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        rows.push_back({i + 1, numbers[(seed >> 33) % numbers.size()], "2025-04-" + std::to_string(10 + (seed >> 40) % 19),
+                        std::int64_t((seed >> 20) % 500), double((seed >> 45) % 9000) / 4.0, 0});
+    }
+    const SharedLedgerLines lines = ledger(rows);
+    const std::string expected = dump(groupLedger(lines, 1));
+    const auto groups = groupLedger(lines, 1);
+    const std::vector<const LedgerAccountGroup*> accounts = allLedgerAccounts(groups);
+    using Seen = std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>;
+    const auto readAll = [&](std::size_t start) {
+        Seen seen(accounts.size());
+        for (std::size_t k = 0; k < accounts.size(); ++k) {
+            const std::size_t a = (start + k) % accounts.size();
+            for (const LedgerDisplayLine& l : accounts[a]->lines)
+                seen[a].emplace_back(l.line().lineId, l.balanceCents);
+        }
+        return seen;
+    };
+    std::vector<std::future<Seen>> readers;
+    for (std::size_t t = 0; t < 6; ++t)
+        readers.push_back(std::async(std::launch::async, readAll, t));
+    const Seen first = readers.front().get();
+    for (std::size_t t = 1; t < readers.size(); ++t)
+        EXPECT_EQ(readers[t].get(), first);
+    EXPECT_EQ(dump(groups), expected);
 }
 
 // Account numbers of every length, alike but for one character anywhere,
@@ -157,15 +249,46 @@ TEST(LedgerGroupingTest, AccountNumbersAlikeButForOneCharacterStayApart)
             expected[numbers[pick]].second += debit;
         }
     const SharedLedgerLines lines = ledger(rows);
-    std::map<std::string, std::pair<std::size_t, double>> found;
-    const auto groups = groupLedger(lines);
-    for (const LedgerAccountGroup* account : allLedgerAccounts(groups)) {
-        EXPECT_EQ(found.count(account->accountNumber), 0u) << account->accountNumber;
-        found[account->accountNumber] = {account->lines.size(), account->debitTotal()};
-        for (const LedgerDisplayLine& line : account->lines)
-            EXPECT_EQ(line.line().accountNumber.value_or(std::string(kNoAccountNumber)), account->accountNumber);
+    for (const unsigned threads : {1U, 3U}) {
+        SCOPED_TRACE(threads);
+        std::map<std::string, std::pair<std::size_t, double>> found;
+        const auto groups = groupLedger(lines, threads);
+        for (const LedgerAccountGroup* account : allLedgerAccounts(groups)) {
+            EXPECT_EQ(found.count(account->accountNumber), 0u) << account->accountNumber;
+            found[account->accountNumber] = {account->lines.size(), account->debitTotal()};
+            for (const LedgerDisplayLine& line : account->lines)
+                EXPECT_EQ(line.line().accountNumber.value_or(std::string(kNoAccountNumber)), account->accountNumber);
+        }
+        EXPECT_EQ(found, expected);
     }
-    EXPECT_EQ(found, expected);
+}
+
+// The helpers come from the application's pool: with every pool thread taken
+// (the grouping itself may run on one), the calling thread does every share.
+TEST(LedgerGroupingTest, ABusyPoolLeavesEveryShareToTheCallingThread)
+{
+    std::vector<L> rows;
+    for (int i = 0; i < 40'000; ++i)
+        rows.push_back({i + 1, i % 3 ? "411DUP" : "512000", "2025-03-" + std::to_string(10 + (i * 7) % 19), i / 2, 12.5, 0});
+    const SharedLedgerLines lines = ledger(rows);
+    const std::string alone = dump(groupLedger(lines, 1));
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> taken;
+    pool->start([&taken, released] {
+        taken.set_value();
+        released.wait();
+    });
+    taken.get_future().wait();
+    const std::string shared = dump(groupLedger(lines, 4));
+    release.set_value();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(shared, alone);
 }
 
 TEST(LedgerGroupingTest, ClassesComeInOrderWithTheirLabels)
@@ -456,6 +579,7 @@ TEST(LedgerGroupingTest, CopiedAccountOutlivesTheGroupingItCameFrom)
     EXPECT_EQ(kept->lines[0].line().accountLabel, "Énergie");
 }
 
+// A ledger large enough to be grouped on several threads.
 TEST(LedgerGroupingTest, CopiedAccountOfALargeLedgerOutlivesItsGrouping)
 {
     constexpr int kLines = 70'000;
@@ -465,7 +589,7 @@ TEST(LedgerGroupingTest, CopiedAccountOfALargeLedgerOutlivesItsGrouping)
         rows.reserve(kLines);
         for (int i = 0; i < kLines; ++i)
             rows.push_back({i + 1, i % 2 ? "512000" : "606100", "2025-02-" + std::to_string(10 + (kLines - i) % 19), i, 1.25, 0});
-        auto groups = groupLedger(ledger(rows));
+        auto groups = groupLedger(ledger(rows), 2);
         kept = account(groups, "512000");
     }
     ASSERT_EQ(kept->lines.size(), std::size_t(kLines / 2));

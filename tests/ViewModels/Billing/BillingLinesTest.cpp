@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vermix {
@@ -57,11 +59,13 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
          QStringLiteral("Le nom du client est requis.")},
         {"quantity that does not read", QStringLiteral("Mairie"), {line("Plan", "deux", "10", "20")}, {},
          QStringLiteral("Ligne 1 (Qté) — Saisie invalide : « deux » n'est pas un nombre.")},
-        {"price with a thousands blank", QStringLiteral("Mairie"),
-         {line("Plan", "1", "10", "20"), line("Plantation", "1", "1 000", "20")}, {},
-         QStringLiteral("Ligne 2 (PU HT) — Saisie invalide : « 1 000 » n'est pas un nombre.")},
-        {"VAT rate with a percent sign", QStringLiteral("Mairie"), {line("Plan", "1", "10", "20 %")}, {},
-         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 20 % » n'est pas un nombre.")},
+        {"thousands groups and a percent sign read", QStringLiteral("Mairie"),
+         {line("Plantation", "1", "1 000", "20 %")}, {{"Plantation", 1, 1000, 20}}, {}},
+        {"price with a broken thousands group", QStringLiteral("Mairie"),
+         {line("Plan", "1", "10", "20"), line("Plantation", "1", "1 00", "20")}, {},
+         QStringLiteral("Ligne 2 (PU HT) — Saisie invalide : « 1 00 » n'est pas un nombre.")},
+        {"VAT rate beyond 100", QStringLiteral("Mairie"), {line("Plan", "1", "10", "120")}, {},
+         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 120 » n'est pas un nombre.")},
         {"not-a-number is not a price", QStringLiteral("Mairie"), {line("Plan", "1", "nan", "20")}, {},
          QStringLiteral("Ligne 1 (PU HT) — Saisie invalide : « nan » n'est pas un nombre.")},
         {"only an empty price", QStringLiteral("Mairie"), {line("Plan", "1", "", "20")}, {}, noLine},
@@ -88,22 +92,29 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
     }
 }
 
-TEST(BillingLines, FieldReadings)
+TEST(BillingLines, FieldsReadTypedNumbersAsTheSharedReaderDoes)
 {
-    EXPECT_EQ(readFormNumber(QStringLiteral("12,5")).value, 12.5);
+    const auto expectField = [](const std::vector<testing::TypedCase>& cases, auto read) {
+        for (const auto& c : cases) {
+            const auto reading = read(c.text);
+            const bool refused = !c.value && !c.empty;
+            EXPECT_EQ(reading.refusal.has_value(), refused) << c.text.toStdString();
+            if (c.value) {
+                EXPECT_EQ(reading.value, c.value) << c.text.toStdString();
+            }
+            if (refused) {
+                EXPECT_EQ(*reading.refusal, invalidNumberMessage(c.text));
+            }
+        }
+    };
+    expectField(testing::typedAmountCases(), [](const QString& t) { return readFormNumber(t); });
+    expectField(testing::typedRateCases(), [](const QString& t) { return readFormNumber(t, 20.0, readTypedRate); });
+    expectField(testing::typedWholeCases(), [](const QString& t) {
+        const IntegerReading r = readFormInteger(t);
+        return NumberReading {r.value ? std::optional<double>(double(*r.value)) : std::nullopt, r.refusal};
+    });
     EXPECT_EQ(readFormNumber(QString(), 30.0).value, 30.0);
-    EXPECT_FALSE(readFormNumber(QString()).value);
-    EXPECT_FALSE(readFormNumber(QString()).refusal);
-    EXPECT_EQ(readFormNumber(QStringLiteral("10 000")).refusal,
-              QStringLiteral("Saisie invalide : « 10 000 » n'est pas un nombre."));
-
-    EXPECT_EQ(readFormInteger(QStringLiteral(" 15 ")).value, 15);
-    EXPECT_EQ(readFormInteger(QStringLiteral("-5")).value, -5);
-    EXPECT_EQ(readFormInteger(QStringLiteral("+5")).value, 5);
     EXPECT_EQ(readFormInteger(QString(), 30).value, 30);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("15.5")).refusal);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("trente")).refusal);
-    EXPECT_TRUE(readFormInteger(QStringLiteral("99999999999999999999")).refusal);
 }
 
 TEST(BillingLines, ValidityDateIsGregorianAsciiWhateverTheLocale)

@@ -483,6 +483,11 @@ TEST_F(BillingViewModelTest, ConversionBodiesFollowTheChoice)
         {"standard", "40", "", R"({"invoice_type":"standard"})", {}},
         {"deposit", "trente", "30", "",
          QStringLiteral("Pourcentage d'acompte — Saisie invalide : « trente » n'est pas un nombre.")},
+        {"deposit", "120", "30", "", QStringLiteral("Pourcentage d'acompte — Saisie invalide : « 120 » n'est pas un nombre.")},
+        // The sheet shows no payment terms: what the shared form holds goes when it reads.
+        {"deposit", "25", "30,5", R"({"invoice_type":"deposit","deposit_percentage":25})", {}},
+        {"standard", "", "trente", R"({"invoice_type":"standard"})", {}},
+        {"standard", "", "1 000", R"({"invoice_type":"standard","payment_terms_days":1000})", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.percentage);
@@ -619,8 +624,42 @@ TEST_F(BillingViewModelTest, InvoiceBodiesPerKind)
          [&] {
              vm.setFormInvoiceType(QStringLiteral("situation"));
              vm.setFormContractAmountHt(QStringLiteral("10 000"));
+             vm.setFormCumulativePercentage(QStringLiteral("40 %"));
          },
-         "", QStringLiteral("Montant du marché HT — Saisie invalide : « 10 000 » n'est pas un nombre.")},
+         R"({"invoice_type":"situation","customer_name":"","contract_amount_ht":10000,"cumulative_percentage":40,)"
+         R"("vat_rate":20,"payment_terms_days":30})", {}},
+        {"contract amount with a broken group",
+         [&] {
+             vm.setFormInvoiceType(QStringLiteral("situation"));
+             vm.setFormContractAmountHt(QStringLiteral("10 0"));
+         },
+         "", QStringLiteral("Montant du marché HT — Saisie invalide : « 10 0 » n'est pas un nombre.")},
+        {"a VAT rate beyond 100",
+         [&] {
+             vm.setFormInvoiceType(QStringLiteral("balance"));
+             vm.setFormContractAmountHt(QStringLiteral("24000"));
+             vm.setFormVatRate(QStringLiteral("200"));
+         },
+         "", QStringLiteral("Taux de TVA — Saisie invalide : « 200 » n'est pas un nombre.")},
+        {"fields hidden by the kind go when they read and never refuse",
+         [&] {
+             vm.setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
+             lineOne("Plan d'implantation", "480");
+             vm.setFormContractAmountHt(QStringLiteral("1 500"));
+             vm.setFormCumulativePercentage(QStringLiteral("douze"));
+             vm.setFormDepositPercentage(QStringLiteral("trente"));
+         },
+         R"({"invoice_type":"standard","customer_name":"Boulangerie Dupont","contract_amount_ht":1500,"vat_rate":20,)"
+         R"("payment_terms_days":30,"lines":[{"description":"Plan d'implantation","quantity":1,"unit_price_ht":480,"vat_rate":20}]})",
+         {}},
+        {"a hidden VAT rate that does not read is left out",
+         [&] {
+             vm.setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
+             lineOne("Plan d'implantation", "480");
+             vm.setFormVatRate(QStringLiteral("vingt"));
+         },
+         R"({"invoice_type":"standard","customer_name":"Boulangerie Dupont","payment_terms_days":30,)"
+         R"("lines":[{"description":"Plan d'implantation","quantity":1,"unit_price_ht":480,"vat_rate":20}]})", {}},
         {"payment terms that are not whole days",
          [&] {
              vm.setFormInvoiceType(QStringLiteral("balance"));
@@ -653,6 +692,53 @@ TEST_F(BillingViewModelTest, InvoiceBodiesPerKind)
         EXPECT_FALSE(vm.activeSheet());
         EXPECT_EQ(count("GET", "/api/v1/billing/invoices"), 1u);
     }
+}
+
+TEST_F(BillingViewModelTest, SuccessToastsComeBeforeTheReload)
+{
+    runTask(vm.load());
+    runTask(vm.loadInvoices());
+    // The number of list reads made when each success toast appears.
+    std::vector<std::pair<QString, std::size_t>> seen;
+    QObject scope; // ends the connection with the test
+    QObject::connect(&rig.toast, &ToastService::changed, &scope, [&] {
+        if (!rig.toast.toasts().empty() && rig.toast.toasts().front().type == ToastType::success)
+            seen.emplace_back(rig.toast.toasts().front().message,
+                              count("GET", "/api/v1/billing/quotes") + count("GET", "/api/v1/billing/invoices"));
+    });
+    const auto expectToastFirst = [&](const char* what, const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        server.clearRequests();
+        seen.clear();
+        run();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen.front().second, 0u) << seen.front().first.toStdString();
+        EXPECT_GE(count("GET", "/api/v1/billing/quotes") + count("GET", "/api/v1/billing/invoices"), 1u);
+    };
+    expectToastFirst("create a quote", [&] {
+        vm.resetForm();
+        vm.setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
+        const QUuid id = vm.formLines().front().id;
+        vm.setLineField(id, BillingViewModel::LineField::description, QStringLiteral("Plan"));
+        vm.setLineField(id, BillingViewModel::LineField::unitPriceHt, QStringLiteral("480"));
+        vm.setActiveSheet(BillingSheetKind::quoteForm());
+        runTask(vm.confirmCreateQuote());
+    });
+    expectToastFirst("send a quote", [&] { runTask(vm.sendQuote(quote(34))); });
+    expectToastFirst("delete a quote", [&] { runTask(vm.deleteQuote(quote(34))); });
+    expectToastFirst("convert a quote", [&] {
+        vm.openConvertSheet(quote(37));
+        runTask(vm.confirmConvertQuote());
+    });
+    expectToastFirst("create an invoice", [&] {
+        vm.resetForm();
+        vm.setFormInvoiceType(QStringLiteral("balance"));
+        vm.setFormContractAmountHt(QStringLiteral("24000"));
+        vm.setActiveSheet(BillingSheetKind::invoiceForm());
+        runTask(vm.confirmCreateInvoice());
+    });
+    expectToastFirst("post an invoice", [&] { runTask(vm.postInvoice(invoice(122))); });
+    expectToastFirst("delete an invoice", [&] { runTask(vm.deleteInvoice(invoice(119))); });
 }
 
 TEST_F(BillingViewModelTest, PostingAnInvoice)

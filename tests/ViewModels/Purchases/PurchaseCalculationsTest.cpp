@@ -5,6 +5,9 @@
 #include "ViewModels/Purchases/InvoiceEditableFields.hpp"
 #include "ViewModels/Purchases/PurchaseTexts.hpp"
 
+#include "ViewModels/TypedAmount.hpp"
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,12 +68,16 @@ TEST(InvoiceCorrectionReading, AmountsAcceptACommaAndEmptyReadsAsZero)
     EXPECT_EQ(reading.correction->amountTva, 0.0);
     EXPECT_EQ(reading.correction->amountTtc, 15.0);
 
-    for (const QString& bad : {QStringLiteral("1 234,50"), QStringLiteral("12,5,0"), QStringLiteral("inf"),
-                              QStringLiteral("nan"), QStringLiteral("12€")}) {
-        fields.amountTva = bad;
-        const auto refused = readCorrection(fields);
-        EXPECT_FALSE(refused.correction) << bad.toStdString();
-        EXPECT_TRUE(refused.error.startsWith(QStringLiteral("TVA — "))) << refused.error.toStdString();
+    for (const auto& c : testing::typedAmountCases()) {
+        fields.amountTva = c.text;
+        const auto read = readCorrection(fields);
+        if (c.value || c.empty) {
+            ASSERT_TRUE(read.correction) << c.text.toStdString();
+            EXPECT_EQ(read.correction->amountTva, c.value.value_or(0)) << c.text.toStdString();
+        } else {
+            EXPECT_FALSE(read.correction) << c.text.toStdString();
+            EXPECT_EQ(read.error, invalidFieldMessage(QStringLiteral("TVA"), c.text));
+        }
     }
 }
 
@@ -177,16 +184,6 @@ TEST(PurchaseTexts, SupplierAndScheduleLines)
     item.daysUntilDue.reset();
     EXPECT_FALSE(scheduleDelay(item));
     EXPECT_EQ(monthCategory({2025, 3, 1}), QStringLiteral("3/2025"));
-}
-
-TEST(PurchaseTexts, WholeNumbers)
-{
-    EXPECT_EQ(readWholeNumber(QStringLiteral("+30")), 30);
-    EXPECT_EQ(readWholeNumber(QStringLiteral("-5")), -5);
-    EXPECT_EQ(readWholeNumber(QStringLiteral(" 45 ")), 45);
-    for (const QString& bad : {QStringLiteral("30.5"), QStringLiteral("30 jours"), QStringLiteral("1e3"),
-                              QStringLiteral("99999999999999999999"), QStringLiteral("+-3"), QString()})
-        EXPECT_FALSE(readWholeNumber(bad)) << bad.toStdString();
 }
 
 } // namespace

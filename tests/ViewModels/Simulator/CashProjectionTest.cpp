@@ -3,6 +3,9 @@
 
 #include "ViewModels/Simulator/CashProjection.hpp"
 
+#include "ViewModels/TypedAmount.hpp"
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,10 +94,10 @@ TEST(CashProjection, LoansWithoutAFinitePaymentAreRefusedWithAFrenchMessage)
     const Case cases[] = {
         {"50000", "4", "0", "Durée (mois) — La durée du prêt doit être d'au moins 1 mois."},
         {"50000", "0", "-6", "Durée (mois) — La durée du prêt doit être d'au moins 1 mois."},
-        {"50000", "4", "-9223372036854775808", "Durée (mois) — La durée du prêt doit être d'au moins 1 mois."},
-        {"50000", "4", "12.5", "Durée (mois) — « 12.5 » n'est pas un nombre entier de mois."},
-        {"50000", "-1200", "12", "Ce taux et cette durée ne donnent pas de mensualité calculable : vérifiez le prêt."},
-        {"50000", "1e308", "12", "Ce taux et cette durée ne donnent pas de mensualité calculable : vérifiez le prêt."},
+        {"50000", "4", "-9223372036854775808", "Durée (mois) — Saisie invalide : « -9223372036854775808 » n'est pas un nombre."},
+        {"50000", "4", "12.5", "Durée (mois) — Saisie invalide : « 12.5 » n'est pas un nombre."},
+        {"50000", "-1200", "12", "Taux annuel (%) — Saisie invalide : « -1200 » n'est pas un nombre."},
+        {"50000", "1e308", "12", "Taux annuel (%) — Saisie invalide : « 1e308 » n'est pas un nombre."},
         {"cinquante", "4", "12", "Montant emprunté (€) — Saisie invalide : « cinquante » n'est pas un nombre."},
         {"50000", "4 pour cent", "12", "Taux annuel (%) — Saisie invalide : « 4 pour cent » n'est pas un nombre."},
     };
@@ -112,6 +115,45 @@ TEST(CashProjection, LoansWithoutAFinitePaymentAreRefusedWithAFrenchMessage)
     EXPECT_FALSE(loanMonthlyPayment(1000, 5, 0).has_value());
     EXPECT_EQ(loanMonthlyPayment(36000, 0, 36), 1000);
     EXPECT_TRUE(std::isfinite(*loanMonthlyPayment(1000, 5, std::numeric_limits<std::int64_t>::max())));
+}
+
+TEST(CashProjection, LoanFieldsReadTypedNumbersAsTheSharedReaderDoes)
+{
+    const auto loan = [](const QString& amount, const QString& rate, const QString& duration) {
+        ScenarioForm form;
+        form.type = ScenarioType::loan;
+        form.name = QStringLiteral("Prêt");
+        form.amount1 = amount;
+        form.amount2 = rate;
+        form.duration = duration;
+        return buildSheetScenario(form);
+    };
+    for (const auto& c : testing::typedAmountCases()) {
+        const auto build = loan(c.text, QStringLiteral("0"), QStringLiteral("10"));
+        EXPECT_EQ(build.scenario.has_value(), c.value || c.empty) << c.text.toStdString();
+        if (build.scenario) {
+            EXPECT_EQ(build.scenario->oneTimeImpact, std::fabs(c.value.value_or(0))) << c.text.toStdString();
+        } else {
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Montant emprunté (€)"), c.text));
+        }
+    }
+    for (const auto& c : testing::typedRateCases()) {
+        const auto build = loan(QStringLiteral("12000"), c.text, QStringLiteral("12"));
+        EXPECT_EQ(build.scenario.has_value(), c.value || c.empty) << c.text.toStdString();
+        if (!build.scenario) {
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Taux annuel (%)"), c.text));
+        }
+    }
+    for (const auto& c : testing::typedWholeCases()) {
+        const auto build = loan(QStringLiteral("12000"), QStringLiteral("0"), c.text);
+        const bool read = c.empty || (c.value && *c.value >= 1);
+        EXPECT_EQ(build.scenario.has_value(), read) << c.text.toStdString();
+        if (build.scenario) {
+            EXPECT_EQ(build.scenario->monthlyImpact, -12000 / c.value.value_or(36)) << c.text.toStdString();
+        } else if (!c.value) {
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Durée (mois)"), c.text));
+        }
+    }
 }
 
 TEST(CashProjection, SummariesReadAsTheScreenShowsThem)

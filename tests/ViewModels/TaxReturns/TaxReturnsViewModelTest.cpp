@@ -5,6 +5,7 @@
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
 
+#include "Models/NumberText.hpp"
 #include "Models/WireReader.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/ModuleRig.hpp"
@@ -12,7 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vermix {
 namespace {
@@ -60,6 +65,8 @@ protected:
 
 // ---- Loads -------------------------------------------------------------------------------------
 
+// Status, configuration and years side by side, then the VAT tab's reads side
+// by side (they need the configuration's regime).
 TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
 {
     runTask(vm().load());
@@ -67,15 +74,15 @@ TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
     std::vector<std::string> targets;
     for (const auto& r : server().requests())
         targets.push_back(r.target);
-    const std::vector<std::string> expected {
-        "/api/v1/edi/status",
-        "/api/v1/edi/config",
-        "/api/v1/fiscal-years",
-        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
-        "/api/v1/edi/submissions?type=tva",
-        "/api/v1/edi/tva/credit-history?limit=12",
-    };
-    EXPECT_EQ(targets, expected);
+    ASSERT_EQ(targets.size(), 6u);
+    const std::set<std::string> first(targets.begin(), targets.begin() + 3);
+    const std::set<std::string> then(targets.begin() + 3, targets.end());
+    EXPECT_EQ(first, (std::set<std::string> {"/api/v1/edi/status", "/api/v1/edi/config", "/api/v1/fiscal-years"}));
+    EXPECT_EQ(then, (std::set<std::string> {
+                        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
+                        "/api/v1/edi/submissions?type=tva",
+                        "/api/v1/edi/tva/credit-history?limit=12",
+                    }));
     EXPECT_FALSE(vm().isBusy());
     EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Octobre 2025");
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
@@ -102,10 +109,12 @@ TEST_F(TaxReturnsViewModelTest, SimplifiedRegimeAsksTheMonthAndReadsTheYearAndIt
     vm().setTvaRegime(QStringLiteral("annual_simplified"));
     runTask(vm().loadForSelectedTab());
 
-    const auto requests = server().requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].target, "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified");
-    EXPECT_EQ(requests[3].target, "/api/v1/edi/tva/acomptes/2025");
+    std::set<std::string> targets;
+    for (const auto& r : server().requests())
+        targets.insert(r.target);
+    EXPECT_EQ(server().requests().size(), 4u);
+    EXPECT_EQ(targets.count("/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified"), 1u);
+    EXPECT_EQ(targets.count("/api/v1/edi/tva/acomptes/2025"), 1u);
     EXPECT_EQ(vm().tvaPeriod()->periodStart, "2025-01-01");
     EXPECT_EQ(vm().tvaPeriod()->periodEnd, "2025-12-31");
     ASSERT_TRUE(vm().acomptes());
@@ -251,6 +260,17 @@ TEST_F(TaxReturnsViewModelTest, ValidationPressedTwiceValidatesOnce)
 TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
 {
     loadOctober();
+    // How many requests were made when each success toast came: the toast comes
+    // where the operation puts it, before or between its reloads.
+    std::vector<std::pair<QString, std::size_t>> toastAt;
+    std::size_t toasts = rig->toast.toasts().size();
+    QObject scope; // ends the connection with the test
+    QObject::connect(&rig->toast, &ToastService::changed, &scope, [&] {
+        const auto& shown = rig->toast.toasts();
+        if (shown.size() > toasts && shown.front().type == ToastType::success)
+            toastAt.emplace_back(shown.front().message, server().requests().size());
+        toasts = shown.size();
+    });
     runTask(vm().goToPreviousPeriod()); // September, validated
     ASSERT_EQ(vm().periodStatus(), QStringLiteral("validated"));
     server().clearRequests();
@@ -264,6 +284,8 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
     EXPECT_EQ(lastToast(), QStringLiteral("Validation annulée — l'écriture comptable a été retirée."));
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
     EXPECT_EQ(periodReads(), 1u);
+    ASSERT_FALSE(toastAt.empty());
+    EXPECT_EQ(toastAt.back().second, 1u); // before the period is read again
 
     server().clearRequests();
     runTask(vm().validateAcompte(2, 3368));
@@ -273,6 +295,7 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
     EXPECT_EQ(w[0].plainBody(), R"({"amount":3368})");
     EXPECT_EQ(lastToast(), QStringLiteral("Acompte de TVA validé et comptabilisé."));
     EXPECT_EQ(rig->count("GET", "/api/v1/edi/tva/acomptes/2025"), 1u);
+    EXPECT_EQ(toastAt.back(), std::make_pair(QStringLiteral("Acompte de TVA validé et comptabilisé."), std::size_t(1)));
     ASSERT_TRUE(vm().acomptes());
     EXPECT_EQ(vm().acomptes()->acomptes[1].status, "validated");
 
@@ -289,6 +312,8 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
     EXPECT_EQ(w[0].plainBody(),
               R"({"environment":"production","partner_reference":"EDI-7","is_active":true,"notes":"","tva_regime":"quarterly"})");
     EXPECT_EQ(lastToast(), QStringLiteral("Configuration enregistrée."));
+    // After the configuration and the status are read, before the period.
+    EXPECT_EQ(toastAt.back(), std::make_pair(QStringLiteral("Configuration enregistrée."), std::size_t(3)));
     EXPECT_EQ(server().requests().back().target,
               "/api/v1/edi/tva/period?start=2025-07-01&end=2025-09-30&regime=quarterly");
     EXPECT_FALSE(vm().isSavingConfig());
@@ -396,7 +421,7 @@ TEST_F(TaxReturnsViewModelTest, CorporateTaxSaveValidateAndCancel)
     loadOctober();
     vm().setSelectedTab(DeclarationTab::is_);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingSubmissions(); }));
-    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("4465.88"));
+    EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("9581.05"));
     server().clearRequests();
 
     vm().setValidatedAmountText(QStringLiteral("4500,50"));
@@ -484,35 +509,31 @@ TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingIs(); }));
     server().clearRequests();
 
-    for (const QString& typed : {QStringLiteral("12 500,50"), QStringLiteral("4500 €"), QStringLiteral("quatre mille")}) {
-        vm().setValidatedAmountText(typed);
-        runTask(vm().validateIsDeclaration());
-        EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « ") + typed + QStringLiteral(" » n'est pas un nombre."));
-        EXPECT_EQ(vm().validatedAmountText(), typed);
+    // The corporate-tax amount and the instalments read every typed text as the shared reader does.
+    for (const auto& c : testing::typedAmountCases()) {
+        SCOPED_TRACE(c.text.toStdString());
+        server().clearRequests();
+        vm().setValidatedAmountText(c.text);
+        runTask(vm().saveIsDeclaration());
+        runTask(vm().validateAcompteText(2, c.text, 3368));
+        if (c.value || c.empty) {
+            std::string amount;
+            numtext::appendJsonNumber(amount, c.value.value_or(0));
+            std::string instalment;
+            numtext::appendJsonNumber(instalment, c.value.value_or(3368));
+            ASSERT_EQ(writes().size(), 2u);
+            EXPECT_NE(writes()[0].plainBody().find(R"("validated_amount":)" + amount + ","), std::string::npos)
+                << writes()[0].plainBody();
+            EXPECT_EQ(writes()[1].plainBody(), R"({"amount":)" + instalment + "}");
+        } else {
+            EXPECT_TRUE(writes().empty());
+            EXPECT_EQ(lastToast(), invalidNumberMessage(c.text));
+            EXPECT_EQ(vm().validatedAmountText(), c.text);
+        }
     }
-    EXPECT_TRUE(writes().empty());
     EXPECT_EQ(fake->isStatus(3), "draft");
-
-    // An empty amount keeps its meaning: 0.
-    vm().setValidatedAmountText(QString());
-    runTask(vm().saveIsDeclaration());
-    ASSERT_EQ(writes().size(), 1u);
-    EXPECT_NE(writes()[0].plainBody().find(R"("validated_amount":0)"), std::string::npos);
-
-    // Instalments: typed text reads with a comma; empty sends the recorded amount; the rest is refused.
-    server().clearRequests();
-    runTask(vm().validateAcompteText(2, QStringLiteral("1 250,50"), 3368));
-    EXPECT_TRUE(writes().empty());
-    EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « 1 250,50 » n'est pas un nombre."));
-    runTask(vm().validateAcompteText(2, QString(), 3368));
-    ASSERT_EQ(writes().size(), 1u);
-    EXPECT_EQ(writes()[0].plainBody(), R"({"amount":3368})");
-    server().clearRequests();
     SetUp();
     loadOctober();
-    runTask(vm().validateAcompteText(2, QStringLiteral("1250,5"), 3368));
-    ASSERT_EQ(writes().size(), 1u);
-    EXPECT_EQ(writes()[0].plainBody(), R"({"amount":1250.5})");
 
     // A VAT box left with unreadable text: no draft, no validation.
     server().clearRequests();

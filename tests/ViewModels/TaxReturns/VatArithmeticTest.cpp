@@ -3,6 +3,7 @@
 // count, the clipboard summary and the French amount texts.
 
 #include "ViewModels/TaxReturns/FrenchAmounts.hpp"
+#include "ViewModels/TypedAmount.hpp"
 #include "ViewModels/TaxReturns/VatArithmetic.hpp"
 #include "ViewModels/TaxReturns/VatBoxTable.hpp"
 
@@ -208,37 +209,6 @@ TEST(VatBoxTable, SixtyRowsWithFiftyFourInputs)
     EXPECT_FALSE(vatBoxRow(QStringLiteral("2E"))->recomputes);
 }
 
-TEST(FrenchAmounts, ReadsWhatFrenchUsersType)
-{
-    const QChar narrow(0x202F);
-    const struct {
-        QString text;
-        std::optional<double> value;
-        bool empty;
-    } cases[] = {
-        {QStringLiteral("1 250,50"), 1250.5, false},
-        {QStringLiteral("1") + narrow + QStringLiteral("250,50 €"), 1250.5, false},
-        {QStringLiteral("12 500,50€"), 12500.5, false},
-        {QStringLiteral("€12,5"), 12.5, false},
-        {QStringLiteral("1250.5"), 1250.5, false},
-        {QStringLiteral("  -3,25 "), -3.25, false},
-        {QStringLiteral("1\u00A0000"), 1000, false},
-        {QStringLiteral(""), std::nullopt, true},
-        {QStringLiteral("   "), std::nullopt, true},
-        {QStringLiteral("12,5,0"), std::nullopt, false},
-        {QStringLiteral("1.250,50"), std::nullopt, false},
-        {QStringLiteral("abc"), std::nullopt, false},
-        {QStringLiteral("1e3"), std::nullopt, false},
-        {QStringLiteral("12-5"), std::nullopt, false},
-        {QStringLiteral("€"), std::nullopt, false},
-    };
-    for (const auto& c : cases) {
-        const FrenchAmountReading r = readFrenchAmount(c.text);
-        EXPECT_EQ(r.value, c.value) << c.text.toStdString();
-        EXPECT_EQ(r.empty, c.empty) << c.text.toStdString();
-    }
-}
-
 TEST(FrenchAmounts, ShowsGroupedAmountsWithADecimalComma)
 {
     const QString n(QChar(0x202F));
@@ -249,7 +219,7 @@ TEST(FrenchAmounts, ShowsGroupedAmountsWithADecimalComma)
     EXPECT_EQ(frenchAmount(999.5), QStringLiteral("999,50"));
     // Shown and read back, an amount stays the same.
     for (const double v : {0.01, 19840.0, 3355.6, -612.4, 1000000.0})
-        EXPECT_EQ(readFrenchAmount(frenchAmount(v)).value, v);
+        EXPECT_EQ(readTypedAmount(frenchAmount(v)).value, v);
 }
 
 } // namespace

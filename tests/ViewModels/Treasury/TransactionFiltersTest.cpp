@@ -2,9 +2,11 @@
 // amounts, the classification date, booked ids from source references, the
 // default fiscal year, and the to-classify list with its card texts.
 
+#include "Models/NumberText.hpp"
 #include "ViewModels/Treasury/PendingTransactions.hpp"
 #include "ViewModels/Treasury/TransactionFilters.hpp"
 #include "ViewModels/TypedAmount.hpp"
+#include "support/TypedNumberCases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ TEST(TransactionFilters, TheQueryEncodesTheSearchAsOneValueAndWritesBoundsInShor
     const Case cases[] = {
         {"", "", "", "", false},
         {"   \t ", "", "", "", false},
+        {QStringLiteral("\u00A0\u202F\u3000"), "", "", "", false},
+        {QStringLiteral("\u00A0loyer\u202F"), "", "", "&search=loyer", true},
         {"loyer sci", "", "", "&search=loyer%20sci", true},
         {"R&D", "", "", "&search=R%26D", true},
         {"a=b+c#d", "", "", "&search=a%3Db%2Bc%23d", true},
@@ -42,33 +46,11 @@ TEST(TransactionFilters, TheQueryEncodesTheSearchAsOneValueAndWritesBoundsInShor
     }
 }
 
-TEST(TypedAmount, FrenchAmountsReadAsMeantAndOthersAreInvalid)
+TEST(TransactionFilters, BoundsReadEveryTypedAmountAsTheSharedReaderDoes)
 {
-    struct Case {
-        QString text;
-        std::optional<double> value;
-        bool empty;
-    };
-    const Case cases[] = {
-        {"125,40", 125.4, false},
-        {"125.4", 125.4, false},
-        {"1 250,50 €", 1250.5, false},
-        {QStringLiteral("1\u202F250"), 1250, false},
-        {QStringLiteral("€\u00A099"), 99, false},
-        {"-12", -12, false},
-        {"", std::nullopt, true},
-        {"   ", std::nullopt, true},
-        {"12abc", std::nullopt, false},
-        {"1,2,3", std::nullopt, false},
-        {"inf", std::nullopt, false},
-        {"1e999", std::nullopt, false},
-        {QStringLiteral("١٢"), std::nullopt, false},
-    };
-    for (const auto& c : cases) {
-        const TypedNumber read = readTypedAmount(c.text);
-        EXPECT_EQ(read.value, c.value) << c.text.toStdString();
-        EXPECT_EQ(read.empty, c.empty) << c.text.toStdString();
-        EXPECT_EQ(read.invalid, !c.value && !c.empty) << c.text.toStdString();
+    for (const auto& c : testing::typedAmountCases()) {
+        const QString expected = c.value ? QStringLiteral("&minAmount=") + qstr(numtext::shortest(*c.value)) : QString();
+        EXPECT_EQ(filterQueryParams({}, c.text, {}), expected) << c.text.toStdString();
     }
 }
 

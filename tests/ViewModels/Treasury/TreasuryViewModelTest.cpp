@@ -10,6 +10,9 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
 
+#include "ViewModels/TypedAmount.hpp"
+#include "support/TypedNumberCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -77,11 +80,10 @@ TEST_F(TreasuryViewModelTest, FirstLoadReadsStatusYearsAccountsAndFiguresThenThe
         paths.push_back(r.path);
     ASSERT_GE(paths.size(), 9u);
     EXPECT_EQ(paths[0], "/api/v1/treasury/status");
-    EXPECT_EQ(paths[1], "/api/v1/fiscal-years");
-    EXPECT_EQ(paths[2], "/api/v1/treasury/accounts");
-    // Then the three figures, side by side, and the selected account's lists.
-    const std::set<std::string> rest(paths.begin() + 3, paths.end());
-    EXPECT_EQ(rest, (std::set<std::string> {"/api/v1/treasury/forecast", "/api/v1/treasury/recurring",
+    // Then the years, the accounts and the three figures side by side, and the selected account's lists.
+    const std::set<std::string> rest(paths.begin() + 1, paths.end());
+    EXPECT_EQ(rest, (std::set<std::string> {"/api/v1/fiscal-years", "/api/v1/treasury/accounts",
+                                            "/api/v1/treasury/forecast", "/api/v1/treasury/recurring",
                                             "/api/v1/treasury/health-ratios", "/api/v1/treasury/transactions-grouped",
                                             "/api/v1/accounting/entries", "/api/v1/treasury/anomalies"}));
     EXPECT_EQ(paths.size(), 9u);
@@ -468,6 +470,20 @@ TEST_F(TreasuryViewModelTest, TypedAmountsAreReadAsMeantOrRefusedNamingTheField)
         {"12abc", "0", std::nullopt, std::nullopt, "Montant brut — Saisie invalide : « 12abc » n'est pas un nombre."},
         {"10", "1,2,3", std::nullopt, std::nullopt, "Frais — Saisie invalide : « 1,2,3 » n'est pas un nombre."},
     };
+    // The fee reads every typed text as the shared reader does: "1 2,5" is no 12.5.
+    for (const auto& c : testing::typedAmountCases()) {
+        ClassifyEdits edits;
+        edits.partyType = QStringLiteral("other");
+        edits.grossText = QStringLiteral("10");
+        edits.feeText = c.text;
+        const auto error = vm.applyClassifyEdits(edits);
+        EXPECT_EQ(error.has_value(), !c.value && !c.empty) << c.text.toStdString();
+        if (error) {
+            EXPECT_EQ(*error, invalidFieldMessage(QStringLiteral("Frais"), c.text));
+        } else {
+            EXPECT_EQ(vm.classifySheet()->feeAmount, c.value.value_or(0)) << c.text.toStdString();
+        }
+    }
     for (const auto& c : cases) {
         const std::size_t toastsBefore = rig.toast.toasts().size();
         ClassifyEdits edits;

@@ -6,6 +6,7 @@
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 
+#include "Models/NumberText.hpp"
 #include "Models/WireWriter.hpp"
 #include "ViewModels/Treasury/BookedEntryRows.hpp"
 #include "support/FakeServerAccounting.hpp"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "support/TypedNumberCases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,43 +396,34 @@ TEST_F(TreasuryWritesTest, AFailedSynchronisationReadsNothingAgain)
 TEST_F(TreasuryWritesTest, TheThresholdIsReadAsTypedAndAnUnreadableOneIsRefused)
 {
     loadAll();
-    struct Case {
-        const char* typed;
-        std::optional<std::string> body; // none: nothing sent
-        std::optional<double> after;
-        const char* toast;
-    };
-    const Case cases[] = {
-        {"1500", R"({"threshold":1500})", 1500, "Seuil d'alerte mis à jour."},
-        {"12,5", R"({"threshold":12.5})", 12.5, "Seuil d'alerte mis à jour."},
-        {"-50", R"({"threshold":-50})", -50, "Seuil d'alerte mis à jour."},
-        {"1 000", std::nullopt, -50, "Saisie invalide : « 1 000 » n'est pas un nombre."},
-        {"500 €", std::nullopt, -50, "Saisie invalide : « 500 € » n'est pas un nombre."},
-        {"abc", std::nullopt, -50, "Saisie invalide : « abc » n'est pas un nombre."},
-        {"1,000.50", std::nullopt, -50, "Saisie invalide : « 1,000.50 » n'est pas un nombre."},
-        {"0", R"({"threshold":0})", 0, "Seuil d'alerte mis à jour."},
-        {"", "{}", std::nullopt, "Seuil d'alerte supprimé."},
-        {"250.40", R"({"threshold":250.4})", 250.4, "Seuil d'alerte mis à jour."},
-        {"   ", "{}", std::nullopt, "Seuil d'alerte supprimé."},
-    };
-    for (const auto& c : cases) {
+    std::optional<double> held = -50; // the fixture's threshold of account 1
+    for (const auto& c : testing::typedAmountCases()) {
+        SCOPED_TRACE(c.text.toStdString());
         rig.server->clearRequests();
-        runTask(vm.submitThreshold(QString::fromUtf8(c.typed)));
+        runTask(vm.submitThreshold(c.text));
         const auto writes = rig.writes();
-        if (c.body) {
-            ASSERT_EQ(writes.size(), 1u) << c.typed;
+        if (c.value || c.empty) {
+            std::string body = "{}";
+            if (c.value) {
+                body = R"({"threshold":)";
+                numtext::appendJsonNumber(body, *c.value);
+                body += "}";
+            }
+            ASSERT_EQ(writes.size(), 1u);
             EXPECT_EQ(writes[0].method, "PUT");
             EXPECT_EQ(writes[0].target, "/api/v1/treasury/accounts/1/threshold");
-            EXPECT_EQ(writes[0].plainBody(), *c.body) << c.typed;
+            EXPECT_EQ(writes[0].plainBody(), body);
             EXPECT_EQ(rig.lastToastType(), ToastType::success);
+            EXPECT_EQ(rig.lastToast(), c.value ? QStringLiteral("Seuil d'alerte mis à jour.") : QStringLiteral("Seuil d'alerte supprimé."));
+            held = c.value;
         } else {
-            EXPECT_TRUE(writes.empty()) << c.typed;
+            EXPECT_TRUE(writes.empty());
             EXPECT_EQ(rig.lastToastType(), ToastType::error);
+            EXPECT_EQ(rig.lastToast(), invalidNumberMessage(c.text));
         }
-        EXPECT_EQ(rig.lastToast(), QString::fromUtf8(c.toast)) << c.typed;
-        EXPECT_EQ(vm.selectedAccount()->lowBalanceThreshold, c.after) << c.typed;
-        EXPECT_EQ(vm.accounts()[0].lowBalanceThreshold, c.after) << c.typed;
-        EXPECT_EQ(bank->account(1)->lowBalanceThreshold, c.after) << c.typed;
+        EXPECT_EQ(vm.selectedAccount()->lowBalanceThreshold, held);
+        EXPECT_EQ(vm.accounts()[0].lowBalanceThreshold, held);
+        EXPECT_EQ(bank->account(1)->lowBalanceThreshold, held);
     }
     // No reload followed any of them.
     EXPECT_EQ(rig.count("GET", "/api/v1/treasury/accounts"), 0u);

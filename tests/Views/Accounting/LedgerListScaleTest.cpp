@@ -6,7 +6,10 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -152,6 +155,11 @@ struct PaintCounter : QObject {
 // toolbar, and repaint it once each (not the toolbar and panel around it).
 TEST_F(AccountingViewTest, ReloadsRepaintTheListOnceWhereItStands)
 {
+    // Paints are counted: no timer may paint meanwhile. A focused line edit's
+    // blinking cursor would repaint the toolbar at any moment.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flash] { QGuiApplication::styleHints()->setCursorFlashTime(flash); });
     QScrollArea area;
     area.setWidgetResizable(true);
     auto* tab = new LedgerTab(*vm);

@@ -247,12 +247,20 @@ TEST_F(BillingImportViewTest, TheScheduleShowsBothSectionsWithTheirTotals)
     ASSERT_TRUE(waitFor([&] { return vm.paymentSchedule().has_value() && !tab->showsProgress(); }));
     EXPECT_TRUE(tab->showsOverdue());
     EXPECT_EQ(tab->overdueHeading()->text(), QStringLiteral("En retard — 3720.00 €"));
-    EXPECT_EQ(tab->upcomingHeading()->text(), QStringLiteral("À venir — 8876.00 €"));
+    EXPECT_EQ(tab->upcomingHeading()->text(), QStringLiteral("À venir — 8060.00 €"));
     EXPECT_EQ(tab->overdueModel()->rowCount(), 1);
-    EXPECT_EQ(tab->upcomingModel()->rowCount(), 3);
+    EXPECT_EQ(tab->upcomingModel()->rowCount(), 2);
     EXPECT_EQ(tab->overdueModel()->data(tab->overdueModel()->index(0), Qt::AccessibleTextRole).toString(),
               QStringLiteral("FA-2025-0007 — Mairie de Villeurbanne, 132 j de retard, reste dû 3720.00 €"));
     testing::shoot(*screen, QSize(1000, 700), QStringLiteral("billing-echeancier"));
+
+    // The schedule is the server's reading of its invoices: a draft posted now is owed.
+    for (const auto& invoice : vm.invoices())
+        if (invoice.id == 119)
+            runTask(vm.postInvoice(invoice));
+    runTask(vm.loadPaymentSchedule());
+    ASSERT_TRUE(waitFor([&] { return tab->upcomingModel()->rowCount() == 3; }));
+    EXPECT_EQ(tab->upcomingHeading()->text(), QStringLiteral("À venir — 8876.00 €"));
 
     rig.server->reply("GET", "/api/v1/billing/payment-schedule",
                       FakeReply::json(200, R"({"overdue": [], "upcoming_total": 1234.5})"));
@@ -277,8 +285,8 @@ TEST_F(BillingImportViewTest, TheDashboardShowsTilesChartLinesAndTopCustomers)
     for (BillingStatTile* tile : tab->tiles())
         tiles.emplace_back(tile->title(), tile->value());
     EXPECT_EQ(tiles, (std::vector<std::pair<QString, QString>> {
-                         {QStringLiteral("Facturé"), QStringLiteral("38976 €")},
-                         {QStringLiteral("Impayés"), QStringLiteral("12596 €")},
+                         {QStringLiteral("Facturé"), QStringLiteral("38160 €")},
+                         {QStringLiteral("Impayés"), QStringLiteral("11780 €")},
                          {QStringLiteral("En retard"), QStringLiteral("3720 €")},
                          {QStringLiteral("Devis en attente"), QStringLiteral("1")},
                          {QStringLiteral("Taux transfo. devis"), QStringLiteral("20 %")},

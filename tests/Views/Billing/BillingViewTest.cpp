@@ -20,6 +20,7 @@
 #include "support/ModuleRig.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +295,74 @@ TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/billing/invoices/116/payment").front().plainBody(), R"({"status":"paid"})");
     delete menu;
     EXPECT_FALSE(tab->actionRect(invoiceRow(118), InvoiceAction::remove).isValid()); // posted: no delete
+}
+
+// The menu open on the screen, once it is shown.
+QMenu* shownMenu()
+{
+    QMenu* menu = nullptr;
+    QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+    return menu;
+}
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        out << action->text();
+    return out;
+}
+
+TEST_F(BillingViewTest, KeysReachEveryActionOfAQuoteOrInvoiceRow)
+{
+    QuotesTab* quotes = screen->quotesTab();
+    GlassRowList* list = quotes->list();
+    list->setFocus();
+    list->setCurrentIndex(quotes->model()->index(quoteRow(37)));
+    QTest::keyClick(list, Qt::Key_Menu);
+    QMenu* menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), (QStringList {QStringLiteral("Envoyer le devis DEV-2025-0018 ou copier son lien"),
+                                             QStringLiteral("Télécharger le PDF du devis DEV-2025-0018"),
+                                             QStringLiteral("Convertir le devis DEV-2025-0018 en facture"),
+                                             QStringLiteral("Supprimer le devis DEV-2025-0018")}));
+    menu->actions().at(2)->trigger();
+    ASSERT_TRUE(waitFor([&] { return screen->convertSheet() != nullptr; }));
+    EXPECT_EQ(screen->convertSheet()->titleLabel()->text(), QStringLiteral("Convertir le devis DEV-2025-0018"));
+    vm.setActiveSheet(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return screen->sheetDialog() == nullptr; }));
+
+    // Entrée sends (the first button), Suppr deletes.
+    rig.server->clearRequests();
+    list->setFocus();
+    list->setCurrentIndex(quotes->model()->index(quoteRow(32)));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return rig.server->count("POST", "/api/v1/billing/quotes/32/send") == 1; }));
+    list->setCurrentIndex(quotes->model()->index(quoteRow(34)));
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return quoteRow(34) < 0; }));
+    EXPECT_EQ(rig.server->count("DELETE", "/api/v1/billing/quotes/34"), 1u);
+
+    // A posted invoice: its payment statuses and its PDF, no delete.
+    vm.setSelectedTab(BillingTab::invoices);
+    InvoicesTab* invoices = screen->invoicesTab();
+    ASSERT_TRUE(waitFor([&] { return invoices->model()->rowCount() == 10; }));
+    invoices->list()->setFocus();
+    invoices->list()->setCurrentIndex(invoices->model()->index(invoiceRow(116)));
+    QTest::keyClick(invoices->list(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), (QStringList {QStringLiteral("Statut de paiement de la facture FA-2025-0048…"),
+                                             QStringLiteral("Marquer impayée la facture FA-2025-0048"),
+                                             QStringLiteral("Marquer partiellement payée la facture FA-2025-0048"),
+                                             QStringLiteral("Marquer payée la facture FA-2025-0048"),
+                                             QStringLiteral("Télécharger le PDF de la facture FA-2025-0048")}));
+    menu->actions().at(3)->trigger();
+    ASSERT_TRUE(waitFor([&] { return rig.server->count("PUT", "/api/v1/billing/invoices/116/payment") == 1; }));
+    EXPECT_EQ(rig.server->requests("PUT", "/api/v1/billing/invoices/116/payment").front().plainBody(), R"({"status":"paid"})");
+    QTest::keyClick(invoices->list(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.server->count("DELETE", "/api/v1/billing/invoices/116"), 0u);
 }
 
 TEST_F(BillingViewTest, EmptyListsAndTheBanner)

@@ -125,3 +125,25 @@ TEST(GlassBackground, StopsItsTimerWhileTheMotionRestsAndDrawsTheSameFrame)
     backdrop.show();
     EXPECT_TRUE(backdrop.isAnimating());
 }
+
+// While input keeps coming the backdrop draws a few frames a second; a moment after the last
+// input, at the display's pace again, until it rests.
+TEST(GlassBackground, DrawsFewerFramesWhileInputKeepsComing)
+{
+    FakeWall wall;
+    GlassBackground backdrop;
+    backdrop.resize(240, 160);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    const int displayPace = GlassBackground::frameIntervalFor(backdrop.screen()->refreshRate());
+    ASSERT_LT(displayPace, GlassBackground::kBusyFrameIntervalMs);
+
+    pressKeyIn(backdrop.windowHandle());
+    EXPECT_TRUE(BackdropPace::instance().isBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.frameInterval() == GlassBackground::kBusyFrameIntervalMs; }, 5000));
+
+    wall.seconds += BackdropPace::kBusySeconds;
+    EXPECT_FALSE(BackdropPace::instance().isBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.frameInterval() == displayPace; }, 5000));
+    EXPECT_TRUE(backdrop.isAnimating());
+}

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -520,7 +522,10 @@ TEST(GlassBackground, AnimatesOnlyWhileShownAndNotMinimised)
         EXPECT_FALSE(backdrop->isAnimating());
         window->show();
         EXPECT_TRUE(backdrop->isAnimating());
-        EXPECT_EQ(backdrop->frameInterval(), GlassBackground::frameIntervalFor(backdrop->screen()->refreshRate()));
+        // Appearing counts as input: the first frames come at the pace kept for busy moments.
+        EXPECT_EQ(backdrop->frameInterval(),
+                  std::max(GlassBackground::frameIntervalFor(backdrop->screen()->refreshRate()),
+                           GlassBackground::kBusyFrameIntervalMs));
 
         window->showMinimized();
         EXPECT_FALSE(backdrop->isAnimating());

@@ -89,5 +89,34 @@ TEST(FilePanels, TestsStandForTheUserAndTheSavePanelProposesASafeName)
     EXPECT_EQ(asked.back(), QStringLiteral("dossier.pdf"));
 }
 
+TEST(SavePanel, CarriesTheFileTypeAndAddsItToANameTypedWithoutOne)
+{
+    QTemporaryDir dir;
+    QWidget screen;
+    screen.show();
+    auto choosing = SavePanel::choose(&screen, QStringLiteral("DEV-2025-0018.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    QFileDialog* dialog = openDialog();
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("pdf"));
+    EXPECT_EQ(dialog->nameFilters().value(0), QStringLiteral("Documents PDF (*.pdf)"));
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(dir.filePath(QStringLiteral("devis")));
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_EQ(runTask(std::move(choosing)), std::optional<QString>(dir.filePath(QStringLiteral("devis.pdf"))));
+
+    // The same when a test stands for the user; a name with its own type keeps it.
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/tmp/export"), QStringLiteral("/tmp/export.csv")},
+        {QStringLiteral("/tmp/export.csv"), QStringLiteral("/tmp/export.csv")},
+        {QStringLiteral("/tmp/export.txt"), QStringLiteral("/tmp/export.txt")},
+        {QStringLiteral("/tmp/v1.2/export"), QStringLiteral("/tmp/v1.2/export.csv")},
+    };
+    for (const auto& [typed, saved] : cases) {
+        const ScopedSavePanel save([&](const QString&) { return std::optional<QString>(typed); });
+        EXPECT_EQ(runTask(SavePanel::choose(nullptr, QStringLiteral("transactions-2025.csv"))), std::optional<QString>(saved));
+    }
+}
+
 } // namespace
 } // namespace vermix::testing

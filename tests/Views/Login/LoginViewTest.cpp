@@ -107,6 +107,33 @@ TEST(LoginViewTest, RendersTheSmallestWindowWithoutSavedAccounts)
     EXPECT_TRUE(onScreen(rig.form().loginButton()));
 }
 
+TEST(LoginViewTest, TabGoesEmailPasswordRememberMeButtonAndShiftTabBack)
+{
+    ScreenRig rig;
+    rig.showActive();
+    rig.form().setFocusedField(LoginForm::Field::email);
+    const auto typeHere = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto press = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+    };
+    typeHere(qs("julien.petit@atelier-vert.fr"));
+    press();
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
+    typeHere(qs("secret"));
+    EXPECT_EQ(rig.vm->password(), qs("secret")); // typed text reaches the password
+    press();
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().rememberMeBox());
+    press();
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().loginButton());
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().rememberMeBox());
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+}
+
 TEST(LoginViewTest, TypingAndReturnSignIn)
 {
     ScreenRig rig;

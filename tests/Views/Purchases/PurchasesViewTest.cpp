@@ -266,17 +266,54 @@ TEST_F(PurchasesViewTest, PaymentMenuSendsHalfTheAmountForPartial)
     EXPECT_EQ(writes()[0].plainBody(), R"({"status":"partial","paid_amount":70.8})");
 }
 
-TEST_F(PurchasesViewTest, KeyboardReachesTheRowActionsThroughItsMenu)
+TEST_F(PurchasesViewTest, KeysReachEveryRowActionAndAMenuPostsTheInvoiceItWasOpenedFor)
 {
-    tab()->list()->setFocus();
-    tab()->list()->setCurrentIndex(tab()->model()->index(rowOf(50)));
-    QTest::keyClick(tab()->list(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab()->lastMenu() && tab()->lastMenu()->isVisible(); }));
+    GlassRowList* list = tab()->list();
+    list->setFocus();
+    list->setCurrentIndex(tab()->model()->index(rowOf(50)));
+    QTest::keyClick(list, Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     QStringList titles;
-    for (QAction* action : tab()->lastMenu()->actions())
+    for (QAction* action : qobject_cast<QMenu*>(QApplication::activePopupWidget())->actions())
         titles << action->text();
-    EXPECT_EQ(titles, (QStringList {QStringLiteral("Créer l'immobilisation"), QStringLiteral("Comptabiliser"),
-                                    QStringLiteral("Corriger cette facture"), QStringLiteral("Supprimer cette facture")}));
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Créer l'immobilisation de la facture IRA-25-1184 — Informatique Rhône-Alpes"),
+                                    QStringLiteral("Comptabiliser la facture IRA-25-1184 — Informatique Rhône-Alpes"),
+                                    QStringLiteral("Corriger la facture IRA-25-1184 — Informatique Rhône-Alpes"),
+                                    QStringLiteral("Supprimer la facture IRA-25-1184 — Informatique Rhône-Alpes")}));
+    QApplication::activePopupWidget()->close();
+
+    // Suppr asks before deleting, as the bin does.
+    list->setCurrentIndex(tab()->model()->index(rowOf(60)));
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return tab()->deleteConfirmation() && tab()->deleteConfirmation()->isVisible(); }));
+    EXPECT_EQ(tab()->deleteConfirmation()->text(), QStringLiteral("Supprimer la facture GM-2025-118 ?"));
+    tab()->deleteConfirmation()->reject();
+
+    // The menu of invoice 60 stays open while a reload moves the rows under it.
+    const int row = rowOf(60);
+    int above = -1;
+    for (int r = 0; r < row && above < 0; ++r)
+        if (tab()->model()->invoice(r).status != "posted")
+            above = r;
+    ASSERT_GE(above, 0);
+    list->setCurrentIndex(tab()->model()->index(row));
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* post = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("Comptabiliser")))
+            post = action;
+    ASSERT_NE(post, nullptr);
+    const std::int64_t removed = tab()->model()->invoice(above).id;
+    vm->deleteInvoice(tab()->model()->invoice(above));
+    ASSERT_TRUE(waitFor([&] { return rowOf(removed) < 0 && !vm->isAnyWriteRunning(); }));
+    ASSERT_NE(rowOf(60), row);
+    server->clearRequests();
+    post->trigger();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPosting(60); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "POST /api/v1/purchases/invoices/60/post-accounting");
 }
 
 // ---- Analysis ---------------------------------------------------------------------------------------

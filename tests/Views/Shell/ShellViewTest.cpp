@@ -10,13 +10,17 @@
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/Billing/BillingView.hpp"
+#include "Views/Billing/QuotesTab.hpp"
 #include "Views/Shell/ScreenHost.hpp"
+#include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -171,6 +175,65 @@ TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
     QPointer<QWidget> again = view.detailContent();
     QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
     EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, TheSidebarIsOneTabStopWhoseArrowsMoveAndEnterOpens)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QApplication::setActiveWindow(&view);
+    vermix::SidebarRow* dashboard = view.rowFor(QStringLiteral("dashboard"));
+    dashboard->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dashboard->hasFocus());
+    // Down to the next row, then Entrée opens it (Espace did already).
+    QTest::keyClick(dashboard, Qt::Key_Down);
+    QWidget* next = QApplication::focusWidget();
+    auto* row = qobject_cast<vermix::SidebarRow*>(next);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row, dashboard);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(view.viewModel().selection().has_value());
+    EXPECT_EQ(view.viewModel().selection()->id, row->item().id);
+    EXPECT_TRUE(row->isSelected());
+    // Only the selected row takes Tab.
+    int tabStops = 0;
+    for (const QString id : {QStringLiteral("dashboard"), QStringLiteral("treasury"), QStringLiteral("billing"),
+                             QStringLiteral("purchases")})
+        tabStops += view.rowFor(id) && (view.rowFor(id)->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    EXPECT_LE(tabStops, 1);
+}
+
+TEST_F(ShellViewTest, TabGoesFromTheSidebarThroughTheScreensControlsToItsListOnce)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QApplication::setActiveWindow(&view);
+    QTest::mouseClick(view.rowFor(QStringLiteral("billing")), Qt::LeftButton);
+    vermix::BillingView* billing = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* host = qobject_cast<vermix::ScreenHost*>(view.detailContent());
+        billing = host ? qobject_cast<vermix::BillingView*>(host->viewWidget()) : nullptr;
+        return billing && billing->quotesTab()->list()->isVisible() && billing->quotesTab()->model()->rowCount() > 0;
+    }, 10000));
+
+    view.rowFor(QStringLiteral("billing"))->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    QWidget* list = billing->quotesTab()->list();
+    for (int presses = 0; presses < 30 && QApplication::focusWidget() != list; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        const QString name = at->accessibleName().isEmpty() ? QString::fromUtf8(at->metaObject()->className()) : at->accessibleName();
+        EXPECT_FALSE(visited.contains(name)) << name.toStdString();
+        EXPECT_TRUE(at->isVisible()) << name.toStdString();
+        visited << name;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), list) << visited.join(QStringLiteral(" → ")).toStdString();
+    // The sign-out button, the refresh, the five tabs, "Nouveau devis", the list.
+    EXPECT_LE(visited.size(), 10) << visited.join(QStringLiteral(" → ")).toStdString();
+    // One more Tab leaves the list: its rows are not Tab stops.
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), list);
 }
 
 TEST_F(ShellViewTest, AnUnknownSelectionOrNoneShowsTheDashboardAndNoneHighlightsNoRow)

@@ -6,9 +6,11 @@
 
 #include "Services/ToastService.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScreenTitles.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -117,6 +119,40 @@ TEST_F(ToastOverlayTest, EachKindHasItsSymbolAndColour)
     toasts.show(QStringLiteral("Votre session a expiré, merci de vous reconnecter."), ToastType::info, 60000);
     settle();
     EXPECT_FALSE(vermix::testing::shoot(host, QSize(1024, 700), QStringLiteral("toast-overlay")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToastOverlayTest, CardsKeepClearOfTheScreenTitleAndHideWhatLiesBelow)
+{
+    // A screen's title block under the top centre, as a module screen lays it out.
+    QLabel* title = vermix::theme::makeLabel(QStringLiteral("Un titre d'écran assez long pour passer sous les toasts"),
+                                            vermix::theme::systemFont(28, QFont::Bold, true), Qt::black, &host);
+    vermix::markScreenTitle(title);
+    title->setGeometry(200, 20, 700, 40);
+    title->show();
+    toasts.show(QStringLiteral("Facture comptabilisée."), ToastType::success, 60000);
+    settle();
+    EXPECT_GE(overlay->geometry().top(), title->geometry().bottom() + 1);
+
+    // Off the title's way, the column keeps its place at the top.
+    title->hide();
+    toasts.show(QStringLiteral("Encore un message."), ToastType::info, 60000);
+    settle();
+    EXPECT_EQ(overlay->geometry().top(), ToastOverlay::kTopPadding);
+
+    // The card is opaque: a black page under it does not darken its middle.
+    vermix::testing::renderWidget(host, QSize(1024, 700));
+    ToastRow* row = overlay->rows().front();
+    QImage under(row->size(), QImage::Format_ARGB32_Premultiplied);
+    under.fill(Qt::black);
+    QPainter painter(&under);
+    row->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QColor middle = under.pixelColor(row->width() - 40, row->height() / 2);
+    EXPECT_GT(middle.lightness(), 200);
 }
 
 } // namespace

@@ -26,11 +26,13 @@
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplineSeries>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,19 @@ TEST_F(TreasuryScreensTest, TheClassifiedTabCountsTheMarksAndAClickFlipsOne)
     QTest::keyClick(classified().listView(), Qt::Key_Space);
     QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(false) && !vm.booked().isReconciling(id));
     testing::saveShot(frame.root().grab().toImage(), QStringLiteral("treasury-classified"));
+
+    // The menu key lists the row's actions, each naming the operation.
+    classified().listView()->setFocus();
+    classified().listView()->setCurrentIndex(classified().model()->index(row));
+    QTest::keyClick(classified().listView(), Qt::Key_Menu);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("Modifier l'affectation de l'opération ")));
+    EXPECT_TRUE(menu->actions()[1]->text().startsWith(QStringLiteral("Pointer l'opération ")));
+    menu->actions()[1]->trigger();
+    QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id));
+    menu->close();
 }
 
 TEST_F(TreasuryScreensTest, ModifierOpensTheSheetWhoseFieldsFollowThePartyType)
@@ -250,21 +265,28 @@ TEST_F(TreasuryScreensTest, SynchronisingShowsTheFreshBalanceAndTheAlertFollowsI
     EXPECT_EQ(hero.alertLabel()->text(), QStringLiteral("Solde sous le seuil d'alerte (48000.00 €)"));
     EXPECT_FALSE(hero.alertLabel()->isHidden());
     // The chip of the account shows its fresh balance too.
-    ASSERT_EQ(hero.accountSwitcher()->chips().size(), 2u);
-    EXPECT_TRUE(hero.accountSwitcher()->chips()[0]->isChecked());
-    EXPECT_EQ(hero.accountSwitcher()->chips()[0]->accessibleName(), QStringLiteral("Compte courant professionnel, 47771.98 EUR"));
+    ASSERT_EQ(hero.accountSwitcher()->chipCount(), 2);
+    EXPECT_TRUE(hero.accountSwitcher()->isChipSelected(0));
+    EXPECT_EQ(hero.accountSwitcher()->chipAccessibleName(0), QStringLiteral("Compte courant professionnel, 47771.98 EUR"));
 }
 
 TEST_F(TreasuryScreensTest, AChipSelectsItsAccount)
 {
     loadAll();
     AccountSwitcher& chips = *view->balanceHero()->accountSwitcher();
-    ASSERT_EQ(chips.chips().size(), 2u);
-    frame.click(chips.chips()[1]);
+    ASSERT_EQ(chips.chipCount(), 2);
+    QTest::mouseClick(chips.viewport(), Qt::LeftButton, {}, chips.chipRect(1).center());
     QTRY_VERIFY(vm.selectedAccount()->id == 2 && !vm.isLoadingTransactions());
     testing::settleEvents();
-    EXPECT_TRUE(view->balanceHero()->accountSwitcher()->chips()[1]->isChecked());
-    EXPECT_FALSE(view->balanceHero()->accountSwitcher()->chips()[0]->isChecked());
+    EXPECT_TRUE(chips.isChipSelected(1));
+    EXPECT_FALSE(chips.isChipSelected(0));
+    // Enter on the focused chip selects it too.
+    chips.setFocus();
+    chips.setCurrentIndex(chips.model()->index(0, 0));
+    QTest::keyClick(&chips, Qt::Key_Return);
+    QTRY_VERIFY(vm.selectedAccount()->id == 1 && !vm.isLoadingTransactions());
+    testing::settleEvents();
+    EXPECT_TRUE(chips.isChipSelected(0));
     BridgeAccountDto noBank;
     EXPECT_EQ(AccountSwitcher::badgeLetter(noBank), QStringLiteral("B"));
     noBank.bankName = "Épargne";

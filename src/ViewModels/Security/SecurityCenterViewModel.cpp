@@ -1,0 +1,242 @@
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+
+#include "Services/APIService.hpp"
+
+#include <QFileInfo>
+
+namespace vermix {
+
+namespace {
+
+const QString kSummaryPath = QStringLiteral("/api/v1/security/summary");
+const QString kDocumentsPath = QStringLiteral("/api/v1/security/documents");
+const QString kAuditPath = QStringLiteral("/api/v1/security/audit?limit=120");
+const QString kCompliancePath = QStringLiteral("/api/v1/security/compliance");
+const QString kForecastPath = QStringLiteral("/api/v1/security/forecast?days=180");
+const QString kUploadPath = QStringLiteral("/api/v1/security/documents/upload-e2e");
+
+QString downloadPath(std::int64_t id)
+{
+    return QStringLiteral("/api/v1/security/documents/") + qstr(numtext::integer(id)) + QStringLiteral("/download");
+}
+
+} // namespace
+
+QString securityCenterTabTitle(SecurityCenterTab tab)
+{
+    switch (tab) {
+    case SecurityCenterTab::compliance:
+        return QStringLiteral("Conformité");
+    case SecurityCenterTab::vault:
+        return QStringLiteral("Coffre");
+    case SecurityCenterTab::audit:
+        return QStringLiteral("Audit");
+    case SecurityCenterTab::forecast:
+        return QStringLiteral("Prévisionnel");
+    }
+    return {};
+}
+
+const std::vector<SecurityCenterTab>& allSecurityCenterTabs()
+{
+    static const std::vector<SecurityCenterTab> tabs {SecurityCenterTab::compliance, SecurityCenterTab::vault,
+                                                      SecurityCenterTab::audit, SecurityCenterTab::forecast};
+    return tabs;
+}
+
+std::optional<SecurityCenterTab> securityCenterTabNamed(const QString& title)
+{
+    for (const SecurityCenterTab tab : allSecurityCenterTabs())
+        if (securityCenterTabTitle(tab) == title)
+            return tab;
+    return std::nullopt;
+}
+
+const std::vector<VaultDocumentType>& vaultDocumentTypes()
+{
+    static const std::vector<VaultDocumentType> types {
+        {QStringLiteral("legal"), QStringLiteral("Juridique")}, {QStringLiteral("finance"), QStringLiteral("Finance")},
+        {QStringLiteral("hr"), QStringLiteral("RH")},           {QStringLiteral("tax"), QStringLiteral("Fiscal")},
+        {QStringLiteral("other"), QStringLiteral("Autre")},
+    };
+    return types;
+}
+
+QString vaultContentType(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    if (extension == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
+    if (extension == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (extension == QLatin1String("csv"))
+        return QStringLiteral("text/csv");
+    if (extension == QLatin1String("txt"))
+        return QStringLiteral("text/plain");
+    return QStringLiteral("application/octet-stream");
+}
+
+SecurityCenterViewModel::SecurityCenterViewModel(ApiService& api, ToastService& toast, QObject* parent)
+    : ModuleViewModel(api, toast, parent)
+{
+}
+
+void SecurityCenterViewModel::setSelectedTab(SecurityCenterTab tab)
+{
+    if (m_selectedTab == tab)
+        return;
+    m_selectedTab = tab;
+    notify();
+}
+
+void SecurityCenterViewModel::setDocumentTitle(const QString& text)
+{
+    m_documentTitle = text;
+}
+
+void SecurityCenterViewModel::setDocumentType(const QString& wireValue)
+{
+    m_documentType = wireValue;
+}
+
+void SecurityCenterViewModel::setRetentionUntil(const QString& text)
+{
+    m_retentionUntil = text;
+}
+
+QCoro::Task<> SecurityCenterViewModel::load()
+{
+    QPointer<SecurityCenterViewModel> self(this);
+    const LoadGuard::Token token = loads().begin();
+    m_isLoading = true;
+    notify();
+
+    // The five reads start together; their answers are applied in this order.
+    auto summary = attempt(api().get<SecuritySummaryDto>(kSummaryPath));
+    auto documents = attempt(api().get<SecureDocumentListDto>(kDocumentsPath));
+    auto audit = attempt(api().get<AuditListDto>(kAuditPath));
+    auto compliance = attempt(api().get<ComplianceDto>(kCompliancePath));
+    auto forecast = attempt(api().get<SecurityForecastDto>(kForecastPath));
+
+    QString failure;
+    const auto apply = [&](auto& outcome, auto&& store) {
+        if (!failure.isEmpty())
+            return;
+        if (!outcome.ok()) {
+            failure = outcome.error;
+            return;
+        }
+        if (self && loads().isCurrent(token)) {
+            store(std::move(*outcome.value));
+            notify();
+        }
+    };
+    auto summaryOutcome = co_await std::move(summary);
+    apply(summaryOutcome, [&](SecuritySummaryDto v) { m_summary = std::move(v); });
+    auto documentsOutcome = co_await std::move(documents);
+    apply(documentsOutcome, [&](SecureDocumentListDto v) { m_documents = std::move(v.documents); });
+    auto auditOutcome = co_await std::move(audit);
+    apply(auditOutcome, [&](AuditListDto v) { m_auditEvents = std::move(v.events); });
+    auto complianceOutcome = co_await std::move(compliance);
+    apply(complianceOutcome, [&](ComplianceDto v) { m_compliance = std::move(v); });
+    auto forecastOutcome = co_await std::move(forecast);
+    apply(forecastOutcome, [&](SecurityForecastDto v) { m_forecast = std::move(v); });
+
+    if (!self || !loads().isCurrent(token))
+        co_return;
+    if (!failure.isEmpty())
+        showToast(QStringLiteral("Chargement sécurité impossible : ") + failure, ToastType::error);
+    m_isLoading = false;
+    notify();
+}
+
+QCoro::Task<> SecurityCenterViewModel::pickAndUploadDocument()
+{
+    if (!m_pickFile)
+        co_return;
+    QPointer<SecurityCenterViewModel> self(this);
+    const std::optional<QString> path = co_await m_pickFile(QStringLiteral("Ajouter un document au coffre chiffré"));
+    if (!self || !path || path->isEmpty())
+        co_return;
+    co_await uploadDocument(*path);
+}
+
+SecureDocumentUploadBody SecurityCenterViewModel::uploadBody(const QString& fileName, const QByteArray& content) const
+{
+    SecureDocumentUploadBody body;
+    body.documentType = stdstr(m_documentType);
+    QString title = m_documentTitle.trimmed();
+    if (title.isEmpty()) {
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        title = dot < 0 ? fileName : fileName.left(dot);
+    }
+    body.title = stdstr(title);
+    body.fileName = stdstr(fileName);
+    body.contentType = stdstr(vaultContentType(fileName));
+    body.contentBase64 = content.toBase64().toStdString();
+    const QString retention = m_retentionUntil.trimmed();
+    if (!retention.isEmpty())
+        body.retentionUntil = stdstr(retention);
+    return body;
+}
+
+QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
+{
+    QPointer<SecurityCenterViewModel> self(this);
+    m_isUploading = true;
+    notify();
+
+    const UploadFile file = readUploadFile(path, kMaxVaultFileBytes);
+    if (file.problem == UploadFile::Problem::tooLarge) {
+        showToast(QStringLiteral("Fichier trop volumineux pour le coffre (50 Mo au plus)."), ToastType::error);
+    } else if (file.problem == UploadFile::Problem::unreadable) {
+        showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
+    } else {
+        const SecureDocumentUploadBody body = uploadBody(file.name, file.bytes);
+        auto sent = co_await attempt(api().postE2E<SecureDocumentUploadResultDto>(kUploadPath, body));
+        if (!self)
+            co_return;
+        if (sent.ok()) {
+            m_documentTitle.clear();
+            showToast(QStringLiteral("Document ajouté au coffre chiffré."), ToastType::success);
+            notify();
+            co_await load();
+            if (!self)
+                co_return;
+        } else {
+            showToast(QStringLiteral("Upload chiffré impossible : ") + sent.error, ToastType::error);
+        }
+    }
+    m_isUploading = false;
+    notify();
+}
+
+QCoro::Task<> SecurityCenterViewModel::download(SecureDocumentDto document)
+{
+    QPointer<SecurityCenterViewModel> self(this);
+    auto bytes = co_await attempt(api().getData(downloadPath(document.id)));
+    if (!self)
+        co_return;
+    if (!bytes.ok()) {
+        showToast(QStringLiteral("Téléchargement impossible : ") + bytes.error, ToastType::error);
+        co_return;
+    }
+    if (!m_pickSaveLocation)
+        co_return;
+    // The name comes from the server: only a base name is proposed.
+    const QString suggested = safeFileName(qstr(document.fileName), QStringLiteral("document"));
+    const std::optional<QString> path = co_await m_pickSaveLocation(suggested);
+    if (!self || !path || path->isEmpty())
+        co_return;
+    if (const auto problem = saveFileAtomically(*path, *bytes.value)) {
+        showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
+        co_return;
+    }
+    showToast(QStringLiteral("Document déchiffré et téléchargé."), ToastType::success);
+    co_await load();
+}
+
+} // namespace vermix

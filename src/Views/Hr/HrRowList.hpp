@@ -1,0 +1,63 @@
+#pragma once
+
+// The painted rows of the HR lists on model/view: one row item of texts per
+// record (built from the view model's lists), a model answering each row's
+// record id, and the delegate that paints the avatar or icon, the title, the
+// subtitle, the status capsule and, on the right, the trailing text or the
+// workflow buttons the record's status calls for. Each button is also a
+// keyboard action of the row; an employee row's main action opens its record.
+
+#include "ViewModels/Hr/HrTexts.hpp"
+#include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/RecordListModel.hpp"
+
+#include <QString>
+
+#include <vector>
+
+namespace vermix {
+
+struct HrRowItem {
+    std::int64_t id = 0;
+    QString avatar; // an employee's initials; empty: `icon` is drawn
+    QString icon;
+    QString title;
+    QString subtitle;
+    QString pillLabel;
+    QString status;
+    QString trailing;        // bold on the right (a contract's salary)
+    QString trailingCaption; // under the capsule on the right (an employee's number)
+    std::vector<hrtext::WorkflowButton> buttons;
+    QString openText; // an employee row's main action, empty elsewhere
+};
+
+HrRowItem employeeRow(const HrEmployeeDto& employee);
+HrRowItem contractRow(const HrContractDto& contract);
+HrRowItem leaveRow(const HrLeaveDto& leave);
+HrRowItem timesheetRow(const HrTimesheetDto& entry);
+HrRowItem payslipRow(const HrPayslipDto& payslip);
+
+class HrRowListModel : public RecordListModel<HrRowItem> {
+    Q_OBJECT
+public:
+    using RecordListModel::RecordListModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+};
+
+// The action id "open" opens an employee; the others are workflow actions.
+class HrRowDelegate : public GlassRowDelegate {
+    Q_OBJECT
+public:
+    HrRowDelegate(const HrRowListModel& model, int rowHeight, QObject* parent = nullptr);
+
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+
+protected:
+    void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;
+
+private:
+    const HrRowListModel& m_model;
+};
+
+} // namespace vermix

@@ -1,0 +1,85 @@
+#pragma once
+
+// The settings: the signed-in user and sign-out, account security (second
+// factor, password), the legal texts and the update preferences. Shown in the
+// settings window and as the shell's "settings" page, each with its own
+// account-security view model, made when first shown. When the session ends
+// or another user signs in, that view model goes with every secret it held;
+// the next appearance makes a fresh one.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vermix {
+
+class AppState;
+class LegalInfoSection;
+class SecuritySettingsSection;
+class SecurityViewModel;
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsView(AppState& state, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    // "Jamais", or the date and time as "dd/MM/yyyy HH:mm" in local time.
+    static QString formatCheckDate(const std::optional<QDateTime>& date);
+
+    SecurityViewModel* securityViewModel() const { return m_security.get(); }
+    SecuritySettingsSection* securitySection() const;
+    LegalInfoSection* legalSection() const { return m_legal; }
+    QLabel* userValue() const { return m_user; }
+    QPushButton* signOutButton() const { return m_signOut; }
+    QLabel* lastCheckValue() const { return m_lastCheck; }
+    QCheckBox* automaticCheck() const { return m_automatic; }
+    QPushButton* checkButton() const { return m_check; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ensureSecurity();
+    void dropSecurity();
+    void refreshAccount();
+    void refreshUpdates();
+
+    AppState& m_state;
+    QLabel* m_user = nullptr;
+    QPushButton* m_signOut = nullptr;
+    QVBoxLayout* m_securityPlace = nullptr;
+    QWidget* m_securityProgress = nullptr;
+    std::unique_ptr<SecurityViewModel> m_security;
+    QPointer<SecuritySettingsSection> m_securitySection;
+    LegalInfoSection* m_legal = nullptr;
+    QLabel* m_version = nullptr;
+    QLabel* m_lastCheck = nullptr;
+    QCheckBox* m_automatic = nullptr;
+    QPushButton* m_check = nullptr;
+    std::optional<std::int64_t> m_userId;
+};
+
+// The top-level settings window ("Préférences…", Ctrl+,): kept while the
+// application runs, so that closing and reopening it loads nothing new.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsWindow(AppState& state, QWidget* parent = nullptr);
+    SettingsView* view() const { return m_view; }
+    // Shows the window and brings it to the front.
+    void present();
+
+private:
+    SettingsView* m_view = nullptr;
+};
+
+} // namespace vermix

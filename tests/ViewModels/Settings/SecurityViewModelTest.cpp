@@ -1,0 +1,341 @@
+// Account security against the fake server over loopback: the second factor
+// turned on with a real TOTP code and off with the password, the password
+// change, each request's exact body, and secrets that never leave memory.
+
+#include "ViewModels/Settings/SecurityViewModel.hpp"
+
+#include "support/FakeServerSecurity.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/Totp.hpp"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vermix;
+using vermix::testing::FakeReply;
+using vermix::testing::FakeSecurity;
+using vermix::testing::ModuleRig;
+using vermix::testing::runTask;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class AccountSecurityTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSecurity> fake;
+    ModuleRig<SecurityViewModel> rig {[this](vermix::testing::FakeServer& server) {
+        fake = vermix::testing::installSecurity(server);
+    }};
+    SecurityViewModel& vm = *rig.vm;
+
+    std::string currentCode() const
+    {
+        return vermix::testing::totpCode(*fake->pendingSecret(1), vermix::testing::unixNow());
+    }
+
+    std::vector<std::string> writeTargets() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : rig.writes())
+            out.push_back(request.target);
+        return out;
+    }
+};
+
+TEST_F(AccountSecurityTest, StatusFollowsTheServerAndANullAnswerChangesNothing)
+{
+    runTask(vm.load());
+    EXPECT_TRUE(vm.twoFactorEnabled());
+    EXPECT_FALSE(vm.isLoadingStatus());
+
+    rig.server->reply("GET", "/api/v1/auth/2fa/status", FakeReply::json(200, R"({"enabled": false})"));
+    runTask(vm.load());
+    EXPECT_FALSE(vm.twoFactorEnabled());
+
+    rig.server->reply("GET", "/api/v1/auth/2fa/status", FakeReply::json(200, "null"));
+    runTask(vm.load());
+    EXPECT_FALSE(vm.twoFactorEnabled());
+
+    rig.server->reply("GET", "/api/v1/auth/2fa/status", FakeReply::error(500, "panne"));
+    runTask(vm.load());
+    EXPECT_FALSE(vm.twoFactorEnabled());
+    EXPECT_TRUE(rig.toast.toasts().empty());
+    EXPECT_FALSE(vm.errorMessage());
+}
+
+TEST_F(AccountSecurityTest, SetupWithARealCodeTurnsTheSecondFactorOnAndShowsTheCodesOnce)
+{
+    runTask(vm.beginSetup());
+    ASSERT_TRUE(vm.isSettingUp());
+    ASSERT_TRUE(vm.setupSecret());
+    ASSERT_TRUE(vm.setupProvisioningUri());
+    EXPECT_TRUE(vm.setupProvisioningUri()->startsWith(q("otpauth://totp/Vermix:claire.martin%40atelier-vert.fr?secret=")));
+    EXPECT_TRUE(vm.setupProvisioningUri()->contains(*vm.setupSecret()));
+    EXPECT_EQ(rig.writes().back().plainBody(), "{}");
+
+    const std::string code = currentCode();
+    vm.setConfirmCode(QStringLiteral(" ") + QString::fromStdString(code) + QStringLiteral("\t"));
+    runTask(vm.confirmSetup());
+
+    EXPECT_EQ(rig.writes().back().target, "/api/v1/auth/2fa/confirm");
+    EXPECT_EQ(rig.writes().back().plainBody(), R"({"code":")" + code + R"("})");
+    ASSERT_TRUE(vm.backupCodes());
+    EXPECT_EQ(vm.backupCodes()->size(), 10);
+    EXPECT_TRUE(vm.twoFactorEnabled());
+    EXPECT_TRUE(vm.isSettingUp()) << "the sheet stays to show the codes";
+    EXPECT_EQ(rig.lastToast(), q("Double authentification activée."));
+    EXPECT_TRUE(fake->twoFactorEnabled(1));
+
+    vm.finishSetup();
+    EXPECT_FALSE(vm.isSettingUp());
+    EXPECT_FALSE(vm.backupCodes());
+    EXPECT_FALSE(vm.setupSecret());
+    EXPECT_FALSE(vm.setupProvisioningUri());
+    EXPECT_TRUE(vm.confirmCode().isEmpty());
+}
+
+TEST_F(AccountSecurityTest, CodesThatAreNotSixCharactersSendNothing)
+{
+    runTask(vm.beginSetup());
+    const std::size_t before = rig.writes().size();
+    for (const char* typed : {"12345", "1234567", "123456\n", "", "  12 34  "}) {
+        vm.setConfirmCode(q(typed));
+        runTask(vm.confirmSetup());
+        EXPECT_EQ(rig.writes().size(), before) << typed;
+        EXPECT_FALSE(vm.errorMessage()) << typed;
+        EXPECT_FALSE(vm.isConfirming());
+    }
+    // Six letters are the server's to refuse.
+    vm.setConfirmCode(q("abcdef"));
+    runTask(vm.confirmSetup());
+    EXPECT_EQ(rig.writes().size(), before + 1);
+}
+
+TEST_F(AccountSecurityTest, AWrongCodeKeepsTheSheetAndTheCodeAndSaysWhy)
+{
+    runTask(vm.beginSetup());
+    vm.setConfirmCode(q("000000") == QString::fromStdString(currentCode()) ? q("111111") : q("000000"));
+    const QString typed = vm.confirmCode();
+    runTask(vm.confirmSetup());
+    EXPECT_EQ(vm.errorMessage(), q("Code invalide : Code de vérification incorrect."));
+    EXPECT_TRUE(vm.isSettingUp());
+    EXPECT_FALSE(vm.backupCodes());
+    EXPECT_EQ(vm.confirmCode(), typed);
+    EXPECT_FALSE(vm.twoFactorEnabled());
+
+    vm.setConfirmCode(QString::fromStdString(currentCode()));
+    runTask(vm.confirmSetup());
+    EXPECT_FALSE(vm.errorMessage());
+    EXPECT_TRUE(vm.backupCodes());
+}
+
+TEST_F(AccountSecurityTest, CancellingAfterTheCodesKeepsTheSecondFactorOnAndForgetsThem)
+{
+    runTask(vm.beginSetup());
+    vm.setConfirmCode(QString::fromStdString(currentCode()));
+    runTask(vm.confirmSetup());
+    ASSERT_TRUE(vm.backupCodes());
+    vm.cancelSetup();
+    EXPECT_TRUE(vm.twoFactorEnabled());
+    EXPECT_FALSE(vm.isSettingUp());
+    EXPECT_FALSE(vm.backupCodes());
+}
+
+TEST_F(AccountSecurityTest, AFailedStartSaysItByToastAndOpensNothing)
+{
+    rig.server->reply("POST", "/api/v1/auth/2fa/setup", FakeReply::error(503, "Service indisponible."));
+    runTask(vm.beginSetup());
+    EXPECT_FALSE(vm.isSettingUp());
+    EXPECT_EQ(rig.lastToast(), q("Impossible de démarrer la configuration : Service indisponible."));
+}
+
+struct DisableCase {
+    const char* name;
+    std::optional<FakeReply> script; // none: the fake's own answer
+    const char* password;
+    bool stopServer;
+    const char* message; // empty: success
+};
+
+void PrintTo(const DisableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DisableSecondFactor : public AccountSecurityTest, public ::testing::WithParamInterface<DisableCase> {};
+
+TEST_P(DisableSecondFactor, ReportsAWrongPasswordApartFromOtherFailures)
+{
+    const DisableCase& c = GetParam();
+    runTask(vm.load());
+    vm.setShowDisablePrompt(true);
+    vm.setDisablePassword(q(c.password));
+    if (c.script)
+        rig.server->reply("POST", "/api/v1/auth/2fa/disable", *c.script);
+    if (c.stopServer)
+        rig.stopServer();
+    runTask(vm.disableTwoFactor());
+
+    if (QString(q(c.message)).isEmpty()) {
+        EXPECT_FALSE(vm.twoFactorEnabled());
+        EXPECT_FALSE(vm.showDisablePrompt());
+        EXPECT_TRUE(vm.disablePassword().isEmpty());
+        EXPECT_EQ(rig.lastToast(), q("Double authentification désactivée."));
+        EXPECT_EQ(rig.writes().back().plainBody(), R"({"password":")" + std::string(c.password) + R"("})");
+    } else {
+        ASSERT_TRUE(vm.errorMessage());
+        EXPECT_TRUE(vm.errorMessage()->startsWith(q(c.message))) << vm.errorMessage()->toStdString();
+        EXPECT_TRUE(vm.showDisablePrompt());
+        EXPECT_EQ(vm.disablePassword(), q(c.password));
+        EXPECT_TRUE(vm.twoFactorEnabled());
+    }
+    EXPECT_FALSE(vm.isDisabling());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DisableSecondFactor,
+    ::testing::Values(DisableCase {"Accepted", std::nullopt, "AtelierVert2025", false, ""},
+                      DisableCase {"WrongPassword", std::nullopt, "mauvais", false, "Mot de passe incorrect."},
+                      DisableCase {"Forbidden", FakeReply::error(403, "Interdit."), "x", false, "Mot de passe incorrect."},
+                      DisableCase {"ServerFault", FakeReply::error(500, "Erreur interne."), "x", false,
+                                   "Désactivation impossible : Erreur interne."},
+                      DisableCase {"Unreachable", std::nullopt, "x", true, "Désactivation impossible : "}),
+    [](const ::testing::TestParamInfo<DisableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountSecurityTest, AnEmptyDisablePasswordSendsNothingAndClosingForgetsIt)
+{
+    vm.setShowDisablePrompt(true);
+    runTask(vm.disableTwoFactor());
+    EXPECT_TRUE(rig.writes().empty());
+    vm.setDisablePassword(q("secret typed"));
+    vm.setShowDisablePrompt(false);
+    EXPECT_TRUE(vm.disablePassword().isEmpty());
+}
+
+TEST_F(AccountSecurityTest, PasswordButtonNeedsThreeFieldsAndTwoEqualNewOnes)
+{
+    struct Case {
+        const char *current, *next, *again;
+        bool can;
+    };
+    const Case cases[] = {
+        {"", "Nouveau2026Mot", "Nouveau2026Mot", false},
+        {"AtelierVert2025", "", "", false},
+        {"AtelierVert2025", "Nouveau2026Mot", "Nouveau2026Mot ", false},
+        {"AtelierVert2025", "Nouveau2026Mot", "Nouveau2026Mot", true},
+        {" ", " ", " ", true},
+    };
+    for (const Case& c : cases) {
+        vm.setCurrentPassword(q(c.current));
+        vm.setNewPassword(q(c.next));
+        vm.setConfirmNewPassword(q(c.again));
+        EXPECT_EQ(vm.canChangePassword(), c.can) << c.current << "|" << c.next << "|" << c.again;
+    }
+}
+
+TEST_F(AccountSecurityTest, PasswordChangeSendsBothPasswordsAndEmptiesTheForm)
+{
+    vm.setCurrentPassword(q("AtelierVert2025"));
+    vm.setNewPassword(q("Paysage2026Lyon"));
+    vm.setConfirmNewPassword(q("Paysage2026Lyon"));
+    runTask(vm.changePassword());
+    ASSERT_EQ(rig.writes().size(), 1u);
+    EXPECT_EQ(rig.writes()[0].target, "/api/v1/auth/change-password");
+    EXPECT_EQ(rig.writes()[0].plainBody(), R"({"current_password":"AtelierVert2025","new_password":"Paysage2026Lyon"})");
+    EXPECT_TRUE(vm.currentPassword().isEmpty());
+    EXPECT_TRUE(vm.newPassword().isEmpty());
+    EXPECT_TRUE(vm.confirmNewPassword().isEmpty());
+    EXPECT_EQ(rig.lastToast(), q("Mot de passe modifié. Vous resterez connecté sur cet appareil."));
+
+    // The old password no longer works, the new one does.
+    vm.setCurrentPassword(q("AtelierVert2025"));
+    vm.setNewPassword(q("Autre2026Jardin"));
+    vm.setConfirmNewPassword(q("Autre2026Jardin"));
+    runTask(vm.changePassword());
+    EXPECT_EQ(vm.errorMessage(), q("Impossible de changer le mot de passe : Mot de passe actuel incorrect."));
+}
+
+TEST_F(AccountSecurityTest, ARefusedNewPasswordKeepsTheFieldsWithTheServersReason)
+{
+    vm.setCurrentPassword(q("AtelierVert2025"));
+    vm.setNewPassword(q("court"));
+    vm.setConfirmNewPassword(q("court"));
+    runTask(vm.changePassword());
+    EXPECT_EQ(vm.errorMessage(),
+              q("Impossible de changer le mot de passe : Le nouveau mot de passe doit contenir au moins 10 caractères, une "
+                "majuscule, une minuscule et un chiffre."));
+    EXPECT_EQ(vm.newPassword(), q("court"));
+    EXPECT_EQ(vm.currentPassword(), q("AtelierVert2025"));
+    EXPECT_TRUE(rig.toast.toasts().empty());
+}
+
+TEST_F(AccountSecurityTest, SecretsCodesAndPasswordsNeverReachAFileTheSettingsOrTheLog)
+{
+    QTemporaryDir home;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+
+    runTask(vm.beginSetup());
+    const QString secret = *vm.setupSecret();
+    vm.setConfirmCode(QString::fromStdString(currentCode()));
+    runTask(vm.confirmSetup());
+    const QStringList codes = *vm.backupCodes();
+    vm.finishSetup();
+    vm.setCurrentPassword(q("AtelierVert2025"));
+    vm.setNewPassword(q("Paysage2026Lyon"));
+    vm.setConfirmNewPassword(q("Paysage2026Lyon"));
+    runTask(vm.changePassword());
+    QSettings().sync();
+
+    QStringList secrets = codes;
+    secrets << secret << q("AtelierVert2025") << q("Paysage2026Lyon");
+    const QStringList roots {home.path(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                             QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)};
+    for (const QString& root : roots) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            for (const QString& s : secrets)
+                EXPECT_FALSE(bytes.contains(s.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+    for (const std::string& line : fake->writes())
+        for (const QString& s : secrets)
+            EXPECT_EQ(line.find(s.toStdString()), std::string::npos) << line;
+    for (const auto& toast : rig.toast.toasts())
+        for (const QString& s : secrets)
+            EXPECT_FALSE(toast.message.contains(s));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST_F(AccountSecurityTest, ClearingSecretsEmptiesEverySensitiveField)
+{
+    runTask(vm.beginSetup());
+    vm.setConfirmCode(q("123456"));
+    vm.setShowDisablePrompt(true);
+    vm.setDisablePassword(q("pw"));
+    vm.setCurrentPassword(q("a"));
+    vm.setNewPassword(q("b"));
+    vm.setConfirmNewPassword(q("b"));
+    vm.clearSecrets();
+    EXPECT_FALSE(vm.setupSecret());
+    EXPECT_FALSE(vm.setupProvisioningUri());
+    EXPECT_FALSE(vm.isSettingUp());
+    EXPECT_FALSE(vm.showDisablePrompt());
+    for (const QString* field : {&vm.confirmCode(), &vm.disablePassword(), &vm.currentPassword(), &vm.newPassword(),
+                                 &vm.confirmNewPassword()})
+        EXPECT_TRUE(field->isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// The company screen under the offscreen platform, over its view model on the
+// fake server: the header and the groups in reading and in edit mode, the
+// register card's states, and the shareholders section's rows, inline edit,
+// two-step removal and add panel, with what each click sends.
+
+#include "Views/Company/CompanyView.hpp"
+
+#include "ViewModels/Company/CompanyViewModel.hpp"
+#include "Views/Company/AddShareholderPanel.hpp"
+#include "Views/Company/CompanyFieldsSection.hpp"
+#include "Views/Company/InitialDisc.hpp"
+#include "Views/Company/MemberLinkPicker.hpp"
+#include "Views/Company/ShareholderRow.hpp"
+#include "Views/Company/ShareholdersSection.hpp"
+#include "Views/Company/SiretVerificationCard.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeCompany;
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::runTask;
+using testing::settleEvents;
+using Field = CompanyViewModel::Field;
+
+constexpr std::int64_t kKarimAccount = 6;
+
+bool shown(const QWidget* w)
+{
+    return w && w->isVisibleTo(w->window());
+}
+
+class CompanyViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeCompany> company;
+    testing::ModuleRig<CompanyViewModel> rig {[this](FakeServer& server) { company = testing::installCompany(server); }};
+    CompanyViewModel& vm = *rig.vm;
+    CompanyView* view = new CompanyView(vm);
+    testing::ScreenFrame frame {view, {QSize(1180, 900), true}};
+
+    void loaded()
+    {
+        runTask(vm.load());
+        settleEvents();
+        rig.server->clearRequests();
+    }
+    ShareholderRow* row(std::int64_t id) const { return view->shareholders()->row(id); }
+};
+
+TEST_F(CompanyViewTest, ReadingModeShowsTheRecordAsTextAndTheShareholders)
+{
+    loaded();
+    EXPECT_EQ(view->disc()->text(), QStringLiteral("A"));
+    EXPECT_EQ(view->subtitle()->text(), QStringLiteral("Atelier Vert SARL"));
+    EXPECT_TRUE(shown(view->editButton()));
+    EXPECT_FALSE(shown(view->saveButton()));
+    EXPECT_FALSE(shown(view->siretCard()));
+    EXPECT_EQ(view->group(0)->shownValue(QStringLiteral("SIRET")), QStringLiteral("91234567800017"));
+    EXPECT_EQ(view->group(3)->shownValue(QStringLiteral("Capital social (€)")), QStringLiteral("20000"));
+    EXPECT_FALSE(shown(view->group(0)->editor(QStringLiteral("SIRET"))));
+
+    ASSERT_EQ(view->shareholders()->rowCount(), 3);
+    EXPECT_EQ(row(1)->sharesLabel()->text(), QStringLiteral("1200 parts"));
+    EXPECT_EQ(row(1)->percentageLabel()->text(), QStringLiteral("60.00 %"));
+    EXPECT_EQ(row(1)->accountLabel()->text(), QStringLiteral("Compte 455000"));
+    EXPECT_EQ(row(3)->accountLabel()->text(), QStringLiteral("Compte —"));
+    EXPECT_EQ(row(3)->disc()->text(), QStringLiteral("B"));
+    EXPECT_TRUE(shown(view->shareholders()->addButton()));
+    frame.shoot(QStringLiteral("company-reading"), QSize(1280, 720));
+}
+
+TEST_F(CompanyViewTest, EmptyTextsShowDashesAndTheDiscAQuestionMark)
+{
+    rig.server->reply("GET", "/api/v1/company", FakeReply::json(200, R"({"user_role":"owner"})"));
+    loaded();
+    EXPECT_EQ(view->disc()->text(), QStringLiteral("?"));
+    EXPECT_EQ(view->subtitle()->text(), QStringLiteral("—"));
+    EXPECT_EQ(view->group(1)->shownValue(QStringLiteral("Ville")), QStringLiteral("—"));
+    EXPECT_EQ(view->group(1)->shownValue(QStringLiteral("Pays")), QStringLiteral("France"));
+    EXPECT_EQ(view->group(3)->shownValue(QStringLiteral("Effectif")), QStringLiteral("—"));
+}
+
+TEST_F(CompanyViewTest, EditModeBindsTheFieldsAndCancelBringsBackTheTexts)
+{
+    loaded();
+    frame.click(view->editButton());
+    EXPECT_TRUE(vm.isEditing());
+    EXPECT_TRUE(shown(view->saveButton()));
+    EXPECT_TRUE(shown(view->siretCard()));
+    QLineEdit* city = view->group(1)->editor(QStringLiteral("Ville"));
+    ASSERT_TRUE(shown(city));
+    EXPECT_EQ(city->text(), QStringLiteral("Lyon"));
+    city->selectAll();
+    QTest::keyClicks(city, QStringLiteral("Villeurbanne"));
+    QTest::keyClick(city, Qt::Key_Return); // starts nothing
+    settleEvents();
+    EXPECT_EQ(vm.field(Field::city), QStringLiteral("Villeurbanne"));
+    EXPECT_TRUE(rig.writes().empty());
+    frame.shoot(QStringLiteral("company-editing"), QSize(1280, 720));
+
+    frame.click(view->cancelButton());
+    EXPECT_FALSE(vm.isEditing());
+    EXPECT_EQ(view->group(1)->shownValue(QStringLiteral("Ville")), QStringLiteral("Lyon"));
+    EXPECT_FALSE(shown(view->siretCard()));
+}
+
+TEST_F(CompanyViewTest, SaveSendsTheFormAndARefusalShowsTheBannerInEditMode)
+{
+    loaded();
+    frame.click(view->editButton());
+    QLineEdit* siret = view->group(0)->editor(QStringLiteral("SIRET"));
+    siret->selectAll();
+    QTest::keyClicks(siret, QStringLiteral("912 345"));
+    frame.click(view->saveButton());
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.isBusy() && rig.count("PUT", "/api/v1/company") == 1; }));
+    settleEvents();
+    EXPECT_TRUE(shown(view->banner()));
+    EXPECT_EQ(view->bannerText()->text(), QStringLiteral("Erreur lors de la sauvegarde : Le SIRET doit compter 14 chiffres."));
+    EXPECT_TRUE(vm.isEditing());
+    EXPECT_EQ(siret->text(), QStringLiteral("912 345"));
+}
+
+TEST_F(CompanyViewTest, AMemberWhoMayNotEditSeesNoButtonAtAll)
+{
+    company->setCaller(kKarimAccount);
+    loaded();
+    EXPECT_FALSE(shown(view->editButton()));
+    EXPECT_FALSE(shown(view->saveButton()));
+    EXPECT_FALSE(shown(view->cancelButton()));
+    EXPECT_FALSE(shown(view->shareholders()->addButton()));
+    EXPECT_FALSE(shown(row(1)->editButton()));
+    EXPECT_FALSE(shown(row(1)->trashButton()));
+    EXPECT_EQ(view->shareholders()->rowCount(), 3);
+}
+
+TEST_F(CompanyViewTest, RegisterCardShowsEachStateOfTheCheck)
+{
+    loaded();
+    frame.click(view->editButton());
+    SiretVerificationCard* card = view->siretCard();
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool result;
+        QString error;
+        QString address;
+        bool ceased;
+    };
+    const std::vector<Case> cases {
+        {"found, ceased, no postal code", R"({"found":true,"company_name":"PAYSAGES","address":"7 IMPASSE","city":"GRENOBLE","is_active":false})",
+         true, QString(), QStringLiteral("7 IMPASSE,  GRENOBLE"), true},
+        {"found without address, activity unknown", R"({"found":true,"company_name":"CAFE DU MARCHE"})", true, QString(), QString(), false},
+        {"not found", R"({"found":false})", false,
+         QStringLiteral("Aucune entreprise trouvée avec ce numéro dans la base officielle."), QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server->reply("GET", "/api/v1/company/verify-siret", FakeReply::json(200, c.answer));
+        frame.click(card->checkButton());
+        ASSERT_TRUE(rig.waitFor([&] { return !vm.isVerifyingSiret(); }));
+        settleEvents();
+        EXPECT_EQ(card->showsResult(), c.result);
+        EXPECT_EQ(card->errorText(), c.error);
+        if (c.result) {
+            EXPECT_EQ(card->resultAddress(), c.address);
+            EXPECT_EQ(card->showsCeasedWarning(), c.ceased);
+        }
+    }
+    rig.server->reply("GET", "/api/v1/company/verify-siret",
+                      FakeReply::json(200, R"({"found":true,"company_name":"ATELIER VERT","city":"LYON"})"));
+    frame.click(card->checkButton());
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.isVerifyingSiret(); }));
+    settleEvents();
+    frame.click(card->useButton());
+    EXPECT_EQ(view->group(0)->editor(QStringLiteral("Raison sociale"))->text(), QStringLiteral("ATELIER VERT"));
+    EXPECT_EQ(view->group(1)->editor(QStringLiteral("Ville"))->text(), QStringLiteral("LYON"));
+}
+
+TEST_F(CompanyViewTest, RemovalAsksInTheRowThenSendsAndTheRowGoes)
+{
+    loaded();
+    ShareholderRow* bernard = row(3);
+    frame.click(bernard->trashButton());
+    EXPECT_TRUE(shown(bernard->confirmButton()));
+    EXPECT_TRUE(shown(bernard->editButton())); // the pencil stays
+    EXPECT_FALSE(shown(row(2)->confirmButton())); // only that row
+    frame.click(bernard->cancelRemovalButton());
+    EXPECT_TRUE(shown(bernard->trashButton()));
+    EXPECT_TRUE(rig.writes().empty());
+
+    frame.click(bernard->trashButton());
+    frame.click(bernard->confirmButton());
+    ASSERT_TRUE(rig.waitFor([&] { return view->shareholders()->rowCount() == 2; }));
+    EXPECT_EQ(rig.writes().back().target, "/api/v1/company/shareholders/3");
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Bernard Martin retiré(e) des associés."));
+}
+
+TEST_F(CompanyViewTest, PencilOpensTheInlineFormAndItsSaveSendsTheEdit)
+{
+    loaded();
+    frame.click(row(3)->editButton());
+    ShareholderRow* bernard = row(3);
+    ASSERT_TRUE(bernard->showsEditForm());
+    EXPECT_EQ(bernard->nameField()->text(), QStringLiteral("Bernard Martin"));
+    EXPECT_EQ(bernard->sharesField()->text(), QStringLiteral("200"));
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.teamMembersForLinking().empty(); }));
+    settleEvents();
+    EXPECT_TRUE(shown(bernard->pickerRow()));
+    EXPECT_EQ(bernard->picker()->currentText(), QStringLiteral("Aucun"));
+    bernard->picker()->setCurrentIndex(1);
+    emit bernard->picker()->activated(1); // Claire Martin
+    bernard->sharesField()->selectAll();
+    QTest::keyClicks(bernard->sharesField(), QStringLiteral("250"));
+    frame.click(bernard->saveButton());
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.editingShareholderId() && !vm.isSavingShareholder(); }));
+    EXPECT_EQ(rig.writes().back().plainBody(), R"({"name":"Bernard Martin","shares_count":250,"linked_user_id":1})");
+    settleEvents();
+    EXPECT_FALSE(row(3)->showsEditForm());
+    EXPECT_EQ(row(3)->sharesLabel()->text(), QStringLiteral("250 parts"));
+}
+
+TEST_F(CompanyViewTest, AddPanelOpensWithItsPickerAndAddsTheShareholder)
+{
+    loaded();
+    frame.click(view->shareholders()->addButton());
+    AddShareholderPanel* panel = view->shareholders()->addPanel();
+    ASSERT_TRUE(shown(panel));
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.teamMembersForLinking().empty(); }));
+    settleEvents();
+    EXPECT_TRUE(shown(panel->linkBlock()));
+    EXPECT_EQ(panel->picker()->count(), 6); // "Aucun" and five members with an account
+    QTest::keyClicks(panel->nameField(), QStringLiteral("Sophie Bernard"));
+    QTest::keyClicks(panel->sharesField(), QStringLiteral("100"));
+    panel->picker()->setCurrentIndex(3);
+    emit panel->picker()->activated(3); // Sophie Bernard, account 5
+    frame.scrollTo(view->shareholders());
+    frame.shoot(QStringLiteral("company-shareholders"), QSize(1280, 720));
+    frame.click(panel->addButton());
+    ASSERT_TRUE(rig.waitFor([&] { return view->shareholders()->rowCount() == 4; }));
+    settleEvents();
+    EXPECT_EQ(rig.writes().back().plainBody(), R"({"name":"Sophie Bernard","shares_count":100,"linked_user_id":5})");
+    EXPECT_FALSE(shown(panel));
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Sophie Bernard ajouté(e) comme associé."));
+
+    // Opened again, the panel starts empty; "Annuler" closes it.
+    frame.click(view->shareholders()->addButton());
+    EXPECT_TRUE(panel->nameField()->text().isEmpty());
+    frame.click(panel->cancelButton());
+    EXPECT_FALSE(shown(panel));
+}
+
+TEST_F(CompanyViewTest, ShareholderTexts)
+{
+    EXPECT_EQ(ShareholderRow::sharesText(0), QStringLiteral("0 part"));
+    EXPECT_EQ(ShareholderRow::sharesText(1), QStringLiteral("1 part"));
+    EXPECT_EQ(ShareholderRow::sharesText(2), QStringLiteral("2 parts"));
+    EXPECT_EQ(ShareholderRow::percentageText(33.3333), QStringLiteral("33.33 %"));
+    EXPECT_EQ(ShareholderRow::percentageText(100), QStringLiteral("100.00 %"));
+    EXPECT_EQ(ShareholderRow::initialText("élise"), QStringLiteral("É"));
+    EXPECT_EQ(ShareholderRow::initialText(""), QStringLiteral("?"));
+    EXPECT_EQ(ShareholderRow::accountText(std::string()), QStringLiteral("Compte "));
+}
+
+} // namespace
+} // namespace vermix

@@ -1,0 +1,192 @@
+// The keys of the painted lists on a real list under the offscreen platform:
+// Entrée runs a row's main action, Suppr its delete flow, the menu key and
+// Maj+F10 open a menu of every action, and a menu's choice acts on the record
+// it was opened for, found again by id after a reload moved or dropped it.
+
+#include "Views/DesignSystem/GlassRowList.hpp"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+struct Record {
+    qlonglong id = 0;
+    QString name;
+    bool locked = false; // offers no delete
+};
+
+class RecordsModel : public QAbstractListModel {
+public:
+    std::vector<Record> records;
+
+    void reset(std::vector<Record> next)
+    {
+        beginResetModel();
+        records = std::move(next);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(records.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const Record& r = records[std::size_t(index.row())];
+        if (role == RowRecordIdRole)
+            return rowRecordId(r.id);
+        if (role == Qt::DisplayRole)
+            return r.name;
+        return {};
+    }
+};
+
+// "open" and "delete" buttons; a locked record offers "open" only; a record
+// named "bin" offers nothing but its delete.
+class RecordsDelegate : public GlassRowDelegate {
+public:
+    explicit RecordsDelegate(const RecordsModel& model)
+        : GlassRowDelegate(40, 8)
+        , m_model(model)
+    {
+    }
+
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override
+    {
+        std::vector<RowButton> out;
+        for (const RowAction& action : rowActions(index))
+            out.push_back({action.id, QRect(rect.right() - 30 * int(out.size() + 1), rect.top() + 8, 24, 24), action.text});
+        return out;
+    }
+    std::vector<RowAction> rowActions(const QModelIndex& index) const override
+    {
+        const Record& r = m_model.records[std::size_t(index.row())];
+        std::vector<RowAction> out;
+        if (r.name != QLatin1String("bin"))
+            out.push_back({QStringLiteral("open"), QStringLiteral("Ouvrir ") + r.name});
+        if (!r.locked)
+            out.push_back({QStringLiteral("delete"), QStringLiteral("Supprimer ") + r.name});
+        return out;
+    }
+    QString deleteActionId(const QModelIndex& index) const override
+    {
+        return m_model.records[std::size_t(index.row())].locked ? QString() : QStringLiteral("delete");
+    }
+
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
+
+private:
+    const RecordsModel& m_model;
+};
+
+class GlassRowListTest : public ::testing::Test {
+protected:
+    RecordsModel model;
+    GlassRowList* list = nullptr;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    std::vector<std::pair<qlonglong, QString>> ran;
+
+    void SetUp() override
+    {
+        model.records = {{11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}, {13, QStringLiteral("Charlie"), true},
+                         {14, QStringLiteral("bin")}};
+        list = new GlassRowList(new RecordsDelegate(model), window.get());
+        list->setModel(&model);
+        list->resize(400, 200);
+        QObject::connect(list->rowDelegate(), &GlassRowDelegate::buttonClicked, list,
+                         [this](const QModelIndex& index, const QString& id, const QPoint&) {
+                             ran.emplace_back(index.data(RowRecordIdRole).toLongLong(), id);
+                         });
+        window->resize(400, 200);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        list->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    void press(int row, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        list->setCurrentIndex(model.index(row));
+        QTest::keyClick(list, Qt::Key(key), modifiers);
+    }
+    QMenu* openMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    static QStringList texts(const QMenu* menu)
+    {
+        QStringList out;
+        for (const QAction* action : menu->actions())
+            out << action->text();
+        return out;
+    }
+};
+
+TEST_F(GlassRowListTest, EnterRunsTheMainActionAndDeleteTheDeleteFlow)
+{
+    press(1, Qt::Key_Return);
+    press(0, Qt::Key_Enter, Qt::KeypadModifier);
+    press(1, Qt::Key_Delete);
+    press(2, Qt::Key_Delete); // a locked record has no delete flow
+    press(3, Qt::Key_Return); // Entrée never deletes
+    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {
+                       {12, QStringLiteral("open")}, {11, QStringLiteral("open")}, {12, QStringLiteral("delete")}}));
+}
+
+TEST_F(GlassRowListTest, TheMenuKeyAndShiftF10OpenEveryActionOfTheRow)
+{
+    for (const auto& [key, modifiers] : {std::pair {int(Qt::Key_Menu), Qt::KeyboardModifiers(Qt::NoModifier)},
+                                         std::pair {int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        press(1, key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+        EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Ouvrir Bravo"), QStringLiteral("Supprimer Bravo")}));
+        openMenu()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
+    }
+    // A right click opens the same menu for the row under the pointer.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, list->visualRect(model.index(2)).center(),
+                            list->viewport()->mapToGlobal(list->visualRect(model.index(2)).center()));
+    QApplication::sendEvent(list->viewport(), &click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+    EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Ouvrir Charlie")}));
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(GlassRowListTest, AMenuChoiceActsOnItsRecordAfterAReload)
+{
+    press(1, Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+    QMenu* menu = openMenu();
+    // A reload while the menu is open puts another record on Bravo's row.
+    model.reset({{10, QStringLiteral("Zoulou")}, {11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}});
+    menu->actions().at(1)->trigger();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], (std::pair<qlonglong, QString> {12, QStringLiteral("delete")}));
+    EXPECT_EQ(model.records[2].name, QStringLiteral("Bravo"));
+}
+
+TEST_F(GlassRowListTest, AMenuChoiceIsDroppedWhenItsRecordIsGoneOrNoLongerOffersIt)
+{
+    QMenu* menu = list->makeRowMenu(model.index(0));
+    ASSERT_NE(menu, nullptr);
+    model.reset({{12, QStringLiteral("Bravo")}});
+    for (QAction* action : menu->actions())
+        action->trigger();
+    EXPECT_FALSE(list->runAction(rowRecordId(11), QStringLiteral("open")));
+
+    menu = list->makeRowMenu(model.index(0));
+    model.reset({{12, QStringLiteral("Bravo"), true}}); // locked meanwhile: no delete any more
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(list->runAction(rowRecordId(12), QStringLiteral("open")));
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+} // namespace
+} // namespace vermix

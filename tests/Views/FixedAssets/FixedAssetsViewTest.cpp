@@ -1,0 +1,416 @@
+// The fixed-assets screen under the offscreen platform, over a view model on
+// the fake server: what the header, summary cards, rows and sheets show for a
+// state, and what their clicks and keys send. The QR view is read back with a
+// barcode decoder.
+
+#include "Views/FixedAssets/FixedAssetsView.hpp"
+
+#include "Models/NumberText.hpp"
+#include "Services/APIService.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/ToastService.hpp"
+#include "Views/DesignSystem/Buttons.hpp"
+#include "Views/DesignSystem/QRCodeView.hpp"
+#include "Views/DesignSystem/SegmentedPicker.hpp"
+#include "Views/FixedAssets/AssetDetailSheet.hpp"
+#include "Views/FixedAssets/AssetFormSheet.hpp"
+#include "Views/FixedAssets/AssetList.hpp"
+#include "Views/FixedAssets/DisposeSheet.hpp"
+#include "Views/FixedAssets/FixedAssetFormRows.hpp"
+#include "Views/FixedAssets/FixedAssetToolSheets.hpp"
+#include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
+#include "support/FakeServerFixedAssets.hpp"
+#include "support/QrDecode.hpp"
+#include "support/RunTask.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::ScreenFrame;
+
+constexpr std::int64_t kVan = 9;
+constexpr std::int64_t kFitting = 16; // in progress
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const bool ok = QTest::qWaitFor(condition, 10000);
+    testing::settleEvents();
+    return ok;
+}
+
+class FixedAssetsViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    std::shared_ptr<testing::FakeFixedAssets> fake = testing::installFixedAssets(*server, {VERMIX_FIXTURES_DIR, "2025-06-20", nullptr});
+    std::unique_ptr<ApiService> api;
+    ToastService toast;
+    std::unique_ptr<FixedAssetsViewModel> vm;
+    std::unique_ptr<ScreenFrame> frame;
+    FixedAssetsView* view = nullptr;
+
+    void SetUp() override
+    {
+        testing::useAppAppearance();
+        AppConfig config;
+        config.api.baseUrl = server->baseUrl();
+        config.api.timeoutSeconds = 30;
+        ApiService::Options options;
+        options.e2eEnabled = false;
+        api = std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt)),
+                                           options);
+        vm = std::make_unique<FixedAssetsViewModel>(*api, toast);
+        vm->setToday([] { return QDate(2025, 6, 20); });
+        view = new FixedAssetsView(*vm);
+        frame = std::make_unique<ScreenFrame>(view, ScreenFrame::Options {{1280, 720}, true});
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        vm.reset();
+    }
+
+    void loaded()
+    {
+        testing::runTask(vm->load());
+        testing::settleEvents();
+        ASSERT_FALSE(vm->errorMessage());
+    }
+
+    int rowOf(std::int64_t id) const
+    {
+        auto* model = view->listSection()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->record(row).id == id)
+                return row;
+        return -1;
+    }
+
+    std::vector<testing::RecordedRequest> writes() const
+    {
+        std::vector<testing::RecordedRequest> out;
+        for (auto& r : server->requests())
+            if (r.method != "GET")
+                out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(FixedAssetsViewTest, RegisterShowsCountsCardsAndRows)
+{
+    EXPECT_EQ(view->subtitleLabel()->text(), QStringLiteral("0 immobilisation(s) suivie(s)"));
+    EXPECT_FALSE(view->summaryCards()->isVisibleTo(view));
+    loaded();
+    EXPECT_EQ(view->subtitleLabel()->text(), QString::number(vm->assets().size()) + QStringLiteral(" immobilisation(s) suivie(s)"));
+    EXPECT_FALSE(view->busyRow()->isVisibleTo(view));
+    EXPECT_FALSE(view->errorBanner()->isVisibleTo(view));
+    auto* cards = view->summaryCards();
+    ASSERT_TRUE(cards->isVisibleTo(view));
+    EXPECT_EQ(cards->tileLabels().at(3)->text(), QStringLiteral("À comptabiliser (2025)"));
+    const auto& summary = *vm->summary();
+    EXPECT_EQ(cards->tileValues().at(2)->text(),
+              QString::fromStdString(std::to_string(std::llround(summary.totalNetBookValue))) + QStringLiteral(" €"));
+    EXPECT_TRUE(cards->postYearButton()->isVisibleTo(view));
+    EXPECT_EQ(cards->postYearButton()->text(), QStringLiteral("Comptabiliser les dotations 2025"));
+    EXPECT_EQ(cards->alertLabels().size(), qsizetype(summary.alerts.size()));
+    EXPECT_TRUE(cards->donutLegend()->isVisibleTo(view));
+    EXPECT_EQ(view->listSection()->model()->rowCount(), int(vm->assets().size()));
+    EXPECT_FALSE(view->listSection()->emptyState()->isVisibleTo(view));
+    frame->shoot(QStringLiteral("fixed-assets"), {1280, 720});
+
+    // The year posting from the card.
+    cards->postYearButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPostingYear(); }));
+    EXPECT_EQ(writes().back().target, "/api/v1/fixed-assets/post-year/2025");
+    ASSERT_TRUE(waitFor([&] { return !cards->postYearButton()->isVisibleTo(view); }));
+}
+
+TEST_F(FixedAssetsViewTest, FailedLoadShowsTheBannerAndTheEmptyRegister)
+{
+    server->reply("GET", "/api/v1/fixed-assets", FakeReply::error(503, "Service indisponible"));
+    server->reply("GET", "/api/v1/fixed-assets/summary", FakeReply::error(503, "Service indisponible"));
+    testing::runTask(vm->load());
+    testing::settleEvents();
+    ASSERT_TRUE(view->errorBanner()->isVisibleTo(view));
+    EXPECT_EQ(view->errorLabel()->text(), QStringLiteral("Impossible de charger les immobilisations : Service indisponible"));
+    EXPECT_FALSE(view->summaryCards()->isVisibleTo(view));
+    EXPECT_TRUE(view->listSection()->emptyState()->isVisibleTo(view));
+    EXPECT_EQ(view->listSection()->emptyLabel()->text(), QStringLiteral("Aucune immobilisation enregistrée pour le moment."));
+}
+
+TEST_F(FixedAssetsViewTest, AddFormTakesCategoryDefaultsKeepsWhatWasTypedOnRefusalAndSaves)
+{
+    loaded();
+    view->addButton()->click();
+    testing::settleEvents();
+    AssetFormSheet* sheet = view->formSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(view->sheetHost()->isVisible());
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Nouvelle immobilisation"));
+    EXPECT_TRUE(sheet->inProgressSwitch()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("36"));
+    EXPECT_EQ(sheet->yearsHint()->text(), QStringLiteral("≈ 3.0 ans"));
+
+    const int vehicles = sheet->categoryPicker()->findData(QStringLiteral("vehicules"));
+    sheet->categoryPicker()->setCurrentIndex(vehicles);
+    emit sheet->categoryPicker()->activated(vehicles);
+    testing::settleEvents();
+    EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("60"));
+
+    QTest::keyClicks(sheet->nameEdit(), QStringLiteral("Vélo cargo électrique"));
+    QTest::keyClicks(sheet->valueEdit(), QStringLiteral("quatre mille"));
+    sheet->saveButton()->click();
+    testing::settleEvents();
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(toast.toasts().front().message, QStringLiteral("La valeur d'acquisition doit être un nombre positif."));
+    ASSERT_EQ(view->formSheet(), sheet); // still open with what was typed
+    EXPECT_EQ(sheet->nameEdit()->text(), QStringLiteral("Vélo cargo électrique"));
+
+    sheet->depreciableSwitch()->setChecked(false);
+    testing::settleEvents();
+    EXPECT_FALSE(sheet->durationEdit()->isVisibleTo(sheet));
+    sheet->depreciableSwitch()->setChecked(true);
+    testing::settleEvents();
+    EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("60")); // kept while hidden
+
+    sheet->valueEdit()->clear();
+    QTest::keyClicks(sheet->valueEdit(), QStringLiteral("4 250,00"));
+    frame->shoot(QStringLiteral("fixed-assets-form"), {1280, 720});
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->sheet() && !vm->isSaving(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets");
+    EXPECT_NE(writes()[0].plainBody().find(R"("category":"vehicules")"), std::string::npos);
+    EXPECT_NE(writes()[0].plainBody().find(R"("acquisition_value_ht":4250)"), std::string::npos);
+    EXPECT_FALSE(view->sheetHost()->sheet());
+}
+
+TEST_F(FixedAssetsViewTest, DisposalSheetPreviewsAndConfirms)
+{
+    loaded();
+    ASSERT_TRUE(view->listSection()->list()->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("dispose")));
+    testing::settleEvents();
+    DisposeSheet* sheet = view->disposeSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Céder « Renault Kangoo Van utilitaire »"));
+    EXPECT_FALSE(sheet->previewLabel()->isVisibleTo(sheet));
+    QTest::keyClicks(sheet->valueEdit(), QStringLiteral("1000"));
+    testing::settleEvents();
+    EXPECT_EQ(sheet->previewLabel()->text(), QStringLiteral("Soit 1200.00 € TTC (dont 200.00 € de TVA collectée)"));
+    EXPECT_TRUE(sheet->ratePicker()->button(QStringLiteral("20"))->isChecked());
+    sheet->ratePicker()->button(QStringLiteral("5.5"))->click();
+    testing::settleEvents();
+    EXPECT_EQ(sheet->previewLabel()->text(), QStringLiteral("Soit 1055.00 € TTC (dont 55.00 € de TVA collectée)"));
+    frame->shoot(QStringLiteral("fixed-assets-cession"), {1280, 720});
+
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->isDisposing() && !writes().empty(); }));
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/9/dispose");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"disposal_date":"2025-06-20","disposal_value":1000,"vat_rate":5.5})");
+    ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
+}
+
+TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
+{
+    loaded();
+    GlassRowList* list = view->listSection()->list();
+    const int row = rowOf(kVan);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = list->model()->index(row, 0);
+    EXPECT_EQ(list->rowDelegate()->rowActions(index).front().text, QStringLiteral("Voir l'échéancier de Renault Kangoo Van utilitaire"));
+
+    list->setCurrentIndex(index);
+    frame->key(list, Qt::Key_Delete);
+    testing::settleEvents();
+    EXPECT_TRUE(view->listSection()->isConfirmingRemoval(kVan));
+    EXPECT_TRUE(writes().empty());
+    ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("cancelDelete")));
+    EXPECT_FALSE(view->listSection()->isConfirmingRemoval(kVan));
+    ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("delete")));
+    ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("confirmDelete")));
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isDeleting(kVan); }));
+    EXPECT_EQ(writes()[0].method, "DELETE");
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/9");
+
+    server->clearRequests();
+    ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kFitting), QStringLiteral("service")));
+    testing::settleEvents();
+    ASSERT_TRUE(view->listSection()->serviceEntry());
+    view->listSection()->serviceDateEdit()->setDate(QDate(2025, 7, 1));
+    QPushButton* validate = nullptr;
+    for (auto* b : view->listSection()->serviceEntry()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Valider"))
+            validate = b;
+    ASSERT_TRUE(validate);
+    validate->click();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPuttingInService(kFitting); }));
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/16/put-in-service");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"put_in_service_date":"2025-07-01"})");
+}
+
+// The text of a QR view as painted on screen, at twice the pixel density,
+// with a white margin as on a printed label; empty when none reads.
+QString decodeQr(QWidget& widget)
+{
+    QImage shot(widget.size() * 2, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::white);
+    widget.render(&shot);
+    QImage framed(shot.width() + 80, shot.height() + 80, QImage::Format_RGB32);
+    framed.fill(Qt::white);
+    QPainter painter(&framed);
+    painter.drawImage(40, 40, shot);
+    painter.end();
+    return testing::decodeQrCode(framed).value_or(QString());
+}
+
+TEST_F(FixedAssetsViewTest, DetailSheetShowsTheInventoryCodeAndPostsALine)
+{
+    loaded();
+    ASSERT_TRUE(view->listSection()->list()->runAction(QVariant::fromValue<qint64>(12), QStringLiteral("detail")));
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() != nullptr; }));
+    AssetDetailSheet* sheet = view->detailSheet();
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Station de travail CAO Dell Precision 3660"));
+    EXPECT_EQ(sheet->subtitleLabel()->text(), QStringLiteral("Matériel informatique · Linéaire · Compte 218300"));
+    ASSERT_TRUE(sheet->qrCode());
+    EXPECT_EQ(decodeQr(*sheet->qrCode()), QStringLiteral("AV-IMMO-0012"));
+    EXPECT_TRUE(sheet->chartView());
+    frame->shoot(QStringLiteral("fixed-assets-detail"), {1280, 720});
+
+    const auto line = vm->detail()->schedule.front();
+    ASSERT_FALSE(line.isPosted);
+    QPushButton* post = sheet->postButton(line.id);
+    ASSERT_TRUE(post);
+    post->click();
+    ASSERT_TRUE(waitFor([&] { return !vm->isPostingLine(line.id) && !writes().empty(); }));
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/12/lines/" + std::to_string(line.id) + "/post");
+    EXPECT_EQ(writes()[0].plainBody(), "{}");
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() && !view->detailSheet()->postButton(line.id); }));
+    EXPECT_FALSE(view->detailSheet()->postedMarks().isEmpty());
+
+    view->detailSheet()->closeButton()->click();
+    testing::settleEvents();
+    EXPECT_FALSE(vm->detail());
+    EXPECT_FALSE(view->sheet());
+}
+
+TEST_F(FixedAssetsViewTest, InventoryRowsShowTheirCodesAndRecordACheck)
+{
+    loaded();
+    view->inventoryButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<InventorySheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<InventorySheet*>(view->sheet());
+    const auto& items = vm->inventoryItems();
+    ASSERT_FALSE(items.empty());
+    const auto codes = sheet->rows()->findChildren<QRCodeView*>();
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(codes.front()->text(), qstr(*items.front().inventoryTag));
+    frame->shoot(QStringLiteral("fixed-assets-inventory"), {1280, 720});
+
+    QToolButton* menu = sheet->statusMenu(items.front().id);
+    ASSERT_TRUE(menu && menu->menu());
+    QAction* missing = nullptr;
+    for (QAction* a : menu->menu()->actions())
+        if (a->data().toString() == QStringLiteral("missing"))
+            missing = a;
+    ASSERT_TRUE(missing);
+    missing->trigger();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isCheckingInventory(items.front().id); }));
+    EXPECT_EQ(writes()[0].method, "PUT");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"missing","checked_date":"2025-06-20"})");
+}
+
+TEST_F(FixedAssetsViewTest, AnnexCopiesExactlyTheAnnexShownAndTheStepperReloads)
+{
+    loaded();
+    view->annexButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<TaxAnnexSheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<TaxAnnexSheet*>(view->sheet());
+    EXPECT_EQ(sheet->yearStepper()->value(), 2025);
+    const auto cells = sheet->shownCells();
+    ASSERT_EQ(cells.size(), qsizetype(vm->taxAnnex()->rows.size() + 2));
+    frame->shoot(QStringLiteral("fixed-assets-annexe"), {1280, 720});
+
+    sheet->copyButton()->click();
+    EXPECT_EQ(sheet->copyButton()->text(), QStringLiteral("Copié !"));
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), cells.size());
+    // Row by row, the copied fields are the shown cells (whole euros shown, exact amounts copied).
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        const QStringList fields = copied[r].split(QLatin1Char(';'));
+        ASSERT_EQ(fields.size(), 10);
+        EXPECT_EQ(fields[0], cells[r][0]);
+        for (int c = 1; c < 10; ++c)
+            EXPECT_EQ(QString::fromStdString(numtext::noDecimals(numtext::parseNumber(fields[c].toStdString()).value_or(-1))), cells[r][c]) << r << "," << c;
+    }
+
+    server->clearRequests();
+    sheet->yearStepper()->setValue(2024);
+    ASSERT_TRUE(waitFor([&] { return !vm->isLoadingTaxAnnex() && vm->taxAnnex() && vm->taxAnnex()->year == 2024; }));
+    EXPECT_EQ(server->requests().back().target, "/api/v1/fixed-assets/tax-annex?year=2024");
+}
+
+TEST_F(FixedAssetsViewTest, SimulatorSendsItsInputsAndShowsBothMethods)
+{
+    loaded();
+    view->simulatorButton()->click();
+    testing::settleEvents();
+    auto* sheet = qobject_cast<FiscalSimulatorSheet*>(view->sheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->results()->isVisibleTo(sheet));
+    QTest::keyClicks(sheet->valueEdit(), QStringLiteral("6800"));
+    sheet->runButton()->click();
+    ASSERT_TRUE(waitFor([&] { return vm->simulateResult().has_value() && !vm->isSimulating(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/simulate");
+    EXPECT_EQ(writes()[0].plainBody(),
+              R"({"acquisition_value_ht":6800,"residual_value":0,"duration_months":60,"corporate_tax_rate":25})");
+    EXPECT_TRUE(sheet->results()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->linearTotal()->text(), QStringLiteral("Économie IS totale : 1700 €"));
+    frame->shoot(QStringLiteral("fixed-assets-simulateur"), {1280, 720});
+}
+
+TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
+{
+    testing::useAppAppearance();
+    QRCodeView view(QStringLiteral("AV-IMMO-0012"));
+    view.resize(180, 180);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    view.render(&shot);
+    EXPECT_EQ(testing::decodeQrCode(shot).value_or(QString()), QStringLiteral("AV-IMMO-0012"));
+    const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
+
+    // Every module is a whole block of one colour: no grey from smoothing.
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const int v = qGray(grey.pixel(x, y));
+            ASSERT_TRUE(v == 0 || v == 255) << x << "," << y << " = " << v;
+        }
+
+    // A text too long for any code shows the faint fill instead.
+    QRCodeView tooLong(QString(8000, QLatin1Char('A')));
+    EXPECT_FALSE(tooLong.hasCode());
+}
+
+} // namespace
+} // namespace vermix

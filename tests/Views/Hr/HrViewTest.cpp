@@ -1,0 +1,354 @@
+// The HR screen under the offscreen platform, over a view model on the fake
+// server: what the dashboard, each list tab, the form sheets and the employee
+// record show, and what their clicks and keys send.
+
+#include "Views/Hr/HrView.hpp"
+
+#include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Hr/EmployeeDetailSheet.hpp"
+#include "Views/Hr/HrComponents.hpp"
+#include "Views/Hr/HrDashboardSection.hpp"
+#include "Views/Hr/HrFormSheet.hpp"
+#include "Views/Hr/HrListSection.hpp"
+#include "Views/Hr/HrRowList.hpp"
+#include "support/FakeServerHr.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::runTask;
+using testing::settleEvents;
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const bool ok = QTest::qWaitFor(condition, 10000);
+    settleEvents();
+    return ok;
+}
+
+std::string text(const QString& q)
+{
+    return q.toStdString();
+}
+
+QStringList labelTexts(const QWidget* root)
+{
+    QStringList out;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root))
+            out << label->text();
+    return out;
+}
+
+class HrViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<testing::FakeHr> hr;
+    testing::ModuleRig<HrViewModel> rig {[this](FakeServer& server) { hr = testing::installHr(server); }};
+    HrViewModel& vm = *rig.vm;
+    HrView* view = new HrView(vm);
+    testing::ScreenFrame frame {view, {.size = QSize(1180, 900), .scrolls = true}};
+
+    void chooseTab(HrTab tab)
+    {
+        const auto& tabs = allHrTabs();
+        const int index = int(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
+        frame.click(view->tabBar(), view->tabBar()->tabRect(index).center());
+    }
+
+    HrListSection* listOn(HrTab tab)
+    {
+        chooseTab(tab);
+        HrListSection* section = view->section(tab);
+        EXPECT_TRUE(waitFor([&] { return section->model()->rowCount() > 0; }));
+        return section;
+    }
+
+    int rowOf(HrListSection* section, std::int64_t id) const
+    {
+        for (int row = 0; row < section->model()->rowCount(); ++row)
+            if (section->model()->record(row).id == id)
+                return row;
+        return -1;
+    }
+
+    void clickRowButton(GlassRowList* list, int row, const QString& id)
+    {
+        const QRect rect = list->buttonRect(row, id);
+        ASSERT_FALSE(rect.isEmpty()) << id.toStdString();
+        frame.bringIntoView(list->viewport(), rect.center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->buttonRect(row, id).center());
+        settleEvents();
+    }
+};
+
+TEST_F(HrViewTest, BeforeTheFirstLoadTheDashboardIsEmptyThenShowsItsCardsAndPanels)
+{
+    EXPECT_TRUE(labelTexts(view->dashboard()).contains(QStringLiteral("Aucune donnée RH chargée.")));
+    auto loading = vm.load();
+    view->refresh(); // before any answer can arrive
+    EXPECT_TRUE(view->loadingRow()->isVisibleTo(view));
+    runTask(std::move(loading));
+    settleEvents();
+    EXPECT_FALSE(view->loadingRow()->isVisible());
+
+    const auto cards = view->dashboard()->findChildren<hrui::HrKpiCard*>();
+    ASSERT_EQ(cards.size(), 4);
+    QStringList values;
+    for (const auto* card : cards)
+        values << card->accessibleName();
+    EXPECT_EQ(values, (QStringList {QStringLiteral("Actifs : 7"), QStringLiteral("En congé : 1"),
+                                    QStringLiteral("Congés à valider : 4"),
+                                    QStringLiteral("Coût paie mensuel : 26497 €")}));
+    const QStringList texts = labelTexts(view->dashboard());
+    for (const char* expected : {"Services", "Études", "Chantiers", "Contrats", "apprentice", "Échéances",
+                                 "Karim Haddad", "CDD · 2025-12-31"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_FALSE(texts.contains(QStringLiteral("Aucun service renseigné.")));
+}
+
+TEST_F(HrViewTest, ASummaryWithoutListsShowsEachPanelsEmptyText)
+{
+    rig.server->reply("GET", "/api/v1/hr/summary",
+                      FakeReply::json(200, R"({"active_employees": 0, "on_leave": 0, "pending_leaves": 0,)"
+                                           R"("approved_leave_days": 0, "monthly_payroll": 12500.4,)"
+                                           R"("draft_payslips": 0, "paid_payslips": 0})"));
+    runTask(vm.load());
+    settleEvents();
+    const QStringList texts = labelTexts(view->dashboard());
+    for (const char* expected : {"Aucun service renseigné.", "Aucun contrat actif.", "Aucune échéance à 60 jours.",
+                                 "12500 €"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_F(HrViewTest, AFailedFirstLoadShowsTheBannerAboveUsableTabs)
+{
+    rig.server->reply("GET", "/api/v1/hr/summary", FakeReply::error(503, "Service RH indisponible"));
+    runTask(vm.load());
+    settleEvents();
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_EQ(view->errorLabel()->text(),
+              QStringLiteral("Impossible de charger les ressources humaines : Service RH indisponible"));
+    rig.server->clearScripts();
+    hr = testing::installHr(*rig.server);
+    HrListSection* leaves = listOn(HrTab::leaves);
+    EXPECT_EQ(leaves->model()->rowCount(), 12);
+}
+
+TEST_F(HrViewTest, EachListTabShowsItsRowsAndItsEmptyText)
+{
+    runTask(vm.load());
+    const struct {
+        HrTab tab;
+        int rows;
+        const char* firstTitle;
+        const char* firstSubtitle;
+    } cases[] = {
+        {HrTab::employees, 8, "Julien Petit", "Architecte associé · Études"},
+        {HrTab::leaves, 12, "Camille Dubois", "Congés payés · 2025-12-29 → 2026-01-02 · 4.0 j"},
+        {HrTab::timesheets, 137, "Julien Petit", "2025-11-28 · 09:00-17:30 · 7.50 h"},
+        {HrTab::payslips, 24, "Julien Petit", "Novembre 2025 · brut 3600 € · net 2636 €"},
+        {HrTab::contracts, 8, "Julien Petit", "CDI · 2020-09-01 → —"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(hrTabTitle(c.tab)));
+        HrListSection* section = listOn(c.tab);
+        EXPECT_TRUE(section->isVisible());
+        EXPECT_FALSE(section->showsEmptyText());
+        ASSERT_EQ(section->model()->rowCount(), c.rows);
+        const HrRowItem& first = section->model()->record(0);
+        EXPECT_EQ(first.title, QString::fromUtf8(c.firstTitle));
+        EXPECT_EQ(first.subtitle, QString::fromUtf8(c.firstSubtitle));
+        EXPECT_EQ(section->model()->index(0).data(RowRecordIdRole).toLongLong(), first.id);
+    }
+    EXPECT_EQ(view->section(HrTab::contracts)->model()->record(0).trailing, QStringLiteral("3600 €"));
+
+    rig.server->reply("GET", "/api/v1/hr/payslips", FakeReply::json(200, R"({"payslips": []})"));
+    chooseTab(HrTab::payslips);
+    ASSERT_TRUE(waitFor([&] { return view->section(HrTab::payslips)->showsEmptyText(); }));
+    EXPECT_TRUE(labelTexts(view->section(HrTab::payslips)).contains(QStringLiteral("Aucun bulletin préparé.")));
+}
+
+TEST_F(HrViewTest, WorkflowButtonsFollowTheStatusAndSendTheirAction)
+{
+    runTask(vm.load());
+    HrListSection* leaves = listOn(HrTab::leaves);
+    GlassRowList* list = leaves->list();
+    const int pending = rowOf(leaves, 52);
+    ASSERT_GE(pending, 0);
+    const auto buttons = list->rowDelegate()->buttons(list->visualRect(leaves->model()->index(pending)),
+                                                      leaves->model()->index(pending));
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].id, QStringLiteral("approve"));
+    EXPECT_EQ(buttons[1].id, QStringLiteral("refuse"));
+    const int approved = rowOf(leaves, 41);
+    EXPECT_TRUE(list->rowDelegate()->rowActions(leaves->model()->index(approved)).empty());
+
+    clickRowButton(list, pending, QStringLiteral("approve"));
+    ASSERT_TRUE(waitFor([&] { return hr->leave(52)->status == "approved" && rig.count("GET", "/api/v1/hr/leaves") >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return leaves->model()->record(rowOf(leaves, 52)).buttons.empty(); }));
+    EXPECT_EQ(leaves->model()->record(rowOf(leaves, 52)).pillLabel, QStringLiteral("Approuvé"));
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Congé mis à jour."));
+
+    // The payslip menu says what it does and to which record; its choice finds the record by id.
+    HrListSection* payslips = listOn(HrTab::payslips);
+    const int validated = rowOf(payslips, 513);
+    QMenu* menu = payslips->list()->makeRowMenu(payslips->model()->index(validated));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Marquer payé le bulletin de Karim Haddad novembre 2025"));
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(waitFor([&] { return hr->payslip(513)->status == "paid"; }));
+    delete menu;
+}
+
+TEST_F(HrViewTest, EnterOnAnEmployeeOpensTheRecordSheet)
+{
+    runTask(vm.load());
+    HrListSection* employees = listOn(HrTab::employees);
+    GlassRowList* list = employees->list();
+    EXPECT_EQ(list->rowDelegate()->rowActions(employees->model()->index(0)).front().text,
+              QStringLiteral("Ouvrir la fiche de Julien Petit"));
+    EXPECT_EQ(employees->model()->record(3).title, QStringLiteral("Léa Fontaine")); // no full name on file
+    EXPECT_EQ(employees->model()->record(3).avatar, QStringLiteral("LF"));
+    EXPECT_EQ(employees->model()->record(2).pillLabel, QStringLiteral("En congé"));
+
+    list->setFocus();
+    list->setCurrentIndex(employees->model()->index(0));
+    frame.key(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<EmployeeDetailSheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = view->sheet();
+    const QStringList texts = labelTexts(sheet);
+    for (const char* expected : {"Julien Petit", "Architecte associé · Études", "Contrats", "CDI",
+                                 "2020-09-01 · 3600 €", "active", "Dernières absences", "15.0 j"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    const auto cards = sheet->findChildren<hrui::HrKpiCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->valueText(), QStringLiteral("7.0 j"));
+    EXPECT_EQ(cards[1]->valueText(), QStringLiteral("3.5 j"));
+    EXPECT_LE(sheet->width(), 720);
+    testing::shoot(*sheet, sheet->size(), QStringLiteral("hr-employee-detail"));
+
+    sheet->reject();
+    settleEvents();
+    EXPECT_FALSE(vm.activeSheet().has_value());
+}
+
+TEST_F(HrViewTest, AddOpensTheEmployeeFormWhateverTheTab)
+{
+    runTask(vm.load());
+    listOn(HrTab::contracts);
+    frame.click(view->addButton());
+    auto* sheet = qobject_cast<HrFormSheet*>(view->sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->kind(), HrSheetKind::Kind::employeeForm);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Nouveau collaborateur"));
+    EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Créer"));
+}
+
+TEST_F(HrViewTest, TheContractSheetShowsItsDefaultsAndSendsWhatIsTyped)
+{
+    runTask(vm.load());
+    HrListSection* contracts = listOn(HrTab::contracts);
+    frame.click(contracts->actionButton());
+    auto* sheet = qobject_cast<HrFormSheet*>(view->sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(520, 620));
+    const auto field = [&](const char* name) { return frame.find<QLineEdit>(QString::fromUtf8(name)); };
+    ASSERT_NE(field("Salaire brut mensuel"), nullptr);
+    EXPECT_EQ(field("Salaire brut mensuel")->text(), QStringLiteral("2800"));
+    EXPECT_EQ(field("Heures / semaine")->text(), QStringLiteral("35"));
+    EXPECT_EQ(field("Congés annuels")->text(), QStringLiteral("25"));
+    EXPECT_EQ(field("RTT")->text(), QStringLiteral("0"));
+    EXPECT_TRUE(field("Fin éventuelle")->text().isEmpty());
+    auto* type = frame.find<QComboBox>(QStringLiteral("Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), QStringLiteral("CDI"));
+    auto* employee = frame.find<QComboBox>(QStringLiteral("Collaborateur"));
+    ASSERT_NE(employee, nullptr);
+    EXPECT_EQ(employee->count(), 8);
+    EXPECT_EQ(employee->currentText(), QStringLiteral("Julien Petit"));
+    testing::shoot(*sheet, sheet->size(), QStringLiteral("hr-contract-form"));
+
+    // A salary that does not read is refused by name; the sheet keeps it.
+    QLineEdit* salary = field("Salaire brut mensuel");
+    salary->selectAll();
+    QTest::keyClicks(salary, QStringLiteral("2 8OO"));
+    frame.click(sheet->actionButton());
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Salaire brut mensuel — Saisie invalide : « 2 8OO » n'est pas un nombre."));
+    EXPECT_EQ(view->sheet(), sheet);
+    EXPECT_TRUE(rig.writes().empty());
+
+    salary->selectAll();
+    QTest::keyClicks(salary, QStringLiteral("3 125,50"));
+    type->setCurrentIndex(type->findText(QStringLiteral("internship")));
+    emit type->activated(type->currentIndex());
+    employee->setCurrentIndex(5);
+    emit employee->activated(5);
+    frame.click(sheet->actionButton());
+    ASSERT_TRUE(waitFor([&] { return !rig.writes().empty() && !view->sheet(); }));
+    const std::string body = rig.writes().front().plainBody();
+    EXPECT_NE(body.find(R"("employee_id":6,"contract_type":"internship")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("gross_monthly_salary":3125.5)"), std::string::npos) << body;
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Contrat créé."));
+}
+
+TEST_F(HrViewTest, TheTimesheetSheetSaysEnregistrerAndHasItsDefaults)
+{
+    runTask(vm.load());
+    HrListSection* timesheets = listOn(HrTab::timesheets);
+    frame.click(timesheets->actionButton());
+    auto* sheet = qobject_cast<HrFormSheet*>(view->sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(frame.find<QLineEdit>(QStringLiteral("Arrivée (HH:mm)"))->text(), QStringLiteral("09:00"));
+    EXPECT_EQ(frame.find<QLineEdit>(QStringLiteral("Départ (HH:mm)"))->text(), QStringLiteral("18:00"));
+    EXPECT_EQ(frame.find<QLineEdit>(QStringLiteral("Pause (minutes)"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(frame.find<QComboBox>(QStringLiteral("Lieu"))->currentText(), QStringLiteral("office"));
+
+    // Dismissed, the sheet leaves the view model with no sheet and the texts as typed.
+    vm.setText(HrText::timesheetTask, QStringLiteral("Relevés"));
+    sheet->reject();
+    settleEvents();
+    EXPECT_FALSE(vm.activeSheet().has_value());
+    EXPECT_EQ(vm.text(HrText::timesheetTask), QStringLiteral("Relevés"));
+}
+
+TEST_F(HrViewTest, TheDetailWithoutRecordShowsOnlyTheIndicator)
+{
+    runTask(vm.load());
+    rig.server->reply("GET", "/api/v1/hr/employees/{id}", FakeReply::json(200, "null"));
+    runTask(vm.openDetail(vm.employees()[0]));
+    settleEvents();
+    auto* sheet = qobject_cast<EmployeeDetailSheet*>(view->sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(labelTexts(sheet).isEmpty());
+    EXPECT_EQ(sheet->findChildren<ActivityIndicator*>().size(), 1);
+}
+
+TEST_F(HrViewTest, StatusColoursFollowTheirTable)
+{
+    using theme::NamedColor;
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("on_leave")), theme::named(NamedColor::Blue));
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("rejected")), theme::named(NamedColor::Red));
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("draft")), theme::named(NamedColor::Orange));
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("paid")), theme::named(NamedColor::Green));
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("suspended")), theme::black(0.5));
+    EXPECT_EQ(hrui::statusColor(QStringLiteral("inactive")), theme::black(0.5));
+}
+
+} // namespace
+} // namespace vermix

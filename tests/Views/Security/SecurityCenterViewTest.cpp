@@ -1,0 +1,199 @@
+// The security centre drawn under the offscreen platform over a view model on
+// the fake server: the tiles before and after the first load, the score's
+// colour band, the tab picker, the vault's upload and keyboard download, and
+// the forecast's first 40 events.
+
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "Views/Security/AuditPane.hpp"
+#include "Views/Security/CompliancePane.hpp"
+#include "Views/Security/ForecastPane.hpp"
+#include "Views/Security/SecurityCenterView.hpp"
+#include "Views/Security/SecurityKpiTile.hpp"
+#include "Views/Security/VaultPane.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vermix;
+namespace shots = vermix::testing;
+using vermix::testing::FakeReply;
+using vermix::testing::ModuleRig;
+using vermix::testing::runTask;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class SecurityCenterScreenTest : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    std::shared_ptr<vermix::testing::FakeSecurity> fake;
+    ModuleRig<SecurityCenterViewModel> rig {[this](vermix::testing::FakeServer& server) {
+        fake = vermix::testing::installSecurity(server);
+    }};
+    std::optional<QString> chosenPath;
+    std::optional<QString> chosenFile;
+    shots::ScopedSavePanel savePanel {[this](const QString&) { return chosenPath; }};
+    shots::ScopedOpenPanel openPanel {[this](const QString&) { return chosenFile; }};
+    SecurityCenterView* screen = nullptr;
+    std::unique_ptr<shots::ScreenFrame> frame;
+
+    void show()
+    {
+        screen = new SecurityCenterView(*rig.vm);
+        frame = std::make_unique<shots::ScreenFrame>(screen, shots::ScreenFrame::Options {QSize(1180, 1100), true});
+        shots::settleEvents();
+    }
+
+    QStringList tileValues() const
+    {
+        QStringList values;
+        for (SecurityKpiTile* tile : screen->tiles())
+            values << tile->value();
+        return values;
+    }
+
+    void waitLoaded()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->summary() && !rig.vm->isLoading(); }, 10000));
+        shots::settleEvents();
+    }
+};
+
+TEST_F(SecurityCenterScreenTest, BeforeTheFirstAnswerTilesReadZeroAndPanesWait)
+{
+    rig.server->reply("GET", "/api/v1/security/summary", FakeReply::json(200, "{}").after(std::chrono::seconds(3)));
+    show();
+    EXPECT_EQ(tileValues(), (QStringList {q("0%"), q("0"), q("0"), q("0")}));
+    EXPECT_TRUE(screen->compliancePane()->showsProgress());
+    EXPECT_TRUE(screen->forecastPane()->showsProgress());
+}
+
+TEST_F(SecurityCenterScreenTest, ShowingLoadsOnceAndTheTilesAndScoreFollow)
+{
+    show();
+    waitLoaded();
+    EXPECT_EQ(rig.count("GET", "/api/v1/security/summary"), 1u);
+    const QStringList values = tileValues();
+    EXPECT_EQ(values[0], q("82%"));
+    EXPECT_EQ(values[1], QString::number(fake->documentCount()));
+    EXPECT_FALSE(screen->compliancePane()->showsProgress());
+    EXPECT_EQ(screen->compliancePane()->scoreLabel()->text(), q("82%"));
+    EXPECT_EQ(screen->compliancePane()->scoreLabel()->palette().color(QPalette::WindowText),
+              theme::named(theme::NamedColor::Orange));
+    EXPECT_FALSE(shots::shoot(frame->root(), QSize(1180, 1100), q("security-compliance")).isEmpty());
+}
+
+TEST_F(SecurityCenterScreenTest, PickingATabShowsItsPaneAndSendsNothing)
+{
+    show();
+    waitLoaded();
+    const std::size_t requests = rig.server->requests().size();
+    for (const char* title : {"Coffre", "Audit", "Prévisionnel", "Conformité"}) {
+        QAbstractButton* segment = screen->tabPicker()->button(q(title));
+        ASSERT_TRUE(segment) << title;
+        segment->click();
+        shots::settleEvents();
+        EXPECT_EQ(securityCenterTabTitle(rig.vm->selectedTab()), q(title));
+    }
+    screen->tabPicker()->button(q("Audit"))->click();
+    shots::settleEvents();
+    EXPECT_TRUE(screen->auditPane()->isVisible());
+    EXPECT_FALSE(screen->vaultPane()->isVisible());
+    EXPECT_EQ(screen->auditPane()->list()->model()->rowCount(), int(rig.vm->auditEvents().size()));
+    EXPECT_EQ(rig.server->requests().size(), requests);
+}
+
+TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRuns)
+{
+    show();
+    waitLoaded();
+    screen->tabPicker()->button(q("Coffre"))->click();
+    shots::settleEvents();
+    const QString file = temp.filePath(q("attestation-urssaf.pdf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("%PDF-1.4 attestation");
+    out.close();
+    chosenFile = file;
+    rig.server->reply("POST", "/api/v1/security/documents/upload-e2e",
+                      FakeReply::json(200, R"({"id": 99, "title": "t", "file_name": "f", "file_size": 1,
+                                               "encrypted_at_rest": true, "uploaded_via_e2e": true})")
+                          .after(std::chrono::milliseconds(400)));
+    VaultPane* vault = screen->vaultPane();
+    QTest::keyClicks(vault->titleField(), q("Attestation URSSAF 2026"));
+    vault->addButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->isUploading(); }, 5000));
+    shots::settleEvents();
+    EXPECT_EQ(vault->addButton()->text(), q("Upload..."));
+    EXPECT_FALSE(vault->addButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isUploading(); }, 10000));
+    shots::settleEvents();
+    EXPECT_EQ(vault->addButton()->text(), q("Ajouter"));
+    const auto writes = rig.writes();
+    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_TRUE(writes[0].openedBody);
+    EXPECT_NE(writes[0].openedBody->find(R"("title":"Attestation URSSAF 2026")"), std::string::npos);
+    EXPECT_TRUE(vault->titleField()->text().isEmpty());
+}
+
+TEST_F(SecurityCenterScreenTest, EnterOnADocumentDownloadsItAndItsMenuNamesIt)
+{
+    show();
+    waitLoaded();
+    screen->tabPicker()->button(q("Coffre"))->click();
+    shots::settleEvents();
+    GlassRowList* list = screen->vaultPane()->list();
+    ASSERT_GT(list->model()->rowCount(), 0);
+    const QString title = qstr(rig.vm->documents().front().title);
+
+    std::unique_ptr<QMenu> menu(list->makeRowMenu(list->model()->index(0, 0)));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), q("Télécharger « ") + title + q(" »"));
+
+    chosenPath = temp.filePath(q("copie.pdf"));
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*chosenPath); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.lastToast() == q("Document déchiffré et téléchargé."); }, 10000));
+    EXPECT_FALSE(shots::shoot(frame->root(), QSize(1180, 1100), q("security-vault")).isEmpty());
+}
+
+TEST_F(SecurityCenterScreenTest, TheForecastShowsItsFirstFortyEventsInOrder)
+{
+    std::string events;
+    for (int i = 0; i < 55; ++i)
+        events += std::string(i ? "," : "") + R"({"date": "2026-01-)" + std::to_string(10 + i % 20) + R"(", "label": "Évènement )"
+            + std::to_string(i) + R"(", "amount": -0.4, "kind": "other", "running_balance": -12})";
+    rig.server->reply("GET", "/api/v1/security/forecast",
+                      FakeReply::json(200, R"({"current_balance": 48250.37, "projected30": 41000, "projected90": 39000,
+                                               "projected180": 52000, "lowest_balance": 35399.82,
+                                               "lowest_balance_date": "2026-04-30", "events": [)" + events + "]}"));
+    show();
+    waitLoaded();
+    screen->tabPicker()->button(q("Prévisionnel"))->click();
+    shots::settleEvents();
+    ForecastPane* pane = screen->forecastPane();
+    ASSERT_EQ(pane->list()->model()->rowCount(), 40);
+    EXPECT_TRUE(pane->list()->model()->index(39, 0).data().toString().contains(q("Évènement 39")));
+    EXPECT_TRUE(pane->list()->model()->index(0, 0).data().toString().contains(q("-0 €")));
+    EXPECT_EQ(pane->tiles()[0]->value(), q("48250 €"));
+    EXPECT_FALSE(shots::shoot(frame->root(), QSize(1180, 1400), q("security-forecast")).isEmpty());
+}
+
+} // namespace

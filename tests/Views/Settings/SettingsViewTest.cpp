@@ -1,0 +1,237 @@
+// The settings under the offscreen platform, over the application's state
+// signed in on the fake server: the account row, the second factor turned on
+// through its sheet (the QR code on screen decodes to the provisioning URI,
+// the code computed from its secret is accepted), the password form, the
+// legal documents, and what a sign-out leaves behind.
+
+#include "ViewModels/AppState.hpp"
+#include "ViewModels/Settings/SecurityViewModel.hpp"
+#include "Services/AuthService.hpp"
+#include "Services/SecretStore.hpp"
+#include "Views/DesignSystem/QRCodeView.hpp"
+#include "Views/Settings/LegalInfoSection.hpp"
+#include "Views/Settings/SecuritySettingsSection.hpp"
+#include "Views/Settings/SettingsView.hpp"
+#include "Views/Settings/TwoFactorDisableSheet.hpp"
+#include "Views/Settings/TwoFactorSetupSheet.hpp"
+#include "support/FakeServer.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/QrDecode.hpp"
+#include "support/RunTask.hpp"
+#include "support/ScreenFrame.hpp"
+#include "support/Totp.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace vermix;
+namespace shots = vermix::testing;
+using vermix::testing::runTask;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<vermix::testing::FakeServer> server = std::make_unique<vermix::testing::FakeServer>();
+    std::shared_ptr<vermix::testing::FakeAuth> fakeAuth = vermix::testing::installAuthRoutes(*server);
+    std::shared_ptr<vermix::testing::FakeSecurity> security = [this] {
+        vermix::testing::SecurityFakeOptions options;
+        options.auth = fakeAuth;
+        return vermix::testing::installSecurity(*server, options);
+    }();
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<AppState> state;
+    SettingsView* view = nullptr;
+    std::unique_ptr<shots::ScreenFrame> frame;
+
+    void SetUp() override
+    {
+        const QString path = dir.filePath(QStringLiteral("appsettings.json"));
+        ASSERT_TRUE(server->writeAppSettings(path.toStdString()));
+        AppState::Options options;
+        options.settingsResource = path;
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        options.settings = &settings;
+        options.e2eEnabled = false;
+        state = std::make_unique<AppState>(options);
+        runTask(state->bootstrap());
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        state.reset();
+        server.reset();
+    }
+
+    void signIn(const char* email)
+    {
+        const auto result = runTask(state->auth().login(q(email), q(vermix::testing::kDemoPassword), false));
+        ASSERT_TRUE(result.success);
+        state->setPhase(AppState::Phase::shell);
+    }
+
+    void show()
+    {
+        view = new SettingsView(*state);
+        frame = std::make_unique<shots::ScreenFrame>(view, shots::ScreenFrame::Options {QSize(760, 1500), false});
+        shots::settleEvents();
+    }
+
+    SecuritySettingsSection* section() const { return view->securitySection(); }
+
+    void waitStatus()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return section() && !view->securityViewModel()->isLoadingStatus(); }, 10000));
+        shots::settleEvents();
+    }
+};
+
+TEST_F(SettingsViewTest, TheAccountRowShowsTheSignedInEmailAndTheStatusOfItsSecondFactor)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    EXPECT_EQ(view->userValue()->text(), q("julien.petit@atelier-vert.fr"));
+    EXPECT_TRUE(section()->statusText()->text().startsWith(q("Désactivée — ")));
+    EXPECT_TRUE(section()->enableButton()->isVisible());
+    EXPECT_FALSE(section()->disableButton()->isVisible());
+    EXPECT_EQ(view->lastCheckValue()->text(), q("Jamais"));
+    EXPECT_EQ(SettingsView::formatCheckDate(QDateTime(QDate(2026, 12, 14), QTime(9, 5))), q("14/12/2026 09:05"));
+}
+
+TEST_F(SettingsViewTest, TurningTheSecondFactorOnWithTheCodeOfTheQrCodeShown)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    section()->enableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->setupSheet() && section()->setupSheet()->isVisible(); }, 10000));
+    shots::settleEvents();
+    TwoFactorSetupSheet* sheet = section()->setupSheet();
+
+    // What a phone reads from the screen is the provisioning URI the server sent.
+    const QImage painted = sheet->qrCode()->grab().toImage();
+    const std::optional<QString> decoded = vermix::testing::decodeQrCode(painted);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, *view->securityViewModel()->setupProvisioningUri());
+    EXPECT_TRUE(sheet->secretLine()->text().startsWith(q("Ou entrez ce code manuellement : ")));
+    EXPECT_FALSE(shots::shoot(*sheet, sheet->size(), q("settings-two-factor-setup")).isEmpty());
+
+    const QString secret = QUrlQuery(QUrl(*decoded)).queryItemValue(q("secret"));
+    const std::string code = vermix::testing::totpCode(secret.toStdString(), vermix::testing::unixNow());
+    QTest::keyClicks(sheet->codeField(), QString::fromStdString(code));
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsBackupCodes(); }, 10000));
+    EXPECT_EQ(sheet->codesBox()->text().split(QLatin1Char('\n')).size(), 10);
+    EXPECT_EQ(state->toast().toasts().front().message, q("Double authentification activée."));
+    EXPECT_TRUE(security->twoFactorEnabled(2));
+
+    sheet->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section()->setupSheet(); }, 5000));
+    shots::settleEvents();
+    EXPECT_FALSE(view->securityViewModel()->backupCodes());
+    EXPECT_TRUE(section()->statusText()->text().startsWith(q("Activée — ")));
+    EXPECT_TRUE(section()->disableButton()->isVisible());
+}
+
+TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
+{
+    signIn("claire.martin@atelier-vert.fr"); // the demo second factor is on for her
+    show();
+    waitStatus();
+    ASSERT_TRUE(section()->disableButton()->isVisible());
+    section()->disableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
+    TwoFactorDisableSheet* sheet = section()->disableSheet();
+    EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
+    sheet->disableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
+    shots::settleEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->errorLine()->text().contains(q("Mot de passe incorrect.")));
+    EXPECT_EQ(sheet->passwordField()->text(), q("pas le bon"));
+
+    sheet->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section()->disableSheet(); }, 5000));
+    EXPECT_TRUE(view->securityViewModel()->disablePassword().isEmpty());
+}
+
+TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswords)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    QTest::keyClicks(section()->currentPasswordField(), q("AtelierVert2025"));
+    QTest::keyClicks(section()->newPasswordField(), q("Paysage2026Lyon"));
+    QTest::keyClicks(section()->confirmPasswordField(), q("Paysage2026Lyo"));
+    shots::settleEvents();
+    EXPECT_FALSE(section()->passwordButton()->isEnabled());
+    QTest::keyClicks(section()->confirmPasswordField(), q("n"));
+    shots::settleEvents();
+    ASSERT_TRUE(section()->passwordButton()->isEnabled());
+    section()->passwordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->currentPasswordField()->text().isEmpty(); }, 10000));
+    EXPECT_EQ(state->toast().toasts().front().message, q("Mot de passe modifié. Vous resterez connecté sur cet appareil."));
+    EXPECT_TRUE(fakeAuth->checkPassword(2, "Paysage2026Lyon"));
+}
+
+TEST_F(SettingsViewTest, SigningOutDropsTheAccountSecurityWithItsSecrets)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    QTest::keyClicks(section()->currentPasswordField(), q("AtelierVert2025"));
+    view->signOutButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 10000));
+    shots::settleEvents();
+    EXPECT_EQ(view->userValue()->text(), q("—"));
+    EXPECT_FALSE(view->securityViewModel());
+    EXPECT_FALSE(view->securitySection());
+
+    // Another user signs in: a fresh view model reads that user's own state.
+    signIn("claire.martin@atelier-vert.fr");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section() && !view->securityViewModel()->isLoadingStatus(); }, 10000));
+    shots::settleEvents();
+    EXPECT_TRUE(section()->currentPasswordField()->text().isEmpty());
+    EXPECT_TRUE(section()->statusText()->text().startsWith(q("Activée — ")));
+}
+
+TEST_F(SettingsViewTest, EachLegalRowOpensItsDocumentInAFixedSheet)
+{
+    show();
+    EXPECT_FALSE(legalDocFromRawValue(q("Mentions")));
+    EXPECT_FALSE(legalDocFromRawValue(q("confidentialité")));
+    for (const LegalDoc doc : allLegalDocs()) {
+        view->legalSection()->linkRow(doc)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->legalSection()->openSheet(); }, 5000));
+        LegalDocSheet* sheet = view->legalSection()->openSheet();
+        EXPECT_EQ(sheet->doc(), doc);
+        EXPECT_EQ(sheet->size(), QSize(520, 420));
+        if (doc == LegalDoc::cgu)
+            EXPECT_FALSE(shots::shoot(*sheet, sheet->size(), q("settings-legal-cgu")).isEmpty());
+        sheet->closeButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->legalSection()->openSheet(); }, 5000));
+    }
+    EXPECT_EQ(view->userValue()->text(), q("—"));
+    EXPECT_FALSE(view->securitySection()) << "nobody is signed in";
+}
+
+} // namespace

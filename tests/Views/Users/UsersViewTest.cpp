@@ -1,0 +1,205 @@
+// The team screen under the offscreen platform, over its view model on the
+// fake server: the count, the search and the sort, the painted rows with the
+// signed-in member's mark and the two-step removal by mouse and keyboard, and
+// the new-member panel with its masked password and its five roles.
+
+#include "Views/Users/UsersView.hpp"
+
+#include "ViewModels/Users/UsersViewModel.hpp"
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Users/AddMemberPanel.hpp"
+#include "Views/Users/UserRow.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeCompany;
+using testing::FakeServer;
+using testing::runTask;
+using testing::settleEvents;
+
+constexpr std::int64_t kKarimAccount = 6;
+
+bool shown(const QWidget* w)
+{
+    return w && w->isVisibleTo(w->window());
+}
+
+class UsersViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeCompany> company;
+    testing::ModuleRig<UsersViewModel> rig {[this](FakeServer& server) { company = testing::installCompany(server); }};
+    UsersViewModel& vm = *rig.vm;
+    UsersView* view = new UsersView(vm);
+    testing::ScreenFrame frame {view, {QSize(1180, 900), true}};
+
+    void loaded()
+    {
+        runTask(vm.load());
+        settleEvents();
+        rig.server->clearRequests();
+    }
+    int rowOf(const QString& fullName) const
+    {
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (view->model()->user(row).fullName == fullName)
+                return row;
+        return -1;
+    }
+    std::vector<QString> actionTexts(int row) const
+    {
+        std::vector<QString> out;
+        for (const RowAction& a : view->list()->rowDelegate()->rowActions(view->model()->index(row)))
+            out.push_back(a.text);
+        return out;
+    }
+};
+
+TEST_F(UsersViewTest, ShowsTheMembersTheCountAndTheAddButtonToAnOwner)
+{
+    loaded();
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("6 membre(s)"));
+    EXPECT_TRUE(shown(view->addButton()));
+    ASSERT_EQ(view->model()->rowCount(), 6);
+    EXPECT_EQ(view->model()->user(0).fullName, QStringLiteral("Claire Martin"));
+    // The signed-in member's own row offers no removal; the others do.
+    EXPECT_TRUE(actionTexts(rowOf(QStringLiteral("Claire Martin"))).empty());
+    EXPECT_EQ(actionTexts(rowOf(QStringLiteral("Karim Haddad"))),
+              std::vector<QString> {QStringLiteral("Retirer Karim Haddad de l'équipe")});
+    frame.shoot(QStringLiteral("users-team"), QSize(1280, 720));
+
+    QTest::keyClicks(view->searchField(), QStringLiteral("BERN"));
+    settleEvents();
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("1 membre(s)"));
+    EXPECT_EQ(view->model()->user(0).fullName, QStringLiteral("Sophie Bernard"));
+    view->searchField()->clear();
+    emit view->searchField()->textEdited(QString());
+    settleEvents();
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("6 membre(s)"));
+
+    view->sortPicker()->setCurrentIndex(1);
+    emit view->sortPicker()->activated(1);
+    settleEvents();
+    EXPECT_EQ(vm.sortMode(), QStringLiteral("name"));
+    EXPECT_EQ(view->model()->user(0).fullName, QStringLiteral("Claire Martin"));
+    EXPECT_EQ(view->model()->user(3).fullName, QStringLiteral("Léa Fontaine")); // the accent is not first
+    EXPECT_EQ(view->model()->user(5).fullName, QStringLiteral("Sophie Bernard"));
+}
+
+TEST_F(UsersViewTest, AMemberWhoMayNotManageSeesNoAddButtonAndNoRemoval)
+{
+    company->setCaller(kKarimAccount);
+    loaded();
+    EXPECT_FALSE(shown(view->addButton()));
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        EXPECT_TRUE(actionTexts(row).empty()) << row;
+    EXPECT_TRUE(shown(view->searchField()));
+}
+
+TEST_F(UsersViewTest, RemovalAsksInTheRowByMouseThenSendsAndTheRowGoes)
+{
+    loaded();
+    const int karim = rowOf(QStringLiteral("Karim Haddad"));
+    ASSERT_TRUE(view->list()->clickButton(karim, QStringLiteral("remove")));
+    settleEvents();
+    EXPECT_EQ(actionTexts(karim), (std::vector<QString> {QStringLiteral("Confirmer le retrait de Karim Haddad"),
+                                                         QStringLiteral("Annuler le retrait de Karim Haddad")}));
+    ASSERT_TRUE(view->list()->clickButton(karim, QStringLiteral("cancel")));
+    EXPECT_EQ(actionTexts(karim).size(), 1u);
+    EXPECT_TRUE(rig.writes().empty());
+
+    ASSERT_TRUE(view->list()->clickButton(karim, QStringLiteral("remove")));
+    ASSERT_TRUE(view->list()->clickButton(karim, QStringLiteral("confirm")));
+    ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 5; }));
+    EXPECT_EQ(rig.writes().back().target, "/api/v1/users/4");
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("5 membre(s)"));
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Karim Haddad retiré(e) de l'équipe."));
+}
+
+TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
+{
+    loaded();
+    const int julien = rowOf(QStringLiteral("Julien Petit"));
+    view->list()->setFocus();
+    view->list()->setCurrentIndex(view->model()->index(julien));
+    frame.key(view->list(), Qt::Key_Delete);
+    EXPECT_TRUE(view->model()->isConfirming(2));
+    EXPECT_TRUE(rig.writes().empty());
+    frame.key(view->list(), Qt::Key_Return);
+    ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 5; }));
+    EXPECT_EQ(rig.writes().back().target, "/api/v1/users/2");
+}
+
+TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
+{
+    loaded();
+    frame.click(view->addButton());
+    AddMemberPanel* panel = view->addPanel();
+    ASSERT_TRUE(shown(panel));
+    EXPECT_EQ(panel->passwordField()->echoMode(), QLineEdit::Password);
+    QStringList roles;
+    for (int i = 0; i < panel->rolePicker()->count(); ++i)
+        roles << panel->rolePicker()->itemText(i);
+    EXPECT_EQ(roles, (QStringList {QStringLiteral("Employé"), QStringLiteral("Manager"), QStringLiteral("Comptable"),
+                                   QStringLiteral("Administrateur"), QStringLiteral("Lecture seule")}));
+    EXPECT_EQ(panel->rolePicker()->currentText(), QStringLiteral("Employé"));
+
+    QTest::keyClicks(panel->firstNameField(), QStringLiteral("Nicolas"));
+    QTest::keyClicks(panel->lastNameField(), QStringLiteral("Roux"));
+    QTest::keyClicks(panel->emailField(), QStringLiteral("nicolas.roux@atelier-vert.fr"));
+    QTest::keyClicks(panel->passwordField(), QStringLiteral("Paysage-2025"));
+    QTest::keyClicks(panel->jobTitleField(), QStringLiteral("Paysagiste chantier"));
+    QTest::keyClicks(panel->departmentField(), QStringLiteral("Chantiers"));
+    panel->rolePicker()->setCurrentIndex(1);
+    emit panel->rolePicker()->activated(1);
+    settleEvents();
+    EXPECT_EQ(vm.newRole(), QStringLiteral("manager"));
+    frame.shoot(QStringLiteral("users-new-member"), QSize(1280, 720));
+
+    frame.click(panel->addButton());
+    ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 7; }));
+    settleEvents();
+    EXPECT_FALSE(shown(panel));
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("7 membre(s)"));
+    EXPECT_EQ(rig.writes().back().plainBody(),
+              R"({"first_name":"Nicolas","last_name":"Roux","email":"nicolas.roux@atelier-vert.fr","password":"Paysage-2025",)"
+              R"("role":"manager","job_title":"Paysagiste chantier","department":"Chantiers"})");
+
+    // Opened again it is empty; typing then "Annuler" clears it.
+    frame.click(view->addButton());
+    EXPECT_TRUE(panel->firstNameField()->text().isEmpty());
+    QTest::keyClicks(panel->firstNameField(), QStringLiteral("Ines")); // QTest types ASCII only
+    frame.click(panel->cancelButton());
+    EXPECT_FALSE(shown(panel));
+    EXPECT_TRUE(vm.newField(UsersViewModel::NewMemberField::firstName).isEmpty());
+}
+
+TEST_F(UsersViewTest, ARefusedFormKeepsThePanelOpenWithItsTexts)
+{
+    loaded();
+    frame.click(view->addButton());
+    AddMemberPanel* panel = view->addPanel();
+    QTest::keyClicks(panel->firstNameField(), QStringLiteral("Ines")); // QTest types ASCII only
+    QTest::keyClicks(panel->lastNameField(), QStringLiteral("Morel"));
+    QTest::keyClicks(panel->emailField(), QStringLiteral("ines.morel@atelier-vert.fr"));
+    QTest::keyClicks(panel->passwordField(), QStringLiteral("court"));
+    frame.click(panel->addButton());
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Mot de passe trop court (min. 8 caractères)."));
+    EXPECT_TRUE(shown(panel));
+    EXPECT_EQ(panel->emailField()->text(), QStringLiteral("ines.morel@atelier-vert.fr"));
+    EXPECT_TRUE(rig.writes().empty());
+}
+
+} // namespace
+} // namespace vermix

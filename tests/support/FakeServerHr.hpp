@@ -1,0 +1,48 @@
+#pragma once
+
+// The human-resources endpoints of the fake server over the sample company's
+// staff kept in memory (tests/fixtures/hr): eight employees with their
+// contracts, leave balances, leave requests, November's time entries and the
+// payslips of the autumn. Creations and the workflow actions (approve or
+// refuse a leave, approve a time entry, validate a payslip or mark it paid)
+// change that state or are refused with the service's French messages; the
+// dashboard summary is computed from it. Every write is logged.
+
+#include "Models/HrModels.hpp"
+#include "support/FakeServer.hpp"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vermix::testing {
+
+struct HrFakeOptions {
+    std::string fixturesDir = VERMIX_FIXTURES_DIR;
+    // Also prints each write there (the try-out program passes std::cout).
+    std::ostream* writeLog = nullptr;
+};
+
+class FakeHr {
+public:
+    // One line per write: "POST /api/v1/hr/leaves/52/approve {} → 200".
+    std::vector<std::string> writes() const;
+    std::optional<HrLeaveDto> leave(std::int64_t id) const;
+    std::optional<HrPayslipDto> payslip(std::int64_t id) const;
+    std::optional<HrTimesheetDto> timesheet(std::int64_t id) const;
+    std::size_t employeeCount() const;
+
+    struct State;
+    explicit FakeHr(std::shared_ptr<State> state);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// Installs the HR endpoints on `server` (they win over the sample bodies)
+// and returns their state.
+std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options = {});
+
+} // namespace vermix::testing

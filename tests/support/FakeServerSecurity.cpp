@@ -1,0 +1,449 @@
+#include "support/FakeServerSecurity.hpp"
+
+#include "Models/AdminModels.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/FakeServerPdf.hpp"
+#include "support/FakeServerState.hpp"
+#include "support/Totp.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace vermix::testing {
+
+namespace {
+
+std::string readFixture(const std::string& dir, const char* name)
+{
+    std::ifstream in(dir + "/admin/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string randomBytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count));
+    return bytes;
+}
+
+std::string sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(const std::string& text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (written < 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=')
+        ++padding;
+    if (text.size() > 1 && text[text.size() - 2] == '=')
+        ++padding;
+    out.resize(std::size_t(written) - padding);
+    return out;
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The rules the service applies to a new password.
+bool strongEnough(const std::string& password)
+{
+    bool upper = false, lower = false, digit = false;
+    for (const unsigned char c : password) {
+        upper = upper || std::isupper(c);
+        lower = lower || std::islower(c);
+        digit = digit || std::isdigit(c);
+    }
+    return password.size() >= 10 && upper && lower && digit;
+}
+
+std::string isoNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+struct FakeSecurity::State : WriteLog {
+    std::mutex mutex;
+    std::shared_ptr<FakeAuth> auth;
+    SecuritySummaryDto summary;
+    std::vector<SecureDocumentDto> documents;
+    std::map<std::int64_t, std::string> bytes; // uploaded content by document id
+    AuditListDto audit;
+    std::int64_t nextAuditId = 100000;
+    std::int64_t nextDocumentId = 100;
+    std::string complianceBody;
+    std::string forecastBody;
+    std::map<std::int64_t, std::string> pendingSecrets;
+    std::map<std::int64_t, bool> twoFactor;     // accounts without FakeAuth
+    std::map<std::int64_t, std::string> passwords; // likewise
+
+    struct Who {
+        std::int64_t id = 1;
+        std::string email = "claire.martin@atelier-vert.fr";
+        bool twoFactor = false;
+    };
+
+    std::optional<Who> who(const RecordedRequest& request)
+    {
+        if (!auth) {
+            Who fallback;
+            fallback.twoFactor = twoFactor[fallback.id];
+            return fallback;
+        }
+        const std::optional<AuthAccount> account = auth->accountFor(request);
+        if (!account)
+            return std::nullopt;
+        return Who {account->id, account->email, account->twoFactor};
+    }
+
+    bool passwordMatches(std::int64_t id, const std::string& password)
+    {
+        if (auth)
+            return auth->checkPassword(id, password);
+        const auto it = passwords.find(id);
+        return password == (it == passwords.end() ? std::string(kDemoPassword) : it->second);
+    }
+
+    void setTwoFactor(std::int64_t id, bool enabled)
+    {
+        twoFactor[id] = enabled;
+        if (auth)
+            auth->setTwoFactor(id, enabled);
+    }
+
+    void audited(const std::string& action, const std::string& method, const std::string& path, std::int64_t status)
+    {
+        AuditEventDto event;
+        event.id = nextAuditId++;
+        event.action = action;
+        event.module = "security";
+        event.method = method;
+        event.path = path;
+        event.statusCode = status;
+        event.createdAt = isoNow();
+        audit.events.insert(audit.events.begin(), event);
+        if (audit.events.size() > 120)
+            audit.events.resize(120);
+        ++summary.auditEventsCount;
+    }
+
+    // A write logged as "METHOD path → status", its body kept out (passwords, codes, files).
+    void logQuiet(const RecordedRequest& request, int status, const std::string& note = {})
+    {
+        std::string text = request.method + " " + request.target + (note.empty() ? "" : " " + note) + " → "
+            + std::to_string(status);
+        writes.push_back(text);
+        if (writeLog)
+            *writeLog << logPrefix << text << std::endl;
+    }
+};
+
+FakeSecurity::FakeSecurity(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+std::vector<std::string> FakeSecurity::writes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writes;
+}
+
+std::optional<std::string> FakeSecurity::pendingSecret(std::int64_t accountId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->pendingSecrets.find(accountId);
+    return it == m_state->pendingSecrets.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+bool FakeSecurity::twoFactorEnabled(std::int64_t accountId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->twoFactor[accountId];
+}
+
+std::optional<std::string> FakeSecurity::documentBytes(std::int64_t id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->bytes.find(id);
+    return it == m_state->bytes.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+std::size_t FakeSecurity::documentCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->documents.size();
+}
+
+std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOptions options)
+{
+    auto state = std::make_shared<FakeSecurity::State>();
+    state->writeLog = options.writeLog;
+    state->auth = options.auth;
+    const std::string dir = options.fixturesDir;
+    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json"));
+    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json")).documents;
+    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json"));
+    state->complianceBody = readFixture(dir, "security-compliance.json");
+    state->forecastBody = readFixture(dir, "security-forecast.json");
+    // The demo accounts as they stand: the owner signs in with a second factor.
+    state->twoFactor[1] = true;
+    for (const SecureDocumentDto& document : state->documents)
+        state->nextDocumentId = std::max(state->nextDocumentId, document.id + 1);
+
+    StateRoutes<FakeSecurity::State> routes(server, state);
+    routes.read("GET", "/api/v1/security/summary", [](FakeSecurity::State& s, const RecordedRequest&) {
+        SecuritySummaryDto summary = s.summary;
+        summary.documentsCount = std::int64_t(s.documents.size());
+        summary.encryptedDocumentsCount = 0;
+        summary.e2eUploadsCount = 0;
+        for (const SecureDocumentDto& document : s.documents) {
+            summary.encryptedDocumentsCount += document.encryptedAtRest ? 1 : 0;
+            summary.e2eUploadsCount += document.uploadedViaE2E ? 1 : 0;
+        }
+        return FakeReply::json(200, wire::writeRecord(summary));
+    });
+    routes.read("GET", "/api/v1/security/documents", [](FakeSecurity::State& s, const RecordedRequest&) {
+        SecureDocumentListDto list;
+        list.documents = s.documents;
+        return FakeReply::json(200, wire::writeRecord(list));
+    });
+    routes.read("GET", "/api/v1/security/audit", [](FakeSecurity::State& s, const RecordedRequest& request) {
+        AuditListDto list = s.audit;
+        if (const auto limit = request.queryParam("limit")) {
+            const std::size_t n = std::size_t(std::max(0L, std::strtol(limit->c_str(), nullptr, 10)));
+            if (list.events.size() > n)
+                list.events.resize(n);
+        }
+        return FakeReply::json(200, wire::writeRecord(list));
+    });
+    routes.read("GET", "/api/v1/security/compliance",
+                [](FakeSecurity::State& s, const RecordedRequest&) { return FakeReply::json(200, s.complianceBody); });
+    routes.read("GET", "/api/v1/security/forecast",
+                [](FakeSecurity::State& s, const RecordedRequest&) { return FakeReply::json(200, s.forecastBody); });
+
+    server.handle("POST", "/api/v1/security/documents/upload-e2e", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto refuse = [&](int status, const char* message) {
+            state->logQuiet(request, status);
+            return FakeReply::error(status, message);
+        };
+        // The vault takes sealed bodies only.
+        if (!request.openedBody)
+            return refuse(400, "Le coffre n'accepte que des dépôts chiffrés de bout en bout.");
+        std::optional<SecureDocumentUploadBody> body;
+        try {
+            body = wire::readRecord<SecureDocumentUploadBody>(*request.openedBody);
+        } catch (...) {
+            return refuse(400, "Requête invalide.");
+        }
+        const std::optional<std::string> content = base64Decode(body->contentBase64);
+        if (!content || body->title.empty() || body->fileName.empty())
+            return refuse(400, "Document incomplet : titre, nom de fichier et contenu sont requis.");
+        SecureDocumentDto document;
+        document.id = state->nextDocumentId++;
+        document.documentType = body->documentType;
+        document.title = body->title;
+        document.fileName = body->fileName;
+        document.contentType = body->contentType;
+        document.fileSize = std::int64_t(content->size());
+        document.sha256Hex = sha256Hex(*content);
+        document.encryptedAtRest = true;
+        document.uploadedViaE2E = true;
+        document.retentionUntil = body->retentionUntil;
+        document.createdAt = isoNow();
+        state->documents.insert(state->documents.begin(), document);
+        state->bytes[document.id] = *content;
+        state->audited("Dépôt chiffré dans le coffre", "POST", request.path, 201);
+        state->logQuiet(request, 200,
+                        "[chiffré] « " + document.title + " », " + document.fileName + ", "
+                            + std::to_string(document.fileSize) + " octets");
+        SecureDocumentUploadResultDto result;
+        result.id = document.id;
+        result.title = document.title;
+        result.fileName = document.fileName;
+        result.fileSize = document.fileSize;
+        result.encryptedAtRest = true;
+        result.uploadedViaE2E = true;
+        return FakeReply::json(200, wire::writeRecord(result));
+    });
+
+    server.handle("GET", "/api/v1/security/documents/{id}/download", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const std::string prefix = "/api/v1/security/documents/";
+        const std::int64_t id = std::strtoll(request.path.c_str() + prefix.size(), nullptr, 10);
+        for (const SecureDocumentDto& document : state->documents) {
+            if (document.id != id)
+                continue;
+            FakeReply reply;
+            reply.contentType = document.contentType.empty() ? "application/octet-stream" : document.contentType;
+            const auto stored = state->bytes.find(id);
+            if (stored != state->bytes.end()) {
+                reply.body = stored->second;
+            } else {
+                // The sample documents: a one-page PDF bearing the title (ASCII only).
+                std::string title;
+                for (const unsigned char c : document.title)
+                    title += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
+                reply.body = onePagePdf("BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET");
+                reply.contentType = "application/pdf";
+            }
+            state->audited("Téléchargement depuis le coffre", "GET", request.path, 200);
+            return reply;
+        }
+        return FakeReply::error(404, "Document introuvable.");
+    });
+
+    server.handle("GET", "/api/v1/auth/2fa/status", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto who = state->who(request);
+        if (!who)
+            return FakeReply::error(401, "Session expirée.");
+        TwoFactorStatusDto status;
+        status.enabled = who->twoFactor;
+        return FakeReply::json(200, wire::writeRecord(status));
+    });
+
+    server.handle("POST", "/api/v1/auth/2fa/setup", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto who = state->who(request);
+        if (!who) {
+            state->logQuiet(request, 401);
+            return FakeReply::error(401, "Session expirée.");
+        }
+        const std::string secret = base32Encode(randomBytes(20));
+        state->pendingSecrets[who->id] = secret;
+        TwoFactorSetupDto setup;
+        setup.secret = secret;
+        setup.provisioningUri = "otpauth://totp/Vermix:" + percentEncoded(who->email) + "?secret=" + secret
+            + "&issuer=Vermix&digits=6&period=30";
+        state->logQuiet(request, 200);
+        return FakeReply::json(200, wire::writeRecord(setup));
+    });
+
+    server.handle("POST", "/api/v1/auth/2fa/confirm", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto who = state->who(request);
+        if (!who) {
+            state->logQuiet(request, 401);
+            return FakeReply::error(401, "Session expirée.");
+        }
+        const auto body = readBody<TwoFactorConfirmBody>(request);
+        const auto pending = state->pendingSecrets.find(who->id);
+        if (pending == state->pendingSecrets.end()) {
+            state->logQuiet(request, 400);
+            return FakeReply::error(400, "Aucune configuration en cours.");
+        }
+        bool accepted = false;
+        const std::int64_t now = unixNow();
+        for (const std::int64_t drift : {-30, 0, 30})
+            accepted = accepted || (body && body->code == totpCode(pending->second, now + drift));
+        if (!accepted) {
+            state->logQuiet(request, 400);
+            return FakeReply::error(400, "Code de vérification incorrect.");
+        }
+        state->pendingSecrets.erase(pending);
+        state->setTwoFactor(who->id, true);
+        TwoFactorConfirmDto codes;
+        for (int i = 0; i < 10; ++i) {
+            const std::string raw = base32Encode(randomBytes(5));
+            codes.backupCodes.push_back(raw.substr(0, 4) + "-" + raw.substr(4, 4));
+        }
+        state->audited("Double authentification activée", "POST", request.path, 200);
+        state->logQuiet(request, 200);
+        return FakeReply::json(200, wire::writeRecord(codes));
+    });
+
+    server.handle("POST", "/api/v1/auth/2fa/disable", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto who = state->who(request);
+        if (!who) {
+            state->logQuiet(request, 401);
+            return FakeReply::error(401, "Session expirée.");
+        }
+        const auto body = readBody<TwoFactorDisableBody>(request);
+        if (!body || !state->passwordMatches(who->id, body->password)) {
+            state->logQuiet(request, 400);
+            return FakeReply::error(400, "Mot de passe incorrect.");
+        }
+        state->setTwoFactor(who->id, false);
+        state->audited("Double authentification désactivée", "POST", request.path, 200);
+        state->logQuiet(request, 200);
+        return FakeReply::json(200, "{}");
+    });
+
+    server.handle("POST", "/api/v1/auth/change-password", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        const auto who = state->who(request);
+        if (!who) {
+            state->logQuiet(request, 401);
+            return FakeReply::error(401, "Session expirée.");
+        }
+        const auto body = readBody<ChangePasswordBody>(request);
+        if (!body || !state->passwordMatches(who->id, body->currentPassword)) {
+            state->logQuiet(request, 400);
+            return FakeReply::error(400, "Mot de passe actuel incorrect.");
+        }
+        if (!strongEnough(body->newPassword)) {
+            state->logQuiet(request, 422);
+            return FakeReply::error(
+                422, "Le nouveau mot de passe doit contenir au moins 10 caractères, une majuscule, une minuscule et un chiffre.");
+        }
+        if (state->auth)
+            state->auth->setPassword(who->id, body->newPassword);
+        else
+            state->passwords[who->id] = body->newPassword;
+        state->audited("Mot de passe modifié", "POST", request.path, 200);
+        state->logQuiet(request, 200);
+        return FakeReply::json(200, "{}");
+    });
+
+    return std::make_shared<FakeSecurity>(state);
+}
+
+} // namespace vermix::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+// The security-centre and account-security endpoints of the fake server:
+// the summary, vault, audit log, compliance and forecast of Atelier Vert SARL
+// (tests/fixtures/admin/security-*.json), a vault that takes sealed uploads
+// only and gives the bytes back, and the second factor (a real TOTP secret per
+// setup, whose current code confirms it; ten backup codes) and the password
+// change of the signed-in account. Writes are logged without their secrets:
+// no password, code or file content ever reaches the log.
+
+#include "support/FakeServer.hpp"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vermix::testing {
+
+class FakeAuth;
+
+struct SecurityFakeOptions {
+    std::string fixturesDir = VERMIX_FIXTURES_DIR;
+    // Also prints each write there (the try-out program passes std::cout).
+    std::ostream* writeLog = nullptr;
+    // The sign-in state: who is asking, their password and second factor.
+    // None: every request acts for the owner (id 1) with the demo password.
+    std::shared_ptr<FakeAuth> auth;
+};
+
+class FakeSecurity {
+public:
+    struct State;
+    explicit FakeSecurity(std::shared_ptr<State> state);
+
+    std::vector<std::string> writes() const;
+    // The secret of the setup in progress of account `accountId`, if any.
+    std::optional<std::string> pendingSecret(std::int64_t accountId) const;
+    bool twoFactorEnabled(std::int64_t accountId) const;
+    // The bytes stored for vault document `id`.
+    std::optional<std::string> documentBytes(std::int64_t id) const;
+    std::size_t documentCount() const;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOptions options = {});
+
+} // namespace vermix::testing

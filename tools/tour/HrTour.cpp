@@ -1,0 +1,69 @@
+// Human resources: the dashboard, each list tab, the contract form and an
+// employee's record.
+
+#include "Views/Hr/EmployeeDetailSheet.hpp"
+#include "Views/Hr/HrFormSheet.hpp"
+#include "Views/Hr/HrListSection.hpp"
+#include "Views/Hr/HrRowList.hpp"
+#include "Views/Hr/HrView.hpp"
+#include "tour/ModuleTour.hpp"
+
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+
+namespace vermix::tour {
+
+bool visitHr(TourStage& stage)
+{
+    QPointer<HrView> content = stage.inDetail<HrView>();
+    if (!content)
+        return stage.signedIn();
+    QPointer<HrViewModel> vm(&content->viewModel());
+    waitUntil([&] { return !vm || (!vm->isLoading() && vm->summary().has_value()); }, 15000);
+    if (!stage.settle() || !content)
+        return false;
+    stage.shoot(QStringLiteral("hr"));
+
+    const std::pair<HrTab, const char*> tabs[] {{HrTab::employees, "collaborateurs"},
+                                                {HrTab::leaves, "conges"},
+                                                {HrTab::timesheets, "temps"},
+                                                {HrTab::payslips, "paie"},
+                                                {HrTab::contracts, "contrats"}};
+    for (const auto& [tab, name] : tabs) {
+        vm->setSelectedTab(tab);
+        HrListSection* section = content->section(tab);
+        waitUntil([&] { return !content || section->model()->rowCount() > 0; }, 10000);
+        if (!stage.settle() || !content)
+            return false;
+        stage.shoot(QStringLiteral("hr-") + QLatin1String(name));
+        if (tab == HrTab::contracts) {
+            section->actionButton()->click();
+            if (!stage.settle(600) || !content)
+                return false;
+            if (QDialog* sheet = content->sheet()) {
+                stage.shoot(QStringLiteral("hr-nouveau-contrat"));
+                sheet->reject();
+            }
+            if (!stage.settle(300) || !content)
+                return false;
+        }
+    }
+
+    // Karim Haddad's record: on leave, at the end of his fixed-term contract.
+    vm->setSelectedTab(HrTab::employees);
+    if (!stage.settle() || !content || vm->employees().size() < 3)
+        return false;
+    vm->openDetail(vm->employees()[2]);
+    waitUntil([&] { return !content || qobject_cast<EmployeeDetailSheet*>(content->sheet()) != nullptr; }, 10000);
+    if (!stage.settle(600) || !content)
+        return false;
+    if (QDialog* sheet = content->sheet()) {
+        stage.shoot(QStringLiteral("hr-fiche-collaborateur"));
+        sheet->reject();
+    }
+    vm->setSelectedTab(HrTab::dashboard);
+    return stage.settle(300);
+}
+
+} // namespace vermix::tour
