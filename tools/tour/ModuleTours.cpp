@@ -14,6 +14,7 @@ bool visitSettings(TourStage& stage);
 bool visitCompany(TourStage& stage);
 bool visitUsers(TourStage& stage);
 bool visitHr(TourStage& stage);
+bool visitExpenses(TourStage& stage);
 void prepareTaxReturnsTour();
 
 // One line per module: its sidebar id and its step.
@@ -32,6 +33,7 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
         {QStringLiteral("company"), &visitCompany},
         {QStringLiteral("users"), &visitUsers},
         {QStringLiteral("hr"), &visitHr},
+        {QStringLiteral("expenses"), &visitExpenses},
     };
     return steps;
 }

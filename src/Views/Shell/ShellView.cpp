@@ -20,6 +20,7 @@
 #include "Views/Company/CompanyView.hpp"
 #include "Views/FixedAssets/FixedAssetsView.hpp"
 #include "Views/Hr/HrView.hpp"
+#include "Views/Expenses/ExpenseReportsView.hpp"
 #include "Views/Purchases/PurchasesView.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
@@ -171,6 +172,7 @@ const std::vector<std::pair<QString, EntryViewMaker>>& entryViewMakers()
         {QStringLiteral("billing"), hostScreen<BillingViewModel, BillingView>},
         {QStringLiteral("purchases"), hostScreen<PurchasesViewModel, PurchasesView>},
         {QStringLiteral("edi"), hostScreen<TaxReturnsViewModel, TaxReturnsView>},
+        {QStringLiteral("expenses"), hostScreen<ExpenseReportsViewModel, ExpenseReportsView>},
         {QStringLiteral("fixed-assets"), hostScreen<FixedAssetsViewModel, FixedAssetsView>},
         {QStringLiteral("hr"), hostScreen<HrViewModel, HrView>},
         {QStringLiteral("reporting"), hostScreen<ReportingViewModel, ReportingView>},

@@ -117,7 +117,7 @@ TEST_F(ExpenseReportsViewModelTest, FirstLoadReadsMembersThenConfigurationThenOw
         ids.push_back(r.id);
         EXPECT_EQ(r.userId, kClaire);
     }
-    EXPECT_EQ(ids, (std::vector<std::int64_t> {17, 16, kClaireDraft, kClaireApproved}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t> {kClaireDraft, kClaireApproved, 10, 9})); // newest period first
     EXPECT_FALSE(vm.isLoadingReports());
 }
 

@@ -1,0 +1,276 @@
+// The expense-reports screen under the offscreen platform, over a view model
+// on the fake server: the tabs and header action a role gets, the report rows,
+// the detail sheet by status and role with its add-line form, the vehicles
+// section, and what their clicks and keys send. Each state is also written to
+// a PNG.
+
+#include "Views/Expenses/ExpenseReportsView.hpp"
+
+#include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Expenses/AddLineForm.hpp"
+#include "Views/Expenses/NewReportSheet.hpp"
+#include "Views/Expenses/ReportDetailSheet.hpp"
+#include "Views/Expenses/ReportsListSection.hpp"
+#include "Views/Expenses/VehicleFormSheet.hpp"
+#include "Views/Expenses/VehiclesSection.hpp"
+#include "support/FakeServerExpenses.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+#include "support/WidgetShots.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::ExpensesFakeOptions;
+using testing::FakeServer;
+using testing::ScreenFrame;
+using testing::runTask;
+using testing::settleEvents;
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const bool ok = QTest::qWaitFor(condition, 10000);
+    settleEvents(); // the coalesced redraw, queued at zero delay
+    return ok;
+}
+
+class ExpenseReportsViewTest : public ::testing::Test {
+protected:
+    explicit ExpenseReportsViewTest(std::int64_t account = 1)
+        : rig([account](FakeServer& server) {
+            ExpensesFakeOptions options;
+            options.defaultAccountId = account;
+            testing::installExpenses(server, options);
+        })
+    {
+    }
+
+    void SetUp() override
+    {
+        view = new ExpenseReportsView(*rig.vm);
+        frame = std::make_unique<ScreenFrame>(view, ScreenFrame::Options {{1180, 900}, true});
+        runTask(vm().load());
+        settleEvents();
+    }
+
+    void TearDown() override { frame.reset(); }
+
+    ExpenseReportsViewModel& vm() const { return *rig.vm; }
+
+    int rowOf(ReportsListSection* section, std::int64_t id) const
+    {
+        for (int row = 0; row < section->model()->rowCount(); ++row)
+            if (section->model()->record(row).id == id)
+                return row;
+        return -1;
+    }
+
+    ReportDetailSheet* openReport(ReportsListSection* section, std::int64_t id)
+    {
+        const int row = rowOf(section, id);
+        EXPECT_GE(row, 0);
+        frame->click(section->list()->viewport(), section->list()->visualRect(section->model()->index(row, 0)).center());
+        EXPECT_TRUE(waitFor([&] { return view->detailSheet() && view->detailSheet()->report().id == id; }));
+        return view->detailSheet();
+    }
+
+    void chooseTab(ExpenseTab tab)
+    {
+        vm().setSelectedTab(tab);
+        settleEvents();
+    }
+
+    std::vector<testing::RecordedRequest> writes() const { return rig.writes(); }
+
+    testing::ModuleRig<ExpenseReportsViewModel> rig;
+    ExpenseReportsView* view = nullptr;
+    std::unique_ptr<ScreenFrame> frame;
+};
+
+class EmployeeExpenseReportsViewTest : public ExpenseReportsViewTest {
+protected:
+    EmployeeExpenseReportsViewTest()
+        : ExpenseReportsViewTest(6)
+    {
+    }
+};
+
+TEST_F(ExpenseReportsViewTest, AManagerGetsThreeTabsAndTheActionOfEach)
+{
+    EXPECT_EQ(view->shownTabs(), (std::vector<ExpenseTab> {ExpenseTab::mine, ExpenseTab::toApprove, ExpenseTab::vehicles}));
+    EXPECT_EQ(view->tabBar()->title(1), "À valider");
+    EXPECT_FALSE(view->busyRow()->isVisible());
+    EXPECT_TRUE(view->actionButton()->isVisible());
+    EXPECT_EQ(view->actionButton()->text(), "Nouvelle note de frais");
+    EXPECT_EQ(view->myReportsSection()->model()->rowCount(), 4);
+    frame->shoot(QStringLiteral("expenses-mine"), QSize(1280, 720));
+
+    chooseTab(ExpenseTab::toApprove);
+    ASSERT_TRUE(waitFor([&] { return view->pendingSection()->model()->rowCount() == 4; }));
+    EXPECT_FALSE(view->actionButton()->isVisible());
+    EXPECT_TRUE(view->pendingSection()->isVisible());
+    frame->shoot(QStringLiteral("expenses-to-approve"), QSize(1280, 720));
+
+    // The form opens with its defaults even after a half-filled one was left.
+    chooseTab(ExpenseTab::vehicles);
+    vm().setVehicleFormLabel(QStringLiteral("Clio"));
+    vm().setVehicleFormFiscalPower(9);
+    EXPECT_EQ(view->actionButton()->text(), "Ajouter un véhicule");
+    frame->click(view->actionButton());
+    auto* form = view->vehicleFormSheet();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->labelField()->text(), "");
+    EXPECT_EQ(form->powerStepper()->value(), 5);
+    EXPECT_EQ(form->typePicker()->currentText(), "Voiture");
+    EXPECT_EQ(form->fuelPicker()->currentText(), "Essence");
+    EXPECT_EQ(form->powerStepper()->maximum(), 20);
+    EXPECT_FALSE(testing::shoot(*form, form->size(), QStringLiteral("expenses-vehicle-form")).isEmpty());
+    frame->click(form->cancelButton());
+    EXPECT_FALSE(vm().activeSheet());
+    EXPECT_FALSE(view->sheet());
+}
+
+TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollowsTheDistance)
+{
+    runTask(vm().loadVehicles());
+    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->statusBadge()->text(), "Brouillon");
+    EXPECT_TRUE(sheet->emptyLinesLabel()->isVisible());
+    EXPECT_TRUE(sheet->deleteButton()->isVisible());
+    EXPECT_FALSE(sheet->submitButton()->isEnabled()); // no line yet
+    AddLineForm* form = sheet->addLineForm();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->showsMileageFields());
+    EXPECT_FALSE(form->showsAmountFields());
+    EXPECT_EQ(form->vehiclePicker()->currentText(), "Peugeot 308 SW");
+
+    QTest::keyClicks(form->distanceField(), QStringLiteral("120"));
+    ASSERT_TRUE(waitFor([&] { return form->estimateLabel()->isVisible(); }));
+    EXPECT_EQ(form->estimateLabel()->text(), "≈ 76.32 €");
+    EXPECT_FALSE(testing::shoot(*sheet, sheet->size(), QStringLiteral("expenses-draft-sheet")).isEmpty());
+
+    // Adding the line reads the report again into the same sheet.
+    frame->click(form->addButton());
+    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1; }));
+    EXPECT_EQ(view->detailSheet(), sheet);
+    EXPECT_EQ(sheet->totalLabel()->text(), "76.32 €");
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
+    EXPECT_EQ(form->distanceField()->text(), "");
+    EXPECT_FALSE(form->estimateLabel()->isVisible());
+
+    // Another category shows the amount fields and drops the estimate.
+    const int meal = form->categoryPicker()->findData(QStringLiteral("meal"));
+    form->categoryPicker()->setCurrentIndex(meal);
+    emit form->categoryPicker()->activated(meal);
+    settleEvents();
+    EXPECT_FALSE(form->showsMileageFields());
+    EXPECT_TRUE(form->showsAmountFields());
+    EXPECT_EQ(form->amountField()->placeholderText(), "Montant TTC (€)");
+}
+
+TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
+{
+    chooseTab(ExpenseTab::toApprove);
+    ASSERT_TRUE(waitFor([&] { return view->pendingSection()->model()->rowCount() == 4; }));
+    // Entrée on a row opens it, as a click does.
+    GlassRowList* list = view->pendingSection()->list();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(rowOf(view->pendingSection(), 13), 0));
+    frame->key(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() && view->detailSheet()->report().id == 13; }));
+    ReportDetailSheet* sheet = view->detailSheet();
+    EXPECT_EQ(sheet->statusBadge()->text(), "En attente de validation");
+    EXPECT_EQ(sheet->ownerLabel()->text(), "Julien Petit");
+    EXPECT_TRUE(sheet->approveButton()->isVisible());
+    EXPECT_TRUE(sheet->rejectButton()->isVisible());
+    EXPECT_TRUE(sheet->reasonField()->isVisible());
+    EXPECT_FALSE(sheet->deleteButton()->isVisible());
+    EXPECT_FALSE(sheet->addLineForm()->isVisible());
+    EXPECT_EQ(sheet->lineList()->model()->index(2, 0).data().toString(),
+              "Indemnités kilométriques, 2025-10-21, Lyon – Annecy aller-retour, 300 km · cumul annuel avant : 1820 km, 218.16 €");
+    EXPECT_FALSE(testing::shoot(*sheet, sheet->size(), QStringLiteral("expenses-submitted-sheet")).isEmpty());
+
+    frame->click(sheet->approveButton());
+    ASSERT_TRUE(waitFor([&] { return sheet->statusBadge()->text() == "Approuvée et comptabilisée"; }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].target, "/api/v1/expenses/reports/13/approve");
+    EXPECT_TRUE(sheet->unapproveButton()->isVisible());
+    EXPECT_FALSE(sheet->approveButton()->isVisible());
+    frame->click(sheet->closeButton());
+    EXPECT_FALSE(view->sheet());
+}
+
+TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDecides)
+{
+    EXPECT_EQ(view->shownTabs(), (std::vector<ExpenseTab> {ExpenseTab::mine, ExpenseTab::vehicles}));
+    EXPECT_EQ(view->tabBar()->count(), 2);
+    ReportsListSection* mine = view->myReportsSection();
+    ASSERT_EQ(mine->model()->rowCount(), 4);
+    for (int row = 0; row < mine->model()->rowCount(); ++row)
+        EXPECT_EQ(mine->model()->record(row).userName, "Karim Haddad");
+
+    ReportDetailSheet* sheet = openReport(mine, 22); // his own submitted report
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->statusBadge()->text(), "En attente de validation");
+    EXPECT_FALSE(sheet->approveButton()->isVisible());
+    EXPECT_FALSE(sheet->rejectButton()->isVisible());
+    EXPECT_FALSE(sheet->reasonField()->isVisible());
+    EXPECT_FALSE(sheet->unapproveButton()->isVisible());
+    EXPECT_FALSE(sheet->submitButton()->isVisible());
+
+    // A rejected report shows its reason and no action.
+    frame->click(sheet->closeButton());
+    sheet = openReport(mine, 11);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->statusBadge()->text(), "Rejetée");
+    EXPECT_TRUE(sheet->rejectionNote()->isVisible());
+    EXPECT_EQ(sheet->rejectionNote()->text(), "Motif du rejet : Justificatif du péage de Vienne manquant.");
+    EXPECT_FALSE(sheet->deleteButton()->isVisible());
+
+    // The new-report sheet has no person picker for him.
+    frame->click(sheet->closeButton());
+    frame->click(view->actionButton());
+    ASSERT_TRUE(view->newReportSheet());
+    EXPECT_FALSE(view->newReportSheet()->showsPersonPicker());
+    EXPECT_FALSE(testing::shoot(*view->newReportSheet(), view->newReportSheet()->size(),
+                                QStringLiteral("expenses-new-report-employee")).isEmpty());
+}
+
+TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKey)
+{
+    chooseTab(ExpenseTab::vehicles);
+    VehiclesSection* section = view->vehiclesSection();
+    ASSERT_TRUE(waitFor([&] { return section->model()->rowCount() == 5 && !vm().isLoadingVehicles(); }));
+    EXPECT_TRUE(section->showsScaleNote());
+    EXPECT_TRUE(section->scaleNote()->text().startsWith("Barème kilométrique 2025"));
+    EXPECT_EQ(section->model()->index(0, 0).data().toString(), "Peugeot 308 SW, 5 CV · Diesel");
+    frame->shoot(QStringLiteral("expenses-vehicles"), QSize(1280, 720));
+
+    GlassRowList* list = section->list();
+    const QModelIndex berlingo = list->model()->index(3, 0);
+    std::unique_ptr<QMenu> menu(list->makeRowMenu(berlingo));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Supprimer le véhicule Citroën Berlingo (vendu)");
+    list->setFocus();
+    list->setCurrentIndex(berlingo);
+    frame->key(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return section->model()->rowCount() == 4; }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].method, "DELETE");
+    EXPECT_EQ(writes()[0].target, "/api/v1/expenses/vehicles/5");
+}
+
+} // namespace
+} // namespace vermix
