@@ -2,6 +2,7 @@
 // line form and its estimate, the new-report sheet, a submitted report as a
 // manager sees it, the vehicles with the scale note and the vehicle form.
 
+#include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/Expenses/ExpenseReportsView.hpp"
 #include "Views/Expenses/NewReportSheet.hpp"
