@@ -697,6 +697,10 @@ std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAss
     routes.read("GET", "/api/v1/fixed-assets", [](State& s, const RecordedRequest&) {
         return FakeReply::json(200, wire::writeRecord(registerOf(s)));
     });
+    // Named paths go after "{id}": the newest route that matches answers.
+    routes.read("GET", "/api/v1/fixed-assets/categories", [](State& s, const RecordedRequest&) {
+        return FakeReply::json(200, wire::writeRecord(s.categories));
+    });
     routes.read("GET", "/api/v1/fixed-assets/summary", [](State& s, const RecordedRequest&) {
         return FakeReply::json(200, wire::writeRecord(summaryOf(s)));
     });
