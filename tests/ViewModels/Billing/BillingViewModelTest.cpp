@@ -318,8 +318,8 @@ TEST_F(BillingViewModelTest, RefusedQuoteFormsSendNothingAndKeepTheForm)
     };
     const std::vector<Case> cases {
         {"no customer", [&](const QUuid&) { vm.setFormCustomerName(QString()); }, QStringLiteral("Le nom du client est requis.")},
-        {"price with a thousands blank", [&](const QUuid& id) { vm.setLineField(id, Field::unitPriceHt, QStringLiteral("1 200")); },
-         QStringLiteral("Ligne 1 (PU HT) — Saisie invalide : « 1 200 » n'est pas un nombre.")},
+        {"price with a broken thousands group", [&](const QUuid& id) { vm.setLineField(id, Field::unitPriceHt, QStringLiteral("12 00")); },
+         QStringLiteral("Ligne 1 (PU HT) — Saisie invalide : « 12 00 » n'est pas un nombre.")},
         {"validity in words", [&](const QUuid&) { vm.setFormValidityDays(QStringLiteral("un mois")); },
          QStringLiteral("Validité (jours) — Saisie invalide : « un mois » n'est pas un nombre.")},
         {"no priced line", [&](const QUuid& id) { vm.setLineField(id, Field::unitPriceHt, QString()); },

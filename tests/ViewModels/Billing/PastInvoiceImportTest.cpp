@@ -343,7 +343,7 @@ TEST_F(PastInvoiceImportTest, ADateInAnotherFormGoesAsTypedAndTheServerSaysWhy)
 
 TEST_F(PastInvoiceImportTest, AnAmountThatDoesNotReadRefusesTheConfirmationWithTheSheetKept)
 {
-    for (const QString& typed : {QStringLiteral("1 234,56"), QStringLiteral("12 €"), QStringLiteral("douze")}) {
+    for (const QString& typed : {QStringLiteral("1 2,5"), QStringLiteral("12 € 50"), QStringLiteral("douze")}) {
         SCOPED_TRACE(typed.toStdString());
         importRousseau();
         import.setField(ReviewedField::amountHt, typed);
@@ -470,10 +470,10 @@ TEST_F(InvoiceCorrectionTest, RefusalsKeepTheSheetAsTypedAndASecondClickSendsNot
     server.clearRequests();
 
     // An amount that does not read: nothing is sent.
-    correction.setField(ReviewedField::amountTtc, QStringLiteral("10 €"));
+    correction.setField(ReviewedField::amountTtc, QStringLiteral("10 0"));
     runTask(correction.saveInvoiceEdits());
     EXPECT_TRUE(rig.writes().empty());
-    EXPECT_EQ(lastToast(), QStringLiteral("Total TTC — Saisie invalide : « 10 € » n'est pas un nombre."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Total TTC — Saisie invalide : « 10 0 » n'est pas un nombre."));
 
     // An empty customer: silently nothing.
     correction.setField(ReviewedField::amountTtc, QStringLiteral("1200"));

@@ -108,8 +108,8 @@ TEST_F(ExpenseReportsViewModelTest, FirstLoadReadsMembersThenConfigurationThenOw
     EXPECT_TRUE(vm.canManage());
     EXPECT_EQ(vm.newReportUserId(), kClaire);
     // Léa Fontaine has no sign-in account: she cannot own a report.
-    ASSERT_EQ(vm.teamMembers().size(), 4u);
-    EXPECT_EQ(vm.teamMembers().back().firstName, "Karim");
+    ASSERT_EQ(vm.teamMembers().size(), 5u);
+    EXPECT_EQ(vm.teamMembers().back().firstName, "Manon");
     ASSERT_TRUE(vm.config());
     EXPECT_EQ(vm.config()->categories.front().value, "mileage");
     std::vector<std::int64_t> ids;

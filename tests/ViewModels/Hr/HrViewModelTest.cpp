@@ -441,6 +441,7 @@ TEST_F(HrViewModelTest, FormsThatDoNotReadAreRefusedByFieldAndKeptOpen)
         {"gross with a thousands point",
          [](HrViewModel& m) {
              m.openPayslipForm();
+             m.setText(HrText::payslipMonth, QStringLiteral("11"));
              m.setText(HrText::payslipGross, QStringLiteral("3.125,00"));
          },
          [](HrViewModel& m) { return m.savePayslip(); },

@@ -389,10 +389,10 @@ TEST_F(PurchasesViewModelTest, BadAmountsAndDatesAreRefusedByNameAndNothingIsSen
         QString toast;
     };
     const std::vector<Case> cases {
-        {"grouping space", &InvoiceEditableFields::amountHt, QStringLiteral("1 250,50"),
-         QStringLiteral("Montant HT — Saisie invalide : « 1 250,50 » n'est pas un nombre.")},
-        {"currency sign", &InvoiceEditableFields::amountTva, QStringLiteral("81 €"),
-         QStringLiteral("TVA — Saisie invalide : « 81 € » n'est pas un nombre.")},
+        {"broken grouping", &InvoiceEditableFields::amountHt, QStringLiteral("1 25,50"),
+         QStringLiteral("Montant HT — Saisie invalide : « 1 25,50 » n'est pas un nombre.")},
+        {"currency sign inside", &InvoiceEditableFields::amountTva, QStringLiteral("81 € 5"),
+         QStringLiteral("TVA — Saisie invalide : « 81 € 5 » n'est pas un nombre.")},
         {"word", &InvoiceEditableFields::amountTtc, QStringLiteral("douze"),
          QStringLiteral("Montant TTC — Saisie invalide : « douze » n'est pas un nombre.")},
         {"impossible date", &InvoiceEditableFields::invoiceDate, FrenchDateFormat::bindingWrite(QStringLiteral("31/02/2025")),

@@ -440,12 +440,12 @@ TEST_F(PurchasesViewTest, CorrectionSheetKeepsWhatWasTypedWhenRefusedAndClosesWh
 
     QLineEdit* ttc = grid->ttcField()->edit();
     ttc->selectAll();
-    QTest::keyClicks(ttc, QStringLiteral("1 250,50"));
+    QTest::keyClicks(ttc, QStringLiteral("1 25,50"));
     sheet->saveButton()->click();
     ASSERT_TRUE(waitFor([&] { return sheet->saveButton()->isEnabled(); }));
     EXPECT_TRUE(writes().empty());
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(lastToast(), QStringLiteral("Montant TTC — Saisie invalide : « 1 250,50 » n'est pas un nombre."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Montant TTC — Saisie invalide : « 1 25,50 » n'est pas un nombre."));
 
     server->reply("PUT", "/api/v1/purchases/invoices/{id}", FakeReply::error(409, "Facture verrouillée."));
     ttc->selectAll();

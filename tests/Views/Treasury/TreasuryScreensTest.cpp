@@ -216,7 +216,7 @@ TEST_F(TreasuryScreensTest, TheThresholdPopoverRefusesAnUnreadableAmountAndKeeps
     EXPECT_EQ(editor.field()->text(), QStringLiteral("10000.00"));
     ASSERT_NE(editor.removeButton(), nullptr);
 
-    for (const char* typed : {"1 000", "500 €", "abc"}) {
+    for (const char* typed : {"1 00", "500 € 2", "abc"}) {
         editor.field()->setText(QString::fromUtf8(typed));
         editor.save();
         EXPECT_TRUE(editor.isVisible()) << typed;
