@@ -400,11 +400,13 @@ TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
     EXPECT_EQ(testing::decodeQrCode(shot).value_or(QString()), QStringLiteral("AV-IMMO-0012"));
     const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
 
-    // Every module is a whole block of one colour: no grey from smoothing.
+    // Every module is a whole block of one colour: no grey from smoothing
+    // (the widget's own background, around the code, is the one other shade).
+    const int background = qGray(grey.pixel(0, 0));
     for (int y = 0; y < grey.height(); ++y)
         for (int x = 0; x < grey.width(); ++x) {
             const int v = qGray(grey.pixel(x, y));
-            ASSERT_TRUE(v == 0 || v == 255) << x << "," << y << " = " << v;
+            ASSERT_TRUE(v == 0 || v == 255 || v == background) << x << "," << y << " = " << v;
         }
 
     // A text too long for any code shows the faint fill instead.
