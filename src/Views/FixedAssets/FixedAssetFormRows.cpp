@@ -17,7 +17,8 @@ void clearLayout(QLayout* layout)
         if (QWidget* w = item->widget())
             delete w;
         else if (QLayout* inner = item->layout())
-            clearLayout(inner), delete inner;
+            clearLayout(inner);
+        // A nested layout is its own item: deleted once, here.
         delete item;
     }
 }
