@@ -153,7 +153,8 @@ TEST_F(SettingsViewTest, TurningTheSecondFactorOnWithTheCodeOfTheQrCodeShown)
 
 TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
 {
-    signIn("claire.martin@atelier-vert.fr"); // the demo second factor is on for her
+    signIn("julien.petit@atelier-vert.fr");
+    fakeAuth->setTwoFactor(2, true); // turned on since he signed in
     show();
     waitStatus();
     ASSERT_TRUE(section()->disableButton()->isVisible());
@@ -207,11 +208,13 @@ TEST_F(SettingsViewTest, SigningOutDropsTheAccountSecurityWithItsSecrets)
     EXPECT_FALSE(view->securitySection());
 
     // Another user signs in: a fresh view model reads that user's own state.
-    signIn("claire.martin@atelier-vert.fr");
+    fakeAuth->setTwoFactor(2, true);
+    signIn("karim.haddad@atelier-vert.fr");
     ASSERT_TRUE(QTest::qWaitFor([&] { return section() && !view->securityViewModel()->isLoadingStatus(); }, 10000));
     shots::settleEvents();
+    EXPECT_EQ(view->userValue()->text(), q("karim.haddad@atelier-vert.fr"));
     EXPECT_TRUE(section()->currentPasswordField()->text().isEmpty());
-    EXPECT_TRUE(section()->statusText()->text().startsWith(q("Activée — ")));
+    EXPECT_TRUE(section()->statusText()->text().startsWith(q("Désactivée — ")));
 }
 
 TEST_F(SettingsViewTest, EachLegalRowOpensItsDocumentInAFixedSheet)
