@@ -225,7 +225,9 @@ TEST_F(SecurityCenterTest, DownloadSavesTheBytesUnderASafeNameThenReloads)
     runTask(vm.load());
     SecureDocumentDto document = vm.documents().front();
     document.fileName = "../../.bashrc";
-    chosenPath = temp.filePath(q("copie.pdf"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    chosenPath = folder.filePath(q("copie.pdf"));
     runTask(vm.download(document));
 
     ASSERT_EQ(proposedNames.size(), 1);
