@@ -88,6 +88,8 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_state.phase() != AppState::Phase::shell)
             dropSecurity();
+        else
+            refreshAccount();
     });
     refreshAccount();
     refreshUpdates();

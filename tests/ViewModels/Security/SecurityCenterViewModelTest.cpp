@@ -48,9 +48,13 @@ protected:
     {
         vm.setSaveLocationPicker([this](QString name) -> QCoro::Task<std::optional<QString>> {
             proposedNames << name;
-            co_return chosenPath;
+            std::optional<QString> answer = chosenPath; // GCC 12 would move a member out of co_return
+            co_return answer;
         });
-        vm.setOpenFilePicker([this](QString) -> QCoro::Task<std::optional<QString>> { co_return chosenFile; });
+        vm.setOpenFilePicker([this](QString) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> answer = chosenFile;
+            co_return answer;
+        });
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
