@@ -176,7 +176,9 @@ TEST_F(FixedAssetsViewTest, AddFormTakesCategoryDefaultsKeepsWhatWasTypedOnRefus
     testing::settleEvents();
     EXPECT_EQ(sheet->durationEdit()->text(), QStringLiteral("60"));
 
-    QTest::keyClicks(sheet->nameEdit(), QStringLiteral("Vélo cargo électrique"));
+    // Accented letters are typed as a text input event: Qt's key simulation knows ASCII only.
+    QTest::keyClicks(sheet->nameEdit(), QStringLiteral("V"));
+    sheet->nameEdit()->insert(QStringLiteral("élo cargo électrique"));
     QTest::keyClicks(sheet->valueEdit(), QStringLiteral("quatre mille"));
     sheet->saveButton()->click();
     testing::settleEvents();
