@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace vermix {
 namespace {
 
@@ -194,12 +197,16 @@ TEST_F(HrViewModelTest, AnOlderListAnswerArrivingLastIsDropped)
     runTask(vm.load());
     vm.setSelectedTab(HrTab::contracts);
     ASSERT_TRUE(waitFor([&] { return !vm.contracts().empty(); }));
-    server.replySequence("GET", "/api/v1/hr/contracts",
-                         {FakeReply::json(200, R"({"contracts": []})").after(std::chrono::milliseconds(400)),
-                          FakeReply::json(200, R"({"contracts": [{"id": 1, "employee_id": 1, "contract_type": "CDI",
-                              "start_date": "2020-09-01", "job_title": "A", "work_hours_per_week": 35,
-                              "gross_monthly_salary": 3600, "annual_leave_days": 25, "rtt_days": 0,
-                              "status": "active"}]})")});
+    // The fake's own contracts route is a handler: a newer handler answers in its place.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server.handle("GET", "/api/v1/hr/contracts", [calls](const vermix::testing::RecordedRequest&) {
+        if ((*calls)++ == 0)
+            return FakeReply::json(200, R"({"contracts": []})").after(std::chrono::milliseconds(400));
+        return FakeReply::json(200, R"({"contracts": [{"id": 1, "employee_id": 1, "contract_type": "CDI",
+            "start_date": "2020-09-01", "job_title": "A", "work_hours_per_week": 35,
+            "gross_monthly_salary": 3600, "annual_leave_days": 25, "rtt_days": 0,
+            "status": "active"}]})");
+    });
     auto slow = vm.loadTab();
     runTask(vm.loadTab());
     runTask(std::move(slow));
