@@ -198,19 +198,19 @@ TEST_F(HrViewModelTest, AnOlderListAnswerArrivingLastIsDropped)
     vm.setSelectedTab(HrTab::contracts);
     ASSERT_TRUE(waitFor([&] { return !vm.contracts().empty(); }));
     // The fake's own contracts route is a handler: a newer handler answers in its place.
+    // The older read gets the fake's whole list, late; the newer one an empty list.
     auto calls = std::make_shared<std::atomic<int>>(0);
-    server.handle("GET", "/api/v1/hr/contracts", [calls](const vermix::testing::RecordedRequest&) {
+    auto own = server.handlerFor("GET", "/api/v1/hr/contracts");
+    ASSERT_TRUE(own);
+    server.handle("GET", "/api/v1/hr/contracts", [calls, own](const vermix::testing::RecordedRequest& request) {
         if ((*calls)++ == 0)
-            return FakeReply::json(200, R"({"contracts": []})").after(std::chrono::milliseconds(400));
-        return FakeReply::json(200, R"({"contracts": [{"id": 1, "employee_id": 1, "contract_type": "CDI",
-            "start_date": "2020-09-01", "job_title": "A", "work_hours_per_week": 35,
-            "gross_monthly_salary": 3600, "annual_leave_days": 25, "rtt_days": 0,
-            "status": "active"}]})");
+            return own(request).after(std::chrono::milliseconds(400));
+        return FakeReply::json(200, R"({"contracts": []})");
     });
     auto slow = vm.loadTab();
     runTask(vm.loadTab());
     runTask(std::move(slow));
-    EXPECT_EQ(vm.contracts().size(), 1u);
+    EXPECT_TRUE(vm.contracts().empty());
 }
 
 // ---- Forms ----------------------------------------------------------------------------------------
