@@ -198,16 +198,20 @@ TEST_F(HrViewModelTest, AnOlderListAnswerArrivingLastIsDropped)
     vm.setSelectedTab(HrTab::contracts);
     ASSERT_TRUE(waitFor([&] { return !vm.contracts().empty(); }));
     // The fake's own contracts route is a handler: a newer handler answers in its place.
-    // The older read gets the fake's whole list, late; the newer one an empty list.
-    auto calls = std::make_shared<std::atomic<int>>(0);
+    // Reads that arrive before the newer load starts get the fake's whole list, late;
+    // the newer load gets an empty list at once.
+    auto newerStarted = std::make_shared<std::atomic<bool>>(false);
     auto own = server.handlerFor("GET", "/api/v1/hr/contracts");
     ASSERT_TRUE(own);
-    server.handle("GET", "/api/v1/hr/contracts", [calls, own](const vermix::testing::RecordedRequest& request) {
-        if ((*calls)++ == 0)
+    server.handle("GET", "/api/v1/hr/contracts", [newerStarted, own](const vermix::testing::RecordedRequest& request) {
+        if (!*newerStarted)
             return own(request).after(std::chrono::milliseconds(400));
         return FakeReply::json(200, R"({"contracts": []})");
     });
+    const std::size_t before = server.count("GET", "/api/v1/hr/contracts");
     auto slow = vm.loadTab();
+    ASSERT_TRUE(waitFor([&] { return server.count("GET", "/api/v1/hr/contracts") > before; }));
+    *newerStarted = true;
     runTask(vm.loadTab());
     runTask(std::move(slow));
     EXPECT_TRUE(vm.contracts().empty());
