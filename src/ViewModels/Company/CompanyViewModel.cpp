@@ -61,18 +61,14 @@ QString capitalText(double capital)
     return qstr(numtext::shortest(capital));
 }
 
-// A whole number typed the French way ("12", "+12", "1 200"); none when it
-// does not read, has decimals or does not fit.
+// A whole number typed the French way ("12", "+12", "1 200"), through the
+// shared whole-number reader; none when it does not read.
 std::optional<std::int64_t> readWholeNumber(const QString& typed)
 {
-    const TypedNumber number = readTypedAmount(typed);
+    const TypedNumber number = readTypedWhole(typed);
     if (!number.value)
         return std::nullopt;
-    const double value = *number.value;
-    constexpr double kLimit = 9007199254740992.0; // 2^53: every whole double below is exact
-    if (value != std::trunc(value) || std::fabs(value) >= kLimit)
-        return std::nullopt;
-    return std::int64_t(value);
+    return std::int64_t(*number.value);
 }
 
 } // namespace

@@ -345,9 +345,8 @@ TEST_F(CompanyViewModelTest, OpeningTheFormReadsTheMembersWithASignInAccount)
 
     // A failed or null answer keeps the members offered.
     server.reply("GET", "/api/v1/users", FakeReply::json(200, "null"));
-    vm.toggleAddShareholderPanel();
-    ASSERT_TRUE(rig.waitFor([&] { return rig.count("GET", "/api/v1/users") == 2u; }));
-    QTest::qWait(50);
+    runTask(vm.loadTeamMembersForLinking());
+    EXPECT_EQ(rig.count("GET", "/api/v1/users"), 2u);
     EXPECT_EQ(vm.teamMembersForLinking().size(), 5u);
 }
 
