@@ -158,6 +158,9 @@ FakeServer::FakeServer(Options options)
     // Room for every connection a client opens, and requests held by a delay.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     m_server->set_keep_alive_timeout(1);
+    // httplib writes a reply's headers and body apart: with Nagle's rule the
+    // body would wait for the client's delayed acknowledgement, 40 ms a reply.
+    m_server->set_tcp_nodelay(true);
     m_server->set_payload_max_length(std::size_t(256) * 1024 * 1024);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);

@@ -12,7 +12,7 @@
 // what the moving backdrop and the glass over it cost.
 //
 // "open": clicks each built module's sidebar row in turn, ROUNDS times, and
-// times each from the click to the last paint of its screen once its reads are
+// times each from the click to the first paint of its screen once its reads are
 // all answered (none started for a while after). Prints one line per opening:
 // "ID MILLISECONDS".
 //
@@ -42,6 +42,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -138,21 +139,27 @@ std::vector<SidebarRow*> builtRows(ShellView& shell)
     return rows;
 }
 
-// Whether some read of the application is still waiting for its answer.
+// Whether some read of the application is still waiting for its answer, or an
+// answer is still being worked on away from the window's thread.
 bool readsPending(AppState& state)
 {
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        return true;
     for (const QNetworkReply* reply : state.api().findChildren<QNetworkReply*>())
         if (!reply->isFinished())
             return true;
     return false;
 }
 
-// Times one opening after another: from the click to the last paint of the
+// Times one opening after another: from the click to the first paint of the
 // screen after its last answer, once no read has started or ended for kQuietMs.
+// The first paint, not the last: while the backdrop moves, the glass of the
+// screen repaints with it, so paints alone never settle.
 class OpeningClock : public QObject {
 public:
     static constexpr double kQuietMs = 400;
-    // A screen that shows no change after its last answer is taken as it stands.
+    // A screen that shows no change after its last answer is taken as it
+    // stood when that answer came.
     static constexpr double kGiveUpMs = 2000;
 
     OpeningClock(AppState& state, ShellView& shell)
@@ -160,7 +167,7 @@ public:
     {
         QApplication::instance()->installEventFilter(this);
         if (m_manager)
-            connect(m_manager, &QNetworkAccessManager::finished, this, [this] { m_lastActivityMs = elapsedMs(); });
+            connect(m_manager, &QNetworkAccessManager::finished, this, [this] { activity(); });
         m_check.setInterval(20);
         connect(&m_check, &QTimer::timeout, this, [this] { check(); });
         m_check.start();
@@ -171,7 +178,7 @@ public:
     {
         m_done = std::move(done);
         m_clock.start();
-        m_lastPaintMs = -1;
+        m_paintMs = -1;
         m_lastActivityMs = 0;
         m_timing = true;
     }
@@ -182,12 +189,12 @@ protected:
         if (!m_timing)
             return false;
         if (event->type() == QEvent::ChildAdded && watched == m_manager) {
-            m_lastActivityMs = elapsedMs(); // a new request's reply
-        } else if (event->type() == QEvent::Paint) {
+            activity(); // a new request's reply
+        } else if (event->type() == QEvent::Paint && m_paintMs < 0) {
             auto* widget = qobject_cast<QWidget*>(watched);
             QWidget* detail = m_shell.detailContent();
             if (widget && detail && (widget == detail || detail->isAncestorOf(widget)) && !readsPending(m_state))
-                m_lastPaintMs = elapsedMs();
+                m_paintMs = elapsedMs();
         }
         return false;
     }
@@ -195,16 +202,22 @@ protected:
 private:
     double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
+    void activity()
+    {
+        m_lastActivityMs = elapsedMs();
+        m_paintMs = -1;
+    }
+
     void check()
     {
-        if (!m_timing || readsPending(m_state) || m_lastPaintMs < 0)
+        if (!m_timing || readsPending(m_state))
             return;
-        const double quiet = elapsedMs() - std::max(m_lastActivityMs, m_lastPaintMs);
-        if (quiet < kQuietMs || (m_lastPaintMs < m_lastActivityMs && quiet < kGiveUpMs))
+        const double quiet = elapsedMs() - m_lastActivityMs;
+        if (quiet < kQuietMs || (m_paintMs < 0 && quiet < kGiveUpMs))
             return;
         m_timing = false;
         if (m_done)
-            m_done(m_lastPaintMs);
+            m_done(m_paintMs >= 0 ? m_paintMs : m_lastActivityMs);
     }
 
     AppState& m_state;
@@ -213,7 +226,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_check;
     std::function<void(double)> m_done;
-    double m_lastPaintMs = -1;
+    double m_paintMs = -1;
     double m_lastActivityMs = 0;
     bool m_timing = false;
 };
