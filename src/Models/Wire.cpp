@@ -9,6 +9,8 @@
 #include <memory>
 #include <cstdint>
 
+#include <sys/mman.h>
+
 namespace vermix::wire {
 namespace {
 
@@ -97,6 +99,22 @@ int KeyTable::matchOtherSpelling(std::string_view name) const
     }
     return -1;
 }
+
+namespace detail {
+
+void adviseHugePages(void* data, std::size_t bytes) noexcept
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * kHuge)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only a hint
+}
+
+} // namespace detail
 
 namespace {
 

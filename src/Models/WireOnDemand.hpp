@@ -34,6 +34,11 @@ inline constexpr int kFastMaxDepth = 250;
 // Where the text the last iterateFast() walks ends.
 inline thread_local const char* t_fastBodyEnd = nullptr;
 
+// Asks that a large list's fresh pages come as huge pages where the system
+// allows: filled one small fresh page after another, a list of many small
+// records took three times as long as the rest of its decoding. A hint only.
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
 // The thread's On-Demand document over `body`. `readable`: the bytes that may
 // be read from body.data() on (its buffer's capacity); a body without room for
 // the parser's padding after it is first copied into a padded buffer of the
@@ -256,13 +261,17 @@ void readArrayFast(od::value value, V& out, KeyMode mode, int depth)
                 const std::size_t left = std::size_t(t_fastBodyEnd - first);
                 const std::size_t estimate = left / std::size_t(start - first);
                 const std::size_t wanted = estimate + estimate / 8 + 2; // items differ a little in length
-                if (root || wanted <= (2 * left + (std::size_t(1) << 20)) / sizeof(Item))
+                if (root || wanted <= (2 * left + (std::size_t(1) << 20)) / sizeof(Item)) {
                     out.reserve(wanted);
+                    adviseHugePages(out.data(), out.capacity() * sizeof(Item));
+                }
             }
         }
         // Past the estimate: grow by half.
-        if (out.size() == out.capacity() && out.size() > 1)
+        if (out.size() == out.capacity() && out.size() > 1) {
             out.reserve(out.size() + out.size() / 2);
+            adviseHugePages(out.data(), out.capacity() * sizeof(Item));
+        }
         readFast(item, out.emplace_back(), mode, depth);
     }
     if (outer && out.capacity() > out.size() + out.size() / 2 + 64)

@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace vermix {
 namespace {
 
@@ -253,11 +255,21 @@ TEST_F(TreasuryScreensTest, SynchronisingShowsTheFreshBalanceAndTheAlertFollowsI
     BalanceHero& hero = *view->balanceHero();
     EXPECT_TRUE(hero.alertLabel()->text().isEmpty());
     EXPECT_FALSE(view->rulesButton()->isHidden());
+    // The bank answers once the busy button has been seen.
+    std::promise<void> seen;
+    const std::shared_future<void> busySeen = seen.get_future().share();
+    const FakeServer::Handler synchronise = rig.server->handlerFor("POST", "/api/v1/treasury/sync");
+    ASSERT_TRUE(synchronise);
+    rig.server->handle("POST", "/api/v1/treasury/sync", [synchronise, busySeen](const testing::RecordedRequest& request) {
+        busySeen.wait();
+        return synchronise(request);
+    });
     frame.click(view->syncButton());
     EXPECT_TRUE(vm.isSyncing());
     testing::settleEvents();
     EXPECT_FALSE(view->syncButton()->isEnabled());
     EXPECT_TRUE(view->syncButton()->isProgressVisible());
+    seen.set_value();
     QTRY_VERIFY(!vm.isSyncing());
     testing::settleEvents();
     EXPECT_TRUE(view->syncButton()->isEnabled());
