@@ -136,7 +136,8 @@ void setUpClearScrollArea(QScrollArea* area)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: it would run every widget of the screen through Qt's
+    // style-sheet style, a good part of the time a module takes to open.
     area->viewport()->setAutoFillBackground(false);
     styleSlimScrollBars(area);
 }

@@ -104,6 +104,8 @@ private:
 };
 
 // Makes `area` a frameless, vertically scrolling area through which the glass behind it shows.
+// QScrollArea::setWidget() makes its widget fill its background: the caller
+// turns that off again after it.
 void setUpClearScrollArea(QScrollArea* area);
 
 // A glass panel inside a plain container: the panel's shadow is drawn by a

@@ -107,7 +107,6 @@ void ChangelogView::build(const QString& updateHost)
     setUpClearScrollArea(this);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
@@ -156,6 +155,7 @@ void ChangelogView::build(const QString& updateHost)
     column->addLayout(history);
     column->addStretch(1);
     setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
 
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_updater && m_updater->canCheckForUpdates())

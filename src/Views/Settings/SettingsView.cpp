@@ -39,11 +39,11 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
 
     column->addWidget(theme::makeLabel(QStringLiteral("Paramètres"), theme::systemFont(26, QFont::Bold, true), theme::black(0.9)));
 

@@ -39,6 +39,7 @@ void ScreenHost::showEvent(QShowEvent* event)
         return;
     m_view = m_makeView(*m_viewModel);
     m_scroll->setWidget(m_view);
+    m_view->setAutoFillBackground(false); // setWidget() turned it on; the glass panel shows through
     if (m_start)
         m_start(*m_viewModel);
 }
