@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vermix {
 
 using theme::NamedColor;
@@ -125,7 +127,8 @@ VaultPane::VaultPane(SecurityCenterViewModel& vm, QWidget* parent)
     m_retention = makePlainLineEdit(QStringLiteral("Conservation yyyy-mm-dd"));
     m_retention->setAccessibleName(QStringLiteral("Conservation jusqu'au (aaaa-mm-jj)"));
     auto* retentionField = glassFieldStyle(m_retention, false);
-    retentionField->setFixedWidth(190);
+    // Wide enough for its whole placeholder, which says what to type.
+    retentionField->setFixedWidth(std::max(190, m_retention->fontMetrics().horizontalAdvance(m_retention->placeholderText()) + 48));
     form->addWidget(retentionField, 0, Qt::AlignBottom);
 
     m_add = new QPushButton(icon(QStringLiteral("lock.doc"), theme::black(0.75), 14), QStringLiteral("Ajouter"));

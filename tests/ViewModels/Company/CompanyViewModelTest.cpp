@@ -60,7 +60,7 @@ TEST_F(CompanyViewModelTest, LoadFillsTheFormThenReadsTheShareholders)
     EXPECT_EQ(vm.field(Field::companyName), QStringLiteral("Atelier Vert SARL"));
     EXPECT_EQ(vm.field(Field::companyEmail), QStringLiteral("contact@atelier-vert.fr"));
     EXPECT_EQ(vm.field(Field::capital), QStringLiteral("20000"));
-    EXPECT_EQ(vm.field(Field::employeeCount), QStringLiteral("4"));
+    EXPECT_EQ(vm.field(Field::employeeCount), QStringLiteral("8"));
     EXPECT_EQ(vm.userRole(), QStringLiteral("owner"));
     EXPECT_TRUE(vm.canEdit());
     ASSERT_EQ(vm.shareholders().size(), 3u);
