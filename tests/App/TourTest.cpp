@@ -8,7 +8,12 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerCompany.hpp"
+#include "support/FakeServerExpenses.hpp"
+#include "support/FakeServerFixedAssets.hpp"
+#include "support/FakeServerHr.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerUpdates.hpp"
@@ -42,9 +47,18 @@ protected:
         installTreasury(*server);
         installPurchases(*server);
         installTaxReturns(*server);
+        installReporting(*server);
+        SecurityFakeOptions security;
+        security.auth = fakeAuth;
+        installSecurity(*server, security);
         CompanyFakeOptions company;
         company.auth = fakeAuth;
         installCompany(*server, company);
+        installFixedAssets(*server);
+        installHr(*server);
+        ExpensesFakeOptions expenses;
+        expenses.auth = fakeAuth;
+        installExpenses(*server, expenses);
     }
 
     void TearDown() override { server.reset(); }
@@ -102,6 +116,9 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("accounting-grand-livre"),
         QStringLiteral("accounting-fusion-de-comptes"),
         QStringLiteral("accounting-deplacement-de-ligne"),
+        QStringLiteral("fixed-assets"),
+        QStringLiteral("fixed-assets-detail"),
+        QStringLiteral("fixed-assets-annexe"),
         // Each module's step found its screen and reached its last state.
         QStringLiteral("treasury-a-classer"),
         QStringLiteral("treasury-analyses"),
@@ -123,12 +140,20 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("purchases-analyse"),
         QStringLiteral("purchases-fiche-fournisseur"),
         QStringLiteral("purchases-tableau-de-bord"),
+        QStringLiteral("expenses-a-valider"),
+        QStringLiteral("expenses-nouveau-vehicule"),
+        QStringLiteral("hr-conges"),
+        QStringLiteral("hr-fiche-collaborateur"),
+        QStringLiteral("security-vault"),
+        QStringLiteral("reporting-grand-livre"),
+        QStringLiteral("reporting-sauvegarder-vue"),
         QStringLiteral("edi-tva-totaux"),
         QStringLiteral("edi-historique"),
         QStringLiteral("simulator-deux-scenarios"),
         QStringLiteral("company-edition"),
         QStringLiteral("company-associes"),
         QStringLiteral("users-nouveau-membre"),
+        QStringLiteral("settings-two-factor-setup"),
         QStringLiteral("dashboard-toast-mise-a-jour"),
         QStringLiteral("dashboard-hors-ligne"),
         QStringLiteral("connexion-session-expiree"),
