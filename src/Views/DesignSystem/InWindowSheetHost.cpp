@@ -112,7 +112,12 @@ void InWindowSheetHost::place()
 {
     if (!m_sheet)
         return;
-    const QSize hint = m_sheet->sizeHint().expandedTo(m_sheet->minimumSizeHint());
+    // A layout's hint ignores the sheet's own fixed or minimum size: the card
+    // takes them into account, or it would cut off the sheet's right edge.
+    const QSize hint = m_sheet->sizeHint()
+                           .expandedTo(m_sheet->minimumSizeHint())
+                           .expandedTo(m_sheet->minimumSize())
+                           .boundedTo(m_sheet->maximumSize());
     const int w = std::min(hint.width(), width() - 2 * kMargin);
     const int h = std::min(hint.height(), height() - 2 * kMargin);
     const bool scrolls = h < hint.height();
