@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vermix {
 
@@ -72,6 +73,16 @@ signals:
 
 protected:
     void notify() { emit changed(); }
+    // Sets a field the screen shows; tells the screen only when it changed.
+    template <class T, class V>
+    bool setField(T& field, V&& value)
+    {
+        if (field == value)
+            return false;
+        field = std::forward<V>(value);
+        notify();
+        return true;
+    }
     void showToast(const QString& message, ToastType type);
     ApiService& api() const;
     LoadGuard& loads() { return m_loads; }

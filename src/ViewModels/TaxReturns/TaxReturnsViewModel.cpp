@@ -104,59 +104,38 @@ void TaxReturnsViewModel::setTodayForTesting(std::function<QDate()> clock)
 
 void TaxReturnsViewModel::setSelectedTab(DeclarationTab tab)
 {
-    if (tab == m_selectedTab)
-        return;
-    m_selectedTab = tab;
-    notify();
-    loadForSelectedTab();
+    if (setField(m_selectedTab, tab))
+        loadForSelectedTab();
 }
 
 void TaxReturnsViewModel::setEnvironment(const QString& value)
 {
-    if (value == m_environment)
-        return;
-    m_environment = value;
-    notify();
+    setField(m_environment, value);
 }
 
 void TaxReturnsViewModel::setPartnerReference(const QString& value)
 {
-    if (value == m_partnerReference)
-        return;
-    m_partnerReference = value;
-    notify();
+    setField(m_partnerReference, value);
 }
 
 void TaxReturnsViewModel::setNotes(const QString& value)
 {
-    if (value == m_notes)
-        return;
-    m_notes = value;
-    notify();
+    setField(m_notes, value);
 }
 
 void TaxReturnsViewModel::setIsActive(bool value)
 {
-    if (value == m_isActive)
-        return;
-    m_isActive = value;
-    notify();
+    setField(m_isActive, value);
 }
 
 void TaxReturnsViewModel::setTvaRegime(const QString& value)
 {
-    if (value == m_tvaRegime)
-        return;
-    m_tvaRegime = value;
-    notify();
+    setField(m_tvaRegime, value);
 }
 
 void TaxReturnsViewModel::setConfigOpen(bool open)
 {
-    if (open == m_isConfigOpen)
-        return;
-    m_isConfigOpen = open;
-    notify();
+    setField(m_isConfigOpen, open);
 }
 
 // ---- Loads -------------------------------------------------------------------------------------
@@ -701,27 +680,18 @@ void TaxReturnsViewModel::copyTvaSummary()
 
 void TaxReturnsViewModel::chooseFiscalYear(std::int64_t id)
 {
-    if (m_selectedFiscalYearId == id)
-        return;
-    m_selectedFiscalYearId = id;
-    notify();
-    loadIsEstimate();
+    if (setField(m_selectedFiscalYearId, id))
+        loadIsEstimate();
 }
 
 void TaxReturnsViewModel::setValidatedAmountText(const QString& text)
 {
-    if (text == m_validatedAmountText)
-        return;
-    m_validatedAmountText = text;
-    notify();
+    setField(m_validatedAmountText, text);
 }
 
 void TaxReturnsViewModel::setIsNotes(const QString& text)
 {
-    if (text == m_isNotes)
-        return;
-    m_isNotes = text;
-    notify();
+    setField(m_isNotes, text);
 }
 
 QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveIsDeclaration()

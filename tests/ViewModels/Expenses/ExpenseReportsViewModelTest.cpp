@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vermix {
 namespace {
 
@@ -466,7 +468,11 @@ TEST_F(ExpenseReportsViewModelTest, ThePreviewFollowsTheNewestDistanceTyped)
     EXPECT_FALSE(vm.isPreviewingMileage());
     const auto asked = server.requests("GET", "/api/v1/expenses/mileage-preview");
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].target, "/api/v1/expenses/mileage-preview?vehicleId=7&expenseDate=2025-11-20&distanceKm=120.0");
+    // Both were in flight at once: the server may have logged either first.
+    const bool askedFor120 = std::any_of(asked.begin(), asked.end(), [](const RecordedRequest& r) {
+        return r.target == "/api/v1/expenses/mileage-preview?vehicleId=7&expenseDate=2025-11-20&distanceKm=120.0";
+    });
+    EXPECT_TRUE(askedFor120);
 
     // A distance that does not read clears the estimate without asking.
     vm.setLineDistanceKmText(QStringLiteral("12 km"));
