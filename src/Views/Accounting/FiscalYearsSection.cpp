@@ -1,6 +1,7 @@
 #include "Views/Accounting/FiscalYearsSection.hpp"
 
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,10 +133,7 @@ void FiscalYearsSection::refresh()
 
 void FiscalYearsSection::rebuildRows()
 {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     m_rowTexts.clear();
     for (const auto& year : m_vm->fiscalYears()) {
         RowTexts texts;

@@ -11,18 +11,6 @@
 
 namespace vermix {
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        // A nested layout is its own item: deleted once, here.
-        delete item;
-    }
-}
-
 QLabel* formLabel(const QString& text)
 {
     QLabel* label = theme::makeLabel(text, theme::font(theme::TextStyle::Callout), theme::black(0.55));

@@ -25,9 +25,6 @@ struct LabeledField {
 };
 LabeledField labeledField(const QString& label, const QString& placeholder);
 
-// Empties a layout, deleting its widgets and inner layouts (rows rebuilt from new records).
-void clearLayout(QLayout* layout);
-
 // A label of the forms' 170-pixel column.
 QLabel* formLabel(const QString& text);
 

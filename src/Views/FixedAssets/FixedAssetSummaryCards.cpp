@@ -9,6 +9,7 @@
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -13,6 +13,7 @@
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -133,16 +134,7 @@ void AnalyzeResultCard::showResult()
 
 void AnalyzeResultCard::rebuildProposal()
 {
-    while (QLayoutItem* item = m_proposalLayout->takeAt(0)) {
-        if (item->layout()) {
-            while (QLayoutItem* inner = item->layout()->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        }
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_proposalLayout);
     m_proposalRows.clear();
     const auto& proposal = m_result.accountingProposal;
     const bool shown = proposal && proposal->lines && !proposal->lines->empty();

@@ -6,6 +6,7 @@
 #include "Views/Purchases/PurchasesViewSupport.hpp"
 
 #include "Views/DesignSystem/Charts.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QChartView>
 #include <QHBoxLayout>
@@ -34,17 +35,6 @@ QWidget* headedPanel(const QString& title, QVBoxLayout** rows)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(glassPanel(content, 16, 0));
     return holder;
-}
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QLayout* inner = item->layout())
-            clear(inner); // the item is that layout: deleted below
-        else
-            delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace
@@ -157,8 +147,8 @@ void PurchasesDashboardTab::refresh()
 void PurchasesDashboardTab::rebuild()
 {
     m_grid->clear();
-    clear(m_topRows);
-    clear(m_categoryRows);
+    clearLayout(m_topRows);
+    clearLayout(m_categoryRows);
     const auto& dashboard = m_vm.dashboard();
     if (!dashboard)
         return;

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/Reporting/ReportBlocks.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,10 +79,7 @@ void BalanceSheetReportView::refresh()
     const auto& record = m_vm->balanceSheet();
     m_empty->setVisible(!record);
     m_content->setVisible(record.has_value());
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_column);
     m_status = nullptr;
     m_assets = m_liabilities = nullptr;
     m_result = m_totalLiabilities = nullptr;

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/Reporting/ReportBlocks.hpp"
 #include "Views/Shell/ElidedLabel.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,10 +108,7 @@ void ComparisonReportView::refresh()
     const auto& record = m_vm->comparison();
     m_empty->setVisible(!record);
     m_content->setVisible(record.has_value());
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_column);
     m_figures.clear();
     m_tables.clear();
     if (!record)

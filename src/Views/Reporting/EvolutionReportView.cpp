@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/Reporting/ReportBlocks.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QChartView>
 #include <QLabel>
@@ -93,10 +94,7 @@ void EvolutionReportView::refresh()
 
     const std::vector<ExpenseCategoryDto> noCategories;
     const auto& categories = record ? record->expenseByCategory.value_or(noCategories) : noCategories;
-    while (QLayoutItem* item = m_categoryRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_categoryRows);
     m_categoryTexts.clear();
     for (const auto& category : categories) {
         const QString name = qstr(category.categoryLabel.value_or(category.categoryPrefix));

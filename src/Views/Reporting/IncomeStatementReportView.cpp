@@ -3,6 +3,7 @@
 #include "ViewModels/Reporting/ReportTexts.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/Reporting/ReportBlocks.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,10 +68,7 @@ void IncomeStatementReportView::refresh()
     const auto& record = m_vm->incomeStatement();
     m_empty->setVisible(!record);
     m_content->setVisible(record.has_value());
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_column);
     m_income = m_expense = nullptr;
     m_net = nullptr;
     if (!record)

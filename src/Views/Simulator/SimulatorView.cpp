@@ -8,6 +8,7 @@
 #include "Views/Simulator/ProjectionChart.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/ScreenTitles.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -237,10 +238,7 @@ void SimulatorView::rebuildScenarios()
     if (ids == m_shownScenarios)
         return;
     m_shownScenarios = ids;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rows);
     for (const auto& scenario : m_vm->scenarios()) {
         QToolButton* remove = nullptr;
         m_rows->addWidget(scenarioRow(scenario, remove));

@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "Views/TaxReturns/TaxFormWidgets.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QVBoxLayout>
 
@@ -82,10 +83,7 @@ void VatInstalmentsSection::refresh()
 
 void VatInstalmentsSection::rebuild()
 {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     m_rowWidgets.clear();
     if (!m_shown)
         return;

@@ -3,6 +3,7 @@
 #include "Models/NumberText.hpp"
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,10 +77,7 @@ void RecurringCard::refresh()
            }))
         return;
     m_shown = shown;
-    while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowLayout);
     m_labels.clear();
     for (const auto& series : shown) {
         auto* row = new QWidget;
