@@ -46,9 +46,11 @@ protected:
 
     void SetUp() override
     {
-        vm.setSelectedTab(BillingTab::customers);
         runTask(vm.load());
-        ASSERT_EQ(vm.customers().size(), 4u);
+        // The tab's one read, answered before the requests are forgotten: none
+        // may land in a test's own count.
+        vm.setSelectedTab(BillingTab::customers);
+        ASSERT_TRUE(rig.waitFor([&] { return vm.customers().size() == 4u; }));
         ASSERT_EQ(vm.businessLines().size(), 3u);
         server.clearRequests();
     }
