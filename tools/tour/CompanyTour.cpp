@@ -9,7 +9,7 @@
 #include "Views/Company/ShareholdersSection.hpp"
 #include "Views/Company/SiretVerificationCard.hpp"
 #include "Views/DesignSystem/Buttons.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "Views/Users/AddMemberPanel.hpp"
 #include "Views/Users/UsersView.hpp"
 #include "tour/ModuleTour.hpp"

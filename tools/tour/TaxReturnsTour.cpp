@@ -2,7 +2,7 @@
 // chart of the simplified regime, the corporate-tax tab and the history.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 #include "Views/TaxReturns/SubmissionList.hpp"
 #include "Views/TaxReturns/TaxReturnsView.hpp"

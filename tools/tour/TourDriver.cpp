@@ -18,7 +18,7 @@
 #include "Views/Shell/ShellView.hpp"
 #include "Views/Accounting/LedgerListView.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "tour/ModuleTour.hpp"
 #include "tour/TourRelay.hpp"
 

@@ -9,7 +9,7 @@
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/SimulatorView.hpp"
 #include "ViewModels/Treasury/BookedEntryRows.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/BankRulesSheet.hpp"
 #include "Views/Treasury/ClassifiedTab.hpp"

@@ -8,7 +8,7 @@
 #include "Views/Company/SiretVerificationCard.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

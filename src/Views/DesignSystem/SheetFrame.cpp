@@ -15,17 +15,21 @@ namespace {
 
 class SheetPlacer : public QObject {
 public:
-    using QObject::QObject;
+    // Holds its sheet rather than casting the watched object: events still
+    // reach the filter while the dialog is being destroyed, when it is no
+    // longer a QDialog.
+    explicit SheetPlacer(QDialog& sheet) : QObject(&sheet), m_sheet(sheet) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* sheet = static_cast<QDialog*>(watched);
-        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && sheet->isVisible()))
-            place(*sheet);
+        if (watched != &m_sheet || (event->type() != QEvent::Show && event->type() != QEvent::Resize))
+            return false;
+        if (event->type() == QEvent::Show || m_sheet.isVisible())
+            place(m_sheet);
         return false;
     }
 
-    static void place(QDialog& sheet)
+    static void place(QWidget& sheet)
     {
         const QWidget* parent = sheet.parentWidget();
         if (!parent)
@@ -35,6 +39,9 @@ public:
         // move() places the frame: its decorations, if any, go above and left of the content.
         sheet.move(inside - (sheet.geometry().topLeft() - sheet.frameGeometry().topLeft()));
     }
+
+private:
+    QWidget& m_sheet;
 };
 
 } // namespace
@@ -51,7 +58,7 @@ void keepPlaced(QDialog& sheet)
     const QString name = QStringLiteral("sheetPlacer");
     if (sheet.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    auto* placer = new SheetPlacer(&sheet);
+    auto* placer = new SheetPlacer(sheet);
     placer->setObjectName(name);
     sheet.installEventFilter(placer);
 }

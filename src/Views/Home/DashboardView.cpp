@@ -9,7 +9,7 @@
 #include "Views/Home/DashboardChart.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>

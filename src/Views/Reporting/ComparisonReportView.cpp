@@ -3,7 +3,7 @@
 #include "ViewModels/Reporting/ReportTexts.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/Reporting/ReportBlocks.hpp"
-#include "Views/Shell/ElidedLabel.hpp"
+#include "Views/DesignSystem/ElidedLabel.hpp"
 #include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>

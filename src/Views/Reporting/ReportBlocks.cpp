@@ -2,7 +2,7 @@
 
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/Theme.hpp"
-#include "Views/Shell/ElidedLabel.hpp"
+#include "Views/DesignSystem/ElidedLabel.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>

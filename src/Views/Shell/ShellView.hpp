@@ -12,7 +12,7 @@
 
 #include "Models/CoreModels.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
-#include "Views/Shell/ElidedLabel.hpp"
+#include "Views/DesignSystem/ElidedLabel.hpp"
 #include "Views/Shell/SidebarRow.hpp"
 
 #include <QAbstractButton>

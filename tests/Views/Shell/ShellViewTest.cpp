@@ -12,7 +12,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Billing/QuotesTab.hpp"
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"

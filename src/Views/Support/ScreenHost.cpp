@@ -1,4 +1,4 @@
-#include "Views/Shell/ScreenHost.hpp"
+#include "Views/Support/ScreenHost.hpp"
 
 #include "Views/DesignSystem/Panel.hpp"
 

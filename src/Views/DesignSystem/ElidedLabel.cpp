@@ -1,4 +1,4 @@
-#include "Views/Shell/ElidedLabel.hpp"
+#include "Views/DesignSystem/ElidedLabel.hpp"
 
 #include <QEvent>
 #include <QPainter>
