@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace vermix {
 
@@ -134,7 +135,32 @@ void GlassRowList::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
     connect(model, &QAbstractItemModel::modelReset, this, refit);
     connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+    // A reload rebuilds the rows: the keyboard stays on the record it was on.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_currentBeforeReset = {current.data(RowRecordIdRole), current.row(),
+                                current.isValid() && selectionModel()->isSelected(current)};
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
     updateGeometry();
+}
+
+void GlassRowList::restoreCurrent()
+{
+    const CurrentRow before = std::exchange(m_currentBeforeReset, CurrentRow {});
+    const int rows = model()->rowCount();
+    if (before.row < 0 || rows == 0)
+        return;
+    // The record's row again; when it went away, the row that took its place.
+    int row = std::min(before.row, rows - 1);
+    if (before.recordId.isValid())
+        for (int r = 0; r < rows; ++r)
+            if (model()->index(r, 0).data(RowRecordIdRole) == before.recordId) {
+                row = r;
+                break;
+            }
+    selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                      before.selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
 }
 
 void GlassRowList::setScrollsItself(bool scrolls)
