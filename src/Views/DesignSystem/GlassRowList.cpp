@@ -176,10 +176,20 @@ QSize GlassRowList::sizeHint() const
 {
     if (m_scrollsItself)
         return QListView::sizeHint();
-    const int rows = model() ? model()->rowCount() : 0;
-    QStyleOptionViewItem option;
-    const int height = m_delegate->sizeHint(option, QModelIndex()).height();
-    return QSize(200, rows * height);
+    // Delegates measure real rows only: a row's height may depend on its record.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const QStyleOptionViewItem option;
+    const auto rowHeight = [&](int row) {
+        return m_delegate->sizeHint(option, model()->index(row, 0, rootIndex())).height();
+    };
+    if (rows == 0)
+        return QSize(200, 0);
+    if (uniformItemSizes())
+        return QSize(200, rows * rowHeight(0));
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += rowHeight(row);
+    return QSize(200, height);
 }
 
 QSize GlassRowList::minimumSizeHint() const

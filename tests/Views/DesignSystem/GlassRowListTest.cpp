@@ -224,5 +224,56 @@ TEST_F(GlassRowListTest, AfterAMenuChoiceTheKeyboardStaysOnItsRowThroughTheReloa
     }
 }
 
+// Each row as tall as its record's id says, as a screen whose rows differ in
+// height would measure them: from the row's record, which an index outside
+// the rows does not have.
+class RecordHeightDelegate : public GlassRowDelegate {
+public:
+    RecordHeightDelegate()
+        : GlassRowDelegate(40, 8, 0)
+    {
+    }
+
+    mutable int outsideAsked = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= index.model()->rowCount()) {
+            ++outsideAsked;
+            return GlassRowDelegate::sizeHint(option, index);
+        }
+        return QSize(option.rect.width(), int(index.data(RowRecordIdRole).toLongLong()));
+    }
+
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
+};
+
+TEST(GlassRowListHeightTest, AGrowingListIsAsTallAsItsRowsAndMeasuresOnlyRealOnes)
+{
+    struct Case {
+        std::vector<Record> records;
+        bool uniform;
+        int height;
+    };
+    const std::vector<Case> cases {
+        {{}, false, 0},
+        {{{30, QStringLiteral("a")}, {70, QStringLiteral("b")}, {50, QStringLiteral("c")}}, false, 150},
+        {{{30, QStringLiteral("a")}, {30, QStringLiteral("b")}, {30, QStringLiteral("c")}}, true, 90},
+        {{{64, QStringLiteral("a")}}, true, 64},
+    };
+    for (const Case& c : cases) {
+        RecordsModel model;
+        auto* delegate = new RecordHeightDelegate;
+        GlassRowList list(delegate);
+        list.setModel(&model);
+        model.reset(c.records);
+        list.setUniformItemSizes(c.uniform);
+        EXPECT_EQ(list.sizeHint().height(), c.height) << c.records.size() << " rows";
+        EXPECT_EQ(list.minimumSizeHint().height(), c.height);
+        EXPECT_EQ(delegate->outsideAsked, 0);
+    }
+}
+
 } // namespace
 } // namespace vermix
