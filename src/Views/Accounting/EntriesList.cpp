@@ -209,9 +209,11 @@ QRect EntryDelegate::cardRect(const QRect& item, int row)
     return item.adjusted(0, row > 0 ? EntriesModel::kSpacing : 0, 0, 0);
 }
 
-QSize EntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize EntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = static_cast<const EntriesModel*>(index.model());
+    if (!index.isValid() || index.row() >= model->rowCount())
+        return QStyledItemDelegate::sizeHint(option, index);
     return QSize(1, model->rowHeight(index.row()));
 }
 

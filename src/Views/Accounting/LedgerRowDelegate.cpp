@@ -115,8 +115,10 @@ LedgerRowDelegate::LedgerRowDelegate(AccountingViewModel& vm, LedgerListView& vi
 {
 }
 
-QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!index.isValid() || index.row() >= m_view.rowsModel()->rowCount())
+        return QStyledItemDelegate::sizeHint(option, index);
     return QSize(1, m_view.rowsModel()->rowAt(index.row()).height);
 }
 

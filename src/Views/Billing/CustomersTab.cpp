@@ -4,6 +4,7 @@
 #include "ViewModels/Billing/CustomersViewModel.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/ListTabParts.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Billing/BusinessLineFilterBar.hpp"
 #include "Views/Billing/CustomerDragData.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
@@ -298,6 +299,7 @@ CustomersTab::CustomersTab(BillingViewModel& vm, QWidget* parent)
     header->addWidget(m_repair);
     m_repairProgress = new ActivityIndicator(ActivityIndicator::Size::Small);
     m_repairProgress->setAccessibleName(QStringLiteral("Réparation des comptes en cours"));
+    keepRoomWhenHidden(*m_repairProgress);
     m_repairProgress->setVisible(false);
     header->addWidget(m_repairProgress);
     header->addSpacing(8);

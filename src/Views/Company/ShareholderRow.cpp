@@ -6,6 +6,7 @@
 #include "Views/Company/InitialDisc.hpp"
 #include "Views/Company/MemberLinkPicker.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,8 +159,18 @@ void ShareholderRow::refresh()
 {
     const QString name = qstr(m_shareholder.name);
     const bool editing = m_vm.editingShareholderId() == m_shareholder.id;
-    m_card->setVisible(!editing);
-    m_form->setVisible(editing);
+    const bool wasEditing = !m_form->isHidden();
+    // The keyboard moves with the form: into its first field as it opens, back
+    // to the pencil as it closes; shown first, so that Qt never hands it on.
+    if (editing) {
+        m_form->setVisible(true);
+        if (!wasEditing)
+            m_nameField->setFocus(Qt::OtherFocusReason);
+        m_card->setVisible(false);
+    } else {
+        m_card->setVisible(true);
+        focus::hideGivingFocusTo(*m_form, m_edit);
+    }
 
     m_disc->setText(initialText(m_shareholder.name));
     m_name->setText(name);

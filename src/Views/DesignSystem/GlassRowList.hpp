@@ -9,7 +9,9 @@
 // context-menu key and Maj+F10 open a menu of all of them, Suppr runs its
 // delete flow. A menu's choice finds its record again by the model's
 // RowRecordIdRole, never by row number: a reload may have moved it, and an
-// action the record no longer offers (posted meanwhile…) is dropped.
+// action the record no longer offers (posted meanwhile…) is dropped. A reload
+// of the rows keeps the keyboard on the record it was on, or, when that record
+// went away, on the row that took its place.
 
 #include <QListView>
 #include <QVariant>
@@ -130,11 +132,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where the keyboard was when the model started a reset.
+    struct CurrentRow {
+        QVariant recordId;
+        int row = -1;
+        bool selected = false;
+    };
+
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
     void emitAction(const QModelIndex& index, const QString& id);
+    void restoreCurrent();
 
     GlassRowDelegate* m_delegate;
     bool m_scrollsItself = false;
+    CurrentRow m_currentBeforeReset;
 };
 
 } // namespace vermix

@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/Theme.hpp"
 
 #include "Views/DesignSystem/DrawingSupport.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 
 #include <QApplication>
@@ -146,6 +147,7 @@ void installAppearance(QApplication& app)
         app.setStyle(fusion);
     app.setPalette(lightPalette());
     app.setFont(font(TextStyle::Body));
+    focus::installKeeper(app);
 }
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)

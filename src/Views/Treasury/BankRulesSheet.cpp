@@ -110,8 +110,10 @@ BankRuleDelegate::BankRuleDelegate(BankRulesListModel& model, QObject* parent)
 {
 }
 
-QSize BankRuleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize BankRuleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return GlassRowDelegate::sizeHint(option, index);
     const bool editing = m_model.editingId() == m_model.ruleAt(index.row()).id;
     return {400, kCardHeight + (editing ? kEditorHeight : 0) + kGap};
 }

@@ -232,8 +232,10 @@ std::vector<RowAction> PendingRowDelegate::rowActions(const QModelIndex& index) 
                                              + QStringLiteral(" du ") + qstr(row.tx->transactionDate.value_or(""))}};
 }
 
-QSize PendingRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize PendingRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return GlassRowDelegate::sizeHint(option, index);
     return {200, PendingListModel::rowHeight(m_model.rowAt(index.row()))};
 }
 

@@ -119,6 +119,10 @@ TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatI
     EXPECT_LE(int(model().months().size()), headers);
     EXPECT_EQ(model().rowCount(), int(model().months().size() + april.pending.size()));
     EXPECT_EQ(tab().listView()->height(), model().contentHeight());
+    EXPECT_EQ(tab().listView()->sizeHint().height(), model().contentHeight());
+    // Asked about no row, the delegate answers an operation's height without reading any.
+    EXPECT_EQ(tab().listView()->rowDelegate()->sizeHint({}, QModelIndex()).height(),
+              tab().listView()->rowDelegate()->rowHeight());
     testing::shoot(*content, QSize(1100, 900), QStringLiteral("treasury-to-classify"));
 
     // A header press closes the card; another opens it again.

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -144,9 +145,11 @@ TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
 TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
 {
     loaded();
+    QApplication::setActiveWindow(&frame.root());
     frame.click(view->addButton());
     AddMemberPanel* panel = view->addPanel();
     ASSERT_TRUE(shown(panel));
+    EXPECT_EQ(QApplication::focusWidget(), panel->firstNameField()); // the panel opens on its first field
     EXPECT_EQ(panel->passwordField()->echoMode(), QLineEdit::Password);
     QStringList roles;
     for (int i = 0; i < panel->rolePicker()->count(); ++i)
@@ -171,6 +174,8 @@ TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
     ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 7; }));
     settleEvents();
     EXPECT_FALSE(shown(panel));
+    // Closed, it gives the keyboard back to the button that opened it.
+    EXPECT_EQ(QApplication::focusWidget(), view->addButton());
     EXPECT_EQ(view->countLabel()->text(), QStringLiteral("7 membre(s)"));
     EXPECT_EQ(rig.writes().back().plainBody(),
               R"({"first_name":"Nicolas","last_name":"Roux","email":"nicolas.roux@atelier-vert.fr","password":"Paysage-2025",)"
