@@ -128,7 +128,8 @@ QString displayDate(const QDate& date);
 QString displayWireDate(const QString& wireText);
 
 // A file name suggested from server or user text, reduced to a safe base name:
-// no directories, no leading dot, no control characters.
+// no directories, no leading dot, no control characters, and no longer than a
+// file system takes (255 bytes of UTF-8, cut before the suffix, which stays).
 QString safeFileName(const QString& suggested, const QString& fallback);
 
 // Writes `bytes` at `path` beside the target and renames over it: a failure
