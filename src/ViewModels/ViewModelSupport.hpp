@@ -147,6 +147,9 @@ struct UploadFile {
     Problem problem = Problem::none;
 };
 UploadFile readUploadFile(const QString& path, qint64 maxBytes);
+// The largest file sent to the vault or an import, "50 Mo" in their messages:
+// million bytes, as the vault shows sizes.
+inline constexpr qint64 kMaxUploadFileBytes = qint64(50) * 1000 * 1000;
 // The same, read on a pool thread: a slow disk or a large file never holds
 // the interface. Only regular files are opened (a FIFO would block forever).
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);
