@@ -199,7 +199,7 @@ QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
     notify();
 
     // Up to 50 MB read, then Base64 of a third more: both on a pool thread.
-    UploadFile file = co_await readUploadFileInBackground(path, kMaxVaultFileBytes);
+    UploadFile file = co_await readUploadFileInBackground(path, kMaxUploadFileBytes);
     if (!self)
         co_return;
     std::optional<SecureDocumentUploadBody> body;
