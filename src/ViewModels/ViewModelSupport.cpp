@@ -1,11 +1,11 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
-#include <QCoro/QCoroFuture>
+#include "Services/InBackground.hpp"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vermix {
 
@@ -143,9 +143,9 @@ UploadFile readUploadFile(const QString& path, qint64 maxBytes)
 
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes)
 {
-    // A named future: GCC 12 destroys the temporary of `co_await QtConcurrent::run(…)` twice.
-    const QFuture<UploadFile> reading = QtConcurrent::run([path, maxBytes] { return readUploadFile(path, maxBytes); });
-    co_return co_await reading;
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    auto reading = inBackground([path, maxBytes] { return readUploadFile(path, maxBytes); });
+    co_return co_await std::move(reading);
 }
 
 QString invalidNumberMessage(const QString& typed)

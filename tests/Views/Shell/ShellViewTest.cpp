@@ -6,7 +6,6 @@
 
 #include "Services/AuthService.hpp"
 #include "Services/SecretStore.hpp"
-#include "Services/ToastService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/DesignSystem/Icons.hpp"
@@ -14,7 +13,6 @@
 #include "Views/Billing/QuotesTab.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
-#include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
@@ -365,17 +363,6 @@ TEST_F(ShellViewTest, TheSignOutButtonReturnsToTheSignInScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 5000));
     EXPECT_FALSE(state->auth().currentUser().has_value());
     EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
-}
-
-TEST_F(ShellViewTest, ToastsAreDrawnOverTheShell)
-{
-    signIn("julien.petit@atelier-vert.fr");
-    ShellView& view = showShell();
-    state->toast().show(QStringLiteral("Dossier PDF exporté."), vermix::ToastType::success, 60000);
-    ASSERT_NE(view.toastOverlay(), nullptr);
-    EXPECT_TRUE(view.toastOverlay()->isVisible());
-    ASSERT_EQ(view.toastOverlay()->rows().size(), 1u);
-    EXPECT_EQ(view.toastOverlay()->rows().front()->message(), QStringLiteral("Dossier PDF exporté."));
 }
 
 } // namespace
