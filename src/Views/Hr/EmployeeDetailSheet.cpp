@@ -42,6 +42,7 @@ EmployeeDetailSheet::EmployeeDetailSheet(HrViewModel& vm, QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     styleSlimScrollBars(m_scroll, 4);
     layout->addWidget(m_scroll);
+    watchWindow();
     refresh();
 }
 
@@ -54,17 +55,23 @@ bool EmployeeDetailSheet::eventFilter(QObject* watched, QEvent* event)
 
 void EmployeeDetailSheet::showEvent(QShowEvent* event)
 {
-    // The window over which the sheet stands bounds its height, now and when it is resized.
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (window != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window;
-        if (window)
-            window->installEventFilter(this);
-    }
+    watchWindow();
     fitHeight();
     QDialog::showEvent(event);
+}
+
+void EmployeeDetailSheet::watchWindow()
+{
+    // The window over which the sheet stands bounds its height, from the start
+    // (the sheet is placed with the size it has as it opens) and when it is resized.
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    if (window)
+        window->installEventFilter(this);
 }
 
 void EmployeeDetailSheet::fitHeight()

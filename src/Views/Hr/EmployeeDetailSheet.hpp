@@ -29,6 +29,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void watchWindow();
     // As tall as the content, at most the window's height less a margin.
     void fitHeight();
     void buildContent(QVBoxLayout& column);
