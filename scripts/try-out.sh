@@ -52,7 +52,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   out=${VERMIX_TOUR_DIR:-$PWD/tour}
   echo "Pas d'affichage : visite de Vermix rendue en images (serveur d'essai sur le port $port)."
   QT_QPA_PLATFORM=offscreen ./build/tools/tour/vermix-tour --settings "$work/appsettings.json" --out "$out" \
-    --email "$TWO_FACTOR_EMAIL" --password "$PASSWORD" --code "$CODE"
+    --email "$TWO_FACTOR_EMAIL" --password "$PASSWORD" --code "$CODE" --setup-email "$EMAIL"
 else
   echo "Serveur d'essai sur http://127.0.0.1:$port"
   echo "Connexion : $EMAIL / $PASSWORD  (ou $TWO_FACTOR_EMAIL, code $CODE)"

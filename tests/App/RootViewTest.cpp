@@ -8,16 +8,19 @@
 #include "App/VermixApp.hpp"
 
 #include "Services/AuthService.hpp"
+#include "Services/KeychainService.hpp"
 #include "Services/SecretStore.hpp"
 #include "Services/UpdateService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/LoginViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
+#include "Views/Login/LoginForm.hpp"
 #include "Views/Login/LoginView.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Views/Settings/SecuritySettingsSection.hpp"
 #include "Views/Settings/SettingsView.hpp"
 #include "Views/Settings/TwoFactorSetupSheet.hpp"
+#include "Views/Login/SavedAccountsRow.hpp"
 #include "Views/Shell/ShellView.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
@@ -164,6 +167,53 @@ TEST_F(RootViewTest, AfterASignOutTheSignInScreenIsPaintedFirstAndTheSavedAccoun
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingSavedAccounts(); }, kWaitMs));
     EXPECT_EQ(model->savedAccounts(), QStringList {QStringLiteral("julien.petit@atelier-vert.fr")});
     QCoreApplication::instance()->removeEventFilter(&watcher);
+}
+
+TEST_F(RootViewTest, AfterANewStartAndAfterASignOutEachSavedAccountHasItsChip)
+{
+    const QStringList saved {QStringLiteral("claire.martin@atelier-vert.fr"), QStringLiteral("julien.petit@atelier-vert.fr")};
+    {
+        // The previous run saved both accounts.
+        VermixApp& previous = makeApp();
+        for (const QString& email : saved)
+            runTask(previous.state().keychain().saveAccount(email, QString::fromUtf8(vermix::testing::kDemoPassword)));
+        apps.clear();
+    }
+
+    VermixApp& app = makeApp();
+    app.show();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    // The row as the user sees it: one chip per account, on screen, and a click on one chooses it.
+    const auto chooseFromChips = [&](const QString& email) {
+        vermix::LoginViewModel* model = app.rootView().loginViewModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingSavedAccounts(); }, kWaitMs));
+        LoginView* login = loginScreen(app);
+        vermix::SavedAccountsRow* row = login->form()->savedAccountsRow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == std::size_t(saved.size()); }, kWaitMs));
+        QCoreApplication::processEvents();
+        vermix::SavedAccountChip* chosen = nullptr;
+        for (std::size_t i = 0; i < row->chips().size(); ++i) {
+            vermix::SavedAccountChip* chip = row->chips()[i];
+            EXPECT_EQ(chip->email(), saved[qsizetype(i)]);
+            EXPECT_TRUE(chip->isVisible()) << chip->email().toStdString();
+            EXPECT_FALSE(chip->visibleRegion().isEmpty()) << chip->email().toStdString() << " is not on screen";
+            if (chip->email() == email)
+                chosen = chip;
+        }
+        ASSERT_NE(chosen, nullptr);
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(chosen->width() / 3, chosen->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !login->form()->passwordEdit()->text().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(login->form()->emailEdit()->text(), email);
+    };
+
+    chooseFromChips(saved[1]);
+    QTest::keyClick(loginScreen(app)->form()->passwordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
+
+    app.state().logout();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    chooseFromChips(saved[1]);
 }
 
 TEST_F(RootViewTest, SigningInThroughTheSignInScreenOpensTheShellWithTheUserAndTheCompany)

@@ -10,6 +10,7 @@
 //     frame.click(QStringLiteral("Actualiser"));
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QAbstractButton>
@@ -99,6 +100,7 @@ public:
         if (options.scrolls) {
             m_scroll = new QScrollArea;
             setUpClearScrollArea(m_scroll);
+            keepVerticalScrollBarRoom(m_scroll);
             m_scroll->setWidget(screen);
             inside = m_scroll;
         }

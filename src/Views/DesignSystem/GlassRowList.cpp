@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/GlassRowList.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -166,6 +167,7 @@ void GlassRowList::restoreCurrent()
 void GlassRowList::setScrollsItself(bool scrolls)
 {
     m_scrollsItself = scrolls;
+    styleSlimScrollBars(this);
     setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSizePolicy(QSizePolicy::Expanding, scrolls ? QSizePolicy::Expanding : QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "Views/Expenses/ReportDetailSheet.hpp"
 
 #include "ViewModels/Expenses/ExpenseReportsViewModel.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Expenses/AddLineForm.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
@@ -216,6 +217,7 @@ ReportDetailSheet::ReportDetailSheet(ExpenseReportsViewModel& vm, ExpenseReportD
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedWidth(kSheetWidth - 48);
+    styleSlimScrollBars(m_scroll, 4);
     m_scrollContent = new QWidget;
     m_scrollContent->setAutoFillBackground(false);
     auto* content = new QVBoxLayout(m_scrollContent);

@@ -3,7 +3,9 @@
 #include "ViewModels/LoginViewModel.hpp"
 #include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/Login/LoginSupport.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +17,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
@@ -29,21 +30,6 @@ namespace vermix {
 using namespace loginui;
 
 namespace {
-
-// The strip of chips: no scroll bars; the wheel scrolls it sideways.
-class ChipStrip : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        const QPoint delta = event->angleDelta();
-        const int step = delta.x() != 0 ? delta.x() : delta.y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
-        event->accept();
-    }
-};
 
 // The 18-point disc with the account's initial.
 class InitialDisc : public QWidget {
@@ -165,15 +151,8 @@ SavedAccountsRow::SavedAccountsRow(LoginViewModel& vm, QWidget* parent)
     m_empty = wrappingLabel(emptyText(), theme::font(TextStyle::Caption), theme::black(0.4), this);
     layout->addWidget(m_empty);
 
-    auto* strip = new ChipStrip(this);
-    strip->setFrameShape(QFrame::NoFrame);
+    auto* strip = new SidewaysStrip(this);
     strip->setFocusPolicy(Qt::NoFocus); // choosing an account leaves the keyboard focus where it was
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(true);
-    strip->viewport()->setAutoFillBackground(false);
-    strip->setAutoFillBackground(false);
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_chipBox = new QWidget(strip);
     m_chipBox->setAutoFillBackground(false);
     m_chipLayout = new QHBoxLayout(m_chipBox);
@@ -248,6 +227,7 @@ void SavedAccountsRow::sync()
         m_chipLayout->insertWidget(position++, chip);
     }
 
+    showAddedWidgets(m_chipLayout);
     if (!empty)
         m_strip->setFixedHeight(m_chipBox->sizeHint().height());
 }

@@ -403,15 +403,17 @@ TEST(ChartAxes, RoundValuesWithHeadroom)
         double low, high;
         double min, max;
         int ticks;
+        int intervals = 5; // asked for
     };
     const Case cases[] = {
         {0, 16100, 0, 20000, 5},       {1200, 1200, 0, 1500, 4}, {-850.5, 1200, -1500, 1500, 7},
         {0, 0, 0, 1, 2},               {-80, -10, -100, 0, 6},   {0, 3, 0, 4, 5},
         {344.77, 13204.01, 0, 15000, 4},
+        {0, 16100, 0, 20000, 3, 3},    {10517, 48250, 0, 60000, 4, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
-        const charts::AxisRange range = charts::roundAxisRange(c.low, c.high);
+        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high) + " in " + std::to_string(c.intervals));
+        const charts::AxisRange range = charts::roundAxisRange(c.low, c.high, c.intervals);
         EXPECT_EQ(range.min, c.min);
         EXPECT_EQ(range.max, c.max);
         EXPECT_EQ(range.ticks, c.ticks);

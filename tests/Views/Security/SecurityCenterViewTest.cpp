@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -137,6 +139,28 @@ TEST_F(SecurityCenterScreenTest, PickingATabShowsItsPaneAndSendsNothing)
     EXPECT_FALSE(screen->vaultPane()->isVisible());
     EXPECT_EQ(screen->auditPane()->list()->model()->rowCount(), int(rig.vm->auditEvents().size()));
     EXPECT_EQ(rig.server->requests().size(), requests);
+}
+
+TEST_F(SecurityCenterScreenTest, TheChosenSegmentHasRoomForItsSemiboldLabel)
+{
+    show();
+    waitLoaded();
+    for (const char* title : {"Conformité", "Coffre", "Audit", "Prévisionnel"}) {
+        auto* segment = qobject_cast<QPushButton*>(screen->tabPicker()->button(q(title)));
+        ASSERT_TRUE(segment) << title;
+        segment->click();
+        shots::settleEvents();
+        ASSERT_TRUE(segment->isChecked());
+        // The room the style leaves for the label of a chosen segment, against the label's width in its weight.
+        QStyleOptionButton option;
+        option.initFrom(segment);
+        option.text = segment->text();
+        option.state |= QStyle::State_On;
+        const QRect room = segment->style()->subElementRect(QStyle::SE_PushButtonContents, &option, segment);
+        QFont chosen = segment->font();
+        chosen.setWeight(QFont::DemiBold);
+        EXPECT_GE(room.width(), QFontMetrics(chosen).horizontalAdvance(segment->text())) << title;
+    }
 }
 
 TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRuns)

@@ -11,6 +11,8 @@
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Billing/QuotesTab.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Reporting/ReportingView.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
 #include "support/FakeServer.hpp"
@@ -32,6 +34,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +223,62 @@ TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
     QPointer<QWidget> again = view.detailContent();
     QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
     EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, EveryReportChipCanBeReadWholeAndTheStripFollowsTheWheelAndADrag)
+{
+    vermix::testing::installReporting(*server);
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QTest::mouseClick(view.rowFor(QStringLiteral("reporting")), Qt::LeftButton);
+    auto* host = qobject_cast<vermix::ScreenHost*>(view.detailContent());
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->viewModel<vermix::ReportingViewModel>()
+                                          && !host->viewModel<vermix::ReportingViewModel>()->isBusy(); },
+                                5000));
+    auto* reporting = host->view<vermix::ReportingView>();
+    ASSERT_NE(reporting, nullptr);
+    vermix::PillTabBar* chips = reporting->reportChips();
+    auto* strip = qobject_cast<QScrollArea*>(chips->parentWidget()->parentWidget());
+    ASSERT_NE(strip, nullptr);
+    QScrollBar* sideways = strip->horizontalScrollBar();
+
+    // Each chip, brought into the strip, is there whole; at 1440 points all of them are at once.
+    for (const QSize window : {QSize(1440, 900), QSize(1280, 720)}) {
+        SCOPED_TRACE(window.width());
+        vermix::testing::renderWidget(view, window);
+        if (window.width() == 1440)
+            EXPECT_EQ(sideways->maximum(), 0) << "the chips need " << chips->sizeHint().width() << " points, the strip has "
+                                              << strip->viewport()->width();
+        for (int i = 0; i < chips->count(); ++i) {
+            const QRect tab = chips->tabRect(i);
+            strip->ensureVisible(tab.center().x(), tab.center().y(), tab.width(), 0);
+            QCoreApplication::processEvents();
+            const QRect shown(chips->mapTo(strip->viewport(), tab.topLeft()), tab.size());
+            EXPECT_TRUE(strip->viewport()->rect().contains(shown)) << chips->title(i).toStdString();
+        }
+    }
+
+    // Narrower, the strip scrolls under the wheel and under a drag, which chooses nothing.
+    vermix::testing::renderWidget(view, QSize(1100, 720));
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(0);
+    // The wheel over a chip reaches the strip (a chip does not take it).
+    const QPoint on = chips->tabRect(1).center();
+    const QPoint atStrip = chips->mapTo(strip->viewport(), on);
+    QWheelEvent wheel(QPointF(atStrip), QPointF(strip->viewport()->mapToGlobal(atStrip)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip->viewport(), &wheel);
+    EXPECT_GT(sideways->value(), 0);
+
+    sideways->setValue(0);
+    const vermix::ReportKind shown = host->viewModel<vermix::ReportingViewModel>()->selectedReport();
+    QTest::mousePress(chips, Qt::LeftButton, {}, on);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(chips, on - QPoint(30 * step, 0));
+    QTest::mouseRelease(chips, Qt::LeftButton, {}, on - QPoint(120, 0));
+    EXPECT_GE(sideways->value(), 100);
+    EXPECT_EQ(host->viewModel<vermix::ReportingViewModel>()->selectedReport(), shown);
 }
 
 TEST_F(ShellViewTest, EachScreenSendsEachOfItsReadsOncePerOpening)

@@ -14,6 +14,7 @@
 #include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"
 #include "Views/Treasury/FilterBar.hpp"
+#include "Models/NumberText.hpp"
 #include "Views/Treasury/ForecastCard.hpp"
 #include "Views/Treasury/ForecastChart.hpp"
 #include "Views/Treasury/HealthRatiosStrip.hpp"
@@ -33,7 +34,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QSplineSeries>
+#include <QValueAxis>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -326,6 +330,22 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     EXPECT_EQ(forecast.chart()->series()->count(), 14);
     EXPECT_EQ(forecast.overdueLabel()->text(), QStringLiteral("1860 € de factures fournisseurs en retard de paiement"));
     EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 10517 € vers le 2025-07-05"));
+    // The chart's value labels are whole numbers, none cut down for lack of room.
+    frame.bringIntoView(forecast.chart(), QPoint(0, 0));
+    testing::settleEvents();
+    const auto* valueAxis = qobject_cast<QValueAxis*>(forecast.chart()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(valueAxis, nullptr);
+    QStringList drawn;
+    for (QGraphicsItem* item : forecast.chart()->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    for (int tick = 0; tick < valueAxis->tickCount(); ++tick) {
+        const double value = valueAxis->min() + tick * (valueAxis->max() - valueAxis->min()) / (valueAxis->tickCount() - 1);
+        EXPECT_TRUE(drawn.contains(QString::fromStdString(numtext::noDecimals(value)))) << value << " not among: "
+                                                                                        << drawn.join(QStringLiteral(" | ")).toStdString();
+    }
+    for (const QString& text : drawn)
+        EXPECT_FALSE(text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026))) << text.toStdString();
 
     const RecurringCard& recurring = *view->recurringCard();
     EXPECT_EQ(recurring.rowLabels(), (QStringList {QStringLiteral("LOYER SCI REPUBLIQUE"), QStringLiteral("VIR SALAIRES"),
