@@ -17,6 +17,7 @@
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        vermix::testing::installDashboard(*server); // the first screen
         const QString path = dir.filePath(QStringLiteral("appsettings.json"));
         ASSERT_TRUE(server->writeAppSettings(path.toStdString()));
         AppState::Options options;
