@@ -10,11 +10,13 @@
 #include "Models/CoreModels.hpp"
 #include "Models/FixedAssetModels.hpp"
 #include "Models/ReportingModels.hpp"
+#include "Models/SessionModels.hpp"
 #include "Models/TaxReturnModels.hpp"
 #include "Models/TreasuryModels.hpp"
 #include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
 #include "support/FakeServer.hpp"
-#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerAuth.hpp"
 #include "support/FakeServerSampleCompany.hpp"
 
 #include <httplib.h>
@@ -270,16 +272,23 @@ TEST_F(FakeServerBooksTest, EachShareholderHasACurrentAccountOfTheirOwn)
     EXPECT_EQ(accounts.size(), withAccount);
 }
 
-// Karim Haddad (sign-in account 6) is a plain employee, linked to HR's employee 3.
+// Karim Haddad is a plain employee, linked to HR's employee 3; Julien Petit an administrator.
 TEST_F(FakeServerBooksTest, HrRefusesAPlainEmployeesWritesAsTheExpenseReportsDo)
 {
+    const auto signIn = [this](const char* email) {
+        const auto reply = client.Post("/api/v1/auth/login", wire::writeRecord(LoginBody {email, kDemoPassword}), "application/json");
+        EXPECT_TRUE(reply && reply->status == 200);
+        return httplib::Headers {{"Authorization", "Bearer " + wire::readRecord<LoginResponse>(reply->body).token.value_or("")}};
+    };
+    const httplib::Headers karim = signIn("karim.haddad@atelier-vert.fr");
+    const httplib::Headers julien = signIn("julien.petit@atelier-vert.fr");
     const std::string leave = R"({"leave_type":"paid","start_date":"2025-12-22","end_date":"2025-12-24","employee_id":)";
     const std::string time = R"({"work_date":"2025-11-27","clock_in":"08:30","clock_out":"17:00","break_minutes":60,)"
                              R"("location":"Bureau","status":"submitted","employee_id":)";
     const struct {
         const char* path;
         std::string body;
-        int karim; // the status Karim gets; the owner's write passes
+        int karim; // the status Karim gets
     } cases[] = {
         {"/api/v1/hr/payslips/511/validate", "{}", 403},
         {"/api/v1/hr/payslips/513/mark-paid", "{}", 403},
@@ -293,19 +302,17 @@ TEST_F(FakeServerBooksTest, HrRefusesAPlainEmployeesWritesAsTheExpenseReportsDo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.body);
-        server.books()->setDefaultAccount(6);
-        const auto reply = client.Post(c.path, c.body, "application/json");
+        const auto reply = client.Post(c.path, karim, c.body, "application/json");
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, c.karim);
         if (reply->status == 403)
-            EXPECT_EQ(wire::readRecord<ApiErrorBody>(reply->body).message, kManagersOnly);
-        // The expense reports refuse him the same way.
-        EXPECT_EQ(client.Get("/api/v1/expenses/reports?status=submitted")->status, 403);
+            EXPECT_EQ(wire::readRecord<ApiErrorBody>(reply->body).message, "Action réservée à la gérance et aux administrateurs.");
     }
-    // The owner's writes pass where his were refused.
-    server.books()->setDefaultAccount(CompanyBooks::kOwnerAccount);
-    EXPECT_EQ(send("POST", "/api/v1/hr/payslips/511/validate"), 200);
-    EXPECT_EQ(send("POST", "/api/v1/hr/leaves", leave + "5}"), 201);
+    // The expense reports refuse him the same way.
+    EXPECT_EQ(client.Get("/api/v1/expenses/reports?status=submitted", karim)->status, 403);
+    // An administrator's writes pass where his were refused.
+    EXPECT_EQ(client.Post("/api/v1/hr/payslips/511/validate", julien, "{}", "application/json")->status, 200);
+    EXPECT_EQ(client.Post("/api/v1/hr/leaves", julien, leave + "5}", "application/json")->status, 201);
 }
 
 } // namespace
