@@ -83,7 +83,7 @@ else
     documents=$(xdg-user-dir DOCUMENTS 2>/dev/null || true)
     if [ -z "$documents" ] || [ ! -d "$documents" ] || [ "$documents" = "$HOME" ]; then documents="$HOME/Documents"; fi
     if [ ! -d "$documents" ]; then documents="$HOME"; fi
-    echo "Exports et documents enregistrés : $documents"
+    echo "Dossier des documents (exports, téléchargements) : $documents"
     sh tests/support/run-with-keyring.sh sh -c 'printf "XDG_DOCUMENTS_DIR=\"%s\"\n" "$1" >"$XDG_CONFIG_HOME/user-dirs.dirs"; shift; exec "$@"' \
       sh "$documents" ./build/src/vermix --settings "$work/appsettings.json" "$@"
   else

@@ -42,47 +42,20 @@ std::shared_ptr<FakePurchases> CompanyBooks::purchases() { return held(m_purchas
 std::shared_ptr<FakeFixedAssets> CompanyBooks::assets() { return held(m_assets, &loadFixedAssets); }
 std::shared_ptr<FakeCompany> CompanyBooks::members() { return held(m_members, &loadCompany); }
 
-void CompanyBooks::attach(std::shared_ptr<FakeAccountingBook> ledger)
+template <class Fake>
+void CompanyBooks::put(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> fake)
 {
     std::lock_guard lock(m_mutex);
-    m_ledger = std::move(ledger);
+    slot = std::move(fake);
 }
 
-void CompanyBooks::attach(std::shared_ptr<FakeTreasuryBank> bank)
-{
-    std::lock_guard lock(m_mutex);
-    m_bank = std::move(bank);
-}
-
-void CompanyBooks::attach(std::shared_ptr<FakeBilling> billing)
-{
-    std::lock_guard lock(m_mutex);
-    m_billing = std::move(billing);
-}
-
-void CompanyBooks::attach(std::shared_ptr<FakePurchases> purchases)
-{
-    std::lock_guard lock(m_mutex);
-    m_purchases = std::move(purchases);
-}
-
-void CompanyBooks::attach(std::shared_ptr<FakeFixedAssets> assets)
-{
-    std::lock_guard lock(m_mutex);
-    m_assets = std::move(assets);
-}
-
-void CompanyBooks::attach(std::shared_ptr<FakeCompany> members)
-{
-    std::lock_guard lock(m_mutex);
-    m_members = std::move(members);
-}
-
-void CompanyBooks::attach(std::shared_ptr<FakeAuth> auth)
-{
-    std::lock_guard lock(m_mutex);
-    m_auth = std::move(auth);
-}
+void CompanyBooks::attach(std::shared_ptr<FakeAccountingBook> ledger) { put(m_ledger, std::move(ledger)); }
+void CompanyBooks::attach(std::shared_ptr<FakeTreasuryBank> bank) { put(m_bank, std::move(bank)); }
+void CompanyBooks::attach(std::shared_ptr<FakeBilling> billing) { put(m_billing, std::move(billing)); }
+void CompanyBooks::attach(std::shared_ptr<FakePurchases> purchases) { put(m_purchases, std::move(purchases)); }
+void CompanyBooks::attach(std::shared_ptr<FakeFixedAssets> assets) { put(m_assets, std::move(assets)); }
+void CompanyBooks::attach(std::shared_ptr<FakeCompany> members) { put(m_members, std::move(members)); }
+void CompanyBooks::attach(std::shared_ptr<FakeAuth> auth) { put(m_auth, std::move(auth)); }
 
 std::int64_t CompanyBooks::accountOf(const RecordedRequest& request) const
 {

@@ -79,6 +79,8 @@ public:
 
 private:
     template <class Fake>
+    void put(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> fake);
+    template <class Fake>
     std::shared_ptr<Fake> held(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> (*load)(const std::string&));
 
     const std::string m_fixturesDir;

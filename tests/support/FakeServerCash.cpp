@@ -20,15 +20,8 @@ namespace vermix::testing {
 
 namespace {
 
-std::int64_t cents(double euros)
-{
-    return std::llround(euros * 100.0);
-}
-
-double euros(std::int64_t value)
-{
-    return double(value) / 100.0;
-}
+using money::cents;
+using money::euros;
 
 // The "days" query: `fallback` when absent or unreadable, within a year.
 int daysOf(const RecordedRequest& request, int fallback)
@@ -51,10 +44,7 @@ TreasuryHealthRatiosDto healthRatios(CompanyBooks& books)
     dto.supplierBalance = parties.suppliers;
     dto.bfrEstimate = euros(cents(parties.customers) - cents(parties.suppliers));
     const auto movements = books.bank()->movements();
-    std::string newest;
-    for (const auto& [date, amount] : movements)
-        newest = std::max(newest, date);
-    const QDate last = QDate::fromString(QString::fromStdString(newest), Qt::ISODate);
+    const QDate last = QDate::fromString(QString::fromStdString(newestMovementDate(movements)), Qt::ISODate);
     if (!last.isValid())
         return dto;
     const auto outflows = [&](const QDate& from) {

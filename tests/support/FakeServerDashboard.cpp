@@ -29,20 +29,14 @@ BOOST_DESCRIBE_STRUCT(SummaryRecord, (), (kpis))
 const char* const kMonthLabels[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
                                     "juil.", "août", "sept.", "oct.", "nov.", "déc."};
 
-std::int64_t cents(double euros)
-{
-    return std::llround(euros * 100.0);
-}
+using money::cents;
 
 // "+6,2 % sur 30 jours": the cash's change since the balance 30 days before
 // the bank's newest operation; none without operations or a balance to compare with.
 std::optional<std::string> cashChange(CompanyBooks& books, double cash)
 {
     const auto movements = books.bank()->movements();
-    std::string newest;
-    for (const auto& [date, amount] : movements)
-        newest = std::max(newest, date);
-    const QDate last = QDate::fromString(QString::fromStdString(newest), Qt::ISODate);
+    const QDate last = QDate::fromString(QString::fromStdString(newestMovementDate(movements)), Qt::ISODate);
     if (!last.isValid())
         return std::nullopt;
     const std::string from = last.addDays(-30).toString(Qt::ISODate).toStdString();

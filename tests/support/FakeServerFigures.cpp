@@ -15,15 +15,8 @@ namespace vermix::testing {
 
 namespace {
 
-std::int64_t cents(double euros)
-{
-    return std::llround(euros * 100.0);
-}
-
-double euros(std::int64_t value)
-{
-    return double(value) / 100.0;
-}
+using money::cents;
+using money::euros;
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -111,6 +104,14 @@ ThirdPartyBalances thirdPartyBalances(const PostedLines& lines)
             suppliers -= debit;
     }
     return {euros(customers), euros(suppliers)};
+}
+
+std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements)
+{
+    std::string newest;
+    for (const auto& [date, amount] : movements)
+        newest = std::max(newest, date);
+    return newest;
 }
 
 double cashAtBank(CompanyBooks& books)

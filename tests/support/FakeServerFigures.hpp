@@ -13,14 +13,28 @@
 #include "Models/AccountingModels.hpp"
 #include "support/FakeServerAccounting.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vermix::testing {
 
 class CompanyBooks;
+
+// Money added up in whole cents, as the service does.
+namespace money {
+inline std::int64_t cents(double euros)
+{
+    return std::llround(euros * 100.0);
+}
+inline double euros(std::int64_t cents)
+{
+    return double(cents) / 100.0;
+}
+} // namespace money
 
 using PostedLines = std::vector<FakeAccountingBook::PostedLine>;
 
@@ -46,6 +60,9 @@ ThirdPartyBalances thirdPartyBalances(const PostedLines& lines);
 
 // The connected bank accounts' balances added up.
 double cashAtBank(CompanyBooks& books);
+
+// The newest date among the bank's movements ("yyyy-MM-dd"); empty without any.
+std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements);
 
 // Corporate tax on a year's result: 15 % up to 42 500 €, 25 % above, nothing on a loss.
 double corporateTax(double result);

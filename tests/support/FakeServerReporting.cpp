@@ -48,15 +48,8 @@ namespace {
 
 using State = FakeReporting::State;
 
-std::int64_t cents(double euros)
-{
-    return std::llround(euros * 100.0);
-}
-
-double euros(std::int64_t value)
-{
-    return double(value) / 100.0;
-}
+using money::cents;
+using money::euros;
 
 // A ratio rounded to two decimals; none when the divisor is nothing.
 std::optional<double> ratio(std::int64_t numerator, std::int64_t denominator, double scale = 1)
