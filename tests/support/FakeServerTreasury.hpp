@@ -12,7 +12,7 @@
 // synchronisation (which brings the aggregator's new operations and balances)
 // change the state; the CSV export is served as the service writes it. The
 // 90-day forecast and the health ratios are the company's figures
-// (FakeServerFigures). Every write is logged.
+// (FakeServerCash). Every write is logged.
 //
 // A switch serves the empty bank (no connection): setConnected(false), or
 // POST /fake/treasury/connection {"connected": false} from another process.
