@@ -305,8 +305,9 @@ TEST_F(FakeServerBooksTest, HrRefusesAPlainEmployeesWritesAsTheExpenseReportsDo)
         const auto reply = client.Post(c.path, karim, c.body, "application/json");
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, c.karim);
-        if (reply->status == 403)
+        if (reply->status == 403) {
             EXPECT_EQ(wire::readRecord<ApiErrorBody>(reply->body).message, "Action réservée à la gérance et aux administrateurs.");
+        }
     }
     // The expense reports refuse him the same way.
     EXPECT_EQ(client.Get("/api/v1/expenses/reports?status=submitted", karim)->status, 403);
