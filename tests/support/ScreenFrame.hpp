@@ -15,9 +15,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -38,6 +41,22 @@ inline void settleEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// The tooltip `widget` shows at `point` (its middle when none), as the user
+// reads it: Qt renders a tooltip that looks like markup as rich text.
+inline QString shownToolTip(QWidget* widget, QPoint point = {})
+{
+    const QPoint at = point.isNull() ? widget->rect().center() : point;
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &event);
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 // Stands for the user in the open panel while it lives (restores the dialog after).

@@ -302,6 +302,10 @@ private:
         if (!ledger)
             return -1;
         QPointer<LedgerListView> list(ledger->list());
+        // The screen shows a load on its next refresh, not with the view model's change.
+        waitUntil([&] { return !list || list->rowsModel()->classRow(classCode) >= 0; }, 5000);
+        if (!list)
+            return -1;
         const auto click = [&](int row) {
             const QRect header = list->partRect(row, LedgerListView::Part::toggle);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, header.center());

@@ -550,6 +550,12 @@ void ExpenseReportsViewModel::resetLineForm()
     notify();
 }
 
+void ExpenseReportsViewModel::focusLineField(LineField field)
+{
+    m_lineFocus = {field, m_lineFocus.serial + 1};
+    notify();
+}
+
 bool ExpenseReportsViewModel::isAddingLine() const
 {
     return m_selectedReport && isWriting(writeKey("addLine", m_selectedReport->id));
@@ -601,6 +607,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
         const std::optional<double> distance = positiveNumber(m_lineDistanceKmText);
         if (!m_lineVehicleId || !distance) {
             showToast(QStringLiteral("Sélectionnez un véhicule et une distance en km."), ToastType::error);
+            focusLineField(m_lineVehicleId ? LineField::distance : LineField::vehicle);
             co_return;
         }
         body.vehicleId = m_lineVehicleId;
@@ -609,6 +616,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
         const std::optional<double> amount = positiveNumber(m_lineAmountText);
         if (!amount) {
             showToast(QStringLiteral("Le montant de la dépense est requis."), ToastType::error);
+            focusLineField(LineField::amount);
             co_return;
         }
         body.amount = amount;
@@ -617,6 +625,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
             // Sending the line without the VAT typed would lose it unnoticed.
             showToast(invalidFieldMessage(QStringLiteral("Dont TVA récupérable"), m_lineVatAmountText.trimmed()),
                       ToastType::error);
+            focusLineField(LineField::vatAmount);
             co_return;
         }
         body.vatAmount = vat.value;
@@ -626,7 +635,10 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
     steps.failurePrefix = QStringLiteral("Ajout impossible : ");
     steps.successMessage = [](const ExpenseLineDto&) { return QStringLiteral("Dépense ajoutée."); };
     steps.toastBeforeReload = true;
-    steps.onSuccess = [this](const ExpenseLineDto&) { resetLineForm(); };
+    steps.onSuccess = [this](const ExpenseLineDto&) {
+        resetLineForm();
+        focusLineField(LineField::category);
+    };
     steps.reload = [this, self, reportId]() -> QCoro::Task<> {
         if (self)
             co_await openReportDetail(reportId);

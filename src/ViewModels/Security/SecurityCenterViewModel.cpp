@@ -189,7 +189,7 @@ QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
     m_isUploading = true;
     notify();
 
-    const UploadFile file = readUploadFile(path, kMaxVaultFileBytes);
+    const UploadFile file = readUploadFile(path, kMaxUploadFileBytes);
     if (file.problem == UploadFile::Problem::tooLarge) {
         showToast(QStringLiteral("Fichier trop volumineux pour le coffre (50 Mo au plus)."), ToastType::error);
     } else if (file.problem == UploadFile::Problem::unreadable) {

@@ -38,10 +38,6 @@ class SecurityCenterViewModel : public ModuleViewModel {
     Q_OBJECT
 
 public:
-    // A vault upload is read whole and sent sealed in one body: bounded so
-    // that a huge file is refused with a message instead of exhausting memory.
-    static constexpr qint64 kMaxVaultFileBytes = qint64(50) * 1000 * 1000;
-
     SecurityCenterViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);
 
     // The panels: installed by the screen; tests install their own.

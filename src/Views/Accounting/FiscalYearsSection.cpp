@@ -1,6 +1,7 @@
 #include "Views/Accounting/FiscalYearsSection.hpp"
 
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/Support/ClearLayout.hpp"
 
 #include <QHBoxLayout>
@@ -110,7 +111,14 @@ void FiscalYearsSection::refresh()
 {
     if (!m_vm)
         return;
-    m_form->setVisible(m_vm->isAddFiscalYearOpen());
+    // The form opens on its first field and, closing, gives the keyboard back
+    // to the button that opened it.
+    if (m_vm->isAddFiscalYearOpen() && m_form->isHidden()) {
+        m_form->show();
+        focus::toFirstField(*m_form);
+    } else if (!m_vm->isAddFiscalYearOpen() && !m_form->isHidden()) {
+        focus::hideGivingFocusTo(*m_form, m_newYear);
+    }
     if (m_name->text() != m_vm->newFiscalYearName())
         m_name->setText(m_vm->newFiscalYearName());
     const QSignalBlocker blockStart(m_start);

@@ -115,8 +115,10 @@ LedgerRowDelegate::LedgerRowDelegate(AccountingViewModel& vm, LedgerListView& vi
 {
 }
 
-QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!index.isValid() || index.row() >= m_view.rowsModel()->rowCount())
+        return QStyledItemDelegate::sizeHint(option, index);
     return QSize(1, m_view.rowsModel()->rowAt(index.row()).height);
 }
 
@@ -377,7 +379,7 @@ void LedgerRowDelegate::paintFamilyHeader(QPainter& painter, const QRect& item, 
     const int height = QFontMetrics(labelFont).height();
     const QRect line(frame.left() + kFamilyInset + 6, item.top() + row.contentTop + kFamilyInset,
                      frame.width() - 2 * (kFamilyInset + 6), height);
-    const QString label = qstr(family.label.value_or(""));
+    const QString label = fitText(QFontMetrics(labelFont), qstr(family.label.value_or("")), line.width() / 2);
     const QString count = QStringLiteral("(") + qstr(numtext::integer(std::int64_t(family.accounts.size()))) + QStringLiteral(")");
     const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(label);
     painter.setFont(labelFont);

@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +54,7 @@ LineEditorRows::LineEditorRows(BillingViewModel& vm, QWidget* parent)
     auto* room = new QToolButton;
     room->setAutoRaise(true);
     room->setIcon(icon(QStringLiteral("minus.circle"), theme::black(0.5), 14));
-    QSizePolicy keep = room->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    room->setSizePolicy(keep);
+    keepRoomWhenHidden(*room);
     header->addWidget(room);
     room->hide();
     column->addWidget(m_header);

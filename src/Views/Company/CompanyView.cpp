@@ -7,13 +7,17 @@
 #include "Views/Company/ShareholdersSection.hpp"
 #include "Views/Company/SiretVerificationCard.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/ScreenHost.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vermix {
 
@@ -105,13 +109,23 @@ void CompanyView::refresh()
     m_subtitle->setText(name.isEmpty() ? QStringLiteral("—") : name);
     const bool canEdit = m_vm.canEdit();
     const bool editing = m_vm.isEditing();
+    const bool wasEditing = !m_editing->isHidden();
+    // Editing ends with the keyboard back on "Modifier", not handed on by Qt.
+    QWidget* focused = QApplication::focusWidget();
+    const bool inForm = focused && (m_editing->isAncestorOf(focused) || std::any_of(std::begin(m_groups), std::end(m_groups),
+                                                                                    [focused](QWidget* g) { return g->isAncestorOf(focused); }));
     m_edit->setVisible(canEdit && !editing);
+    if (wasEditing && !editing && inForm && m_edit->isVisible())
+        m_edit->setFocus(Qt::OtherFocusReason);
     m_editing->setVisible(canEdit && editing);
     m_progress->setVisible(m_vm.isBusy());
     m_banner->setVisible(m_vm.errorMessage().has_value());
     m_bannerText->setText(m_vm.errorMessage().value_or(QString()));
     for (CompanyFieldsSection* group : m_groups)
         group->refresh();
+    // Editing starts in the form's first field.
+    if (editing && !wasEditing && canEdit)
+        focus::toFirstField(*m_groups[0]);
     m_siretCard->setVisible(editing);
     if (editing)
         m_siretCard->refresh();

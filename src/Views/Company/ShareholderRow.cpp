@@ -6,6 +6,7 @@
 #include "Views/Company/InitialDisc.hpp"
 #include "Views/Company/MemberLinkPicker.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,8 +159,18 @@ void ShareholderRow::refresh()
 {
     const QString name = qstr(m_shareholder.name);
     const bool editing = m_vm.editingShareholderId() == m_shareholder.id;
-    m_card->setVisible(!editing);
-    m_form->setVisible(editing);
+    const bool wasEditing = !m_form->isHidden();
+    // The keyboard moves with the form: into its first field as it opens, back
+    // to the pencil as it closes; shown first, so that Qt never hands it on.
+    if (editing) {
+        m_form->setVisible(true);
+        if (!wasEditing)
+            m_nameField->setFocus(Qt::OtherFocusReason);
+        m_card->setVisible(false);
+    } else {
+        m_card->setVisible(true);
+        focus::hideGivingFocusTo(*m_form, m_edit);
+    }
 
     m_disc->setText(initialText(m_shareholder.name));
     m_name->setText(name);
@@ -171,10 +182,10 @@ void ShareholderRow::refresh()
     m_trash->setVisible(canEdit && !m_confirmingRemoval);
     m_confirm->setVisible(canEdit && m_confirmingRemoval);
     m_cancelRemoval->setVisible(canEdit && m_confirmingRemoval);
-    m_edit->setToolTip(QStringLiteral("Modifier ") + name);
+    m_edit->setToolTip(plainToolTip(QStringLiteral("Modifier ") + name));
     m_edit->setAccessibleName(QStringLiteral("Modifier ") + name);
-    m_trash->setToolTip(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés"));
-    m_trash->setAccessibleName(m_trash->toolTip());
+    m_trash->setToolTip(plainToolTip(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés")));
+    m_trash->setAccessibleName(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés"));
     m_confirm->setAccessibleName(QStringLiteral("Confirmer le retrait de ") + name);
     m_cancelRemoval->setAccessibleName(QStringLiteral("Annuler le retrait de ") + name);
 

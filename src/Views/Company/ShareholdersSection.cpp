@@ -4,10 +4,13 @@
 #include "Views/Company/AddShareholderPanel.hpp"
 #include "Views/Company/ShareholderRow.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <set>
@@ -63,15 +66,17 @@ ShareholderRow* ShareholdersSection::row(std::int64_t shareholderId) const
 void ShareholdersSection::refresh()
 {
     m_addButton->setVisible(m_vm.canEdit());
-    m_panel->setVisible(m_vm.isAddShareholderOpen());
-    if (m_vm.isAddShareholderOpen())
+    const bool panelOpen = m_vm.isAddShareholderOpen();
+    if (panelOpen)
         m_panel->refresh();
-
-    const bool loading = m_vm.isLoadingShareholders();
-    const bool empty = m_vm.shareholders().empty();
-    m_progress->setVisible(loading);
-    m_empty->setVisible(!loading && empty);
-    m_list->setVisible(!loading && !empty);
+    // The panel opens on its first field and, closing, gives the keyboard back
+    // to the button that opened it.
+    if (panelOpen && m_panel->isHidden()) {
+        m_panel->show();
+        focus::toFirstField(*m_panel);
+    } else if (!panelOpen && !m_panel->isHidden()) {
+        focus::hideGivingFocusTo(*m_panel, m_addButton);
+    }
 
     // One row per shareholder id, in the list's order; a row that stays keeps its state.
     std::set<std::int64_t> present;
@@ -86,18 +91,70 @@ void ShareholdersSection::refresh()
         it = m_rows.erase(it);
     }
     int position = 0;
+    ShareholderRow* changed = nullptr;
     for (const auto& s : m_vm.shareholders()) {
         ShareholderRow*& row = m_rows[s.id];
-        if (!row)
+        const bool isNew = !row;
+        if (isNew) {
             row = new ShareholderRow(m_vm, s, m_list);
-        else
+        } else {
+            const ShareholderDto& was = row->shareholder();
+            if (was.name != s.name || was.sharesCount != s.sharesCount || was.linkedUserId != s.linkedUserId)
+                changed = row;
             row->setShareholder(s);
+        }
+        if (isNew && m_rowsShown)
+            changed = row;
         if (m_listLayout->indexOf(row) != position) {
             m_listLayout->removeWidget(row);
             m_listLayout->insertWidget(position, row);
         }
         ++position;
     }
+    const bool loading = m_vm.isLoadingShareholders();
+    const bool empty = m_vm.shareholders().empty();
+    // A reload shows its progress in the place of the rows and as tall as
+    // they were: the page does not shrink, so its scroll position holds. The
+    // progress holds the keyboard meanwhile, and gives it back to the row that had it.
+    if (loading) {
+        if (m_progress->isHidden()) {
+            const QWidget* shown = !m_list->isHidden() ? m_list : !m_empty->isHidden() ? m_empty : nullptr;
+            m_progress->setMinimumHeight(shown ? shown->height() : 0);
+            m_progress->show();
+        }
+        if (QWidget* focused = window()->focusWidget(); m_list->isAncestorOf(focused))
+            m_focusInRows = focused;
+        focus::hideGivingFocusTo(*m_list, m_progress);
+        m_empty->hide();
+    } else {
+        m_empty->setVisible(empty);
+        m_list->setVisible(!empty);
+        if (window()->focusWidget() == m_progress) {
+            QWidget* back = m_focusInRows && m_focusInRows->isVisible() ? m_focusInRows.data() : m_addButton;
+            if (back->isVisible())
+                back->setFocus(Qt::OtherFocusReason);
+        }
+        m_focusInRows = nullptr;
+        m_progress->setMinimumHeight(0);
+        m_progress->hide();
+    }
+    if (!loading && !m_vm.shareholders().empty())
+        m_rowsShown = true;
+    if (changed && !loading)
+        bringIntoView(changed);
+}
+
+void ShareholdersSection::bringIntoView(QWidget* row)
+{
+    // Once the screen is laid out again with the row in its place.
+    QTimer::singleShot(0, row, [row] {
+        for (QWidget* w = row->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                area->ensureWidgetVisible(row, 0, 16);
+                return;
+            }
+    });
 }
 
 } // namespace vermix

@@ -4,8 +4,11 @@
 // associé" (owners and administrators), the new-shareholder form when open,
 // then a progress indicator while the list is read, the empty-state card, or
 // one row per shareholder. Rows are kept per shareholder id, so a row's own
-// removal confirmation survives the redraws of the same shareholder.
+// removal confirmation survives the redraws of the same shareholder. A reload
+// keeps the page's height and scroll position; the row an add or an edit
+// changed is brought into view.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -36,6 +39,8 @@ public:
     int rowCount() const { return int(m_rows.size()); }
 
 private:
+    void bringIntoView(QWidget* row);
+
     CompanyViewModel& m_vm;
     GlassPrimaryButton* m_addButton = nullptr;
     AddShareholderPanel* m_panel = nullptr;
@@ -44,6 +49,8 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     std::map<std::int64_t, ShareholderRow*> m_rows;
+    bool m_rowsShown = false; // the first rows are no change to show
+    QPointer<QWidget> m_focusInRows; // what had the keyboard when a reload hid the rows
 };
 
 } // namespace vermix

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace vermix {
 
@@ -96,7 +97,7 @@ bool GlassRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     if (event->type() == QEvent::ToolTip) {
         for (const RowButton& button : buttons(panelRect(option.rect), index)) {
             if (button.rect.contains(event->pos()) && !button.toolTip.isEmpty()) {
-                QToolTip::showText(event->globalPos(), button.toolTip, view, button.rect);
+                QToolTip::showText(event->globalPos(), plainToolTip(button.toolTip), view, button.rect);
                 return true;
             }
         }
@@ -134,7 +135,32 @@ void GlassRowList::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
     connect(model, &QAbstractItemModel::modelReset, this, refit);
     connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+    // A reload rebuilds the rows: the keyboard stays on the record it was on.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_currentBeforeReset = {current.data(RowRecordIdRole), current.row(),
+                                current.isValid() && selectionModel()->isSelected(current)};
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
     updateGeometry();
+}
+
+void GlassRowList::restoreCurrent()
+{
+    const CurrentRow before = std::exchange(m_currentBeforeReset, CurrentRow {});
+    const int rows = model()->rowCount();
+    if (before.row < 0 || rows == 0)
+        return;
+    // The record's row again; when it went away, the row that took its place.
+    int row = std::min(before.row, rows - 1);
+    if (before.recordId.isValid())
+        for (int r = 0; r < rows; ++r)
+            if (model()->index(r, 0).data(RowRecordIdRole) == before.recordId) {
+                row = r;
+                break;
+            }
+    selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                      before.selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
 }
 
 void GlassRowList::setScrollsItself(bool scrolls)
@@ -150,10 +176,20 @@ QSize GlassRowList::sizeHint() const
 {
     if (m_scrollsItself)
         return QListView::sizeHint();
-    const int rows = model() ? model()->rowCount() : 0;
-    QStyleOptionViewItem option;
-    const int height = m_delegate->sizeHint(option, QModelIndex()).height();
-    return QSize(200, rows * height);
+    // Delegates measure real rows only: a row's height may depend on its record.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const QStyleOptionViewItem option;
+    const auto rowHeight = [&](int row) {
+        return m_delegate->sizeHint(option, model()->index(row, 0, rootIndex())).height();
+    };
+    if (rows == 0)
+        return QSize(200, 0);
+    if (uniformItemSizes())
+        return QSize(200, rows * rowHeight(0));
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += rowHeight(row);
+    return QSize(200, height);
 }
 
 QSize GlassRowList::minimumSizeHint() const
@@ -220,7 +256,9 @@ QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QVariant recordId = index.data(RowRecordIdRole);
     for (const RowAction& action : actions) {
-        QString text = action.text;
+        // A record's name in it is shown as written, on a menu no wider than a
+        // reasonable line.
+        QString text = fitText(menu->fontMetrics(), action.text, 480);
         QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic from a name
         item->setObjectName(action.id);
         const QString id = action.id;
@@ -290,8 +328,8 @@ void drawRowText(QPainter& painter, const QRect& box, const QString& text, const
 {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    // A record's text as written: nothing in it hides or reorders what the row says.
+    painter.drawText(box, int(align) | Qt::TextSingleLine, fitText(QFontMetrics(font), text, box.width()));
 }
 
 } // namespace vermix

@@ -9,7 +9,9 @@
 // context-menu key and Maj+F10 open a menu of all of them, Suppr runs its
 // delete flow. A menu's choice finds its record again by the model's
 // RowRecordIdRole, never by row number: a reload may have moved it, and an
-// action the record no longer offers (posted meanwhile…) is dropped.
+// action the record no longer offers (posted meanwhile…) is dropped. A reload
+// of the rows keeps the keyboard on the record it was on, or, when that record
+// went away, on the row that took its place.
 
 #include <QListView>
 #include <QVariant>
@@ -22,7 +24,8 @@ class QMenu;
 
 namespace vermix {
 
-// One painted button of a row, in the row's coordinates.
+// One painted button of a row, in the row's coordinates. Its tooltip is plain
+// text (a record's name in it shows as written).
 struct RowButton {
     QString id;
     QRect rect;
@@ -38,10 +41,11 @@ struct RowAction {
 };
 
 // The width of a text in a font, and a text painted on one line in a row's box,
-// cut with an ellipsis when it does not fit.
+// cut with an ellipsis when it does not fit, without the characters that would
+// hide or reorder it (a record's name shows as written).
 int textWidth(const QFont& font, const QString& text);
 void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-                 Qt::Alignment align);
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The role under which a list's model answers a row's stable record id
 // (a number or a text; rows without a record, such as headers, answer nothing).
@@ -130,11 +134,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where the keyboard was when the model started a reset.
+    struct CurrentRow {
+        QVariant recordId;
+        int row = -1;
+        bool selected = false;
+    };
+
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
     void emitAction(const QModelIndex& index, const QString& id);
+    void restoreCurrent();
 
     GlassRowDelegate* m_delegate;
     bool m_scrollsItself = false;
+    CurrentRow m_currentBeforeReset;
 };
 
 } // namespace vermix

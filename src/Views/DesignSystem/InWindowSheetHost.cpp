@@ -1,8 +1,11 @@
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,36 +56,45 @@ void InWindowSheetHost::present(QWidget* sheet)
     if (m_sheet && m_sheet != sheet) {
         m_frame->takeWidget();
         m_sheet->deleteLater();
+    } else if (!m_sheet) {
+        // The control that opened the first sheet gets the keyboard back when the last one goes.
+        QWidget* focused = QApplication::focusWidget();
+        m_opener = focused && !isAncestorOf(focused) ? focused : nullptr;
     }
     m_sheet = sheet;
+    focus::markScope(*sheet);
     m_frame->setWidget(sheet);
     sheet->installEventFilter(this);
     setGeometry(parentWidget()->rect());
-    place();
+    place(Placement::centre);
     sheet->show();
     m_frame->show();
     show();
     raise();
-    if (m_dim < kDim)
+    // Also when a fade-out is under way that has not yet drawn its first frame.
+    if (m_dim < kDim || m_fade->endValue().toReal() < kDim)
         animateTo(kDim);
-    // The first control of the sheet takes the keyboard.
-    QWidget* first = sheet->nextInFocusChain();
-    while (first && first != sheet && !(first->focusPolicy() & Qt::TabFocus && first->isVisibleTo(sheet)))
-        first = first->nextInFocusChain();
-    if (first && sheet->isAncestorOf(first))
+    if (QWidget* first = focus::firstControl(*sheet))
         first->setFocus(Qt::TabFocusReason);
 }
 
 void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
+        QWidget* heir = m_opener && m_opener->isVisible() && m_opener->isEnabled() ? m_opener.data() : parentWidget();
+        focus::hideGivingFocusTo(*m_sheet, heir);
         m_frame->takeWidget();
-        m_sheet->hide();
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
+    m_opener = nullptr;
     m_frame->hide();
     animateTo(0);
+}
+
+bool InWindowSheetHost::isFading() const
+{
+    return m_fade->state() == QAbstractAnimation::Running;
 }
 
 void InWindowSheetHost::animateTo(qreal dim)
@@ -99,16 +111,27 @@ bool InWindowSheetHost::eventFilter(QObject* watched, QEvent* event)
         setGeometry(parentWidget()->rect());
     // A sheet whose rows come and go is placed again for its new height.
     if (watched == m_sheet && event->type() == QEvent::LayoutRequest)
-        QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { place(Placement::keepTop); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
 void InWindowSheetHost::resizeEvent(QResizeEvent*)
 {
-    place();
+    place(Placement::centre);
 }
 
-void InWindowSheetHost::place()
+void InWindowSheetHost::keyPressEvent(QKeyEvent* event)
+{
+    // Échap closes the sheet as it closes a window's sheet; the sheet's own controls had it first.
+    if (m_sheet && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InWindowSheetHost::place(Placement placement)
 {
     if (!m_sheet)
         return;
@@ -123,7 +146,12 @@ void InWindowSheetHost::place()
     const bool scrolls = h < hint.height();
     m_frame->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int bar = scrolls ? m_frame->verticalScrollBar()->sizeHint().width() : 0;
-    m_frame->setGeometry((width() - w - bar) / 2, (height() - h) / 2, w + bar, h);
+    int y = (height() - h) / 2;
+    // A sheet that grows or shrinks keeps its top, so that what the pointer is
+    // over stays there; it moves up only as far as the window's bottom needs.
+    if (placement == Placement::keepTop && m_frame->isVisible())
+        y = std::max(kMargin, std::min(m_frame->y(), height() - kMargin - h));
+    m_frame->setGeometry((width() - w - bar) / 2, y, w + bar, h);
     update();
 }
 

@@ -2,9 +2,11 @@
 
 #include "Views/DesignSystem/Theme.hpp"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,19 +15,29 @@ namespace vermix::sheetframe {
 
 namespace {
 
-class SheetPlacer : public QObject {
+class SheetWatcher : public QObject {
 public:
     // Holds its sheet rather than casting the watched object: events still
     // reach the filter while the dialog is being destroyed, when it is no
     // longer a QDialog.
-    explicit SheetPlacer(QDialog& sheet) : QObject(&sheet), m_sheet(sheet) {}
+    explicit SheetWatcher(QDialog& sheet) : QObject(&sheet), m_sheet(sheet) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_sheet || (event->type() != QEvent::Show && event->type() != QEvent::Resize))
+        if (watched != &m_sheet)
             return false;
-        if (event->type() == QEvent::Show || m_sheet.isVisible())
+        if (event->type() == QEvent::Show) {
+            // Placed once, as it opens: afterwards it stays where the user put
+            // it, also when it grows or shrinks, so nothing moves under the pointer.
             place(m_sheet);
+            QWidget* focused = QApplication::focusWidget();
+            m_opener = focused && focused->window() != &m_sheet ? focused : nullptr;
+        } else if (event->type() == QEvent::Hide && m_opener && m_opener->isVisible() && m_opener->isEnabled()) {
+            // The row or control that opened the sheet has the keyboard again.
+            m_opener->activateWindow();
+            m_opener->setFocus(Qt::OtherFocusReason);
+            m_opener = nullptr;
+        }
         return false;
     }
 
@@ -42,6 +54,7 @@ public:
 
 private:
     QWidget& m_sheet;
+    QPointer<QWidget> m_opener;
 };
 
 } // namespace
@@ -55,12 +68,12 @@ QPoint placeFor(const QSize& size, const QRect& window)
 
 void keepPlaced(QDialog& sheet)
 {
-    const QString name = QStringLiteral("sheetPlacer");
+    const QString name = QStringLiteral("sheetWatcher");
     if (sheet.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    auto* placer = new SheetPlacer(sheet);
-    placer->setObjectName(name);
-    sheet.installEventFilter(placer);
+    auto* watcher = new SheetWatcher(sheet);
+    watcher->setObjectName(name);
+    sheet.installEventFilter(watcher);
 }
 
 void dress(QDialog& sheet, const QString& title)

@@ -20,6 +20,13 @@ QWidget* makeActivityRow(const QMargins& margins, ActivityIndicator** indicator)
     return row;
 }
 
+void keepRoomWhenHidden(QWidget& widget)
+{
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
+
 ErrorBanner makeErrorBanner(Qt::Alignment symbolAlignment)
 {
     const QColor red = theme::named(theme::NamedColor::Red);

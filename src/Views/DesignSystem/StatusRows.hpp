@@ -16,6 +16,10 @@ class ActivityIndicator;
 // A row holding a regular activity indicator centred between `margins`.
 QWidget* makeActivityRow(const QMargins& margins, ActivityIndicator** indicator = nullptr);
 
+// Keeps the room of `widget` while it is hidden (a spinner beside buttons):
+// the buttons around it stay put when it shows, under a second click too.
+void keepRoomWhenHidden(QWidget& widget);
+
 struct ErrorBanner {
     QWidget* row = nullptr;
     QLabel* text = nullptr; // the message, set by the screen

@@ -118,6 +118,7 @@ AddLineForm::AddLineForm(ExpenseReportsViewModel& vm, QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, [this] { m_vm.addLine(); });
     addRow->addWidget(m_add);
     layout->addLayout(addRow);
+    m_focusSerial = m_vm.lineFocus().serial; // only what the next adds ask for
     refresh();
 }
 
@@ -165,6 +166,22 @@ void AddLineForm::refresh()
     m_add->setEnabled(!adding);
     m_add->setProgressVisible(adding);
     m_add->setText(adding ? QString() : QStringLiteral("Ajouter"));
+
+    // After an add, the keyboard goes to the first field or to the field at fault.
+    if (m_vm.lineFocus().serial != m_focusSerial) {
+        m_focusSerial = m_vm.lineFocus().serial;
+        using Field = ExpenseReportsViewModel::LineField;
+        QWidget* field = nullptr;
+        switch (m_vm.lineFocus().field) {
+        case Field::category: field = m_category; break;
+        case Field::vehicle: field = m_vehicle; break;
+        case Field::distance: field = m_distance; break;
+        case Field::amount: field = m_amount; break;
+        case Field::vatAmount: field = m_vat; break;
+        }
+        if (field->isVisibleTo(this))
+            field->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AddLineForm::paintEvent(QPaintEvent*)

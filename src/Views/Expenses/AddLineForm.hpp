@@ -4,9 +4,12 @@
 // date and description; for a mileage line the vehicle and distance with the
 // server's estimate, for any other category the amount including VAT and the
 // recoverable VAT. Every field edits the view model's line form; a change of
-// distance, date or vehicle asks for a new estimate; "Ajouter" adds the line.
+// distance, date or vehicle asks for a new estimate; "Ajouter" adds the line,
+// after which the keyboard is in the first field, or in the field at fault.
 
 #include <QWidget>
+
+#include <cstdint>
 
 class QComboBox;
 class QDateEdit;
@@ -59,6 +62,7 @@ private:
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_vat = nullptr;
     GlassPrimaryButton* m_add = nullptr;
+    std::uint64_t m_focusSerial = 0;
 };
 
 } // namespace vermix

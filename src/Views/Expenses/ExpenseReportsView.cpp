@@ -108,7 +108,7 @@ void ExpenseReportsView::syncTabs()
                 m_vm.setSelectedTab(m_shownTabs[std::size_t(index)]);
         });
         if (m_tabBar) {
-            m_layout->replaceWidget(m_tabBar, bar);
+            delete m_layout->replaceWidget(m_tabBar, bar); // the old bar's item is ours to free
             delete m_tabBar;
         } else {
             m_layout->insertWidget(m_layout->indexOf(m_busy) + 1, bar, 0, Qt::AlignLeft);

@@ -196,6 +196,9 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
         for (const QPointF& p : line->points())
             baseline->append(p.x(), 0);
         auto* area = new QAreaSeries(line, baseline);
+        // The area only points at its bounds: it must own them too.
+        line->setParent(area);
+        baseline->setParent(area);
         QLinearGradient fill(0, 0, 0, 1);
         fill.setCoordinateMode(QGradient::ObjectBoundingMode);
         fill.setColorAt(0, theme::accent(0.25));

@@ -104,6 +104,7 @@ void FixedAssetsView::placeSheetHost()
     delete m_sheets;
     m_shownSheetId.clear();
     m_sheets = new InWindowSheetHost(cover);
+    connect(m_sheets, &InWindowSheetHost::closeRequested, this, &FixedAssetsView::cancelSheet);
     syncSheet();
 }
 
@@ -139,6 +140,18 @@ void FixedAssetsView::refresh()
     if (!m_sheets)
         placeSheetHost();
     syncSheet();
+}
+
+void FixedAssetsView::cancelSheet()
+{
+    const auto& active = m_vm.activeSheet();
+    if (!active)
+        return;
+    switch (active->kind) {
+    case FixedAssetSheet::Kind::dispose: m_vm.cancelDispose(); break;
+    case FixedAssetSheet::Kind::detail: m_vm.closeDetail(); break;
+    default: m_vm.closeSheet(); break;
+    }
 }
 
 void FixedAssetsView::syncSheet()

@@ -58,6 +58,8 @@ protected:
 
 private:
     void syncSheet();
+    // Échap on a sheet: what its own close or cancel button does.
+    void cancelSheet();
     void placeSheetHost();
 
     FixedAssetsViewModel& m_vm;

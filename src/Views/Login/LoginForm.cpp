@@ -171,8 +171,10 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event)
         const std::vector<QWidget*> stops = tabStops();
         const auto at = std::find(stops.begin(), stops.end(), watched);
         if ((forward || backward) && at != stops.end()) {
-            // The next stop that can take the focus; past the ends, Qt's own chain.
-            for (auto i = at - stops.begin() + (forward ? 1 : -1); i >= 0 && i < std::ptrdiff_t(stops.size()); i += forward ? 1 : -1) {
+            // The next stop that can take the focus; past the last, the first again, and back.
+            const auto count = std::ptrdiff_t(stops.size());
+            for (std::ptrdiff_t step = 1; step < count; ++step) {
+                const std::ptrdiff_t i = ((at - stops.begin()) + (forward ? step : -step) + count) % count;
                 QWidget* next = stops[std::size_t(i)];
                 if (next->isVisible() && next->isEnabled()) {
                     next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -190,6 +192,16 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LoginForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placedFocus)
+        return;
+    // Typing goes somewhere from the start: the e-mail, or the password of an address already there.
+    m_placedFocus = true;
+    setFocusedField(m_vm.email().isEmpty() ? Field::email : Field::password);
 }
 
 void LoginForm::startLogin()
@@ -224,8 +236,12 @@ void LoginForm::sync()
         m_passwordStep->show();
     }
 
-    if (m_email->text() != m_vm.email())
+    if (m_email->text() != m_vm.email()) {
         m_email->setText(m_vm.email());
+        // Not typed here: a saved account was chosen, whose password is what comes next.
+        if (!m_vm.email().isEmpty() && isVisible())
+            setFocusedField(Field::password);
+    }
     if (m_password->text() != m_vm.password())
         m_password->setText(m_vm.password());
     const bool visible = m_vm.isPasswordVisible();

@@ -2,7 +2,9 @@
 
 // The content of the sign-in form panel: the e-mail and password step (with the
 // saved accounts row) or, while the model waits for a code, the second-factor
-// step; and the red error line under the fields.
+// step; and the red error line under the fields. The e-mail field has the
+// keyboard when the form first shows (the password once an address is there,
+// or once a saved account is chosen).
 
 #include "Views/Login/LoginErrorLine.hpp"
 #include "Views/Login/SavedAccountsRow.hpp"
@@ -62,9 +64,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // The keyboard's order: e-mail, password, "Rester connecté", the button.
+    // The keyboard's order: e-mail, password, "Rester connecté", the button,
+    // and round again.
     std::vector<QWidget*> tabStops() const;
 
 private:
@@ -88,6 +92,7 @@ private:
     QCheckBox* m_rememberMe = nullptr;
     LoginErrorLine* m_error = nullptr;
     GlassPrimaryButton* m_login = nullptr;
+    bool m_placedFocus = false;
 };
 
 } // namespace vermix

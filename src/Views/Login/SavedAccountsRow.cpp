@@ -1,6 +1,7 @@
 #include "Views/Login/SavedAccountsRow.hpp"
 
 #include "ViewModels/LoginViewModel.hpp"
+#include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Login/LoginSupport.hpp"
 
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,7 +92,7 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
 
     const QFont caption = theme::font(TextStyle::Caption);
     constexpr int kLongestAddress = 260; // points; a longer address is cut at the end
-    const QString shown = QFontMetrics(caption).elidedText(m_email, Qt::ElideRight, kLongestAddress);
+    const QString shown = fitText(QFontMetrics(caption), m_email, kLongestAddress);
     QLabel* address = theme::makeLabel(shown, caption, theme::black(0.75), this);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(address, 0, Qt::AlignVCenter);
@@ -111,11 +111,7 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
 
 QString SavedAccountChip::initialOf(const QString& email)
 {
-    if (email.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, email);
-    const qsizetype end = finder.toNextBoundary();
-    return email.left(end > 0 ? end : 1).toUpper();
+    return firstGrapheme(visibleText(email)).toUpper();
 }
 
 void SavedAccountChip::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
@@ -89,6 +90,7 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
     connect(m_ignore, &QPushButton::clicked, this, [this] { m_vm.dismissAnalyzeResult(); });
     buttons->addWidget(m_ignore);
     m_progress = new ActivityIndicator(ActivityIndicator::Size::Small);
+    keepRoomWhenHidden(*m_progress);
     m_progress->setVisible(false);
     buttons->addWidget(m_progress);
     m_post = new GlassPrimaryButton(QStringLiteral("Comptabiliser cette facture"));

@@ -1,6 +1,7 @@
 #include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
 
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
@@ -46,6 +47,7 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_progress = new ActivityIndicator(ActivityIndicator::Size::Small);
+    keepRoomWhenHidden(*m_progress);
     m_progress->setVisible(false);
     buttons->addWidget(m_progress);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));

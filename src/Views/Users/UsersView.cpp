@@ -3,6 +3,7 @@
 #include "Models/NumberText.hpp"
 #include "ViewModels/Users/UsersViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/ScreenTitles.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Users/AddMemberPanel.hpp"
@@ -102,9 +103,16 @@ void UsersView::refresh()
     const int sort = m_sort->findData(m_vm.sortMode());
     if (sort >= 0)
         m_sort->setCurrentIndex(sort);
-    m_panel->setVisible(m_vm.isAddPanelOpen());
     if (m_vm.isAddPanelOpen())
         m_panel->refresh();
+    // The panel opens on its first field and, closing, gives the keyboard back
+    // to the button that opened it.
+    if (m_vm.isAddPanelOpen() && m_panel->isHidden()) {
+        m_panel->show();
+        focus::toFirstField(*m_panel);
+    } else if (!m_vm.isAddPanelOpen() && !m_panel->isHidden()) {
+        focus::hideGivingFocusTo(*m_panel, m_addButton);
+    }
     m_progress->setVisible(m_vm.isBusy());
     m_banner->setVisible(m_vm.errorMessage().has_value());
     m_bannerText->setText(m_vm.errorMessage().value_or(QString()));

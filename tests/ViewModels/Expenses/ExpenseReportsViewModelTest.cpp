@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace vermix {
 namespace {
@@ -563,9 +564,11 @@ TEST_F(ExpenseReportsViewModelTest, ASubmitOrApprovalStartedTwiceIsSentOnce)
           std::tuple {kJulienSubmitted, "/api/v1/expenses/reports/13/approve", &ExpenseReportsViewModel::approveReport}}) {
         open(report);
         slowDown("POST", path, std::chrono::milliseconds(150));
-        auto first = (vm.*step)();
+        // std::invoke, not vm.*step: GCC's undefined-behaviour check misreads a
+        // member function pointer called on a member and reports an invalid vptr.
+        auto first = std::invoke(step, vm);
         EXPECT_TRUE(report == kKarimDraft ? vm.isSubmittingReport() : vm.isApprovingReport());
-        runTask((vm.*step)());
+        runTask(std::invoke(step, vm));
         runTask(std::move(first));
         EXPECT_EQ(writes().size(), 1u) << path;
         EXPECT_FALSE(vm.isSubmittingReport() || vm.isApprovingReport());

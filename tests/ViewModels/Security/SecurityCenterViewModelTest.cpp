@@ -200,11 +200,19 @@ TEST_F(SecurityCenterTest, BlankRetentionIsLeftOutAndATypedTitleIsTrimmed)
     EXPECT_EQ(vm.uploadBody(q("notes"), QByteArray("x")).title, "notes");
 }
 
-TEST_F(SecurityCenterTest, AFileThatCannotBeReadSendsNothing)
+TEST_F(SecurityCenterTest, AFileThatCannotBeReadOrIsTooLargeSendsNothing)
 {
+    // One limit for every upload of the program: the imports refuse the same size.
+    const QString big = temp.filePath(q("archives.zip"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxUploadFileBytes + 1)); // sparse: nothing is written
+    }
     const std::pair<QString, const char*> cases[] = {
         {temp.filePath(q("absent.pdf")), "Impossible de lire le fichier sélectionné."},
         {temp.path(), "Impossible de lire le fichier sélectionné."},
+        {big, "Fichier trop volumineux pour le coffre (50 Mo au plus)."},
     };
     for (const auto& [path, message] : cases) {
         runTask(vm.uploadDocument(path));

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace vermix {
@@ -255,9 +256,11 @@ TEST_F(BillingImportViewTest, TheScheduleShowsBothSectionsWithTheirTotals)
     testing::shoot(*screen, QSize(1000, 700), QStringLiteral("billing-echeancier"));
 
     // The schedule is the server's reading of its invoices: a draft posted now is owed.
-    for (const auto& invoice : vm.invoices())
-        if (invoice.id == 119)
-            runTask(vm.postInvoice(invoice));
+    // Found first: posting reloads the list it is read from.
+    const auto draft = std::find_if(vm.invoices().begin(), vm.invoices().end(),
+                                    [](const SalesInvoiceDto& invoice) { return invoice.id == 119; });
+    ASSERT_NE(draft, vm.invoices().end());
+    runTask(vm.postInvoice(*draft));
     runTask(vm.loadPaymentSchedule());
     ASSERT_TRUE(waitFor([&] { return tab->upcomingModel()->rowCount() == 3; }));
     EXPECT_EQ(tab->upcomingHeading()->text(), QStringLiteral("À venir — 8876.00 €"));

@@ -18,9 +18,11 @@
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,18 @@ TEST_F(CompanyViewTest, RemovalAsksInTheRowThenSendsAndTheRowGoes)
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Bernard Martin retiré(e) des associés."));
 }
 
+TEST_F(CompanyViewTest, AShareholderNamedInMarkupIsShownAsWrittenInTheTooltips)
+{
+    rig.rewriteAnswers("GET", "/api/v1/company/shareholders", "Bernard Martin", "<b>Gras</b> & Cie");
+    loaded();
+    ShareholderRow* gras = row(3);
+    ASSERT_TRUE(gras);
+    frame.bringIntoView(gras->editButton(), gras->editButton()->rect().center());
+    EXPECT_EQ(testing::shownToolTip(gras->editButton()), QStringLiteral("Modifier <b>Gras</b> & Cie"));
+    EXPECT_EQ(testing::shownToolTip(gras->trashButton()), QStringLiteral("Retirer <b>Gras</b> & Cie des associés"));
+    EXPECT_EQ(gras->trashButton()->accessibleName(), QStringLiteral("Retirer <b>Gras</b> & Cie des associés"));
+}
+
 TEST_F(CompanyViewTest, PencilOpensTheInlineFormAndItsSaveSendsTheEdit)
 {
     loaded();
@@ -259,6 +273,53 @@ TEST_F(CompanyViewTest, AddPanelOpensWithItsPickerAndAddsTheShareholder)
     EXPECT_TRUE(panel->nameField()->text().isEmpty());
     frame.click(panel->cancelButton());
     EXPECT_FALSE(shown(panel));
+}
+
+TEST_F(CompanyViewTest, AfterAnEditOrAnAddThePageKeepsItsPlaceWithTheChangedRowInView)
+{
+    loaded();
+    frame.resize(QSize(1180, 640));
+    QApplication::setActiveWindow(&frame.root());
+    QScrollBar* bar = frame.scrollArea()->verticalScrollBar();
+    const auto inView = [&](const QWidget* w) {
+        const QWidget* viewport = frame.scrollArea()->viewport();
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    frame.scrollTo(view->shareholders());
+    settleEvents();
+    ASSERT_GT(bar->value(), 300); // well down the page
+
+    // Editing Bernard Martin: the row stays in view, the keyboard back on its pencil.
+    frame.click(row(3)->editButton());
+    EXPECT_EQ(QApplication::focusWidget(), row(3)->nameField());
+    row(3)->sharesField()->selectAll();
+    QTest::keyClicks(row(3)->sharesField(), QStringLiteral("250"));
+    const int editedAt = bar->value();
+    frame.click(row(3)->saveButton());
+    ASSERT_TRUE(rig.waitFor([&] { return !vm.editingShareholderId() && !vm.isSavingShareholder(); }));
+    settleEvents();
+    EXPECT_EQ(row(3)->sharesLabel()->text(), QStringLiteral("250 parts"));
+    EXPECT_GE(bar->value(), editedAt - 80); // the form gave way to the shorter card, no more
+    EXPECT_TRUE(inView(row(3)));
+    EXPECT_EQ(QApplication::focusWidget(), row(3)->editButton());
+
+    // Adding one: the page stays down, with the new row in view.
+    frame.click(view->shareholders()->addButton());
+    AddShareholderPanel* panel = view->shareholders()->addPanel();
+    EXPECT_EQ(QApplication::focusWidget(), panel->nameField()); // the panel opens on its first field
+    QTest::keyClicks(panel->nameField(), QStringLiteral("Sophie Bernard"));
+    QTest::keyClicks(panel->sharesField(), QStringLiteral("100"));
+    frame.click(panel->addButton());
+    ASSERT_TRUE(rig.waitFor([&] { return view->shareholders()->rowCount() == 4 && !vm.isSavingShareholder(); }));
+    settleEvents();
+    ShareholderRow* added = nullptr;
+    for (const auto& s : vm.shareholders())
+        if (s.name == "Sophie Bernard")
+            added = row(s.id);
+    ASSERT_TRUE(added);
+    EXPECT_GT(bar->value(), 300);
+    EXPECT_TRUE(inView(added));
+    EXPECT_EQ(QApplication::focusWidget(), view->shareholders()->addButton());
 }
 
 TEST_F(CompanyViewTest, ShareholderTexts)

@@ -1,7 +1,8 @@
 // The keys of the painted lists on a real list under the offscreen platform:
 // Entrée runs a row's main action, Suppr its delete flow, the menu key and
 // Maj+F10 open a menu of every action, and a menu's choice acts on the record
-// it was opened for, found again by id after a reload moved or dropped it.
+// it was opened for, found again by id after a reload moved or dropped it; after
+// the choice, the keyboard stays on the record's row through the reload.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 
@@ -186,6 +187,92 @@ TEST_F(GlassRowListTest, AMenuChoiceIsDroppedWhenItsRecordIsGoneOrNoLongerOffers
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(list->runAction(rowRecordId(12), QStringLiteral("open")));
     EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(GlassRowListTest, AfterAMenuChoiceTheKeyboardStaysOnItsRowThroughTheReload)
+{
+    struct Case {
+        const char* what;
+        std::vector<Record> reloaded;
+        qlonglong current; // the record the keyboard is on after the reload
+        qlonglong below;   // the record ↓ then reaches
+    };
+    const Case cases[] {
+        {"moved down by a new record", {{10, QStringLiteral("Zoulou")}, {11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")},
+                                        {13, QStringLiteral("Charlie"), true}}, 12, 13},
+        {"gone: the row that took its place", {{11, QStringLiteral("Alpha")}, {13, QStringLiteral("Charlie"), true},
+                                               {14, QStringLiteral("bin")}}, 13, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.reset({{11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}, {13, QStringLiteral("Charlie"), true},
+                     {14, QStringLiteral("bin")}});
+        list->setFocus();
+        press(1, Qt::Key_Menu);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+        QTest::keyClick(openMenu(), Qt::Key_Down);
+        QTest::keyClick(openMenu(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr && QApplication::focusWidget() == list; }, 5000));
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran.back().first, 12);
+        // The action's reload comes back.
+        model.reset(c.reloaded);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.current);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.below);
+    }
+}
+
+// Each row as tall as its record's id says, as a screen whose rows differ in
+// height would measure them: from the row's record, which an index outside
+// the rows does not have.
+class RecordHeightDelegate : public GlassRowDelegate {
+public:
+    RecordHeightDelegate()
+        : GlassRowDelegate(40, 8, 0)
+    {
+    }
+
+    mutable int outsideAsked = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= index.model()->rowCount()) {
+            ++outsideAsked;
+            return GlassRowDelegate::sizeHint(option, index);
+        }
+        return QSize(option.rect.width(), int(index.data(RowRecordIdRole).toLongLong()));
+    }
+
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
+};
+
+TEST(GlassRowListHeightTest, AGrowingListIsAsTallAsItsRowsAndMeasuresOnlyRealOnes)
+{
+    struct Case {
+        std::vector<Record> records;
+        bool uniform;
+        int height;
+    };
+    const std::vector<Case> cases {
+        {{}, false, 0},
+        {{{30, QStringLiteral("a")}, {70, QStringLiteral("b")}, {50, QStringLiteral("c")}}, false, 150},
+        {{{30, QStringLiteral("a")}, {30, QStringLiteral("b")}, {30, QStringLiteral("c")}}, true, 90},
+        {{{64, QStringLiteral("a")}}, true, 64},
+    };
+    for (const Case& c : cases) {
+        RecordsModel model;
+        auto* delegate = new RecordHeightDelegate;
+        GlassRowList list(delegate);
+        list.setModel(&model);
+        model.reset(c.records);
+        list.setUniformItemSizes(c.uniform);
+        EXPECT_EQ(list.sizeHint().height(), c.height) << c.records.size() << " rows";
+        EXPECT_EQ(list.minimumSizeHint().height(), c.height);
+        EXPECT_EQ(delegate->outsideAsked, 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Sheets under the offscreen platform (no window manager): each one, whatever
-// it is and however its size changes once shown, sits centred over its window.
+// Sheets under the offscreen platform (no window manager): each one opens
+// centred over its window, then stays where it is, or where the user moved it,
+// however its size changes.
 
 #include "Views/DesignSystem/SheetFrame.hpp"
 
@@ -7,6 +8,8 @@
 #include <QDialog>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ TEST(SheetFrame, PlacesASheetCentredAndNeverAboveTheWindow)
     EXPECT_EQ(sheetframe::placeFor(QSize(400, 900), QRect(100, 50, 1280, 720)), QPoint(540, 50));
 }
 
-TEST(SheetFrame, EverySheetSitsOverTheMiddleOfItsWindowAlsoAfterGrowing)
+TEST(SheetFrame, ASheetOpensCentredThenStaysWhereItIsOrWasMovedWhenItsSizeChanges)
 {
     QWidget window;
     window.setGeometry(120, 80, 1280, 720);
@@ -30,9 +33,20 @@ TEST(SheetFrame, EverySheetSitsOverTheMiddleOfItsWindowAlsoAfterGrowing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     const auto centreOf = [](const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()).center(); };
-    for (const bool dressed : {true, false}) {
+    struct Case {
+        bool dressed;
+        std::optional<QPoint> movedTo; // where the user drags it, if anywhere
+        QSize newSize;
+    };
+    const Case cases[] {
+        {true, std::nullopt, QSize(600, 500)},     // grows as its rows arrive
+        {false, std::nullopt, QSize(420, 180)},    // shrinks as a message goes
+        {true, QPoint(150, 120), QSize(600, 500)}, // moved aside, then grows
+        {false, QPoint(700, 300), QSize(420, 200)},
+    };
+    for (const Case& c : cases) {
         QDialog sheet(content); // a sheet made by a tab, deep in the window
-        if (dressed)
+        if (c.dressed)
             sheetframe::dress(sheet, QStringLiteral("Feuille"));
         else
             sheetframe::keepPlaced(sheet);
@@ -40,9 +54,16 @@ TEST(SheetFrame, EverySheetSitsOverTheMiddleOfItsWindowAlsoAfterGrowing)
         sheet.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         EXPECT_LE((centreOf(sheet) - centreOf(window)).manhattanLength(), 2);
-        // Its content arrives and it grows: it stays in the middle.
-        sheet.resize(600, 500);
+        if (c.movedTo)
+            sheet.move(*c.movedTo);
+        const QPoint before = sheet.pos();
+        sheet.resize(c.newSize);
         QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.pos(), before) << c.newSize.width() << "×" << c.newSize.height();
+        // Opened again, it is centred again.
+        sheet.close();
+        sheet.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         EXPECT_LE((centreOf(sheet) - centreOf(window)).manhattanLength(), 2);
         sheet.close();
     }

@@ -18,6 +18,7 @@
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,94 @@ TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollows
     EXPECT_EQ(form->amountField()->placeholderText(), "Montant TTC (€)");
 }
 
+// The detail of a draft in front and taking the keys, as the user has it.
+void activate(QWidget* sheet)
+{
+    QApplication::setActiveWindow(sheet);
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+}
+
+void chooseCategory(AddLineForm* form, const QString& category)
+{
+    const int index = form->categoryPicker()->findData(category);
+    form->categoryPicker()->setCurrentIndex(index);
+    emit form->categoryPicker()->activated(index);
+    settleEvents();
+}
+
+TEST_F(ExpenseReportsViewTest, AfterAnAddTheKeyboardIsInTheFormAndTheNextSpaceDeletesNothing)
+{
+    // The server answers slowly, so that the busy "Ajouter" is seen.
+    const auto add = rig.server->handlerFor("POST", "/api/v1/expenses/reports/{id}/lines");
+    rig.server->handle("POST", "/api/v1/expenses/reports/{id}/lines", [add](const testing::RecordedRequest& request) {
+        return add(request).after(std::chrono::milliseconds(300));
+    });
+    runTask(vm().loadVehicles());
+    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ASSERT_TRUE(sheet);
+    activate(sheet);
+    AddLineForm* form = sheet->addLineForm();
+    chooseCategory(form, QStringLiteral("meal"));
+    // The user moves the sheet aside, types the amount and clicks "Ajouter".
+    const QPoint movedTo = sheet->pos() + QPoint(-140, 70);
+    sheet->move(movedTo);
+    const int heightBefore = sheet->height();
+    QTest::mouseClick(form->amountField(), Qt::LeftButton);
+    QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
+    QTest::mouseClick(form->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !form->addButton()->isEnabled(); }));
+    // While the write runs, the keyboard is where the user typed, not on "Supprimer".
+    EXPECT_EQ(QApplication::focusWidget(), form->amountField());
+
+    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && form->addButton()->isEnabled(); }));
+    // The next line starts in the form's first field.
+    EXPECT_EQ(QApplication::focusWidget(), form->categoryPicker());
+    EXPECT_NE(QApplication::focusWidget(), sheet->deleteButton());
+    // The sheet grew with its line, and stayed where the user put it.
+    EXPECT_GT(sheet->height(), heightBefore);
+    EXPECT_EQ(sheet->pos(), movedTo);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleEvents();
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].method, "POST");
+    EXPECT_EQ(view->detailSheet(), sheet);
+}
+
+TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)
+{
+    runTask(vm().loadVehicles());
+    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ASSERT_TRUE(sheet);
+    activate(sheet);
+    AddLineForm* form = sheet->addLineForm();
+    struct Case {
+        QString category;
+        QString amount;
+        QString vat;
+        QLineEdit* (AddLineForm::*faulty)() const;
+    };
+    const Case cases[] {
+        {QStringLiteral("mileage"), {}, {}, &AddLineForm::distanceField}, // no distance
+        {QStringLiteral("meal"), {}, {}, &AddLineForm::amountField},
+        {QStringLiteral("meal"), QStringLiteral("25"), QStringLiteral("deux"), &AddLineForm::vatField},
+    };
+    for (const Case& c : cases) {
+        chooseCategory(form, c.category);
+        vm().setLineAmountText(c.amount);
+        vm().setLineVatAmountText(c.vat);
+        settleEvents();
+        form->addButton()->setFocus();
+        QTest::keyClick(form->addButton(), Qt::Key_Space);
+        settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), (form->*c.faulty)()) << c.category.toStdString() << " " << c.vat.toStdString();
+    }
+    EXPECT_TRUE(writes().empty());
+}
+
 TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
 {
     chooseTab(ExpenseTab::toApprove);
@@ -207,8 +296,12 @@ TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
     EXPECT_EQ(writes()[0].target, "/api/v1/expenses/reports/13/approve");
     EXPECT_TRUE(sheet->unapproveButton()->isVisible());
     EXPECT_FALSE(sheet->approveButton()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return rowOf(view->pendingSection(), 13) < 0; })); // decided: off the list
     frame->click(sheet->closeButton());
     EXPECT_FALSE(view->sheet());
+    // The keyboard is back on the list that opened the sheet, on the row that took its place.
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_TRUE(list->currentIndex().isValid());
 }
 
 TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDecides)

@@ -25,6 +25,7 @@
 #include "support/ScreenFrame.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QSpinBox>
@@ -39,6 +40,9 @@
 
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace vermix {
 namespace {
@@ -267,6 +271,57 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPuttingInService(kFitting); }));
     EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/16/put-in-service");
     EXPECT_EQ(writes()[0].plainBody(), R"({"put_in_service_date":"2025-07-01"})");
+}
+
+TEST_F(FixedAssetsViewTest, EscapeClosesEachSheetAndTheKeyboardGoesBackToWhatOpenedIt)
+{
+    loaded();
+    QApplication::setActiveWindow(&frame->root());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame->root()));
+    GlassRowList* list = view->listSection()->list();
+    // Opens with the keyboard from a header button, or from a row of the list.
+    const auto fromButton = [](QPushButton* button) {
+        return [button] {
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+            return static_cast<QWidget*>(button);
+        };
+    };
+    const auto fromRow = [&](std::int64_t id, QString action) {
+        return [&, id, action] {
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(rowOf(id), 0));
+            list->runAction(QVariant::fromValue<qint64>(id), action);
+            return static_cast<QWidget*>(list);
+        };
+    };
+    struct Case {
+        const char* sheet;
+        std::function<QWidget*()> open;
+        std::optional<std::int64_t> row; // the row the list is back on
+    };
+    const Case cases[] {
+        {"form", fromButton(view->addButton()), std::nullopt},
+        {"simulator", fromButton(view->simulatorButton()), std::nullopt},
+        {"annex", fromButton(view->annexButton()), std::nullopt},
+        {"inventory", fromButton(view->inventoryButton()), std::nullopt},
+        {"detail", fromRow(12, QStringLiteral("detail")), 12},
+        {"dispose", fromRow(kVan, QStringLiteral("dispose")), kVan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        QWidget* opener = c.open();
+        ASSERT_TRUE(waitFor([&] { return view->sheet() != nullptr && vm->activeSheet().has_value(); }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && view->sheet()->isAncestorOf(focused)); // the sheet has the keyboard
+        QTest::keyClick(focused, Qt::Key_Escape);
+        testing::settleEvents();
+        EXPECT_FALSE(vm->activeSheet().has_value());
+        EXPECT_FALSE(view->sheet());
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+        if (c.row)
+            EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), *c.row);
+    }
 }
 
 // The text of a QR view as painted on screen, at twice the pixel density,

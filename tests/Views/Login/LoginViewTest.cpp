@@ -107,11 +107,11 @@ TEST(LoginViewTest, RendersTheSmallestWindowWithoutSavedAccounts)
     EXPECT_TRUE(onScreen(rig.form().loginButton()));
 }
 
-TEST(LoginViewTest, TabGoesEmailPasswordRememberMeButtonAndShiftTabBack)
+TEST(LoginViewTest, TabGoesEmailPasswordRememberMeButtonRoundAgainAndShiftTabBack)
 {
     ScreenRig rig;
     rig.showActive();
-    rig.form().setFocusedField(LoginForm::Field::email);
+    ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit()); // where the screen opens
     const auto typeHere = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
     const auto press = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
@@ -126,6 +126,11 @@ TEST(LoginViewTest, TabGoesEmailPasswordRememberMeButtonAndShiftTabBack)
     EXPECT_EQ(QApplication::focusWidget(), rig.form().rememberMeBox());
     press();
     EXPECT_EQ(QApplication::focusWidget(), rig.form().loginButton());
+    // Past the last control, the first again; and back the other way.
+    press();
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().loginButton());
     press(Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), rig.form().rememberMeBox());
     press(Qt::ShiftModifier);
@@ -138,9 +143,9 @@ TEST(LoginViewTest, TypingAndReturnSignIn)
 {
     ScreenRig rig;
     rig.showActive();
-    EXPECT_FALSE(rig.form().focusedField()); // no focus is set at first
+    // The screen opens ready for typing, in the e-mail field.
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
 
-    rig.form().setFocusedField(LoginForm::Field::email);
     QTest::keyClicks(rig.form().emailEdit(), qs("  julien.petit@atelier-vert.fr"));
     EXPECT_EQ(rig.vm->email(), qs("  julien.petit@atelier-vert.fr"));
     rig.vm->setPassword(qs("déjà là")); // Return in the e-mail field moves on even over a filled password
@@ -322,7 +327,8 @@ TEST(LoginViewTest, SavedAccountChipsFillAndForget)
     QTest::mouseClick(julienChip, Qt::LeftButton, {}, QPoint(4, julienChip->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
     EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
-    EXPECT_EQ(rig.form().focusedField(), LoginForm::Field::email); // choosing does not move the focus
+    // The address comes from the saved account: the password is what comes next.
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
 
     // Forgetting removes the chip; the fields keep the account just forgotten.
     julienChip->forgetButton()->click();

@@ -1,6 +1,6 @@
 // The shell window under the offscreen platform, with a real application state
-// on the fake server: the sidebar rows, the module shown for each selection,
-// the header and footer texts, and signing out.
+// on the fake server: the sidebar rows, the module shown for each selection
+// (each read once per opening), the header and footer texts, and signing out.
 
 #include "Views/Shell/ShellView.hpp"
 
@@ -16,8 +16,19 @@
 #include "Views/Shell/SidebarRow.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
+#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerDashboard.hpp"
+#include "support/FakeServerBilling.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/FakeServerExpenses.hpp"
+#include "support/FakeServerFixedAssets.hpp"
+#include "support/FakeServerHr.hpp"
+#include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerTreasury.hpp"
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
@@ -28,10 +39,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 namespace {
 
@@ -89,6 +102,38 @@ protected:
         vermix::testing::renderWidget(*shell, QSize(1280, 800));
         return *shell;
     }
+
+    // Waits until the reads a screen started have stopped: twice in a row, a
+    // read of our own, through the same client, goes to the server and back
+    // with no other request arriving meanwhile.
+    void waitUntilQuiet()
+    {
+        const auto probe = [](vermix::ApiService& api) -> QCoro::Task<> {
+            try {
+                co_await api.getData(QString::fromLatin1(kProbePath));
+            } catch (...) {
+                // Unknown to the server: only the round trip matters.
+            }
+        };
+        for (int calm = 0; calm < 2;) {
+            const std::size_t before = server->requests().size();
+            runTask(probe(state->api()));
+            calm = server->requests().size() == before + 1 ? calm + 1 : 0;
+        }
+    }
+
+    // The reads received more than once, path and query as sent, with their count.
+    std::map<std::string, int> repeatedReads() const
+    {
+        std::map<std::string, int> seen;
+        for (const auto& request : server->requests())
+            if (request.method == "GET" && request.path != kProbePath)
+                ++seen[request.target];
+        std::erase_if(seen, [](const auto& entry) { return entry.second < 2; });
+        return seen;
+    }
+
+    static constexpr const char* kProbePath = "/api/v1/test-probe";
 
     static QString className(QWidget* widget) { return widget ? QString::fromUtf8(widget->metaObject()->className()) : QString(); }
 
@@ -177,6 +222,45 @@ TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
     QPointer<QWidget> again = view.detailContent();
     QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
     EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, EachScreenSendsEachOfItsReadsOncePerOpening)
+{
+    // Every module answers, as in the try-out.
+    const auto auth = fakeAuth;
+    vermix::testing::installAccounting(*server);
+    vermix::testing::installBilling(*server);
+    vermix::testing::installTreasury(*server);
+    vermix::testing::installPurchases(*server);
+    vermix::testing::installTaxReturns(*server);
+    vermix::testing::installReporting(*server);
+    vermix::testing::installSecurity(*server, {.auth = auth});
+    vermix::testing::installCompany(*server, {.auth = auth});
+    vermix::testing::installFixedAssets(*server);
+    vermix::testing::installHr(*server);
+    vermix::testing::installExpenses(*server, {.auth = auth});
+    signIn("julien.petit@atelier-vert.fr");
+    // The one read made twice on purpose: the HR screen reads its summary with
+    // the employees, then again as its dashboard tab.
+    const std::map<std::string, std::string> readTwice {{"hr", "/api/v1/hr/summary"}};
+    for (const NavItem& item : ShellViewModel::navigationTable()) {
+        const QString id = QString::fromStdString(item.id);
+        if (!vermix::isEntryViewBuilt(id))
+            continue;
+        SCOPED_TRACE(item.id);
+        waitUntilQuiet();
+        server->clearRequests();
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(vermix::makeEntryView(id, *state, &window));
+        vermix::testing::renderWidget(window, QSize(1280, 800));
+        waitUntilQuiet();
+        std::map<std::string, int> repeated = repeatedReads();
+        if (const auto twice = readTwice.find(item.id); twice != readTwice.end())
+            std::erase_if(repeated, [&](const auto& read) { return read.first == twice->second && read.second == 2; });
+        EXPECT_TRUE(repeated.empty()) << ::testing::PrintToString(repeated);
+    }
 }
 
 TEST_F(ShellViewTest, TheSidebarIsOneTabStopWhoseArrowsMoveAndEnterOpens)

@@ -410,6 +410,9 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     QTRY_VERIFY(!vm.rules().isLoading() && sheet.model()->rowCount() == 5);
     testing::settleEvents();
     EXPECT_FALSE(sheet.showsProgress());
+    // Asked about no row, the delegate answers a closed card's height without reading any rule.
+    EXPECT_EQ(sheet.listView()->rowDelegate()->sizeHint({}, QModelIndex()).height(),
+              BankRuleDelegate::kCardHeight + BankRuleDelegate::kGap);
     EXPECT_EQ(BankRulesSheet::captionText(vm.rules().rules()[0]), QStringLiteral("606100 · supplier"));
     EXPECT_EQ(rig.count("GET", "/api/v1/accounting/bank-rules"), 2u); // the button's read and the sheet's
 

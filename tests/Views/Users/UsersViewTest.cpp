@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -127,6 +128,21 @@ TEST_F(UsersViewTest, RemovalAsksInTheRowByMouseThenSendsAndTheRowGoes)
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Karim Haddad retiré(e) de l'équipe."));
 }
 
+TEST_F(UsersViewTest, AMemberNamedInMarkupIsShownAsWrittenInTheRowTooltips)
+{
+    rig.rewriteAnswers("GET", "/api/v1/users", "\"Karim\"", "\"<b>Gras</b> & Cie\"");
+    loaded();
+    const int gras = rowOf(QStringLiteral("<b>Gras</b> & Cie Haddad"));
+    ASSERT_GE(gras, 0);
+    GlassRowList* list = view->list();
+    const QModelIndex index = view->model()->index(gras);
+    list->scrollTo(index);
+    const auto buttons = list->rowDelegate()->buttons(list->rowDelegate()->panelRect(list->visualRect(index)), index);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(testing::shownToolTip(list->viewport(), buttons.front().rect.center()),
+              QStringLiteral("Retirer <b>Gras</b> & Cie Haddad de l'équipe"));
+}
+
 TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
 {
     loaded();
@@ -144,9 +160,11 @@ TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
 TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
 {
     loaded();
+    QApplication::setActiveWindow(&frame.root());
     frame.click(view->addButton());
     AddMemberPanel* panel = view->addPanel();
     ASSERT_TRUE(shown(panel));
+    EXPECT_EQ(QApplication::focusWidget(), panel->firstNameField()); // the panel opens on its first field
     EXPECT_EQ(panel->passwordField()->echoMode(), QLineEdit::Password);
     QStringList roles;
     for (int i = 0; i < panel->rolePicker()->count(); ++i)
@@ -171,6 +189,8 @@ TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
     ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 7; }));
     settleEvents();
     EXPECT_FALSE(shown(panel));
+    // Closed, it gives the keyboard back to the button that opened it.
+    EXPECT_EQ(QApplication::focusWidget(), view->addButton());
     EXPECT_EQ(view->countLabel()->text(), QStringLiteral("7 membre(s)"));
     EXPECT_EQ(rig.writes().back().plainBody(),
               R"({"first_name":"Nicolas","last_name":"Roux","email":"nicolas.roux@atelier-vert.fr","password":"Paysage-2025",)"

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where the keyboard goes while a form's write runs and after it. Qt hands the
+// focus of a button that is disabled or hidden (a busy "Ajouter", a panel that
+// closes) to the next widget of the chain, often a button beside it that
+// deletes, rejects or submits, which the next key then presses. The keeper
+// gives it back instead to the field the user last worked in within the same
+// window or sheet, or, when that field is gone, parks it on the button's
+// nearest shown container, where keys press nothing.
+
+class QApplication;
+class QWidget;
+
+namespace vermix::focus {
+
+// Once for the application (theme::installAppearance does it).
+void installKeeper(QApplication& app);
+
+// Marks `scope` as a place of its own inside its window (an in-window sheet):
+// focus is given back only to a field inside it.
+void markScope(QWidget& scope);
+
+// The first control of `root` that Tab reaches (shown, enabled, taking Tab
+// focus), in the chain's order; with `fieldsOnly`, push and tool buttons are
+// passed over. Null when there is none.
+QWidget* firstControl(QWidget& root, bool fieldsOnly = false);
+
+// Gives the keyboard to the first field of `form` (the next entry starts
+// there); answers whether one took it.
+bool toFirstField(QWidget& form);
+
+// Hides `part` (a panel or an inline form that closes). When it holds the
+// keyboard, `heir` (the control that opened it) takes it first, when it can:
+// Qt would hand it to whatever follows the part.
+void hideGivingFocusTo(QWidget& part, QWidget* heir);
+
+} // namespace vermix::focus
