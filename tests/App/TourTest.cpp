@@ -4,18 +4,8 @@
 // tour, which must end on the sign-in screen instead of crashing.
 
 #include "support/FakeServer.hpp"
-#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
-#include "support/FakeServerBilling.hpp"
-#include "support/FakeServerCompany.hpp"
-#include "support/FakeServerExpenses.hpp"
-#include "support/FakeServerFixedAssets.hpp"
-#include "support/FakeServerHr.hpp"
-#include "support/FakeServerPurchases.hpp"
-#include "support/FakeServerReporting.hpp"
-#include "support/FakeServerSecurity.hpp"
-#include "support/FakeServerTaxReturns.hpp"
-#include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerSampleCompany.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "tour/TourDriver.hpp"
 
@@ -35,31 +25,9 @@ namespace {
 class TourTest : public ::testing::Test {
 protected:
     std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
-    std::shared_ptr<FakeAuth> fakeAuth = installAuthRoutes(*server);
+    std::shared_ptr<FakeAuth> fakeAuth = installSampleCompany(*server).auth;
     QTemporaryDir dir;
     QString log;
-
-    void SetUp() override
-    {
-        installAccounting(*server);
-        installReleaseFeed(*server);
-        installBilling(*server);
-        installTreasury(*server);
-        installPurchases(*server);
-        installTaxReturns(*server);
-        installReporting(*server);
-        SecurityFakeOptions security;
-        security.auth = fakeAuth;
-        installSecurity(*server, security);
-        CompanyFakeOptions company;
-        company.auth = fakeAuth;
-        installCompany(*server, company);
-        installFixedAssets(*server);
-        installHr(*server);
-        ExpensesFakeOptions expenses;
-        expenses.auth = fakeAuth;
-        installExpenses(*server, expenses);
-    }
 
     void TearDown() override { server.reset(); }
 

@@ -18,6 +18,7 @@
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerExpenses.hpp"
@@ -70,6 +71,7 @@ protected:
 
     void SetUp() override
     {
+        vermix::testing::installDashboard(*server); // the first screen
         const QString path = dir.filePath(QStringLiteral("appsettings.json"));
         ASSERT_TRUE(server->writeAppSettings(path.toStdString()));
         AppState::Options options;
