@@ -150,7 +150,10 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
             stops->tooLarge = true;
             reply->abort();
         } else if (body->isEmpty()) {
-            body->reserve(qsizetype(std::max<qlonglong>(declared.toLongLong(), 0)) + qsizetype(wire::kReadPadding));
+            // The declared length is the server's word: reserve no more than
+            // the bound, or than one buffer's worth when there is none.
+            const qlonglong wanted = std::clamp<qlonglong>(declared.toLongLong(), 0, limit.value_or(kBoundedReadBuffer));
+            body->reserve(qsizetype(wanted) + qsizetype(wire::kReadPadding));
         }
     });
     connect(reply, &QNetworkReply::readyRead, reply, [reply, stops, body, limit] {

@@ -294,10 +294,10 @@ TEST_F(ShellViewTest, EachScreenSendsEachOfItsReadsOncePerOpening)
     vermix::testing::installTaxReturns(*server);
     vermix::testing::installReporting(*server);
     vermix::testing::installSecurity(*server, {.auth = auth});
-    vermix::testing::installCompany(*server, {.auth = auth});
+    vermix::testing::installCompany(*server);
     vermix::testing::installFixedAssets(*server);
     vermix::testing::installHr(*server);
-    vermix::testing::installExpenses(*server, {.auth = auth});
+    vermix::testing::installExpenses(*server);
     signIn("julien.petit@atelier-vert.fr");
     // The one read made twice on purpose: the HR screen reads its summary with
     // the employees, then again as its dashboard tab.
