@@ -52,12 +52,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   out=${VERMIX_TOUR_DIR:-$PWD/tour}
   echo "Pas d'affichage : visite de Vermix rendue en images (serveur d'essai sur le port $port)."
   QT_QPA_PLATFORM=offscreen ./build/tools/tour/vermix-tour --settings "$work/appsettings.json" --out "$out" \
-    --email "$TWO_FACTOR_EMAIL" --password "$PASSWORD" --code "$CODE"
+    --email "$TWO_FACTOR_EMAIL" --password "$PASSWORD" --code "$CODE" --setup-email "$EMAIL"
 else
   echo "Serveur d'essai sur http://127.0.0.1:$port"
   echo "Connexion : $EMAIL / $PASSWORD  (ou $TWO_FACTOR_EMAIL, code $CODE)"
-  # "Rester connecté" needs a Secret Service: without one on the session bus,
-  # Vermix runs with a private keyring of its own (a fresh HOME, emptied on exit).
+  # The server keeps its sessions and every write in memory and stops when
+  # Vermix closes: each try-out starts from the sample company and asks to
+  # sign in. Vermix needs a Secret Service for its keychain: without one on
+  # the session bus it runs with a private keyring of its own, in a fresh HOME
+  # deleted on exit.
   secrets_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
@@ -75,9 +78,16 @@ else
     if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
       export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
     fi
-    sh tests/support/run-with-keyring.sh ./build/src/vermix --settings "$work/appsettings.json" "$@"
+    # Its file panels open in the user's own documents folder, not in that
+    # HOME: the private session's user-dirs name it.
+    documents=$(xdg-user-dir DOCUMENTS 2>/dev/null || true)
+    if [ -z "$documents" ] || [ ! -d "$documents" ] || [ "$documents" = "$HOME" ]; then documents="$HOME/Documents"; fi
+    if [ ! -d "$documents" ]; then documents="$HOME"; fi
+    echo "Dossier des documents (exports, téléchargements) : $documents"
+    sh tests/support/run-with-keyring.sh sh -c 'printf "XDG_DOCUMENTS_DIR=\"%s\"\n" "$1" >"$XDG_CONFIG_HOME/user-dirs.dirs"; shift; exec "$@"' \
+      sh "$documents" ./build/src/vermix --settings "$work/appsettings.json" "$@"
   else
-    echo "Pas de trousseau (Secret Service) : « Rester connecté » ne gardera pas la session." >&2
+    echo "Pas de trousseau (Secret Service) : « Rester connecté » ne gardera rien." >&2
     ./build/src/vermix --settings "$work/appsettings.json" "$@"
   fi
 fi

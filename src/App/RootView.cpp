@@ -3,6 +3,7 @@
 #include "App/SplashView.hpp"
 #include "Views/Login/LoginView.hpp"
 #include "Views/Shell/ShellView.hpp"
+#include "Views/Shell/ToastPresenter.hpp"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ RootView::RootView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     m_screen = buildScreen(m_shown);
     layout->addWidget(m_screen);
+    m_toasts = new ToastPresenter(m_state.toast(), *this);
     connect(&m_state, &AppState::changed, this, &RootView::sync);
 }
 

@@ -4,7 +4,8 @@
 // (splash, sign-in or shell). Each screen is built when its phase begins and
 // dropped when it ends, so the sign-in screen and the shell start afresh after
 // every sign-out or expired session. The window cannot be made smaller than
-// 1024 × 700.
+// 1024 × 700. Toasts are drawn over whichever screen is shown, or over the
+// sheet or window in front of it.
 
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/LoginViewModel.hpp"
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 namespace vermix {
+
+class ToastPresenter;
 
 class RootView : public QWidget {
     Q_OBJECT
@@ -28,6 +31,7 @@ public:
     QWidget* currentScreen() const { return m_screen; }
     // The sign-in screen's view model while the sign-in screen is shown.
     LoginViewModel* loginViewModel() const { return m_loginViewModel; }
+    ToastPresenter* toasts() const { return m_toasts; }
 
 signals:
     // Once, when the view is first shown: the start-up sequence begins then.
@@ -46,6 +50,7 @@ private:
     AppState::Phase m_shown = AppState::Phase::splash;
     QPointer<QWidget> m_screen;
     QPointer<LoginViewModel> m_loginViewModel;
+    ToastPresenter* m_toasts = nullptr;
     bool m_wasShown = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Services/APIService.hpp"
 
+#include "Services/InBackground.hpp"
 #include "Services/RunSoon.hpp"
 #include "Services/TextTrim.hpp"
 
@@ -457,17 +458,28 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
     if (mustSeal && !sealed)
         throw ApiException(0, kCryptoUnavailable);
 
-    HttpRequest request = makeRequest(path, method);
-    const std::string json = encode();
-    if (sealed) {
+    const auto seal = [crypto = m_crypto](const std::string& json) {
         E2EEnvelope envelope;
-        envelope.payload = m_crypto->encrypt(json);
-        envelope.clientPubkey = m_crypto->publicKeyBase64();
-        request.body = QByteArray::fromStdString(wire::writeRecord(envelope));
-        request.setHeader("X-E2E-Encrypted", "1");
+        envelope.payload = crypto->encrypt(json);
+        envelope.clientPubkey = crypto->publicKeyBase64();
+        return QByteArray::fromStdString(wire::writeRecord(envelope));
+    };
+    QByteArray body;
+    if (mustSeal) {
+        // A body that must travel sealed is a whole document (the vault's, up
+        // to tens of megabytes): written and sealed on a pool thread.
+        auto sealing = inBackground([encode = std::move(encode), seal] { return seal(encode()); });
+        body = co_await std::move(sealing);
+        if (!self)
+            throw ApiException(0, kInterrupted);
     } else {
-        request.body = QByteArray::fromStdString(json);
+        body = sealed ? seal(encode()) : QByteArray::fromStdString(encode());
     }
+
+    HttpRequest request = makeRequest(path, method);
+    request.body = std::move(body);
+    if (sealed)
+        request.setHeader("X-E2E-Encrypted", "1");
     request.hasBody = true;
     request.setHeader("Content-Type", "application/json");
     co_return co_await send(std::move(request), options);

@@ -39,7 +39,8 @@ struct HttpRequest {
     std::chrono::milliseconds deadline {std::chrono::seconds(60)};
     // Asked before each redirect is followed; without it none is.
     std::function<bool(const QUrl& target)> allowRedirect;
-    // A reply body growing past this stops the exchange.
+    // A reply body growing past this stops the exchange; no more than about
+    // this much is ever held.
     std::optional<qint64> maxBodyBytes;
     // Never answered from a cache.
     bool alwaysNetwork = false;
@@ -57,7 +58,7 @@ struct HttpReply {
     enum class Stop {
         Completed,       // the transfer ended by itself, with or without an error
         DeadlinePassed,  // HttpRequest::deadline
-        RedirectRefused, // allowRedirect said no
+        RedirectRefused, // allowRedirect said no, or the redirects went round in a loop
         TooLarge,        // HttpRequest::maxBodyBytes
         ClientGone,      // the client was destroyed meanwhile
     };

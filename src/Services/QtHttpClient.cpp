@@ -12,25 +12,29 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vermix {
 namespace {
 
-// The whole answer, with room left after it for the JSON reader's padding:
-// a large list is then read where it lies instead of being copied first.
-QByteArray readPaddedBody(QNetworkReply& reply)
+// Qt's own buffer of a reply whose size is bounded: Qt reads no further ahead
+// of the caller than this, so a flood is stopped where it arrives.
+constexpr qint64 kBoundedReadBuffer = 1024 * 1024;
+
+// Appends what the reply holds to `body`, keeping room after it for the JSON
+// reader's padding: a large list is then read where it lies, not copied first.
+void takeAvailable(QNetworkReply& reply, QByteArray& body)
 {
-    QByteArray body;
     const qint64 available = reply.bytesAvailable();
-    if (available > 0) {
-        body.reserve(available + qint64(wire::kReadPadding));
-        body.resize(available);
-        const qint64 got = reply.read(body.data(), available);
-        body.resize(got > 0 ? got : 0);
-    }
-    body += reply.readAll(); // whatever the first read left (nothing once the reply is finished)
-    return body;
+    if (available <= 0)
+        return;
+    const qsizetype held = body.size();
+    if (body.capacity() < held + available + qint64(wire::kReadPadding))
+        body.reserve(std::max<qsizetype>(2 * body.capacity(), held + available + qint64(wire::kReadPadding)));
+    body.resize(held + available);
+    const qint64 got = reply.read(body.data() + held, available);
+    body.resize(held + std::max<qint64>(got, 0));
 }
 
 } // namespace
@@ -113,30 +117,53 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         reply = m_manager->sendCustomRequest(outgoing, request.method);
 
     struct Stops {
+        int redirectsFollowed = 0;
         bool redirectRefused = false;
         bool tooLarge = false;
         bool deadlinePassed = false;
     };
     auto stops = std::make_shared<Stops>();
+    auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::redirected, reply,
-            [reply, stops, allow = std::move(request.allowRedirect)](const QUrl& target) {
+            [reply, stops, body, allow = std::move(request.allowRedirect)](const QUrl& target) {
                 if (allow && allow(target)) {
+                    ++stops->redirectsFollowed;
+                    body->clear(); // what came with the redirect is not the answer
                     emit reply->redirectAllowed();
                 } else {
                     stops->redirectRefused = true;
                     reply->abort();
                 }
             });
-    if (request.maxBodyBytes) {
-        connect(reply, &QNetworkReply::downloadProgress, reply,
-                [reply, stops, limit = *request.maxBodyBytes](qint64 received, qint64 total) {
-                    // A declared length over the limit stops before the bytes come.
-                    if (received > limit || total > limit) {
-                        stops->tooLarge = true;
-                        reply->abort();
-                    }
-                });
-    }
+    // The body is taken as it arrives, so that what is held never passes the
+    // limit by more than one read: Qt's progress reports come too seldom to
+    // stop a fast answer, and Qt would read it all ahead of us.
+    const std::optional<qint64> limit = request.maxBodyBytes;
+    if (limit)
+        reply->setReadBufferSize(std::min(*limit + 1, kBoundedReadBuffer));
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stops, body, limit] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!declared.isValid())
+            return;
+        // A declared length over the limit stops before the bytes come.
+        if (limit && declared.toLongLong() > *limit) {
+            stops->tooLarge = true;
+            reply->abort();
+        } else if (body->isEmpty()) {
+            // The declared length is the server's word: reserve no more than
+            // the bound, or than one buffer's worth when there is none.
+            const qlonglong wanted = std::clamp<qlonglong>(declared.toLongLong(), 0, limit.value_or(kBoundedReadBuffer));
+            body->reserve(qsizetype(wanted) + qsizetype(wire::kReadPadding));
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, stops, body, limit] {
+        takeAvailable(*reply, *body);
+        if (limit && body->size() > *limit) {
+            stops->tooLarge = true;
+            *body = QByteArray();
+            reply->abort();
+        }
+    });
     // The transfer time-out only measures silence: a server sending a byte now
     // and then would hold an exchange forever.
     auto* deadline = new QTimer(reply);
@@ -159,16 +186,25 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         out.stop = HttpReply::Stop::DeadlinePassed;
     else if (stops->tooLarge)
         out.stop = HttpReply::Stop::TooLarge;
-    else if (stops->redirectRefused)
-        out.stop = HttpReply::Stop::RedirectRefused;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         out.status = status.toInt();
+    // Redirects that go round (even inside the origin) end without a final
+    // answer: Qt stops them with an informational status, another redirect,
+    // or its own count. They are refused as any other redirect is.
+    const bool unresolved = stops->redirectsFollowed > 0 && out.status
+        && (*out.status < 200 || (*out.status >= 300 && *out.status < 400));
+    if (out.stop == HttpReply::Stop::Completed
+        && (stops->redirectRefused || unresolved || reply->error() == QNetworkReply::TooManyRedirectsError))
+        out.stop = HttpReply::Stop::RedirectRefused;
     out.networkError = int(reply->error());
-    // A reply Qt closed (never connected, timed out) has nothing to read.
-    if (out.stop == HttpReply::Stop::Completed && reply->isOpen())
-        out.body = readPaddedBody(*reply);
+    // A reply Qt closed (never connected, timed out) has nothing more to read.
+    if (out.stop == HttpReply::Stop::Completed) {
+        if (reply->isOpen())
+            takeAvailable(*reply, *body);
+        out.body = std::move(*body);
+    }
     co_return out;
 }
 

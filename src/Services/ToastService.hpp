@@ -1,7 +1,8 @@
 #pragma once
 
-// Transient notifications drawn over the shell, newest first. Each toast goes
-// away on its own after its duration; the overlay may also close it earlier.
+// Transient notifications drawn over the window in front, newest first. Each
+// toast goes away on its own after its duration; the overlay may also close it
+// earlier.
 
 #include <QObject>
 #include <QString>

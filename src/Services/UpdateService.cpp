@@ -299,7 +299,8 @@ QCoro::Task<> UpdateService::checkForUpdatesInBackground()
 
 QCoro::Task<> UpdateService::runCheck(CheckKind kind)
 {
-    if (!m_canCheck)
+    // With automatic checks off, only the user asks.
+    if (!m_canCheck || (kind == CheckKind::Background && !automaticallyChecksForUpdates()))
         co_return;
     setCanCheck(false);
     m_automaticTimer->stop();

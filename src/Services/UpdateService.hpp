@@ -15,8 +15,8 @@
 // Checks:
 // - user-initiated: a toast for every outcome, since there is no framework
 //   dialog to show it: a newer version, up to date, or why the check failed;
-// - background (start-up, then every day while automatic checks are on): a
-//   toast only when a newer version exists; failures stay silent.
+// - background (start-up, then every day, only while automatic checks are
+//   on): a toast only when a newer version exists; failures stay silent.
 // Only one check runs at a time; canCheckForUpdates() is false meanwhile.
 //
 // The feed address must be https (http only on loopback, for tests); redirects
@@ -83,8 +83,9 @@ public:
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool enabled);
 
-    // Both return at once when a check is already running. The returned task
-    // may be dropped: it runs to its end and never throws.
+    // Both return at once when a check is already running, the background one
+    // also while automatic checks are off. The returned task may be dropped:
+    // it runs to its end and never throws.
     QCoro::Task<> checkForUpdates();
     QCoro::Task<> checkForUpdatesInBackground();
 

@@ -185,8 +185,8 @@ void AppState::setPhase(Phase phase)
     m_phase = phase;
     if (phase == Phase::shell) {
         m_loginNotice.clear();
-        // A session begins: toasts raised while none was shown (the failures
-        // of the previous session's last requests) belong to nobody here.
+        // A session begins: toasts raised before it (the failures of the
+        // previous session's last requests) belong to nobody here.
         m_toast->clear();
     }
     emit changed();
@@ -242,8 +242,8 @@ void AppState::handleSessionExpired()
     m_api->setBearerToken(std::nullopt);
     m_toast->clear();
     m_toast->show(sessionExpiredMessage(), ToastType::info, ToastService::kStandardDurationMs);
-    // Toasts are drawn over the shell only: the sign-in screen repeats the
-    // message on its error line.
+    // The sign-in screen also keeps the message on its error line, where it
+    // stays after the toast has gone.
     m_loginNotice = sessionExpiredMessage();
     setPhase(Phase::login);
 }

@@ -50,9 +50,8 @@ void ShellViewModel::setSelection(std::optional<NavItem> item)
 
 QString ShellViewModel::initialsFor(const QString& firstName)
 {
-    if (firstName.isEmpty())
-        return QStringLiteral("?");
-    return firstGrapheme(firstName).toUpper();
+    const QString initial = firstGrapheme(visibleText(firstName));
+    return initial.isEmpty() ? QStringLiteral("?") : initial.toUpper();
 }
 
 void ShellViewModel::configure(const std::optional<UserInfo>& user)

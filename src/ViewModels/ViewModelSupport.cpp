@@ -1,10 +1,11 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
-#include <QCoro/QCoroFuture>
+#include "Services/InBackground.hpp"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTextBoundaryFinder>
 
 namespace vermix {
 
@@ -45,6 +46,45 @@ QString displayWireDate(const QString& wireText)
     return date ? displayDate(*date) : wireText;
 }
 
+namespace {
+
+// File systems take names of at most 255 bytes (ext4, btrfs, xfs: in UTF-8).
+constexpr qsizetype kMaxFileNameBytes = 255;
+// Past this, what follows the last dot is part of the name, not its type.
+constexpr qsizetype kMaxSuffixCharacters = 16;
+
+// A name cut to the limit before its suffix, between two characters as the
+// reader sees them, so that the type of the file stays what it was.
+QString withinNameLimit(const QString& name)
+{
+    if (name.toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasSuffix = dot > 0 && name.size() - dot <= kMaxSuffixCharacters;
+    const QString suffix = hasSuffix ? name.mid(dot) : QString();
+    const QString stem = hasSuffix ? name.left(dot) : name;
+    const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+    qsizetype fit = 0; // code units of the whole code points that fit
+    qsizetype bytes = 0;
+    while (fit < stem.size()) {
+        const qsizetype step = stem.at(fit).isHighSurrogate() && fit + 1 < stem.size() ? 2 : 1;
+        bytes += QStringView(stem).mid(fit, step).toUtf8().size();
+        if (bytes > room)
+            break;
+        fit += step;
+    }
+    // Back to the last boundary between two characters as the reader sees
+    // them (an accent stays on its letter), unless not even one fits.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stem);
+    graphemes.setPosition(fit);
+    qsizetype cut = graphemes.isAtBoundary() ? fit : graphemes.toPreviousBoundary();
+    if (cut <= 0)
+        cut = fit;
+    return stem.left(cut).trimmed() + suffix;
+}
+
+} // namespace
+
 QString safeFileName(const QString& suggested, const QString& fallback)
 {
     QString name = suggested;
@@ -65,7 +105,7 @@ QString safeFileName(const QString& suggested, const QString& fallback)
     while (start < cleaned.size() && (cleaned.at(start) == QLatin1Char('.') || cleaned.at(start).isSpace()))
         ++start;
     cleaned = cleaned.mid(start).trimmed();
-    return cleaned.isEmpty() ? fallback : cleaned;
+    return cleaned.isEmpty() ? fallback : withinNameLimit(cleaned);
 }
 
 UploadFile readUploadFile(const QString& path, qint64 maxBytes)
@@ -103,9 +143,9 @@ UploadFile readUploadFile(const QString& path, qint64 maxBytes)
 
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes)
 {
-    // A named future: GCC 12 destroys the temporary of `co_await QtConcurrent::run(…)` twice.
-    const QFuture<UploadFile> reading = QtConcurrent::run([path, maxBytes] { return readUploadFile(path, maxBytes); });
-    co_return co_await reading;
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    auto reading = inBackground([path, maxBytes] { return readUploadFile(path, maxBytes); });
+    co_return co_await std::move(reading);
 }
 
 QString invalidNumberMessage(const QString& typed)

@@ -128,7 +128,8 @@ QString displayDate(const QDate& date);
 QString displayWireDate(const QString& wireText);
 
 // A file name suggested from server or user text, reduced to a safe base name:
-// no directories, no leading dot, no control characters.
+// no directories, no leading dot, no control characters, and no longer than a
+// file system takes (255 bytes of UTF-8, cut before the suffix, which stays).
 QString safeFileName(const QString& suggested, const QString& fallback);
 
 // Writes `bytes` at `path` beside the target and renames over it: a failure
@@ -146,6 +147,9 @@ struct UploadFile {
     Problem problem = Problem::none;
 };
 UploadFile readUploadFile(const QString& path, qint64 maxBytes);
+// The largest file sent to the vault or an import, "50 Mo" in their messages:
+// million bytes, as the vault shows sizes.
+inline constexpr qint64 kMaxUploadFileBytes = qint64(50) * 1000 * 1000;
 // The same, read on a pool thread: a slow disk or a large file never holds
 // the interface. Only regular files are opened (a FIFO would block forever).
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);

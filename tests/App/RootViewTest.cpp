@@ -1,27 +1,41 @@
 // The application entry under the offscreen platform, against the fake server:
 // the screen of each phase, start-up, signing in through the real sign-in
-// screen, an expired session, sign-out, the menus and the splash screen.
+// screen, an expired session, sign-out, the menus, the splash screen, and
+// where toasts are drawn: over the window in front, a sheet included.
 
 #include "App/RootView.hpp"
 #include "App/SplashView.hpp"
 #include "App/VermixApp.hpp"
 
 #include "Services/AuthService.hpp"
+#include "Services/KeychainService.hpp"
 #include "Services/SecretStore.hpp"
 #include "Services/UpdateService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/LoginViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
+#include "Views/Login/LoginForm.hpp"
 #include "Views/Login/LoginView.hpp"
+#include "ViewModels/Settings/SecurityViewModel.hpp"
+#include "Views/Settings/SecuritySettingsSection.hpp"
+#include "Views/Settings/SettingsView.hpp"
+#include "Views/Settings/TwoFactorSetupSheet.hpp"
+#include "Views/Login/SavedAccountsRow.hpp"
 #include "Views/Shell/ShellView.hpp"
+#include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerUpdates.hpp"
 #include "support/RunTask.hpp"
+#include "support/Totp.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +169,53 @@ TEST_F(RootViewTest, AfterASignOutTheSignInScreenIsPaintedFirstAndTheSavedAccoun
     QCoreApplication::instance()->removeEventFilter(&watcher);
 }
 
+TEST_F(RootViewTest, AfterANewStartAndAfterASignOutEachSavedAccountHasItsChip)
+{
+    const QStringList saved {QStringLiteral("claire.martin@atelier-vert.fr"), QStringLiteral("julien.petit@atelier-vert.fr")};
+    {
+        // The previous run saved both accounts.
+        VermixApp& previous = makeApp();
+        for (const QString& email : saved)
+            runTask(previous.state().keychain().saveAccount(email, QString::fromUtf8(vermix::testing::kDemoPassword)));
+        apps.clear();
+    }
+
+    VermixApp& app = makeApp();
+    app.show();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    // The row as the user sees it: one chip per account, on screen, and a click on one chooses it.
+    const auto chooseFromChips = [&](const QString& email) {
+        vermix::LoginViewModel* model = app.rootView().loginViewModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingSavedAccounts(); }, kWaitMs));
+        LoginView* login = loginScreen(app);
+        vermix::SavedAccountsRow* row = login->form()->savedAccountsRow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == std::size_t(saved.size()); }, kWaitMs));
+        QCoreApplication::processEvents();
+        vermix::SavedAccountChip* chosen = nullptr;
+        for (std::size_t i = 0; i < row->chips().size(); ++i) {
+            vermix::SavedAccountChip* chip = row->chips()[i];
+            EXPECT_EQ(chip->email(), saved[qsizetype(i)]);
+            EXPECT_TRUE(chip->isVisible()) << chip->email().toStdString();
+            EXPECT_FALSE(chip->visibleRegion().isEmpty()) << chip->email().toStdString() << " is not on screen";
+            if (chip->email() == email)
+                chosen = chip;
+        }
+        ASSERT_NE(chosen, nullptr);
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(chosen->width() / 3, chosen->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !login->form()->passwordEdit()->text().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(login->form()->emailEdit()->text(), email);
+    };
+
+    chooseFromChips(saved[1]);
+    QTest::keyClick(loginScreen(app)->form()->passwordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
+
+    app.state().logout();
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    chooseFromChips(saved[1]);
+}
+
 TEST_F(RootViewTest, SigningInThroughTheSignInScreenOpensTheShellWithTheUserAndTheCompany)
 {
     VermixApp& app = makeApp();
@@ -233,6 +294,145 @@ TEST_F(RootViewTest, TheUpdateMenuCommandIsDisabledWhileACheckRuns)
     check->trigger();
     EXPECT_FALSE(check->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, kWaitMs));
+}
+
+// ---------------------------------------------------------------- toasts
+
+using vermix::ToastRow;
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The card showing `message` drawn on `window`: visible there, inside it and
+// not covered by anything of the window.
+ToastRow* cardOn(QWidget& window, const QString& message)
+{
+    for (ToastRow* row : window.findChildren<ToastRow*>()) {
+        if (!row->isVisible() || row->message() != message)
+            continue;
+        const QRect card(row->mapTo(&window, QPoint(0, 0)), row->size());
+        if (!window.rect().contains(card))
+            continue;
+        QWidget* top = window.childAt(card.center());
+        if (top && (top == row || row->isAncestorOf(top)))
+            return row;
+    }
+    return nullptr;
+}
+
+class ToastPlacementTest : public RootViewTest {
+protected:
+    VermixApp* app = nullptr;
+
+    void SetUp() override
+    {
+        vermix::testing::installReleaseFeed(*server);
+        // Only the checks the tests start: none at start-up.
+        settings.setValue(QStringLiteral("updates/automaticChecks"), false);
+        app = &makeApp();
+        app->show();
+        ASSERT_TRUE(waitForPhase(*app, AppState::Phase::login));
+    }
+
+    vermix::ToastService& toasts() const { return app->state().toast(); }
+    QWidget& mainWindow() const { return app->window(); }
+
+    void signIn()
+    {
+        const auto result = runTask(app->state().auth().login(QStringLiteral("julien.petit@atelier-vert.fr"),
+                                                              QString::fromUtf8(vermix::testing::kDemoPassword), false));
+        ASSERT_TRUE(result.success);
+        app->state().setPhase(AppState::Phase::shell);
+        ASSERT_TRUE(waitForPhase(*app, AppState::Phase::shell));
+    }
+
+    // The settings window, opened from its menu command and in front.
+    vermix::SettingsWindow& openSettings()
+    {
+        app->preferencesAction()->trigger();
+        vermix::SettingsWindow* window = app->settingsWindow();
+        EXPECT_TRUE(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kWaitMs));
+        return *window;
+    }
+
+    // The newest toast's text, once there is one.
+    QString awaitToast() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts().toasts().empty(); }, kWaitMs));
+        return toasts().toasts().empty() ? QString() : toasts().toasts().front().message;
+    }
+};
+
+TEST_F(ToastPlacementTest, TheUpdateCheckStartedFromTheSignInScreenIsAnsweredThere)
+{
+    app->checkForUpdatesAction()->trigger();
+    const QString answer = awaitToast();
+    EXPECT_TRUE(answer.startsWith(q("Nouvelle version disponible : "))) << answer.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(mainWindow(), answer); }, kWaitMs));
+}
+
+TEST_F(ToastPlacementTest, ToastsOfTheShellAreDrawnOverItAndOverWhatItShowsLater)
+{
+    signIn();
+    toasts().show(q("Dossier PDF exporté."), vermix::ToastType::success, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(mainWindow(), q("Dossier PDF exporté.")); }, kWaitMs));
+
+    // A session that ends shows a new screen: the toasts stay above it.
+    app->state().logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->rootView().shownPhase() == AppState::Phase::login; }, kWaitMs));
+    toasts().show(q("Encore là."), vermix::ToastType::info, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(mainWindow(), q("Encore là.")); }, kWaitMs));
+}
+
+TEST_F(ToastPlacementTest, TheSettingsWindowInFrontShowsItsOwnToasts)
+{
+    vermix::SettingsWindow& settingsWindow = openSettings();
+    settingsWindow.view()->checkButton()->click();
+    const QString answer = awaitToast();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(settingsWindow, answer); }, kWaitMs));
+    EXPECT_FALSE(cardOn(mainWindow(), answer));
+
+    // The main window brought to the front takes them back.
+    mainWindow().activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(mainWindow(), answer); }, kWaitMs));
+    EXPECT_FALSE(cardOn(settingsWindow, answer));
+}
+
+TEST_F(ToastPlacementTest, ASheetInFrontShowsTheToastsRaisedUnderItUntilItCloses)
+{
+    vermix::testing::SecurityFakeOptions options;
+    options.auth = fakeAuth;
+    const auto security = vermix::testing::installSecurity(*server, options);
+    signIn();
+    vermix::SettingsWindow& settingsWindow = openSettings();
+    vermix::SettingsView& view = *settingsWindow.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.securitySection() && !view.securityViewModel()->isLoadingStatus()
+            && view.securitySection()->enableButton()->isVisible();
+    }, kWaitMs));
+    view.securitySection()->enableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.securitySection()->setupSheet() && view.securitySection()->setupSheet()->isVisible();
+    }, kWaitMs));
+    vermix::TwoFactorSetupSheet& sheet = *view.securitySection()->setupSheet();
+
+    const auto secret = security->pendingSecret(2);
+    ASSERT_TRUE(secret);
+    QTest::keyClicks(sheet.codeField(),
+                     QString::fromStdString(vermix::testing::totpCode(*secret, vermix::testing::unixNow())));
+    sheet.confirmButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(sheet, q("Double authentification activée.")); }, kWaitMs));
+    EXPECT_FALSE(cardOn(settingsWindow, q("Double authentification activée.")));
+    EXPECT_FALSE(cardOn(mainWindow(), q("Double authentification activée.")));
+
+    // Closed, the sheet hands its toasts to the window it covered.
+    toasts().show(q("Codes de secours enregistrés ?"), vermix::ToastType::info, 60000);
+    ASSERT_TRUE(cardOn(sheet, q("Codes de secours enregistrés ?")));
+    sheet.finishButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardOn(settingsWindow, q("Codes de secours enregistrés ?")); }, kWaitMs));
 }
 
 TEST(HerLoadingOrb, EachFrameIsAFunctionOfTheClockAlone)

@@ -4,18 +4,8 @@
 // tour, which must end on the sign-in screen instead of crashing.
 
 #include "support/FakeServer.hpp"
-#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
-#include "support/FakeServerBilling.hpp"
-#include "support/FakeServerCompany.hpp"
-#include "support/FakeServerExpenses.hpp"
-#include "support/FakeServerFixedAssets.hpp"
-#include "support/FakeServerHr.hpp"
-#include "support/FakeServerPurchases.hpp"
-#include "support/FakeServerReporting.hpp"
-#include "support/FakeServerSecurity.hpp"
-#include "support/FakeServerTaxReturns.hpp"
-#include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerSampleCompany.hpp"
 #include "support/FakeServerUpdates.hpp"
 #include "tour/TourDriver.hpp"
 
@@ -35,31 +25,9 @@ namespace {
 class TourTest : public ::testing::Test {
 protected:
     std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
-    std::shared_ptr<FakeAuth> fakeAuth = installAuthRoutes(*server);
+    std::shared_ptr<FakeAuth> fakeAuth = installSampleCompany(*server).auth;
     QTemporaryDir dir;
     QString log;
-
-    void SetUp() override
-    {
-        installAccounting(*server);
-        installReleaseFeed(*server);
-        installBilling(*server);
-        installTreasury(*server);
-        installPurchases(*server);
-        installTaxReturns(*server);
-        installReporting(*server);
-        SecurityFakeOptions security;
-        security.auth = fakeAuth;
-        installSecurity(*server, security);
-        CompanyFakeOptions company;
-        company.auth = fakeAuth;
-        installCompany(*server, company);
-        installFixedAssets(*server);
-        installHr(*server);
-        ExpensesFakeOptions expenses;
-        expenses.auth = fakeAuth;
-        installExpenses(*server, expenses);
-    }
 
     void TearDown() override { server.reset(); }
 
@@ -80,6 +48,8 @@ protected:
         options.email = QString::fromUtf8(kClaireEmail);
         options.password = QString::fromUtf8(kDemoPassword);
         options.code = QString::fromUtf8(kDemoTwoFactorCode);
+        options.setupEmail = QString::fromUtf8(kJulienEmail);
+        options.setupPassword = QString::fromUtf8(kDemoPassword);
         options.settle = std::chrono::milliseconds(150);
         QTextStream out(&log);
         return tour::runTour(options, out);
@@ -101,6 +71,7 @@ protected:
     }
 
     static constexpr const char* kClaireEmail = "claire.martin@atelier-vert.fr";
+    static constexpr const char* kJulienEmail = "julien.petit@atelier-vert.fr"; // no second factor
 };
 
 TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
@@ -117,6 +88,7 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("accounting-fusion-de-comptes"),
         QStringLiteral("accounting-deplacement-de-ligne"),
         QStringLiteral("fixed-assets"),
+        QStringLiteral("fixed-assets-cession"),
         QStringLiteral("fixed-assets-detail"),
         QStringLiteral("fixed-assets-annexe"),
         // Each module's step found its screen and reached its last state.
@@ -144,7 +116,10 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("expenses-nouveau-vehicule"),
         QStringLiteral("hr-conges"),
         QStringLiteral("hr-fiche-collaborateur"),
+        QStringLiteral("security-compliance"),
         QStringLiteral("security-vault"),
+        QStringLiteral("security-audit"),
+        QStringLiteral("security-forecast"),
         QStringLiteral("reporting-grand-livre"),
         QStringLiteral("reporting-sauvegarder-vue"),
         QStringLiteral("edi-tva-totaux"),
@@ -153,9 +128,11 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
         QStringLiteral("company-edition"),
         QStringLiteral("company-associes"),
         QStringLiteral("users-nouveau-membre"),
-        QStringLiteral("settings-two-factor-setup"),
+        QStringLiteral("settings"),
         QStringLiteral("dashboard-toast-mise-a-jour"),
         QStringLiteral("dashboard-hors-ligne"),
+        QStringLiteral("connexion-comptes-enregistres"),
+        QStringLiteral("settings-two-factor-setup"),
         QStringLiteral("connexion-session-expiree"),
     };
     for (const QString& name : expected)
@@ -163,6 +140,16 @@ TEST_F(TourTest, ShowsEveryScreenAndTheStatesAUserMeets)
     ASSERT_FALSE(names.isEmpty());
     EXPECT_EQ(names.back(), QStringLiteral("connexion-session-expiree"));
     EXPECT_LT(names.indexOf(QStringLiteral("accounting-grand-livre")), names.indexOf(QStringLiteral("accounting-fusion-de-comptes")));
+    // The setup of the second factor is shown to an account that has none: its
+    // page says it is off, not "Activée" as Claire's does.
+    EXPECT_LT(names.indexOf(QStringLiteral("connexion-comptes-enregistres")),
+              names.indexOf(QStringLiteral("settings-two-factor-setup")));
+    std::vector<std::string> setupBy;
+    for (const RecordedRequest& request : server->requests())
+        if (request.method == "POST" && request.path == "/api/v1/auth/2fa/setup")
+            if (const auto account = fakeAuth->accountFor(request))
+                setupBy.push_back(account->email + (account->twoFactor ? " (second facteur actif)" : ""));
+    EXPECT_EQ(setupBy, std::vector<std::string> {kJulienEmail});
     EXPECT_TRUE(log.contains(QStringLiteral("Renouvellement de session refusé : retour à l'écran de connexion."))) << log.toStdString();
     // The states were really met: the feed was read, the renewal asked for and refused.
     EXPECT_EQ(server->count("GET", kReleaseFeedPath), 1u + 1u); // the start-up check and the menu's

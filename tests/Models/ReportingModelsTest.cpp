@@ -65,9 +65,9 @@ TEST(ReportingModels, GeneralLedgerRowIdentity)
     const auto ledger = readOptional<GeneralLedgerDto>(readSampleBody("reporting", "general-ledger.json"));
     ASSERT_TRUE(ledger && ledger->rows);
     const auto& rows = *ledger->rows;
-    EXPECT_EQ(rows[5].identity(), "401DUR-19-2025-03-10-0.0-288.0");
-    EXPECT_EQ(rows[6].identity(), "401DUR-22-2025-03-21-288.0-0.0");
-    EXPECT_EQ(rows.back().identity(), "706000-18-2025-03-07-0.0-12600.0");
+    EXPECT_EQ(rows[9].identity(), "401DUR-12-2025-01-13-0.0-222.0");
+    EXPECT_EQ(rows[10].identity(), "401DUR-31-2025-01-31-222.0-0.0");
+    EXPECT_EQ(rows.back().identity(), "411HOT-77-2025-03-03-2820.0-0.0");
 }
 
 TEST(ReportingModels, MonthlyIdentities)

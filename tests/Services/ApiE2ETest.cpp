@@ -3,6 +3,8 @@
 
 #include "ApiTestSupport.hpp"
 
+#include "support/PoolHold.hpp"
+
 #include <httplib.h>
 
 #include <QByteArray>
@@ -213,6 +215,27 @@ TEST_F(ApiE2E, WithTheSwitchOffTheVaultUploadHandshakesEachTimeAndOrdinaryBodies
     EXPECT_FALSE(log[2].header("X-E2E-Encrypted"));
     EXPECT_EQ(log[3].path, "/api/v1/pubkey");
     EXPECT_TRUE(log[4].openedBody);
+}
+
+TEST_F(ApiE2E, AVaultBodyIsWrittenAndSealedOffTheInterfaceThread)
+{
+    runTask(api->ensureCryptoSession(true));
+    const char* upload = "/api/v1/security/documents/upload-e2e";
+    {
+        testing::PoolHold pool;
+        auto sending = api->postE2E<Item>(q(upload), VaultBody {"statuts", "Statuts", "JVBERi0xLjcK"});
+        // While the pool holds the body, nothing is sent; the interface goes
+        // on, other requests with it.
+        EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/items/3"))).id, 3);
+        EXPECT_EQ(server->count("POST", upload), 0u);
+        pool.release();
+        EXPECT_EQ(runTask(std::move(sending)).id, 9);
+    }
+    const auto posts = server->requests("POST", upload);
+    ASSERT_EQ(posts.size(), 1u);
+    ASSERT_TRUE(posts[0].openedBody);
+    EXPECT_EQ(*posts[0].openedBody, R"({"document_type":"statuts","title":"Statuts","content_base64":"JVBERi0xLjcK"})");
+    EXPECT_EQ(posts[0].header("X-E2E-Encrypted"), "1");
 }
 
 TEST_F(ApiE2E, AForcedCallWhileReadyFetchesNothing)

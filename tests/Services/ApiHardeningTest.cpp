@@ -101,6 +101,38 @@ TEST_F(ApiFixture, AnAnswerOverTheSizeLimitEndsWithAFrenchMessage)
     EXPECT_EQ(ApiService::kDefaultMaxResponseBytes, 64 * 1024 * 1024);
 }
 
+TEST_F(ApiFixture, AFloodingAnswerIsStoppedAtTheLimitAsItArrives)
+{
+    constexpr qint64 kLimit = 8 * 1024 * 1024;
+    constexpr qint64 kGigabyte = qint64(1) << 30;
+    // 1 GB in chunks, no length announced; a client that never stops is hung
+    // up on 64 MB past the limit, so that a fault costs a second, not a minute.
+    testing::ChunkedFloodServer flood(kGigabyte, kLimit + 64 * 1024 * 1024);
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    options.maxResponseBytes = kLimit;
+    ApiService client(configFor(flood.baseUrl()), crypto, options);
+
+    for (bool download : {false, true}) {
+        SCOPED_TRACE(download);
+        const std::string failure = download ? failureOf(client.getData(q("/api/v1/items/1/pdf")))
+                                             : failureOf(client.get<std::vector<Item>>(q("/api/v1/items")));
+        EXPECT_EQ(failure, "Réponse du serveur trop volumineuse (plus de 8 Mo).");
+        // What the network took from the server bounds what the client held:
+        // the limit, and no more than the buffers of the connection past it.
+        EXPECT_LT(flood.sent(), kLimit + 24 * 1024 * 1024);
+    }
+}
+
+TEST_F(ApiFixture, ARedirectLoopInsideTheOriginIsRefusedAsARedirect)
+{
+    FakeReply loop = FakeReply::json(302, "");
+    loop.headers = {{"Location", server->baseUrl() + "/api/v1/items/1"}};
+    server->reply("GET", "/api/v1/items/1", loop);
+    EXPECT_EQ(failureOf(api->get<Item>(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
+    EXPECT_EQ(failureOf(api->getData(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
+}
+
 TEST_F(ApiFixture, AnErrorTextIsCutToAReadableLengthOnACharacterBoundary)
 {
     // 1 MB of two-byte characters, as a plain body and as the "message" member.

@@ -2,6 +2,11 @@
 
 #include "ApiTestSupport.hpp"
 
+#include <stdexcept>
+
+#include "support/FakeServerHr.hpp"
+#include "support/FakeServerSampleCompany.hpp"
+
 #include <httplib.h>
 
 #include <QDir>
@@ -77,6 +82,39 @@ TEST(FakeServerSamples, RoutesOfEveryModuleAreServedAndBrokenOnesAreSkipped)
     server.reply("GET", "/api/v1/hr/employees/{id}", FakeReply::json(200, R"({"id":2,"label":"Léa Fontaine"})"));
     EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/hr/employees/1"))).id, 2);
     api.reset();
+}
+
+TEST(FakeServerRoutes, OneRoutePerMethodAndPathAndScriptsStillWinOverIt)
+{
+    FakeServer::Options options;
+    options.loadSamples = false;
+    FakeServer server(options);
+    const auto answering = [](const char* label) {
+        return [label](const RecordedRequest&) { return FakeReply::json(200, std::string(R"({"id":1,"label":")") + label + "\"}"); };
+    };
+    server.route("GET", "/api/v1/items/{id}", answering("route"));
+    // The same method and path, whatever its segment's name, fails loudly.
+    EXPECT_THROW(server.route("GET", "/api/v1/items/{id}", answering("seconde")), std::logic_error);
+    EXPECT_THROW(server.route("GET", "/api/v1/items/{key}", answering("seconde")), std::logic_error);
+    // Another method or another path is another route.
+    EXPECT_NO_THROW(server.route("PUT", "/api/v1/items/{id}", answering("put")));
+    EXPECT_NO_THROW(server.route("GET", "/api/v1/items/{id}/pdf", answering("pdf")));
+    EXPECT_NO_THROW(server.route("GET", "/api/v1/items/archive", answering("archive")));
+
+    httplib::Client client("127.0.0.1", server.port());
+    EXPECT_EQ(wire::readRecord<Item>(client.Get("/api/v1/items/7")->body).label, "route");
+    server.reply("GET", "/api/v1/items/{id}", FakeReply::json(200, R"({"id":2,"label":"script"})"));
+    EXPECT_EQ(wire::readRecord<Item>(client.Get("/api/v1/items/7")->body).label, "script");
+    // Forgotten with the scripts, it can be added again.
+    server.clearScripts();
+    EXPECT_NO_THROW(server.route("GET", "/api/v1/items/{id}", answering("encore")));
+}
+
+TEST(FakeServerRoutes, TheSampleCompanyAnswersEachPathOnceAndAModuleCannotBeInstalledTwice)
+{
+    FakeServer server;
+    EXPECT_NO_THROW(installSampleCompany(server));
+    EXPECT_THROW(installHr(server), std::logic_error);
 }
 
 TEST(FakeServerSamples, TheProjectSamplesLoad)

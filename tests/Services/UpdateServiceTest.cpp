@@ -443,6 +443,27 @@ TEST_F(UpdateServiceCheck, AutomaticChecksArePreferredOnByDefaultAndRemembered)
     EXPECT_FALSE(again->automaticallyChecksForUpdates());
 }
 
+TEST_F(UpdateServiceCheck, WithAutomaticChecksOffOnlyTheUserAsks)
+{
+    serveFeed(newerRelease);
+    settings.setValue(QStringLiteral("updates/automaticChecks"), false);
+    auto service = makeService();
+
+    // The start-up check asks nothing, shows nothing and records no check.
+    ASSERT_TRUE(awaitDone(service->checkForUpdatesInBackground()));
+    EXPECT_TRUE(responder.requests().isEmpty());
+    EXPECT_TRUE(toast.toasts().empty());
+    EXPECT_FALSE(service->lastUpdateCheckDate().has_value());
+    EXPECT_FALSE(service->nextAutomaticCheckIn().has_value());
+    EXPECT_TRUE(service->canCheckForUpdates());
+
+    // A check on demand still runs, and plans no automatic one after it.
+    ASSERT_TRUE(awaitDone(service->checkForUpdates()));
+    EXPECT_EQ(responder.requests(), QStringList {QString::fromUtf8(feedPath)});
+    EXPECT_EQ(toast.toasts().size(), 1u);
+    EXPECT_FALSE(service->nextAutomaticCheckIn().has_value());
+}
+
 TEST_F(UpdateServiceCheck, TurningAutomaticChecksOnChecksAtOnceWhenNeverChecked)
 {
     serveFeed(newerRelease);

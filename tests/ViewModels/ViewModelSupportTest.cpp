@@ -71,3 +71,36 @@ TEST(SafeFileName, KeepsOnlyASafeBaseName)
         EXPECT_EQ(safeFileName(QString::fromUtf8(in), "document.pdf"), QString::fromUtf8(out)) << in;
 }
 
+TEST(SafeFileName, ALongNameIsCutToWhatAFileSystemTakesKeepingItsType)
+{
+    const auto repeated = [](const char* piece, int times) {
+        QString out;
+        for (int i = 0; i < times; ++i)
+            out += QString::fromUtf8(piece);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QString in;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"10 000 ASCII characters", repeated("a", 10000) + QStringLiteral(".pdf"), repeated("a", 251) + QStringLiteral(".pdf")},
+        {"two-byte characters", repeated("é", 10000) + QStringLiteral(".csv"), repeated("é", 125) + QStringLiteral(".csv")},
+        {"an accent stays on its letter", repeated("e\u0301", 200) + QStringLiteral(".pdf"),
+         repeated("e\u0301", 83) + QStringLiteral(".pdf")},
+        {"four-byte characters", repeated("😀", 100) + QStringLiteral(".png"), repeated("😀", 62) + QStringLiteral(".png")},
+        {"no type to keep", QStringLiteral("notes.") + repeated("x", 300), QStringLiteral("notes.") + repeated("x", 249)},
+        {"blanks before the cut go", repeated("b", 248) + QStringLiteral("   ") + repeated("c", 100) + QStringLiteral(".txt"),
+         repeated("b", 248) + QStringLiteral(".txt")},
+        {"255 bytes stay whole", repeated("z", 251) + QStringLiteral(".pdf"), repeated("z", 251) + QStringLiteral(".pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = safeFileName(c.in, QStringLiteral("document.pdf"));
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_EQ(safeFileName(name, QStringLiteral("document.pdf")), name);
+    }
+}
+

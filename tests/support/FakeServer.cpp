@@ -1,4 +1,5 @@
 #include "support/FakeServer.hpp"
+#include "support/FakeServerBooks.hpp"
 
 #include "Models/ApiModels.hpp"
 #include "Models/WireReader.hpp"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace vermix::testing {
 
@@ -141,7 +143,27 @@ struct FakeServer::Script {
     std::vector<FakeReply> sequence;
     std::size_t next = 0;
     Handler handler;
+    bool isRoute = false;
 };
+
+namespace {
+
+// A path with every "{name}" segment written "{}": two routes that match the same paths compare equal.
+std::string routeShape(std::string_view path)
+{
+    std::string out;
+    bool first = true;
+    for (const auto segment : segments(path)) {
+        if (!first)
+            out += '/';
+        first = false;
+        const bool placeholder = segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
+        out += placeholder ? std::string_view("{}") : segment;
+    }
+    return out;
+}
+
+} // namespace
 
 FakeServer::FakeServer()
     : FakeServer(Options {})
@@ -150,6 +172,7 @@ FakeServer::FakeServer()
 
 FakeServer::FakeServer(Options options)
     : m_crypto(options.hkdfSalt)
+    , m_books(std::make_shared<CompanyBooks>(options.fixturesDir))
     , m_server(std::make_unique<httplib::Server>())
 {
     if (options.loadSamples)
@@ -234,6 +257,21 @@ void FakeServer::handle(std::string method, std::string path, Handler handler)
     script->path = std::move(path);
     script->handler = std::move(handler);
     std::lock_guard lock(m_mutex);
+    m_scripts.push_back(std::move(script));
+}
+
+void FakeServer::route(std::string method, std::string path, Handler handler)
+{
+    auto script = std::make_shared<Script>();
+    script->method = std::move(method);
+    script->path = std::move(path);
+    script->handler = std::move(handler);
+    script->isRoute = true;
+    std::lock_guard lock(m_mutex);
+    const std::string shape = routeShape(script->path);
+    for (const auto& other : m_scripts)
+        if (other->isRoute && other->method == script->method && routeShape(other->path) == shape)
+            throw std::logic_error("fake-server : route déclarée deux fois : " + script->method + " " + script->path);
     m_scripts.push_back(std::move(script));
 }
 

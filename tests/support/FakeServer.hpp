@@ -4,10 +4,13 @@
 // tests and behind the `fake-server` try-out program.
 //
 // How a request is answered, first match wins:
-//   1. a scripted answer for its method and path (reply / replySequence / handle);
+//   1. a scripted answer or a module's route for its method and path, the one
+//      added last first (reply / replySequence / handle / route);
 //   2. the server key at GET /api/v1/pubkey;
 //   3. a sample body of tests/fixtures/<module>/routes.json;
 //   4. 404 {"message": "Ressource introuvable : <METHOD> <path>"}.
+// A module has one route per method and path: a second route for the same
+// pair throws, so two modules can never answer one path in turn.
 // A body marked "X-E2E-Encrypted: 1" is opened first with the client-to-server
 // key (its envelope names the client's key); one that does not open is refused
 // with 400 before any script sees it.
@@ -41,6 +44,8 @@ struct Response;
 } // namespace httplib
 
 namespace vermix::testing {
+
+class CompanyBooks;
 
 struct MultipartPart {
     std::string name;
@@ -123,9 +128,14 @@ public:
     void replySequence(std::string method, std::string path, std::vector<FakeReply> answers);
     // An answer computed per request (called on a server thread).
     void handle(std::string method, std::string path, Handler handler);
+    // A module's answer to `method` `path` (called on a server thread). Throws
+    // std::logic_error when a route for that pair exists ("{name}" segments
+    // count alike whatever their name); scripts may still be added over it.
+    void route(std::string method, std::string path, Handler handler);
     // The handler that answers `method` `path` now, when one is installed (a
     // module that shares a path with another passes it the requests it leaves).
     Handler handlerFor(std::string_view method, std::string_view path) const;
+    // Forgets every script and route.
     void clearScripts();
 
     std::vector<RecordedRequest> requests() const;
@@ -134,6 +144,8 @@ public:
     void clearRequests();
 
     std::string publicKeyBase64() const { return m_crypto.publicKeyBase64(); }
+    // The sample company's books that the modules installed here share.
+    std::shared_ptr<CompanyBooks> books() const { return m_books; }
     const ServerCrypto& crypto() const { return m_crypto; }
     const std::vector<SampleRoute>& sampleRoutes() const { return m_sampleRoutes; }
 
@@ -151,6 +163,7 @@ private:
     void wait(std::chrono::milliseconds delay);
 
     ServerCrypto m_crypto;
+    std::shared_ptr<CompanyBooks> m_books;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

@@ -1,5 +1,7 @@
 #include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerState.hpp"
+#include "support/FakeServerTreasury.hpp"
 
 #include "support/FakeServerBalanceFile.hpp"
 
@@ -658,13 +660,10 @@ FakeReply importOpening(State& state, const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(result));
 }
 
-} // namespace
-
-std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)
+std::shared_ptr<State> loadState(const std::string& fixturesDir)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "accounting";
+    const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "accounting";
     // A missing file reads as an empty text, which then fails to read as its record.
     const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
 
@@ -705,12 +704,98 @@ std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, Accoun
     state->fiscalYears = years.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
     for (const auto& year : state->fiscalYears)
         state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);
+    return state;
+}
 
+} // namespace
+
+std::vector<FakeAccountingBook::PostedLine> FakeAccountingBook::postedLines() const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::vector<PostedLine> out;
+    out.reserve(m_state->lines.size());
+    for (const auto& l : m_state->lines) {
+        const State::Entry* e = m_state->entry(l.entryId);
+        if (e)
+            out.push_back({l, e->date, e->entryNo, e->journalCode, e->description});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PostedLine& a, const PostedLine& b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.entryNo != b.entryNo)
+            return a.entryNo < b.entryNo;
+        return a.line.lineId < b.line.lineId;
+    });
+    return out;
+}
+
+std::vector<FiscalYearFullDto> FakeAccountingBook::fiscalYears() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->fiscalYears;
+}
+
+std::optional<std::int64_t> FakeAccountingBook::book(const NewEntry& draft)
+{
+    std::int64_t balance = 0;
+    for (const auto& l : draft.lines)
+        balance += l.debitCents - l.creditCents;
+    if (balance != 0 || draft.lines.empty())
+        return std::nullopt;
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    State::Entry entry;
+    entry.id = s.nextEntryId++;
+    for (const auto& e : s.entries)
+        entry.entryNo = std::max(entry.entryNo, e.entryNo + 1);
+    entry.date = draft.date;
+    entry.journalCode = draft.journalCode;
+    entry.journalLabel = draft.journalLabel;
+    entry.description = draft.description;
+    entry.sourceType = draft.sourceType;
+    entry.sourceRef = draft.sourceRef;
+    s.entries.push_back(entry);
+    for (Line line : draft.lines) {
+        line.lineId = s.nextLineId++;
+        line.entryId = entry.id;
+        if (line.accountLabel.empty())
+            line.accountLabel = s.labelOf(line.accountNumber);
+        s.chart.emplace(line.accountNumber, line.accountLabel);
+        s.lines.push_back(std::move(line));
+    }
+    return entry.id;
+}
+
+FakeReply FakeAccountingBook::journal(const RecordedRequest& request) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return entries(*m_state, request);
+}
+
+std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir)
+{
+    return std::make_shared<FakeAccountingBook>(loadState(fixturesDir));
+}
+
+void routeJournal(FakeServer& server)
+{
+    if (server.handlerFor("GET", "/api/v1/accounting/entries"))
+        return;
+    server.route("GET", "/api/v1/accounting/entries", [books = server.books()](const RecordedRequest& request) {
+        if (request.queryParam("sourceType") == std::optional<std::string>("bank"))
+            return books->bank()->bankEntries(request);
+        return books->ledger()->journal(request);
+    });
+}
+
+std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir);
+    state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 
     routes.read("GET", "/api/v1/accounting/ledger", ledger);
     routes.read("GET", "/api/v1/accounting/balance", [](State& s, const RecordedRequest&) { return balance(s); });
-    routes.read("GET", "/api/v1/accounting/entries", entries);
     routes.read("GET", "/api/v1/fiscal-years", [](State& s, const RecordedRequest&) { return fiscalYears(s); });
     routes.write("POST", "/api/v1/fiscal-years", createFiscalYear);
     routes.write("POST", "/api/v1/accounting/lettrage/auto", [](State& s, const RecordedRequest&) { return autoLettering(s); });
@@ -720,8 +805,11 @@ std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, Accoun
     routes.write("POST", "/api/v1/accounting/accounts/merge", mergeAccounts);
     routes.write("PUT", "/api/v1/accounting/entry-lines/{id}/account", moveLine);
     routes.write("POST", "/api/v1/accounting/fec/import-opening", importOpening);
+    routeJournal(server);
 
-    return std::make_shared<FakeAccountingBook>(state);
+    auto book = std::make_shared<FakeAccountingBook>(state);
+    server.books()->attach(book);
+    return book;
 }
 
 } // namespace vermix::testing

@@ -7,6 +7,7 @@
 // change it as the real service would, or refuse with its French messages.
 // Every write is logged.
 
+#include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"
 
 #include <iosfwd>
@@ -38,6 +39,27 @@ public:
         std::optional<std::string> letterCode;
     };
 
+    // A line with its entry's date, number, journal and description.
+    struct PostedLine {
+        Line line;
+        std::string date;
+        std::int64_t entryNo = 0;
+        std::string journalCode;
+        std::string description;
+    };
+
+    // An entry another module books (an invoice posted, depreciation): its
+    // lines must balance; an empty account label is the chart's.
+    struct NewEntry {
+        std::string date;
+        std::string journalCode;
+        std::string journalLabel;
+        std::string description;
+        std::optional<std::string> sourceType;
+        std::optional<std::string> sourceRef;
+        std::vector<Line> lines;
+    };
+
     // One line per write: "POST /api/v1/… → 200".
     std::vector<std::string> writes() const;
     // A copy of the line, when it exists.
@@ -45,6 +67,14 @@ public:
     // Lines of an account, in book order.
     std::vector<Line> accountLines(const std::string& accountNumber) const;
     std::size_t lineCount() const;
+    // Every line in journal order: date, entry number, line.
+    std::vector<PostedLine> postedLines() const;
+    std::vector<FiscalYearFullDto> fiscalYears() const;
+    // Books the entry with the next entry number; answers its id, or nothing
+    // when its lines do not balance.
+    std::optional<std::int64_t> book(const NewEntry& entry);
+    // The journal page that GET /api/v1/accounting/entries answers.
+    FakeReply journal(const RecordedRequest& request) const;
 
     struct State;
     explicit FakeAccountingBook(std::shared_ptr<State> state);
@@ -54,7 +84,16 @@ private:
 };
 
 // Installs the accounting endpoints on `server` (they win over the sample
-// bodies) and returns the book they work on.
+// bodies), puts the book in the server's company books and returns it.
+// GET /api/v1/accounting/entries answers the bank's entries for
+// "sourceType=bank" and the journal otherwise, whichever of this module and
+// the treasury is installed.
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options = {});
+
+// The book as the fixtures hold it, without routes.
+std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir);
+
+// Routes GET /api/v1/accounting/entries to the company's books, once.
+void routeJournal(FakeServer& server);
 
 } // namespace vermix::testing

@@ -1,4 +1,5 @@
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBooks.hpp"
 
 #include "Models/SessionModels.hpp"
 #include "Models/WireReader.hpp"
@@ -265,11 +266,12 @@ void FakeAuth::setTwoFactor(std::int64_t accountId, bool enabled)
 std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario scenario)
 {
     auto auth = std::make_shared<FakeAuth>(std::move(scenario));
-    server.handle("POST", "/api/v1/auth/login", [auth](const RecordedRequest& r) { return auth->login(r); });
-    server.handle("POST", "/api/v1/auth/2fa/verify", [auth](const RecordedRequest& r) { return auth->verify(r); });
-    server.handle("POST", "/api/v1/auth/refresh", [auth](const RecordedRequest& r) { return auth->refresh(r); });
-    server.handle("POST", "/api/v1/auth/logout", [auth](const RecordedRequest& r) { return auth->logout(r); });
-    server.handle("GET", "/api/v1/auth/me", [auth](const RecordedRequest& r) { return auth->me(r); });
+    server.route("POST", "/api/v1/auth/login", [auth](const RecordedRequest& r) { return auth->login(r); });
+    server.route("POST", "/api/v1/auth/2fa/verify", [auth](const RecordedRequest& r) { return auth->verify(r); });
+    server.route("POST", "/api/v1/auth/refresh", [auth](const RecordedRequest& r) { return auth->refresh(r); });
+    server.route("POST", "/api/v1/auth/logout", [auth](const RecordedRequest& r) { return auth->logout(r); });
+    server.route("GET", "/api/v1/auth/me", [auth](const RecordedRequest& r) { return auth->me(r); });
+    server.books()->attach(auth);
     return auth;
 }
 

@@ -11,7 +11,7 @@
 //   julien.petit@atelier-vert.fr   kDemoPassword, no second factor
 //   karim.haddad@atelier-vert.fr   kDemoPassword, no second factor (a plain employee)
 //
-// Installed as handlers, so scripts added afterwards on the same paths
+// Installed as routes, so scripts added afterwards on the same paths
 // (reply / replySequence) take precedence.
 
 #include "support/FakeServer.hpp"
@@ -85,8 +85,9 @@ private:
     std::vector<std::pair<std::string, std::size_t>> m_challenges;    // token, account
 };
 
-// Installs the five sign-in endpoints on `server`; the returned state lets a
-// test expire or revoke tokens.
+// Installs the five sign-in endpoints on `server` and tells the server's
+// company books who signs in; the returned state lets a test expire or revoke
+// tokens.
 std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario scenario = {});
 
 } // namespace vermix::testing

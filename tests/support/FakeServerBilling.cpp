@@ -1,5 +1,6 @@
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerBillingImport.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerPdf.hpp"
 #include "support/FakeServerState.hpp"
 
@@ -25,7 +26,6 @@ struct FakeBilling::State : WriteLog {
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextQuoteNumber = 1;
     std::int64_t nextInvoiceNumber = 1;
-    std::int64_t nextEntryId = 5000;
     std::int64_t nextLink = 1;
 
     QuoteDto* findQuote(std::int64_t id)
@@ -379,12 +379,19 @@ std::optional<SalesInvoiceDto> FakeBilling::invoice(std::int64_t id) const
     return std::nullopt;
 }
 
-std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options)
+BillingPaymentScheduleDto FakeBilling::schedule() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return scheduleOf(m_state->invoices, m_state->today);
+}
+
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    state->today = options.today;
-    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "billing";
+    state->today = today;
+    const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
         if (const auto text = readFile(dir / "quotes.json"))
             state->quotes = wire::readRecord<QuoteListDto>(*text).quotes.value_or(std::vector<QuoteDto> {});
@@ -401,11 +408,25 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
     state->nextInvoiceId = std::max<std::int64_t>(state->nextInvoiceId, 124);
     state->nextQuoteNumber = 21;
     state->nextInvoiceNumber = 53;
+    return state;
+}
+
+} // namespace
+
+std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir)
+{
+    return std::make_shared<FakeBilling>(loadState(fixturesDir, BillingFakeOptions {}.today));
+}
+
+std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir, options.today);
+    state->writeLog = options.writeLog;
 
     // A write: decides under the lock, logs, answers.
     const auto write = [state](std::string method, std::string path, std::function<FakeReply(const RecordedRequest&)> decide,
                                FakeServer& target) {
-        target.handle(std::move(method), std::move(path), [state, decide](const RecordedRequest& request) {
+        target.route(std::move(method), std::move(path), [state, decide](const RecordedRequest& request) {
             std::lock_guard lock(state->mutex);
             FakeReply reply = decide(request);
             state->logWrite(request, reply.status);
@@ -414,19 +435,19 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
     };
     const auto notFound = [] { return FakeReply::error(404, "Document introuvable."); };
 
-    server.handle("GET", "/api/v1/billing/quotes", [state](const RecordedRequest&) {
+    server.route("GET", "/api/v1/billing/quotes", [state](const RecordedRequest&) {
         std::lock_guard lock(state->mutex);
         QuoteListDto list;
         list.quotes = state->quotes;
         return recordReply(200, list);
     });
-    server.handle("GET", "/api/v1/billing/invoices", [state](const RecordedRequest&) {
+    server.route("GET", "/api/v1/billing/invoices", [state](const RecordedRequest&) {
         std::lock_guard lock(state->mutex);
         SalesInvoiceListDto list;
         list.invoices = state->invoices;
         return recordReply(200, list);
     });
-    server.handle("GET", "/api/v1/billing/quotes/{id}/pdf", [state, notFound](const RecordedRequest& request) {
+    server.route("GET", "/api/v1/billing/quotes/{id}/pdf", [state, notFound](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto id = segmentId(request.path, 5);
         const QuoteDto* quote = id ? state->findQuote(*id) : nullptr;
@@ -436,7 +457,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         reply.contentType = "application/pdf";
         return reply;
     });
-    server.handle("GET", "/api/v1/billing/invoices/{id}/pdf", [state, notFound](const RecordedRequest& request) {
+    server.route("GET", "/api/v1/billing/invoices/{id}/pdf", [state, notFound](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto id = segmentId(request.path, 5);
         const SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
@@ -599,15 +620,19 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         return recordReply(201, invoice);
     }, server);
 
-    write("POST", "/api/v1/billing/invoices/{id}/post", [state, notFound](const RecordedRequest& request) {
+    write("POST", "/api/v1/billing/invoices/{id}/post", [state, notFound, books = server.books()](const RecordedRequest& request) {
         const auto id = segmentId(request.path, 5);
         SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
         if (!invoice)
             return notFound();
         if (invoice->status == "posted")
             return FakeReply::error(409, "Facture déjà comptabilisée.");
+        const auto entry = bookInvoice(*books, {true, invoice->issueDate, invoice->invoiceNumber, invoice->customerName,
+                                                "706000", invoice->amountHt, invoice->amountTtc});
+        if (!entry)
+            return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
         invoice->status = "posted";
-        invoice->accountingEntryId = state->nextEntryId++;
+        invoice->accountingEntryId = *entry;
         return FakeReply::json(200, "{\"success\":true}");
     }, server);
 
@@ -674,11 +699,11 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
 
     // The schedule and the dashboard are read from the invoices held here: an
     // invoice posted or paid shows on both at once.
-    server.handle("GET", "/api/v1/billing/payment-schedule", [state](const RecordedRequest&) {
+    server.route("GET", "/api/v1/billing/payment-schedule", [state](const RecordedRequest&) {
         std::lock_guard lock(state->mutex);
         return recordReply(200, scheduleOf(state->invoices, state->today));
     });
-    server.handle("GET", "/api/v1/billing/dashboard", [state, customers](const RecordedRequest&) {
+    server.route("GET", "/api/v1/billing/dashboard", [state, customers](const RecordedRequest&) {
         const std::vector<BillingCustomerDto> known = customers->customers(); // before our own lock
         std::lock_guard lock(state->mutex);
         return recordReply(200, dashboardOf(state->invoices, state->quotes, known, state->today));
@@ -686,6 +711,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
 
     auto fake = std::make_shared<FakeBilling>(state);
     fake->attachCustomers(std::move(customers));
+    server.books()->attach(fake);
     return fake;
 }
 

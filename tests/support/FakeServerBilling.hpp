@@ -21,7 +21,7 @@ struct BillingFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
     // Also prints each write there (the try-out program passes std::cout).
     std::ostream* writeLog = nullptr;
-    // The issue date of created documents, "yyyy-MM-dd".
+    // The issue date of created documents and the day of the schedule, "yyyy-MM-dd".
     std::string today = "2025-06-20";
 };
 
@@ -33,6 +33,8 @@ public:
     std::vector<SalesInvoiceDto> invoices() const;
     std::optional<QuoteDto> quote(std::int64_t id) const;
     std::optional<SalesInvoiceDto> invoice(std::int64_t id) const;
+    // The receivables schedule on the module's day, as GET /api/v1/billing/payment-schedule answers it.
+    BillingPaymentScheduleDto schedule() const;
     // The customers, business lines and register look-ups.
     FakeBillingCustomers& customers() const { return *m_customers; }
     void attachCustomers(std::shared_ptr<FakeBillingCustomers> customers) { m_customers = std::move(customers); }
@@ -48,8 +50,12 @@ private:
 // A small valid PDF of one page naming the document (ASCII text only).
 std::string billingPdf(const std::string& title, const std::string& customer, double amountTtc);
 
-// Installs the billing endpoints on `server` (they win over the sample bodies)
-// and returns the state they work on.
+// Installs the billing endpoints on `server` (they win over the sample
+// bodies), puts the invoices in the server's company books and returns the
+// state they work on. Posting an invoice books it in the company's ledger.
 std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options = {});
+
+// The quotes and invoices as the fixtures hold them, without routes.
+std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir);
 
 } // namespace vermix::testing

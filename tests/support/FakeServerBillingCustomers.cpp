@@ -132,7 +132,9 @@ std::optional<BillingCustomerDto> FakeBillingCustomers::customer(std::int64_t id
 
 void installCompanyRegister(FakeServer& server)
 {
-    server.handle("GET", "/api/v1/company/verify-siret", [](const RecordedRequest& request) {
+    if (server.handlerFor("GET", "/api/v1/company/verify-siret"))
+        return;
+    server.route("GET", "/api/v1/company/verify-siret", [](const RecordedRequest& request) {
         const std::string number = request.queryParam("siret").value_or("");
         if (!asciiDigits(number))
             return FakeReply::error(400, "Numéro SIRET ou SIREN invalide.");

@@ -53,7 +53,8 @@ inline constexpr const char* kRegisterBareSiret = "44029381700035";      // no a
 inline constexpr const char* kRegisterAtelierVertSiret = "91234567800017"; // the sample company itself
 
 // The company register's look-up ("/api/v1/company/verify-siret"), shared by
-// the billing customers and the company record.
+// the billing customers and the company record: routed once, by whichever is
+// installed first.
 void installCompanyRegister(FakeServer& server);
 
 // Installs the endpoints on `server` (each write also printed to `writeLog`

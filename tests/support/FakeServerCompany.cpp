@@ -1,6 +1,6 @@
 #include "support/FakeServerCompany.hpp"
 
-#include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerBillingCustomers.hpp"
 #include "support/FakeServerState.hpp"
 
@@ -19,17 +19,14 @@ struct FakeCompany::State : WriteLog {
     std::vector<UserItemDto> members;
     std::int64_t nextShareholderId = 1;
     std::int64_t nextMemberId = 1;
-    std::int64_t caller = kOwnerAccount;
-    std::shared_ptr<FakeAuth> auth;
+    // Tells who is asking; none while the state serves no routes.
+    std::shared_ptr<CompanyBooks> books;
 
     State() { logPrefix = "société : "; }
 
     std::int64_t callerOf(const RecordedRequest& request) const
     {
-        if (auth)
-            if (const auto account = auth->accountFor(request))
-                return account->id;
-        return caller;
+        return books ? books->accountOf(request) : kOwnerAccount;
     }
     std::optional<std::string> roleOf(std::int64_t account) const
     {
@@ -169,15 +166,16 @@ std::vector<UserItemDto> FakeCompany::members() const
 void FakeCompany::setCaller(std::int64_t authUserId)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->caller = authUserId;
+    if (m_state->books)
+        m_state->books->setDefaultAccount(authUserId);
 }
 
-std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptions options)
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    state->auth = std::move(options.auth);
-    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "admin";
+    const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "admin";
     try {
         if (const auto text = readFile(dir / "company.json"))
             state->company = wire::readRecord<CompanyDto>(*text);
@@ -193,7 +191,40 @@ std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptio
         state->nextShareholderId = std::max(state->nextShareholderId, s.id + 1);
     for (const auto& m : state->members)
         state->nextMemberId = std::max(state->nextMemberId, m.id + 1);
+    return state;
+}
 
+} // namespace
+
+UsersListDto FakeCompany::membersSeenBy(std::int64_t account) const
+{
+    std::lock_guard lock(m_state->mutex);
+    UsersListDto list;
+    list.users = m_state->members;
+    list.currentUserRole = m_state->roleOf(account);
+    list.currentUserId = account;
+    return list;
+}
+
+void routeMembers(FakeServer& server)
+{
+    if (server.handlerFor("GET", "/api/v1/users"))
+        return;
+    server.route("GET", "/api/v1/users", [books = server.books()](const RecordedRequest& request) {
+        return recordReply(200, books->members()->membersSeenBy(books->accountOf(request)));
+    });
+}
+
+std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir)
+{
+    return std::make_shared<FakeCompany>(loadState(fixturesDir));
+}
+
+std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir);
+    state->writeLog = options.writeLog;
+    state->books = server.books();
     const StateRoutes<State> routes(server, state);
     const auto companyFor = [](const State& s, const RecordedRequest& request) {
         CompanyDto company = s.company;
@@ -285,14 +316,7 @@ std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptio
     });
 
     // ---- Members ----
-    routes.read("GET", "/api/v1/users", [](State& s, const RecordedRequest& request) {
-        UsersListDto list;
-        list.users = s.members;
-        const std::int64_t caller = s.callerOf(request);
-        list.currentUserRole = s.roleOf(caller);
-        list.currentUserId = caller;
-        return recordReply(200, list);
-    });
+    routeMembers(server);
     // Logged by hand: the body goes to the log with its password masked.
     routes.read("POST", "/api/v1/users", [](State& s, const RecordedRequest& request) {
         const auto body = readBody<NewUserBody>(request);
@@ -351,7 +375,9 @@ std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptio
         return FakeReply::json(200, "{}");
     });
 
-    return std::make_shared<FakeCompany>(state);
+    auto company = std::make_shared<FakeCompany>(state);
+    state->books->attach(company);
+    return company;
 }
 
 } // namespace vermix::testing

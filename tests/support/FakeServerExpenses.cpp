@@ -1,5 +1,6 @@
 #include "support/FakeServerExpenses.hpp"
-#include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerCompany.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/AdminModels.hpp"
@@ -21,9 +22,7 @@ namespace vermix::testing {
 
 struct FakeExpenses::State : WriteLog {
     mutable std::mutex mutex;
-    std::shared_ptr<FakeAuth> auth;
-    std::int64_t defaultAccountId = 1;
-    UsersListDto users;
+    std::shared_ptr<CompanyBooks> books; // who is asking, and the members
     ExpenseConfigDto config;
     std::vector<ExpenseReportDto> reports; // newest first, as listed
     std::vector<ExpenseVehicleDto> vehicles;
@@ -58,29 +57,11 @@ using State = FakeExpenses::State;
 const char* const kNow = "2025-12-08T09:30:00Z";
 
 const char* const kForbidden = "Accès refusé.";
-const char* const kManagersOnly = "Action réservée à la gérance et aux administrateurs.";
 const char* const kBadRequest = "Requête invalide.";
-
-struct Caller {
-    std::int64_t id = 0;
-    std::string role = "viewer";
-    std::string name;
-    bool manages() const { return role == "owner" || role == "admin"; }
-};
 
 Caller callerOf(const State& s, const RecordedRequest& request)
 {
-    Caller caller;
-    caller.id = s.defaultAccountId;
-    if (s.auth)
-        if (const auto account = s.auth->accountFor(request))
-            caller.id = account->id;
-    for (const auto& member : s.users.users.value_or(std::vector<UserItemDto> {}))
-        if (member.authUserId == caller.id) {
-            caller.role = member.role;
-            caller.name = member.firstName + " " + member.lastName;
-        }
-    return caller;
+    return s.books->callerOf(request);
 }
 
 std::optional<std::int64_t> wholeNumber(const std::optional<std::string>& text)
@@ -148,18 +129,7 @@ double kmBefore(const State& s, std::int64_t vehicleId, int year)
 
 bool ownsOrManages(const Caller& caller, std::int64_t userId)
 {
-    return caller.manages() || caller.id == userId;
-}
-
-// ---- Members ---------------------------------------------------------------------------------
-
-FakeReply users(State& s, const RecordedRequest& request)
-{
-    const Caller caller = callerOf(s, request);
-    UsersListDto out = s.users;
-    out.currentUserId = caller.id;
-    out.currentUserRole = caller.role;
-    return json(200, out);
+    return caller.manages() || caller.accountId == userId;
 }
 
 // ---- Reports ---------------------------------------------------------------------------------
@@ -183,7 +153,7 @@ FakeReply listReports(State& s, const RecordedRequest& request)
     for (const auto& report : s.reports) {
         if (userId && report.userId != *userId)
             continue;
-        if (!userId && !caller.manages() && report.userId != caller.id)
+        if (!userId && !caller.manages() && report.userId != caller.accountId)
             continue;
         if (status && report.status != *status)
             continue;
@@ -209,7 +179,7 @@ FakeReply createReport(State& s, const RecordedRequest& request)
     const Caller caller = callerOf(s, request);
     if (!ownsOrManages(caller, body->userId))
         return FakeReply::error(403, kManagersOnly);
-    const auto members = s.users.users.value_or(std::vector<UserItemDto> {});
+    const auto members = s.books->members()->members();
     const auto member = std::find_if(members.begin(), members.end(),
                                      [&](const UserItemDto& m) { return m.authUserId == body->userId; });
     if (member == members.end())
@@ -427,7 +397,7 @@ FakeReply createVehicle(State& s, const RecordedRequest& request)
         return FakeReply::error(422, "Type de véhicule inconnu.");
     ExpenseVehicleDto vehicle;
     vehicle.id = s.nextVehicleId++;
-    vehicle.userId = callerOf(s, request).id;
+    vehicle.userId = callerOf(s, request).accountId;
     vehicle.label = body->label;
     vehicle.fiscalPower = body->fiscalPower;
     vehicle.fuelType = body->fuelType;
@@ -540,14 +510,13 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
 {
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
-    state->auth = options.auth;
-    state->defaultAccountId = options.defaultAccountId;
+    state->books = server.books();
+    state->books->setDefaultAccount(options.defaultAccountId);
     const std::filesystem::path root(options.fixturesDir);
     const auto text = [&root](const char* module, const char* name) {
         return readFile(root / module / name).value_or(std::string());
     };
 
-    state->users = wire::readRecord<UsersListDto>(text("admin", "users.json"));
     state->config = *wire::readOptional<ExpenseConfigDto>(text("expenses", "config.json"));
     state->vehicles = wire::readRecord<ExpenseVehiclesListDto>(text("expenses", "vehicles.json")).vehicles;
     // The sample list, its reports whole where a detail exists, then the team's other reports.
@@ -586,7 +555,7 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
     state->nextVehicleId = std::max<std::int64_t>(state->nextVehicleId, 10);
 
     const StateRoutes<State> routes(server, state);
-    routes.read("GET", "/api/v1/users", users);
+    routeMembers(server);
     routes.read("GET", "/api/v1/expenses/reports", listReports);
     routes.read("GET", "/api/v1/expenses/reports/{id}", readReport);
     routes.read("GET", "/api/v1/expenses/vehicles", listVehicles);

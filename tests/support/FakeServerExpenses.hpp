@@ -3,7 +3,7 @@
 // The expense-report endpoints of the fake server over one company's reports
 // and vehicles kept in memory (tests/fixtures/expenses): reports of two
 // employees and of the managers in every status, vehicles with their fiscal
-// horsepower, and the members list as the signed-in member sees it. Lines,
+// horsepower; the members and their roles are the company's (FakeServerCompany). Lines,
 // totals, the workflow and the accounting entry of an approval change that
 // state; the mileage allowance follows the official French scale (barème
 // kilométrique 2025, +20 % for electric vehicles) on the vehicle's kilometres
@@ -23,15 +23,12 @@
 
 namespace vermix::testing {
 
-class FakeAuth;
-
 struct ExpensesFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
     // Also prints each write there (the try-out program passes std::cout).
     std::ostream* writeLog = nullptr;
-    // Who is asking: the account of the request's token when signed in
-    // through `auth`, else `defaultAccountId` (tests that sign nobody in).
-    std::shared_ptr<FakeAuth> auth;
+    // Who is asking when nobody signed in through the server's sign-in routes
+    // (set for the whole server: CompanyBooks::setDefaultAccount).
     std::int64_t defaultAccountId = 1;
 };
 
@@ -55,8 +52,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Installs the expense endpoints and the members list on `server` (they win
-// over the sample bodies; the configuration stays a sample body).
+// Installs the expense endpoints on `server` (they win over the sample
+// bodies; the configuration stays a sample body).
 std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOptions options = {});
 
 } // namespace vermix::testing

@@ -1,4 +1,6 @@
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/ApiModels.hpp"
@@ -83,24 +85,6 @@ std::optional<std::int64_t> assetId(const RecordedRequest& request)
 FakeReply notFound()
 {
     return FakeReply::error(404, "Immobilisation introuvable.");
-}
-
-// "8 091,60 €", as the server words its alerts.
-std::string frenchAmount(double value)
-{
-    std::string plain = numtext::twoDecimals(value);
-    const bool negative = !plain.empty() && plain[0] == '-';
-    if (negative)
-        plain.erase(0, 1);
-    const auto point = plain.find('.');
-    std::string whole = plain.substr(0, point);
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += "\u202f";
-        grouped += whole[i];
-    }
-    return (negative ? "-" : "") + grouped + "," + plain.substr(point + 1) + " €";
 }
 
 // Declining-balance coefficient of the French tax rules, by duration in years.
@@ -502,7 +486,30 @@ FakeReply remove(State& s, const RecordedRequest& request)
     return FakeReply::json(200, "{}");
 }
 
-FakeReply postLine(State& s, const RecordedRequest& request)
+// The depreciation of one schedule line booked in the company's ledger on the
+// last day of its period: the charge against the asset's depreciation account.
+void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAssetLineDto& line)
+{
+    FakeAccountingBook::NewEntry entry;
+    entry.date = line.periodEnd;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    entry.description = "Dotation aux amortissements " + std::to_string(line.fiscalYear) + " — " + a.name;
+    entry.sourceType = "fixed_asset";
+    entry.sourceRef = std::to_string(a.id);
+    FakeAccountingBook::Line charge;
+    charge.accountNumber = a.expenseAccount.empty() ? "681120" : a.expenseAccount;
+    charge.lineLabel = a.name;
+    charge.debitCents = std::llround(line.depreciationAmount * 100);
+    FakeAccountingBook::Line depreciation = charge;
+    depreciation.accountNumber = a.depreciationAccount;
+    depreciation.creditCents = charge.debitCents;
+    depreciation.debitCents = 0;
+    entry.lines = {charge, depreciation};
+    books.ledger()->book(entry);
+}
+
+FakeReply postLine(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = assetId(request);
     const auto lineId = idSegment(request, 5);
@@ -514,12 +521,13 @@ FakeReply postLine(State& s, const RecordedRequest& request)
         if (line.isPosted)
             return FakeReply::error(409, "Cette dotation est déjà comptabilisée.");
         s.posted.insert({*id, line.fiscalYear});
+        bookDepreciation(books, s.assets.at(*id), line);
         return FakeReply::json(200, "{}");
     }
     return FakeReply::error(404, "Ligne d'amortissement introuvable.");
 }
 
-FakeReply postYear(State& s, const RecordedRequest& request)
+FakeReply postYear(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto year = idSegment(request, 4);
     if (!year)
@@ -529,6 +537,7 @@ FakeReply postYear(State& s, const RecordedRequest& request)
         for (const auto& line : scheduleOf(s, s.assets.at(id)))
             if (line.fiscalYear == *year && !line.isPosted) {
                 s.posted.insert({id, *year});
+                bookDepreciation(books, s.assets.at(id), line);
                 ++out.postedCount;
             }
     return FakeReply::json(200, wire::writeRecord(out));
@@ -659,13 +668,29 @@ std::optional<FixedAssetDetailDto> FakeFixedAssets::detail(std::int64_t id) cons
     return detailOf(*m_state, id);
 }
 
-std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAssetsFakeOptions options)
+FixedAssetSummaryDto FakeFixedAssets::summary() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return summaryOf(*m_state);
+}
+
+FixedAssetDetailDto FakeFixedAssets::add(FixedAssetDto asset)
+{
+    std::lock_guard lock(m_state->mutex);
+    asset.id = m_state->nextId++;
+    asset.components.clear();
+    m_state->assets[asset.id] = asset;
+    m_state->order.push_back(asset.id);
+    return detailOf(*m_state, asset.id);
+}
+
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    state->today = options.today.empty() ? QDate::currentDate()
-                                         : QDate::fromString(QString::fromStdString(options.today), QStringLiteral("yyyy-MM-dd"));
-    const std::filesystem::path root(options.fixturesDir);
+    state->today = QDate::fromString(QString::fromStdString(today), QStringLiteral("yyyy-MM-dd"));
+    const std::filesystem::path root(fixturesDir);
     const auto text = [&root](const char* name) { return readFile(root / "fixed-assets" / name).value_or(std::string()); };
     state->categories = wire::readList<FixedAssetCategoryDto>(text("categories.json"));
 
@@ -685,7 +710,21 @@ std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAss
         for (const auto& line : scheduleOf(*state, state->assets.at(id)))
             if (line.fiscalYear < state->today.year() || state->assets.at(id).status == "disposed")
                 state->posted.insert({id, line.fiscalYear});
+    return state;
+}
 
+} // namespace
+
+std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir)
+{
+    return std::make_shared<FakeFixedAssets>(loadState(fixturesDir, CompanyBooks::kToday));
+}
+
+std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAssetsFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir, options.today);
+    state->writeLog = options.writeLog;
+    const auto books = server.books();
     const StateRoutes<State> routes(server, state);
     // Later routes win: the named sub-paths come after "{id}".
     routes.read("GET", "/api/v1/fixed-assets/{id}", [](State& s, const RecordedRequest& request) {
@@ -717,14 +756,18 @@ std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAss
     routes.write("POST", "/api/v1/fixed-assets", create);
     routes.write("PUT", "/api/v1/fixed-assets/{id}", update);
     routes.write("DELETE", "/api/v1/fixed-assets/{id}", remove);
-    routes.write("POST", "/api/v1/fixed-assets/{id}/lines/{line}/post", postLine);
-    routes.write("POST", "/api/v1/fixed-assets/post-year/{year}", postYear);
+    routes.write("POST", "/api/v1/fixed-assets/{id}/lines/{line}/post",
+                 [books](State& s, const RecordedRequest& request) { return postLine(s, request, *books); });
+    routes.write("POST", "/api/v1/fixed-assets/post-year/{year}",
+                 [books](State& s, const RecordedRequest& request) { return postYear(s, request, *books); });
     routes.write("POST", "/api/v1/fixed-assets/{id}/put-in-service", putInService);
     routes.write("POST", "/api/v1/fixed-assets/{id}/dispose", dispose);
     routes.write("PUT", "/api/v1/fixed-assets/{id}/inventory", checkInventory);
     routes.write("POST", "/api/v1/fixed-assets/simulate", simulate);
 
-    return std::make_shared<FakeFixedAssets>(state);
+    auto assets = std::make_shared<FakeFixedAssets>(state);
+    books->attach(assets);
+    return assets;
 }
 
 } // namespace vermix::testing

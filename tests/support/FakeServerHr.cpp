@@ -1,4 +1,5 @@
 #include "support/FakeServerHr.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/WireReader.hpp"
@@ -288,6 +289,21 @@ FakeReply createContract(State& state, const RecordedRequest& request)
     return FakeReply::json(201, wire::writeRecord(c));
 }
 
+// Whether the leave or time entry asked for is the member's own: the employee
+// it names is linked to `memberId`.
+bool ownRequest(const State& state, const RecordedRequest& request, std::int64_t memberId)
+{
+    std::optional<std::int64_t> employeeId;
+    if (const auto leave = readBody<HrLeaveBody>(request))
+        employeeId = leave->employeeId;
+    else if (const auto time = readBody<HrTimesheetBody>(request))
+        employeeId = time->employeeId;
+    for (const auto& e : state.employees)
+        if (employeeId && e.id == *employeeId)
+            return e.userId == memberId;
+    return false;
+}
+
 FakeReply createLeave(State& state, const RecordedRequest& request)
 {
     const auto body = readBody<HrLeaveBody>(request);
@@ -571,14 +587,25 @@ std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options)
         return json(HrPayslipsListDto {s.payslips});
     });
 
-    routes.write("POST", "/api/v1/hr/employees", createEmployee);
-    routes.write("POST", "/api/v1/hr/contracts", createContract);
-    routes.write("POST", "/api/v1/hr/leaves", createLeave);
-    routes.write("POST", "/api/v1/hr/timesheets", createTimesheet);
-    routes.write("POST", "/api/v1/hr/payslips", createPayslip);
-    routes.write("POST", "/api/v1/hr/leaves/{id}/{action}", updateLeave);
-    routes.write("POST", "/api/v1/hr/timesheets/{id}/{action}", updateTimesheet);
-    routes.write("POST", "/api/v1/hr/payslips/{id}/{action}", updatePayslip);
+    // Writes as the service allows them: the owner and administrators make
+    // every one; another member only asks for leave or enters time, for himself.
+    enum class Who { managers, managersOrSelf };
+    const auto allowed = [books = server.books()](Who who, StateRoutes<State>::Answer answer) {
+        return [books, who, answer](State& s, const RecordedRequest& request) {
+            const Caller caller = books->callerOf(request);
+            if (!caller.manages() && !(who == Who::managersOrSelf && caller.memberId && ownRequest(s, request, *caller.memberId)))
+                return FakeReply::error(403, kManagersOnly);
+            return answer(s, request);
+        };
+    };
+    routes.write("POST", "/api/v1/hr/employees", allowed(Who::managers, createEmployee));
+    routes.write("POST", "/api/v1/hr/contracts", allowed(Who::managers, createContract));
+    routes.write("POST", "/api/v1/hr/leaves", allowed(Who::managersOrSelf, createLeave));
+    routes.write("POST", "/api/v1/hr/timesheets", allowed(Who::managersOrSelf, createTimesheet));
+    routes.write("POST", "/api/v1/hr/payslips", allowed(Who::managers, createPayslip));
+    routes.write("POST", "/api/v1/hr/leaves/{id}/{action}", allowed(Who::managers, updateLeave));
+    routes.write("POST", "/api/v1/hr/timesheets/{id}/{action}", allowed(Who::managers, updateTimesheet));
+    routes.write("POST", "/api/v1/hr/payslips/{id}/{action}", allowed(Who::managers, updatePayslip));
 
     return std::make_shared<FakeHr>(state);
 }

@@ -6,7 +6,10 @@
 // payslips of the autumn. Creations and the workflow actions (approve or
 // refuse a leave, approve a time entry, validate a payslip or mark it paid)
 // change that state or are refused with the service's French messages; the
-// dashboard summary is computed from it. Every write is logged.
+// dashboard summary is computed from it. Rights are the service's: the owner
+// and administrators make every write, another member only asks for leave or
+// enters time for the employee linked to him (403 otherwise; the members and
+// roles are the company's). Every write is logged.
 
 #include "Models/HrModels.hpp"
 #include "support/FakeServer.hpp"

@@ -1,4 +1,6 @@
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/FixedAssetModels.hpp"
@@ -26,7 +28,6 @@ struct FakePurchases::State : WriteLog {
     PurchaseAnalyzeResultDto analysisTemplate;
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextSupplierId = 1;
-    std::int64_t nextAssetId = 100;
 
     PurchaseInvoiceDto* invoice(std::int64_t id)
     {
@@ -43,7 +44,7 @@ namespace {
 using State = FakePurchases::State;
 
 // The day the sample company's schedule is computed on.
-const QDate kToday(2025, 6, 20);
+const QDate kToday = QDate::fromString(QString::fromLatin1(CompanyBooks::kToday), Qt::ISODate);
 
 std::optional<std::int64_t> idSegment(const RecordedRequest& request, std::size_t fromEnd)
 {
@@ -150,7 +151,7 @@ PurchaseSupplierDetailDto detailOf(const State& state, const PurchaseSupplierDet
     return detail;
 }
 
-FakeReply schedule(const State& state)
+PurchasePaymentScheduleDto scheduleOf(const State& state)
 {
     PurchasePaymentScheduleDto out;
     out.overdue.emplace();
@@ -187,7 +188,7 @@ FakeReply schedule(const State& state)
     }
     out.overdueTotal = double(overdueCents) / 100;
     out.upcomingTotal = double(upcomingCents) / 100;
-    return FakeReply::json(200, wire::writeRecord(out));
+    return out;
 }
 
 FakeReply analyze(State& state, const RecordedRequest& request)
@@ -255,7 +256,7 @@ FakeReply saveEdits(State& state, const RecordedRequest& request)
     return FakeReply::json(200, "{\"success\":true}");
 }
 
-FakeReply postAccounting(State& state, const RecordedRequest& request)
+FakeReply postAccounting(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = idSegment(request, 1);
     PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
@@ -285,6 +286,10 @@ FakeReply postAccounting(State& state, const RecordedRequest& request)
         state.suppliers[supplier.id] = supplier;
         state.supplierOrder.push_back(supplier.id);
     }
+    if (!bookInvoice(books, {false, invoice->invoiceDate.value_or(std::string(CompanyBooks::kToday)),
+                             invoice->invoiceNumber.value_or(""), name, body->expenseAccountNumber, invoice->amountHt,
+                             invoice->amountTtc}))
+        return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
     invoice->status = "posted";
     invoice->suggestedExpenseAccount = body->expenseAccountNumber;
     if (!invoice->paymentStatus)
@@ -355,7 +360,7 @@ FakeReply saveSupplier(State& state, const RecordedRequest& request)
     return FakeReply::json(200, "{\"success\":true}");
 }
 
-FakeReply assetFromInvoice(State& state, const RecordedRequest& request)
+FakeReply assetFromInvoice(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = idSegment(request, 0);
     const PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
@@ -374,9 +379,7 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request)
     if (body->isDepreciable && months <= 0)
         return FakeReply::error(422, "La durée d'amortissement doit être d'au moins un mois.");
 
-    FixedAssetDetailDto detail;
-    FixedAssetDto& asset = detail.asset;
-    asset.id = state.nextAssetId++;
+    FixedAssetDto asset;
     asset.name = "Facture " + invoice->invoiceNumberDisplay() + " — " + invoice->supplierDisplay();
     asset.category = category->key;
     asset.categoryLabel = category->label;
@@ -393,7 +396,8 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request)
     asset.status = "in_service";
     asset.netBookValue = invoice->amountHt;
     asset.inventoryStatus = "not_checked";
-    return FakeReply::json(201, wire::writeRecord(detail));
+    // The asset joins the company's register, where the fixed-assets screen lists it.
+    return FakeReply::json(201, wire::writeRecord(books.assets()->add(asset)));
 }
 
 } // namespace
@@ -432,11 +436,18 @@ std::size_t FakePurchases::invoiceCount() const
     return m_state->invoices.size();
 }
 
-std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options)
+PurchasePaymentScheduleDto FakePurchases::schedule() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return scheduleOf(*m_state);
+}
+
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    const std::filesystem::path root(options.fixturesDir);
+    const std::filesystem::path root(fixturesDir);
     const auto text = [&root](const char* module, const char* name) {
         return readFile(root / module / name).value_or(std::string());
     };
@@ -468,7 +479,21 @@ std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFak
         state->supplierOrder.push_back(s.id);
         state->nextSupplierId = std::max(state->nextSupplierId, s.id + 1);
     }
+    return state;
+}
 
+} // namespace
+
+std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir)
+{
+    return std::make_shared<FakePurchases>(loadState(fixturesDir));
+}
+
+std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir);
+    state->writeLog = options.writeLog;
+    const auto books = server.books();
     const StateRoutes<State> routes(server, state);
 
     routes.read("GET", "/api/v1/purchases/invoices", [](State& s, const RecordedRequest& request) {
@@ -496,17 +521,22 @@ std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFak
             return notFound("Fournisseur");
         return FakeReply::json(200, wire::writeRecord(detailOf(s, found->second)));
     });
-    routes.read("GET", "/api/v1/purchases/payment-schedule", [](State& s, const RecordedRequest&) { return schedule(s); });
+    routes.read("GET", "/api/v1/purchases/payment-schedule",
+                [](State& s, const RecordedRequest&) { return FakeReply::json(200, wire::writeRecord(scheduleOf(s))); });
 
     routes.write("POST", "/api/v1/purchases/analyze", analyze);
     routes.write("PUT", "/api/v1/purchases/invoices/{id}", saveEdits);
-    routes.write("POST", "/api/v1/purchases/invoices/{id}/post-accounting", postAccounting);
+    routes.write("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
+                 [books](State& s, const RecordedRequest& request) { return postAccounting(s, request, *books); });
     routes.write("PUT", "/api/v1/purchases/invoices/{id}/payment", payment);
     routes.write("DELETE", "/api/v1/purchases/invoices/{id}", deleteInvoice);
     routes.write("PUT", "/api/v1/purchases/suppliers/{id}", saveSupplier);
-    routes.write("POST", "/api/v1/fixed-assets/from-invoice/{id}", assetFromInvoice);
+    routes.write("POST", "/api/v1/fixed-assets/from-invoice/{id}",
+                 [books](State& s, const RecordedRequest& request) { return assetFromInvoice(s, request, *books); });
 
-    return std::make_shared<FakePurchases>(state);
+    auto purchases = std::make_shared<FakePurchases>(state);
+    books->attach(purchases);
+    return purchases;
 }
 
 } // namespace vermix::testing

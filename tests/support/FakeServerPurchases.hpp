@@ -7,7 +7,9 @@
 // supplier created when unknown), payment status, deletion, supplier records
 // and the fixed asset made from an invoice change that state or are refused
 // with the service's French messages. The payment schedule is computed from
-// the invoices on a fixed day (2025-06-20). Every write is logged.
+// the invoices on the company's day (CompanyBooks::kToday). Posting books the
+// invoice in the company's ledger; the asset made from an invoice joins the
+// company's fixed-asset register. Every write is logged.
 
 #include "Models/PurchaseModels.hpp"
 #include "support/FakeServer.hpp"
@@ -33,6 +35,8 @@ public:
     std::optional<PurchaseInvoiceDto> invoice(std::int64_t id) const;
     std::optional<PurchaseSupplierDetailDto> supplier(std::int64_t id) const;
     std::size_t invoiceCount() const;
+    // The payment schedule on the company's day, as GET /api/v1/purchases/payment-schedule answers it.
+    PurchasePaymentScheduleDto schedule() const;
 
     struct State;
     explicit FakePurchases(std::shared_ptr<State> state);
@@ -42,7 +46,11 @@ private:
 };
 
 // Installs the purchases endpoints on `server` (they win over the sample
-// bodies; the dashboard stays a sample body) and returns their state.
+// bodies; the dashboard stays a sample body), puts the invoices in the
+// server's company books and returns their state.
 std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options = {});
+
+// The supplier invoices as the fixtures hold them, without routes.
+std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir);
 
 } // namespace vermix::testing

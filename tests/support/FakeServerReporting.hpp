@@ -1,11 +1,13 @@
 #pragma once
 
-// The reporting endpoints of the fake server, over the reports of the 2025
-// fiscal year of Atelier Vert SARL (tests/fixtures/reporting/, computed from
-// the accounting ledger of tests/fixtures/accounting/): the eight reports of
-// year 3 (the comparison against year 2), the general ledger filtered by
-// account, the CSV exports of the income statement and the trial balance,
-// and the saved views kept in memory. Saved views and exports are logged.
+// The reporting endpoints of the fake server: the eight reports of a fiscal
+// year computed at each read from the company's ledger (FakeServerBooks), so
+// that they agree with the accounting screens and follow every write booked
+// there; the indicators take the cash at bank and the fixed assets' net book
+// value from the treasury and the register, as the other screens do. Also
+// the general ledger filtered by account, the CSV exports of the income
+// statement and the trial balance, and the saved views kept in memory. Saved
+// views and exports are logged.
 
 #include "Models/ReportingModels.hpp"
 #include "support/FakeServer.hpp"
@@ -31,8 +33,8 @@ public:
     // One line per saved view and per export: "POST /api/v1/… {body} → 200".
     std::vector<std::string> writes() const;
     std::vector<SavedReportViewDto> savedViews() const;
-    // The CSV bytes the export of `type` ("income-statement", "trial-balance") answers.
-    std::string exportBytes(const std::string& type) const;
+    // The CSV bytes the export of `type` ("income-statement", "trial-balance") answers for the year.
+    std::string exportBytes(const std::string& type, std::int64_t fiscalYearId) const;
 
 private:
     std::shared_ptr<State> m_state;

@@ -4,6 +4,7 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerCash.hpp"
 #include "support/FakeServerPdf.hpp"
 #include "support/FakeServerState.hpp"
 #include "support/Totp.hpp"
@@ -117,7 +118,6 @@ struct FakeSecurity::State : WriteLog {
     std::int64_t nextAuditId = 100000;
     std::int64_t nextDocumentId = 100;
     std::string complianceBody;
-    std::string forecastBody;
     std::map<std::int64_t, std::string> pendingSecrets;
     std::map<std::int64_t, bool> twoFactor;     // accounts without FakeAuth
     std::map<std::int64_t, std::string> passwords; // likewise
@@ -230,7 +230,6 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json")).documents;
     state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json"));
     state->complianceBody = readFixture(dir, "security-compliance.json");
-    state->forecastBody = readFixture(dir, "security-forecast.json");
     // The demo accounts as they stand: the owner signs in with a second factor.
     state->twoFactor[1] = true;
     for (const SecureDocumentDto& document : state->documents)
@@ -264,10 +263,9 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     });
     routes.read("GET", "/api/v1/security/compliance",
                 [](FakeSecurity::State& s, const RecordedRequest&) { return FakeReply::json(200, s.complianceBody); });
-    routes.read("GET", "/api/v1/security/forecast",
-                [](FakeSecurity::State& s, const RecordedRequest&) { return FakeReply::json(200, s.forecastBody); });
+    routeSecurityForecast(server);
 
-    server.handle("POST", "/api/v1/security/documents/upload-e2e", [state](const RecordedRequest& request) {
+    server.route("POST", "/api/v1/security/documents/upload-e2e", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto refuse = [&](int status, const char* message) {
             state->logQuiet(request, status);
@@ -313,7 +311,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, wire::writeRecord(result));
     });
 
-    server.handle("GET", "/api/v1/security/documents/{id}/download", [state](const RecordedRequest& request) {
+    server.route("GET", "/api/v1/security/documents/{id}/download", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const std::string prefix = "/api/v1/security/documents/";
         const std::int64_t id = std::strtoll(request.path.c_str() + prefix.size(), nullptr, 10);
@@ -339,7 +337,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::error(404, "Document introuvable.");
     });
 
-    server.handle("GET", "/api/v1/auth/2fa/status", [state](const RecordedRequest& request) {
+    server.route("GET", "/api/v1/auth/2fa/status", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto who = state->who(request);
         if (!who)
@@ -349,7 +347,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, wire::writeRecord(status));
     });
 
-    server.handle("POST", "/api/v1/auth/2fa/setup", [state](const RecordedRequest& request) {
+    server.route("POST", "/api/v1/auth/2fa/setup", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto who = state->who(request);
         if (!who) {
@@ -366,7 +364,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, wire::writeRecord(setup));
     });
 
-    server.handle("POST", "/api/v1/auth/2fa/confirm", [state](const RecordedRequest& request) {
+    server.route("POST", "/api/v1/auth/2fa/confirm", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto who = state->who(request);
         if (!who) {
@@ -399,7 +397,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, wire::writeRecord(codes));
     });
 
-    server.handle("POST", "/api/v1/auth/2fa/disable", [state](const RecordedRequest& request) {
+    server.route("POST", "/api/v1/auth/2fa/disable", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto who = state->who(request);
         if (!who) {
@@ -417,7 +415,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, "{}");
     });
 
-    server.handle("POST", "/api/v1/auth/change-password", [state](const RecordedRequest& request) {
+    server.route("POST", "/api/v1/auth/change-password", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         const auto who = state->who(request);
         if (!who) {

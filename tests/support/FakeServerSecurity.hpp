@@ -1,8 +1,9 @@
 #pragma once
 
 // The security-centre and account-security endpoints of the fake server:
-// the summary, vault, audit log, compliance and forecast of Atelier Vert SARL
-// (tests/fixtures/admin/security-*.json), a vault that takes sealed uploads
+// the summary, vault, audit log and compliance of Atelier Vert SARL
+// (tests/fixtures/admin/security-*.json), the cash forecast of its books
+// (FakeServerCash, the treasury's projection over 180 days), a vault that takes sealed uploads
 // only and gives the bytes back, and the second factor (a real TOTP secret per
 // setup, whose current code confirms it; ten backup codes) and the password
 // change of the signed-in account. Writes are logged without their secrets:

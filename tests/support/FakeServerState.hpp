@@ -57,7 +57,7 @@ public:
 
     void read(const char* method, const char* path, Answer answer) const
     {
-        m_server.handle(method, path, [state = m_state, answer = std::move(answer)](const RecordedRequest& request) {
+        m_server.route(method, path, [state = m_state, answer = std::move(answer)](const RecordedRequest& request) {
             std::lock_guard lock(state->mutex);
             return answer(*state, request);
         });
@@ -65,7 +65,7 @@ public:
 
     void write(const char* method, const char* path, Answer answer) const
     {
-        m_server.handle(method, path, [state = m_state, answer = std::move(answer)](const RecordedRequest& request) {
+        m_server.route(method, path, [state = m_state, answer = std::move(answer)](const RecordedRequest& request) {
             std::lock_guard lock(state->mutex);
             FakeReply reply = answer(*state, request);
             state->logWrite(request, reply.status);

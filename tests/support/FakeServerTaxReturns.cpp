@@ -1,4 +1,6 @@
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerFigures.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/ApiModels.hpp"
@@ -448,13 +450,25 @@ FakeReply acomptes(State& state, const RecordedRequest& request)
     return json(acomptesOf(state, year));
 }
 
-FakeReply estimate(State& state, const RecordedRequest& request)
+// A year still open in the company's ledger is estimated from its books at
+// each read (its status, amount kept and notes stay the return's); a closed
+// one keeps the figures it was closed with.
+FakeReply estimate(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const std::int64_t year = numtext::parseInteger(request.queryParam("fiscalYearId").value_or("")).value_or(-1);
     const auto it = state.estimates.find(year);
     if (it == state.estimates.end())
         return FakeReply::error(404, "Exercice introuvable.");
-    return json(it->second);
+    IsEstimateDto answer = it->second;
+    if (const auto fiscalYear = fiscalYearOf(books, year); fiscalYear && fiscalYear->status == std::optional<std::string>("open")) {
+        const CorporateTaxFigures figures = corporateTaxFigures(books, *fiscalYear);
+        answer.revenue = figures.revenue;
+        answer.expenses = figures.expenses;
+        answer.plannedDepreciation = figures.plannedDepreciation;
+        answer.result = figures.result;
+        answer.estimatedAmount = figures.estimatedAmount;
+    }
+    return json(answer);
 }
 
 FakeReply submissions(State& state, const RecordedRequest& request)
@@ -710,7 +724,8 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
     routes.read("GET", "/api/v1/edi/tva/credit-history", creditHistory);
     routes.read("GET", "/api/v1/edi/tva/acomptes/{year}", acomptes);
     routes.read("GET", "/api/v1/edi/tva/{id}/pdf", vatPdf);
-    routes.read("GET", "/api/v1/edi/is/estimate", estimate);
+    routes.read("GET", "/api/v1/edi/is/estimate",
+                [books = server.books()](State& s, const RecordedRequest& request) { return estimate(s, request, *books); });
     routes.read("GET", "/api/v1/edi/submissions", submissions);
     routes.write("PUT", "/api/v1/edi/config", saveConfig);
     routes.write("POST", "/api/v1/edi/tva/save", saveVat);

@@ -1,4 +1,7 @@
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerCash.hpp"
 #include "support/FakeServerState.hpp"
 #include "support/FakeServerTreasuryRecords.hpp"
 
@@ -32,6 +35,7 @@ struct FakeTreasuryBank::State : WriteLog {
     std::vector<SuggestionRecord> suggestions;
     std::vector<TransactionRecord> incoming;
     std::vector<BankRuleDto> rules;
+    std::vector<RecurringSeriesDto> recurring;
     std::int64_t nextRuleId = 100;
     std::vector<FiscalYearFullDto> fiscalYears;
     std::map<std::string, std::string> chart; // account number → label
@@ -669,11 +673,12 @@ std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) c
     return newest ? newest->bridgeTransactionId : 0;
 }
 
-std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options)
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    const std::filesystem::path dir(options.fixturesDir);
+    const std::filesystem::path dir(fixturesDir);
     const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
 
     const auto book = wire::readRecord<BankBookRecord>(text("treasury/bank-book.json"));
@@ -684,6 +689,7 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
     state->suggestions = book.suggestions;
     state->incoming = book.incoming.value_or(std::vector<TransactionRecord> {});
     state->rules = wire::readRecord<BankRulesListDto>(text("treasury/bank-rules.json")).rules.value_or(std::vector<BankRuleDto> {});
+    state->recurring = wire::readRecord<TreasuryRecurringDto>(text("treasury/recurring.json")).series.value_or(std::vector<RecurringSeriesDto> {});
     state->fiscalYears = wire::readRecord<FiscalYearsFullListDto>(text("accounting/fiscal-years.json"))
                              .fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
     const auto chart = wire::readRecord<AccountingAccountListDto>(text("accounting/accounts.json"));
@@ -704,20 +710,57 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
     for (const auto* t : booked)
         state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++,
                                                                  t->bridgeTransactionId, t->transactionDate < "2025-01-01"});
+    return state;
+}
 
+} // namespace
+
+std::vector<BridgeAccountDto> FakeTreasuryBank::accounts() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->connected ? m_state->accounts : std::vector<BridgeAccountDto> {};
+}
+
+std::vector<RecurringSeriesDto> FakeTreasuryBank::recurringSeries() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->connected ? m_state->recurring : std::vector<RecurringSeriesDto> {};
+}
+
+std::vector<std::pair<std::string, double>> FakeTreasuryBank::movements() const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::vector<std::pair<std::string, double>> out;
+    if (m_state->connected)
+        for (const auto& t : m_state->transactions)
+            out.emplace_back(t.transactionDate, t.amount);
+    return out;
+}
+
+FakeReply FakeTreasuryBank::bankEntries(const RecordedRequest& request) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return vermix::testing::bankEntries(*m_state, request);
+}
+
+std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir)
+{
+    return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir));
+}
+
+std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir);
+    state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 
-    // The journal keeps its own answer; only the bank entries are the treasury's.
-    FakeServer::Handler journal = server.handlerFor("GET", "/api/v1/accounting/entries");
-    const std::string sampleEntries = text("accounting/entries.json");
-    server.handle("GET", "/api/v1/accounting/entries", [state, journal, sampleEntries](const RecordedRequest& request) {
-        if (request.queryParam("sourceType") == std::optional<std::string>("bank")) {
-            std::lock_guard lock(state->mutex);
-            return bankEntries(*state, request);
-        }
-        return journal ? journal(request) : FakeReply::json(200, sampleEntries);
+    routeJournal(server);
+    routeTreasuryFigures(server);
+    routes.read("GET", "/api/v1/treasury/recurring", [](State& s, const RecordedRequest&) {
+        TreasuryRecurringDto dto;
+        dto.series = s.recurring;
+        return FakeReply::json(200, wire::writeRecord(dto));
     });
-
     routes.read("GET", "/api/v1/treasury/status", [](State& s, const RecordedRequest&) { return status(s); });
     routes.read("GET", "/api/v1/treasury/accounts", [](State& s, const RecordedRequest&) { return accounts(s); });
     routes.read("GET", "/api/v1/treasury/transactions-grouped", grouped);
@@ -741,7 +784,9 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
         s.connected = body->connected;
         return FakeReply::json(200, "{}");
     });
-    return std::make_shared<FakeTreasuryBank>(state);
+    auto bank = std::make_shared<FakeTreasuryBank>(state);
+    server.books()->attach(bank);
+    return bank;
 }
 
 } // namespace vermix::testing

@@ -1,7 +1,8 @@
 #pragma once
 
 // The treasury endpoints of the fake server, over one company's bank kept in
-// memory (tests/fixtures/treasury/bank-book.json): two connected accounts and
+// memory (tests/fixtures/treasury/bank-book.json and recurring.json): two
+// connected accounts and
 // their transactions of 2024 and early 2025, grouped by month and filtered
 // as the real service does, the anomalies, the suggestions that fit the
 // ledger, the booked bank entries (last year's pointed, this year's not), the
@@ -9,8 +10,9 @@
 // Classifications and corrections book entries and teach rules (or refuse
 // with the service's French messages); marks, thresholds, rules and the
 // synchronisation (which brings the aggregator's new operations and balances)
-// change the state; the CSV export is served as the service writes it. Every
-// write is logged.
+// change the state; the CSV export is served as the service writes it. The
+// 90-day forecast and the health ratios are the company's figures
+// (FakeServerCash). Every write is logged.
 //
 // A switch serves the empty bank (no connection): setConnected(false), or
 // POST /fake/treasury/connection {"connected": false} from another process.
@@ -20,6 +22,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,14 @@ public:
     std::optional<BridgeAccountDto> account(std::int64_t id) const;
     // The aggregator id of the newest transaction of an account that is not booked.
     std::int64_t firstPendingTransaction(std::int64_t accountId) const;
+    // The accounts as GET /api/v1/treasury/accounts lists them (none while disconnected).
+    std::vector<BridgeAccountDto> accounts() const;
+    // The recurring operations found in the transactions.
+    std::vector<RecurringSeriesDto> recurringSeries() const;
+    // Every transaction of the connected accounts: its date and amount.
+    std::vector<std::pair<std::string, double>> movements() const;
+    // The page of booked bank entries that GET /api/v1/accounting/entries?sourceType=bank answers.
+    FakeReply bankEntries(const RecordedRequest& request) const;
 
     struct State;
     explicit FakeTreasuryBank(std::shared_ptr<State> state);
@@ -55,9 +66,11 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Installs the treasury endpoints on `server` (they win over the sample bodies;
-// the journal read of the accounting book keeps answering every read of
-// /api/v1/accounting/entries that is not for the bank entries).
+// Installs the treasury endpoints on `server` (they win over the sample
+// bodies), puts the bank in the server's company books and returns it.
 std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options = {});
+
+// The bank as the fixtures hold it, without routes.
+std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir);
 
 } // namespace vermix::testing

@@ -103,6 +103,22 @@ struct ModuleRig {
     // Stops the server: later requests meet a closed port.
     void stopServer() { server.reset(); }
 
+    // From now on `method` `path` is answered as the server's own handler
+    // answers it, with the first `from` of the body replaced by `to` (a name
+    // made hostile for one test).
+    void rewriteAnswers(const std::string& method, const std::string& path, std::string from, std::string to)
+    {
+        const FakeServer::Handler served = server->handlerFor(method, path);
+        server->handle(method, path, [served, from = std::move(from), to = std::move(to)](const RecordedRequest& request) {
+            if (!served)
+                return FakeReply::error(500, "Aucune réponse à réécrire.");
+            FakeReply reply = served(request);
+            if (const auto at = reply.body.find(from); at != std::string::npos)
+                reply.body.replace(at, from.size(), to);
+            return reply;
+        });
+    }
+
     std::size_t count(const char* method, const char* path) const { return server->count(method, path); }
 
     // Every request but the reads, in order.

@@ -2,7 +2,8 @@
 
 // A bare TCP listener on 127.0.0.1 for the cases an HTTP server cannot play:
 // capturing the exact bytes of a request, answering with bytes that are not
-// HTTP. Runs on the test's event loop. Also a port where nobody listens.
+// HTTP. Runs on the test's event loop. Also a port where nobody listens, and
+// a server flooding its answer from a thread of its own.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -11,10 +12,18 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace vermix::testing {
 
@@ -152,6 +161,100 @@ private:
     QByteArray m_body;
     std::chrono::milliseconds m_interval;
     qsizetype m_dripped = 0;
+};
+
+// Answers each request with "200" and a chunked body of `total` bytes, sent
+// as fast as the network takes it from a thread of its own, so that the flood
+// keeps coming whatever the test's event loop does. It hangs up once `stopAt`
+// bytes are sent (a client that never stops costs no more than that), or when
+// the client closes.
+class ChunkedFloodServer {
+public:
+    ChunkedFloodServer(qint64 total, qint64 stopAt)
+        : m_total(total)
+        , m_stopAt(stopAt)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~ChunkedFloodServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+    ChunkedFloodServer(const ChunkedFloodServer&) = delete;
+    ChunkedFloodServer& operator=(const ChunkedFloodServer&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Body bytes the network took from the server for the latest answer.
+    qint64 sent() const { return m_sent.load(); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            answer(client);
+            ::close(client);
+        }
+    }
+
+    bool sendAll(int client, const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::send(client, data, size, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+
+    void answer(int client)
+    {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            request.append(buffer, std::size_t(n));
+        }
+        m_sent = 0;
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        if (!sendAll(client, head.data(), head.size()))
+            return;
+        constexpr std::size_t kChunk = 64 * 1024;
+        const std::string chunk = "10000\r\n" + std::string(kChunk, ' ') + "\r\n"; // 0x10000 bytes each
+        while (m_sent < m_total && m_sent < m_stopAt) {
+            if (!sendAll(client, chunk.data(), chunk.size()))
+                return;
+            m_sent += qint64(kChunk);
+        }
+        if (m_sent >= m_total)
+            sendAll(client, "0\r\n\r\n", 5);
+    }
+
+    qint64 m_total;
+    qint64 m_stopAt;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent {0};
+    std::thread m_thread;
 };
 
 } // namespace vermix::testing

@@ -10,15 +10,19 @@
 //     frame.click(QStringLiteral("Actualiser"));
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -51,6 +55,22 @@ inline void settleEvents()
     const bool active = QTest::qWaitForWindowActive(window);
     settleEvents();
     return active;
+}
+
+// The tooltip `widget` shows at `point` (its middle when none), as the user
+// reads it: Qt renders a tooltip that looks like markup as rich text.
+inline QString shownToolTip(QWidget* widget, QPoint point = {})
+{
+    const QPoint at = point.isNull() ? widget->rect().center() : point;
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &event);
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 // Stands for the user in the open panel while it lives (restores the dialog after).
@@ -93,6 +113,7 @@ public:
         if (options.scrolls) {
             m_scroll = new QScrollArea;
             setUpClearScrollArea(m_scroll);
+            keepVerticalScrollBarRoom(m_scroll);
             m_scroll->setWidget(screen);
             inside = m_scroll;
         }

@@ -3,19 +3,7 @@
 // fake-server [--port N] [--salt TEXT]
 
 #include "support/FakeServer.hpp"
-#include "support/FakeServerAccounting.hpp"
-#include "support/FakeServerAuth.hpp"
-#include "support/FakeServerUpdates.hpp"
-#include "support/FakeServerBilling.hpp"
-#include "support/FakeServerExpenses.hpp"
-#include "support/FakeServerTreasury.hpp"
-#include "support/FakeServerFixedAssets.hpp"
-#include "support/FakeServerPurchases.hpp"
-#include "support/FakeServerTaxReturns.hpp"
-#include "support/FakeServerReporting.hpp"
-#include "support/FakeServerSecurity.hpp"
-#include "support/FakeServerCompany.hpp"
-#include "support/FakeServerHr.hpp"
+#include "support/FakeServerSampleCompany.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -66,47 +54,9 @@ int main(int argc, char** argv)
         std::cerr << "fake-server : impossible d'écouter sur le port " << options.port << ".\n";
         return 1;
     }
-    // The demo accounts sign in for real; the accounting book answers and
-    // records the writes; every other module serves its sample bodies.
-    auto auth = vermix::testing::installAuthRoutes(server);
-    vermix::testing::AccountingFakeOptions accounting;
-    accounting.writeLog = &std::cout;
-    vermix::testing::installAccounting(server, accounting);
-    // The release feed, for "Rechercher des mises à jour…".
-    vermix::testing::installReleaseFeed(server);
-    vermix::testing::BillingFakeOptions billing;
-    billing.writeLog = &std::cout;
-    vermix::testing::installBilling(server, billing);
-    vermix::testing::TreasuryFakeOptions treasury;
-    treasury.writeLog = &std::cout;
-    vermix::testing::installTreasury(server, treasury);
-    vermix::testing::PurchasesFakeOptions purchases;
-    purchases.writeLog = &std::cout;
-    vermix::testing::installPurchases(server, purchases);
-    vermix::testing::TaxReturnsFakeOptions taxReturns;
-    taxReturns.writeLog = &std::cout;
-    vermix::testing::installTaxReturns(server, taxReturns);
-    vermix::testing::ReportingFakeOptions reporting;
-    reporting.writeLog = &std::cout;
-    vermix::testing::installReporting(server, reporting);
-    vermix::testing::SecurityFakeOptions security;
-    security.writeLog = &std::cout;
-    security.auth = auth;
-    vermix::testing::installSecurity(server, security);
-    vermix::testing::CompanyFakeOptions company;
-    company.writeLog = &std::cout;
-    company.auth = auth;
-    vermix::testing::installCompany(server, company);
-    vermix::testing::FixedAssetsFakeOptions fixedAssets;
-    fixedAssets.writeLog = &std::cout;
-    vermix::testing::installFixedAssets(server, fixedAssets);
-    vermix::testing::HrFakeOptions hr;
-    hr.writeLog = &std::cout;
-    vermix::testing::installHr(server, hr);
-    vermix::testing::ExpensesFakeOptions expenses;
-    expenses.writeLog = &std::cout;
-    expenses.auth = auth;
-    vermix::testing::installExpenses(server, expenses);
+    // The demo accounts sign in for real; every module answers from the
+    // sample company's one set of books and prints its writes here.
+    vermix::testing::installSampleCompany(server, &std::cout);
 
     std::cout << server.baseUrl() << '\n'
               << server.sampleRoutes().size() << " réponses d'exemple servies ; Ctrl+C pour arrêter." << std::endl;

@@ -59,4 +59,9 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours();
 // Fixes what the steps need before Vermix starts (the day the sample data is seen from).
 void prepareModuleTours();
 
+// On the settings screen: the second factor's setup sheet, shown only when the
+// account signed in has no second factor (it is left unconfirmed). False when
+// the session ended.
+bool visitTwoFactorSetup(TourStage& stage);
+
 } // namespace vermix::tour

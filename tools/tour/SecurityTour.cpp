@@ -1,6 +1,6 @@
-// The security centre's four panes, then the settings: the page in the shell,
-// the second-factor setup sheet with its QR code, a legal document, and the
-// settings window over the main window.
+// The security centre's four panes, then the settings: the second-factor
+// setup sheet with its QR code (on an account without the second factor), a
+// legal document, and the settings window over the main window.
 
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
@@ -9,7 +9,9 @@
 #include "Views/Settings/LegalInfoSection.hpp"
 #include "Views/Settings/SecuritySettingsSection.hpp"
 #include "Views/Settings/SettingsView.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "tour/ModuleTour.hpp"
+#include "tour/TourDriver.hpp"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -22,8 +24,14 @@ bool visitSecurity(TourStage& stage)
     QPointer<SecurityCenterView> content = stage.inDetail<SecurityCenterView>();
     if (!content)
         return stage.signedIn();
-    const std::pair<const char*, const char*> panes[] = {
-        {"Coffre", "security-vault"}, {"Audit", "security-audit"}, {"Prévisionnel", "security-forecast"}};
+    if (ScreenHost* host = stage.inDetail<ScreenHost>()) {
+        QPointer<SecurityCenterViewModel> vm = host->viewModel<SecurityCenterViewModel>();
+        waitUntil([&] { return !vm || !vm->isLoading(); }, 15000);
+    }
+    const std::pair<const char*, const char*> panes[] = {{"Conformité", "security-compliance"},
+                                                         {"Coffre", "security-vault"},
+                                                         {"Audit", "security-audit"},
+                                                         {"Prévisionnel", "security-forecast"}};
     for (const auto& [title, shot] : panes) {
         if (!content)
             return false;
@@ -36,28 +44,50 @@ bool visitSecurity(TourStage& stage)
     return true;
 }
 
-bool visitSettings(TourStage& stage)
+namespace {
+
+// The settings screen once its second-factor status has answered; null when the session ended.
+SettingsView* loadedSettings(TourStage& stage)
 {
     QPointer<SettingsView> content = stage.inDetail<SettingsView>();
     if (!content)
-        return stage.signedIn();
+        return nullptr;
     waitUntil([&] { return !content || (content->securityViewModel() && !content->securityViewModel()->isLoadingStatus()); },
               10000);
     if (!stage.settle() || !content)
-        return false;
+        return nullptr;
+    return content;
+}
 
-    // The setup sheet, with the QR code of a new secret (not confirmed: the account stays as it is).
-    if (SecurityViewModel* vm = content->securityViewModel()) {
-        vm->beginSetup();
-        waitUntil([&] { return !content || (content->securitySection() && content->securitySection()->setupSheet()); }, 10000);
-        if (!stage.settle(400) || !content)
-            return false;
-        stage.shoot(QStringLiteral("settings-two-factor-setup"));
-        if (content->securityViewModel())
-            content->securityViewModel()->cancelSetup();
-        if (!stage.settle(300) || !content)
-            return false;
-    }
+} // namespace
+
+bool visitTwoFactorSetup(TourStage& stage)
+{
+    QPointer<SettingsView> content = loadedSettings(stage);
+    if (!content)
+        return stage.signedIn();
+    SecurityViewModel* vm = content->securityViewModel();
+    if (!vm || vm->twoFactorEnabled())
+        return true;
+    // The QR code of a new secret, not confirmed: the account stays as it is.
+    vm->beginSetup();
+    waitUntil([&] { return !content || (content->securitySection() && content->securitySection()->setupSheet()); }, 10000);
+    if (!stage.settle(400) || !content)
+        return false;
+    stage.shoot(QString::fromLatin1(kTwoFactorSetupShot));
+    if (content->securityViewModel())
+        content->securityViewModel()->cancelSetup();
+    return stage.settle(300);
+}
+
+bool visitSettings(TourStage& stage)
+{
+    QPointer<SettingsView> content = loadedSettings(stage);
+    if (!content)
+        return stage.signedIn();
+    stage.shoot(QStringLiteral("settings"));
+    if (!visitTwoFactorSetup(stage) || !content)
+        return false;
 
     content->legalSection()->open(LegalDoc::confidentialite);
     if (!stage.settle(300) || !content)

@@ -10,6 +10,7 @@
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Home/DashboardViewModel.hpp"
+#include "ViewModels/LoginViewModel.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/Accounting/LedgerTab.hpp"
 #include "Views/Accounting/AccountingView.hpp"
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStringList>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +140,19 @@ public:
             return kTourFailed;
         if (!visitScreens() || !showToast() || !showOffline())
             return endedDuringTour();
+        if (!m_shot.contains(QLatin1String(kTwoFactorSetupShot))) {
+            // The setup of the second factor is met on an account that has none yet.
+            if (m_options.setupEmail.isEmpty()) {
+                m_out << "  (mise en place de la double authentification non montrée : "
+                         "aucun compte sans second facteur donné)"
+                      << Qt::endl;
+            } else {
+                if (!signInWithoutSecondFactor())
+                    return kTourFailed;
+                if (!select(QStringLiteral("settings")) || !visitTwoFactorSetup(*this))
+                    return endedDuringTour();
+            }
+        }
         return endWithRefusedRenewal();
     }
 
@@ -189,6 +204,7 @@ private:
             return false;
         }
         m_out << "  " << file << Qt::endl;
+        m_shot << name;
         return true;
     }
 
@@ -224,6 +240,39 @@ private:
         }
         if (!waitUntil([this] { return signedIn(); }, 15000)) {
             m_out << "La connexion n'a pas abouti." << Qt::endl;
+            return false;
+        }
+        return true;
+    }
+
+    // Signs out, then in again with the account that has no second factor: the
+    // sign-in screen is shot first, with the saved account chips of the first
+    // session. False when the second sign-in does not go through.
+    bool signInWithoutSecondFactor()
+    {
+        state().logout();
+        if (!waitUntil([this] { return loginScreen() != nullptr; }, 30000)) {
+            m_out << "La déconnexion n'a pas ramené l'écran de connexion." << Qt::endl;
+            return false;
+        }
+        QPointer<LoginView> login = loginScreen();
+        QPointer<LoginViewModel> model = m_app.rootView().loginViewModel();
+        waitUntil([&] { return !model || !model->isLoadingSavedAccounts(); }, 10000);
+        waitUntil([] { return false; }, std::min(600, settleMs()));
+        if (!login)
+            return false;
+        shoot(QStringLiteral("connexion-comptes-enregistres"));
+        login->form()->emailEdit()->clear();
+        login->form()->passwordEdit()->clear();
+        QTest::keyClicks(login->form()->emailEdit(), m_options.setupEmail);
+        QTest::keyClicks(login->form()->passwordEdit(), m_options.setupPassword);
+        QTest::keyClick(login->form()->passwordEdit(), Qt::Key_Return);
+        waitUntil([&] { return signedIn() || !login || login->form()->twoFactorStep(); }, 15000);
+        if (!signedIn()) {
+            m_out << "La connexion de " << m_options.setupEmail << " n'a pas abouti"
+                  << (login && login->form()->twoFactorStep() ? QStringLiteral(" (le compte demande un second facteur).")
+                                                               : QStringLiteral("."))
+                  << Qt::endl;
             return false;
         }
         return true;
@@ -472,6 +521,7 @@ private:
     const TourOptions& m_options;
     QTextStream& m_out;
     int m_count = 0;
+    QStringList m_shot; // the names shot so far
 };
 
 } // namespace

@@ -5,8 +5,9 @@
 // screen (second step included when the account has one), visits every screen
 // of this build and each of its tabs, then shows the states a user meets:
 // accounting's merge sheet and line-move popover, a toast, the dashboard when
-// the server cannot be reached, and the sign-in screen after a session whose
-// renewal the server refused. One PNG per screen or state,
+// the server cannot be reached, the sign-in screen with its saved account and
+// the second factor's setup on an account without it, and the sign-in screen
+// after a session whose renewal the server refused. One PNG per screen or state,
 // "NN-<module>-<state>.png".
 //
 // The session may also end on its own during the tour (a renewal refused):
@@ -29,6 +30,11 @@ struct TourOptions {
     QString email;
     QString password;
     QString code; // second factor, when the account asks for one
+    // An account without a second factor: when the first has one, the tour
+    // signs in again with this one at the end to show the second factor's
+    // setup on a page that says it is off. Empty: that shot is left out.
+    QString setupEmail;
+    QString setupPassword;
     // How long each screen is given for its reads to answer and its layout to
     // settle before it is shot.
     std::chrono::milliseconds settle {1500};
@@ -41,6 +47,8 @@ inline constexpr int kSessionEnded = 3;
 
 // The file name of the sign-in screen shown after the session ended.
 inline constexpr const char* kExpiredSignInShot = "connexion-session-expiree";
+// The file name of the second factor's setup sheet.
+inline constexpr const char* kTwoFactorSetupShot = "settings-two-factor-setup";
 
 // Runs the tour in the running QApplication (offscreen or not) and writes its
 // lines to `out`. Returns one of the codes above.

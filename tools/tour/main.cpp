@@ -1,6 +1,10 @@
 // The try-out's tour for machines without a display (see TourDriver.hpp):
 //
 //   vermix-tour --settings FICHIER --out DOSSIER --email E --password P [--code C]
+//               [--setup-email E2 [--setup-password P2]]
+//
+// E2 is an account without a second factor, signed in at the end to show the
+// second factor's setup (P2 defaults to P).
 //
 // Exits with 0 when the tour went through, 3 when the session ended during
 // the tour (the last PNG is then the sign-in screen), 1 on any other failure.
@@ -50,7 +54,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("Adresse de connexion."), QStringLiteral("adresse"));
     const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Mot de passe."), QStringLiteral("mot de passe"));
     const QCommandLineOption codeOption(QStringLiteral("code"), QStringLiteral("Code de double authentification."), QStringLiteral("code"));
-    parser.addOptions({settingsOption, outOption, emailOption, passwordOption, codeOption});
+    const QCommandLineOption setupEmailOption(QStringLiteral("setup-email"),
+                                              QStringLiteral("Compte sans double authentification, pour en montrer la mise en place."),
+                                              QStringLiteral("adresse"));
+    const QCommandLineOption setupPasswordOption(QStringLiteral("setup-password"),
+                                                 QStringLiteral("Mot de passe de ce compte (par défaut, le même)."),
+                                                 QStringLiteral("mot de passe"));
+    parser.addOptions({settingsOption, outOption, emailOption, passwordOption, codeOption, setupEmailOption,
+                       setupPasswordOption});
     parser.process(app);
     if (!parser.isSet(settingsOption) || !parser.isSet(outOption) || !parser.isSet(emailOption) || !parser.isSet(passwordOption)) {
         parser.showHelp(2);
@@ -62,6 +73,8 @@ int main(int argc, char* argv[])
     options.email = parser.value(emailOption);
     options.password = parser.value(passwordOption);
     options.code = parser.value(codeOption);
+    options.setupEmail = parser.value(setupEmailOption);
+    options.setupPassword = parser.isSet(setupPasswordOption) ? parser.value(setupPasswordOption) : options.password;
 
     QTextStream out(stdout);
     return vermix::tour::runTour(options, out);

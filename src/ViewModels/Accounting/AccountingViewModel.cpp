@@ -714,7 +714,7 @@ QCoro::Task<> AccountingViewModel::importOpeningBalance(QString filePath)
     QPointer<AccountingViewModel> self(this);
     m_readingBalanceFile = true;
     notify();
-    UploadFile file = co_await readUploadFileInBackground(filePath, kMaxBalanceFileBytes);
+    UploadFile file = co_await readUploadFileInBackground(filePath, kMaxUploadFileBytes);
     if (!self)
         co_return;
     m_readingBalanceFile = false;

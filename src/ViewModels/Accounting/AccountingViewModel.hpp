@@ -137,8 +137,6 @@ public:
     bool isSavingFiscalYear() const { return isWriting(kFiscalYearWrite); }
     // True from the file's reading (on a pool thread) to the import's reload.
     bool isImportingBalance() const { return m_readingBalanceFile || isWriting(kImportWrite); }
-    // A balance file is a few megabytes at most; larger is not one.
-    static constexpr qint64 kMaxBalanceFileBytes = qint64(50) * 1024 * 1024;
     const std::optional<FecImportResultDto>& lastImportResult() const { return m_lastImportResult; }
     QCoro::Task<> createFiscalYear();
     void setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }

@@ -61,12 +61,20 @@ double progressFraction(double progressPercent)
     return std::min(1.0, fraction);
 }
 
+std::optional<std::int64_t> durationMonths(const QString& durationText)
+{
+    const TypedNumber typed = readTypedWhole(durationText);
+    if (!typed.value || *typed.value <= 0)
+        return std::nullopt;
+    return std::int64_t(*typed.value);
+}
+
 std::optional<QString> yearsHint(const QString& durationText)
 {
-    const TypedNumber typed = readTypedAmount(durationText);
-    if (!typed.value || *typed.value <= 0 || std::trunc(*typed.value) != *typed.value || durationText != durationText.trimmed())
+    const auto months = durationMonths(durationText);
+    if (!months)
         return std::nullopt;
-    return QStringLiteral("≈ ") + QString::fromStdString(numtext::fixed(*typed.value / 12, 1)) + QStringLiteral(" ans");
+    return QStringLiteral("≈ ") + QString::fromStdString(numtext::fixed(double(*months) / 12, 1)) + QStringLiteral(" ans");
 }
 
 std::optional<QString> disposePreview(const QString& valueText, const QString& rateText)

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace vermix::fixedassettext {
@@ -34,7 +35,12 @@ QString summaryLine(const FixedAssetDto& asset);
 // The fill of the progress bar, clamped to 0…1.
 double progressFraction(double progressPercent);
 
-// "≈ 5.0 ans" for "60"; none for a text that is not a positive whole number.
+// The months a typed duration means: a positive whole number read by the
+// shared reader ("60", "1 200"); none otherwise ("60 €", "12.5", "0"). The
+// save and the years hint both read the field so, so they never disagree.
+std::optional<std::int64_t> durationMonths(const QString& durationText);
+
+// "≈ 5.0 ans" for "60"; none where durationMonths() reads nothing.
 std::optional<QString> yearsHint(const QString& durationText);
 
 // "Soit 1200.00 € TTC (dont 200.00 € de TVA collectée)"; none unless both read.

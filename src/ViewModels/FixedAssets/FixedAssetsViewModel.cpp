@@ -2,6 +2,7 @@
 
 #include "Models/NumberText.hpp"
 #include "ViewModels/FixedAssets/FixedAssetPaths.hpp"
+#include "ViewModels/FixedAssets/FixedAssetTexts.hpp"
 #include "ViewModels/TypedAmount.hpp"
 
 #include <QPointer>
@@ -109,8 +110,8 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
     }
     std::optional<std::int64_t> months;
     if (form.isDepreciable) {
-        months = readWhole(form.durationMonths);
-        if (!months || *months <= 0) {
+        months = fixedassettext::durationMonths(form.durationMonths);
+        if (!months) {
             out.error = kDurationInvalid;
             out.field = QStringLiteral("durationMonths");
             return out;

@@ -5,7 +5,6 @@
 #include "ViewModels/RecognitionConfidence.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -110,12 +109,7 @@ QString supplierInitial(const std::optional<std::string>& name)
 {
     if (!name)
         return QStringLiteral("?");
-    const QString text = qstr(*name);
-    if (text.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end) : text.left(1);
+    return firstGrapheme(visibleText(qstr(*name)));
 }
 
 QString supplierCaption(const PurchaseSupplierDto& supplier)

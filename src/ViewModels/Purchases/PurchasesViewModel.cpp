@@ -283,7 +283,7 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
     };
 
     // The file is read whole; a size above the limit is refused before reading.
-    const UploadFile file = readUploadFile(path, kMaxUploadBytes);
+    const UploadFile file = readUploadFile(path, kMaxUploadFileBytes);
     if (file.problem != UploadFile::Problem::none) {
         switch (file.problem) {
         case UploadFile::Problem::tooLarge:

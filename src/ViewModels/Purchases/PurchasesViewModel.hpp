@@ -46,8 +46,6 @@ public:
     // awaits; tests install their own.
     using OpenPanel = std::function<QCoro::Task<std::optional<QString>>(QString title)>;
 
-    // Files above this size are not read into memory nor sent.
-    static constexpr qint64 kMaxUploadBytes = qint64(50) * 1024 * 1024;
     static constexpr const char* kDefaultAssetCategory = "informatique";
 
     PurchasesViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 
 #include "Services/APIService.hpp"
+#include "Services/InBackground.hpp"
 
 #include <QFileInfo>
 
@@ -14,6 +15,7 @@ const QString kAuditPath = QStringLiteral("/api/v1/security/audit?limit=120");
 const QString kCompliancePath = QStringLiteral("/api/v1/security/compliance");
 const QString kForecastPath = QStringLiteral("/api/v1/security/forecast?days=180");
 const QString kUploadPath = QStringLiteral("/api/v1/security/documents/upload-e2e");
+const QString kUploadWrite = QStringLiteral("upload");
 
 QString downloadPath(std::int64_t id)
 {
@@ -153,9 +155,14 @@ QCoro::Task<> SecurityCenterViewModel::load()
     notify();
 }
 
+bool SecurityCenterViewModel::isUploading() const
+{
+    return m_preparingUpload || isWriting(kUploadWrite);
+}
+
 QCoro::Task<> SecurityCenterViewModel::pickAndUploadDocument()
 {
-    if (!m_pickFile)
+    if (!m_pickFile || isUploading())
         co_return;
     QPointer<SecurityCenterViewModel> self(this);
     const std::optional<QString> path = co_await m_pickFile(QStringLiteral("Ajouter un document au coffre chiffré"));
@@ -164,7 +171,7 @@ QCoro::Task<> SecurityCenterViewModel::pickAndUploadDocument()
     co_await uploadDocument(*path);
 }
 
-SecureDocumentUploadBody SecurityCenterViewModel::uploadBody(const QString& fileName, const QByteArray& content) const
+SecureDocumentUploadBody SecurityCenterViewModel::uploadBody(const QString& fileName, std::string contentBase64) const
 {
     SecureDocumentUploadBody body;
     body.documentType = stdstr(m_documentType);
@@ -176,7 +183,7 @@ SecureDocumentUploadBody SecurityCenterViewModel::uploadBody(const QString& file
     body.title = stdstr(title);
     body.fileName = stdstr(fileName);
     body.contentType = stdstr(vaultContentType(fileName));
-    body.contentBase64 = content.toBase64().toStdString();
+    body.contentBase64 = std::move(contentBase64);
     const QString retention = m_retentionUntil.trimmed();
     if (!retention.isEmpty())
         body.retentionUntil = stdstr(retention);
@@ -185,33 +192,47 @@ SecureDocumentUploadBody SecurityCenterViewModel::uploadBody(const QString& file
 
 QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
 {
+    if (isUploading())
+        co_return;
     QPointer<SecurityCenterViewModel> self(this);
-    m_isUploading = true;
+    m_preparingUpload = true;
     notify();
 
-    const UploadFile file = readUploadFile(path, kMaxVaultFileBytes);
+    // Up to 50 MB read, then Base64 of a third more: both on a pool thread.
+    UploadFile file = co_await readUploadFileInBackground(path, kMaxUploadFileBytes);
+    if (!self)
+        co_return;
+    std::optional<SecureDocumentUploadBody> body;
     if (file.problem == UploadFile::Problem::tooLarge) {
         showToast(QStringLiteral("Fichier trop volumineux pour le coffre (50 Mo au plus)."), ToastType::error);
     } else if (file.problem == UploadFile::Problem::unreadable) {
         showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
     } else {
-        const SecureDocumentUploadBody body = uploadBody(file.name, file.bytes);
-        auto sent = co_await attempt(api().postE2E<SecureDocumentUploadResultDto>(kUploadPath, body));
+        auto encoding = inBackground([bytes = std::move(file.bytes)] { return bytes.toBase64().toStdString(); });
+        std::string content = co_await std::move(encoding);
         if (!self)
             co_return;
-        if (sent.ok()) {
-            m_documentTitle.clear();
-            showToast(QStringLiteral("Document ajouté au coffre chiffré."), ToastType::success);
-            notify();
-            co_await load();
-            if (!self)
-                co_return;
-        } else {
-            showToast(QStringLiteral("Upload chiffré impossible : ") + sent.error, ToastType::error);
-        }
+        body = uploadBody(file.name, std::move(content));
     }
-    m_isUploading = false;
-    notify();
+    m_preparingUpload = false;
+    if (!body) {
+        notify();
+        co_return;
+    }
+
+    WriteSteps<SecureDocumentUploadResultDto> steps;
+    steps.failurePrefix = QStringLiteral("Upload chiffré impossible : ");
+    steps.successMessage = [](const SecureDocumentUploadResultDto&) {
+        return QStringLiteral("Document ajouté au coffre chiffré.");
+    };
+    steps.onSuccess = [this](const SecureDocumentUploadResultDto&) { m_documentTitle.clear(); };
+    steps.toastBeforeReload = true;
+    steps.reload = [this] { return load(); };
+    // Moved, never copied: the body holds the whole document.
+    WriteRequest<SecureDocumentUploadResultDto> request = [this, sent = std::move(*body)]() mutable {
+        return api().postE2E<SecureDocumentUploadResultDto>(kUploadPath, std::move(sent));
+    };
+    co_await runWrite<SecureDocumentUploadResultDto>(kUploadWrite, std::move(request), std::move(steps));
 }
 
 QCoro::Task<> SecurityCenterViewModel::download(SecureDocumentDto document)

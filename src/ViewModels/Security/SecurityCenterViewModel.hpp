@@ -38,10 +38,6 @@ class SecurityCenterViewModel : public ModuleViewModel {
     Q_OBJECT
 
 public:
-    // A vault upload is read whole and sent sealed in one body: bounded so
-    // that a huge file is refused with a message instead of exhausting memory.
-    static constexpr qint64 kMaxVaultFileBytes = qint64(50) * 1000 * 1000;
-
     SecurityCenterViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);
 
     // The panels: installed by the screen; tests install their own.
@@ -51,7 +47,9 @@ public:
     SecurityCenterTab selectedTab() const { return m_selectedTab; }
     void setSelectedTab(SecurityCenterTab tab);
     bool isLoading() const { return m_isLoading; }
-    bool isUploading() const { return m_isUploading; }
+    // From the start of an upload (the file read, its content encoded) until
+    // it ends, the reload after it included; a second start meanwhile is ignored.
+    bool isUploading() const;
     const std::optional<SecuritySummaryDto>& summary() const { return m_summary; }
     const std::vector<SecureDocumentDto>& documents() const { return m_documents; }
     const std::vector<AuditEventDto>& auditEvents() const { return m_auditEvents; }
@@ -71,17 +69,19 @@ public:
     // Asks for a file, then uploads it.
     QCoro::Task<> pickAndUploadDocument();
     // Uploads the file at `path` with the form's fields, sealed end to end.
+    // The file is read, encoded and sealed off the interface thread.
     QCoro::Task<> uploadDocument(QString path);
     // Fetches the document's bytes and saves them where the user chooses.
     QCoro::Task<> download(SecureDocumentDto document);
 
-    // The body an upload of `fileName` with `content` sends, from the form.
-    SecureDocumentUploadBody uploadBody(const QString& fileName, const QByteArray& content) const;
+    // The body an upload of `fileName` sends, from the form, with the file's
+    // content already in Base64.
+    SecureDocumentUploadBody uploadBody(const QString& fileName, std::string contentBase64) const;
 
 private:
     SecurityCenterTab m_selectedTab = SecurityCenterTab::compliance;
     bool m_isLoading = false;
-    bool m_isUploading = false;
+    bool m_preparingUpload = false; // reading and encoding the file
     std::optional<SecuritySummaryDto> m_summary;
     std::vector<SecureDocumentDto> m_documents;
     std::vector<AuditEventDto> m_auditEvents;

@@ -13,6 +13,11 @@ const QString kConfirmPath = QStringLiteral("/api/v1/auth/2fa/confirm");
 const QString kDisablePath = QStringLiteral("/api/v1/auth/2fa/disable");
 const QString kChangePasswordPath = QStringLiteral("/api/v1/auth/change-password");
 
+const QString kSetupWrite = QStringLiteral("setup");
+const QString kConfirmWrite = QStringLiteral("confirm");
+const QString kDisableWrite = QStringLiteral("disable");
+const QString kPasswordWrite = QStringLiteral("password");
+
 // Overwrites a secret's characters before letting it go.
 void wipe(QString& text)
 {
@@ -25,6 +30,12 @@ void wipe(std::optional<QString>& text)
     if (text)
         wipe(*text);
     text.reset();
+}
+
+void wipe(std::string& text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
 }
 
 void wipe(std::optional<QStringList>& codes)
@@ -75,10 +86,25 @@ void SecurityViewModel::setShowDisablePrompt(bool show)
     notify();
 }
 
+bool SecurityViewModel::isConfirming() const
+{
+    return isWriting(kConfirmWrite);
+}
+
+bool SecurityViewModel::isDisabling() const
+{
+    return isWriting(kDisableWrite);
+}
+
+bool SecurityViewModel::isChangingPassword() const
+{
+    return isWriting(kPasswordWrite);
+}
+
 bool SecurityViewModel::canChangePassword() const
 {
     return !m_currentPassword.isEmpty() && !m_newPassword.isEmpty() && m_newPassword == m_confirmNewPassword
-        && !m_isChangingPassword;
+        && !isChangingPassword();
 }
 
 QCoro::Task<> SecurityViewModel::load()
@@ -99,26 +125,24 @@ QCoro::Task<> SecurityViewModel::load()
 
 QCoro::Task<> SecurityViewModel::beginSetup()
 {
-    QPointer<SecurityViewModel> self(this);
-    m_errorMessage.reset();
-    notify();
-    auto setup = co_await attempt(api().post<TwoFactorSetupDto>(kSetupPath, EmptyResponse {}));
-    if (!self)
-        co_return;
-    if (!setup.ok()) {
-        showToast(QStringLiteral("Impossible de démarrer la configuration : ") + setup.error, ToastType::error);
-        notify();
-        co_return;
-    }
-    wipe(m_setupSecret);
-    wipe(m_setupProvisioningUri);
-    m_setupSecret = qstr(setup.value->secret);
-    m_setupProvisioningUri = qstr(setup.value->provisioningUri);
-    std::fill(setup.value->secret.begin(), setup.value->secret.end(), '\0');
-    wipe(m_confirmCode);
-    wipe(m_backupCodes);
-    m_isSettingUp = true;
-    notify();
+    WriteSteps<TwoFactorSetupDto> steps;
+    steps.failurePrefix = QStringLiteral("Impossible de démarrer la configuration : ");
+    steps.onSuccess = [this](const TwoFactorSetupDto& setup) {
+        wipe(m_setupSecret);
+        wipe(m_setupProvisioningUri);
+        m_setupSecret = qstr(setup.secret);
+        m_setupProvisioningUri = qstr(setup.provisioningUri);
+        wipe(m_confirmCode);
+        wipe(m_backupCodes);
+        m_isSettingUp = true;
+    };
+    const WriteRequest<TwoFactorSetupDto> request = [this] {
+        m_errorMessage.reset();
+        return api().post<TwoFactorSetupDto>(kSetupPath, EmptyResponse {});
+    };
+    Outcome<TwoFactorSetupDto> setup = co_await runWrite<TwoFactorSetupDto>(kSetupWrite, request, std::move(steps));
+    if (setup.value)
+        wipe(setup.value->secret);
 }
 
 QCoro::Task<> SecurityViewModel::confirmSetup()
@@ -126,28 +150,26 @@ QCoro::Task<> SecurityViewModel::confirmSetup()
     const QString code = trimSpacesAndTabs(m_confirmCode);
     if (code.size() != 6)
         co_return;
-    QPointer<SecurityViewModel> self(this);
-    m_isConfirming = true;
-    m_errorMessage.reset();
-    notify();
-    const TwoFactorConfirmBody body {stdstr(code)};
-    auto confirmed = co_await attempt(api().post<TwoFactorConfirmDto>(kConfirmPath, body));
-    if (!self)
-        co_return;
-    if (confirmed.ok()) {
+    WriteSteps<TwoFactorConfirmDto> steps;
+    steps.toastOnFailure = false;
+    steps.onFailure = [this](const QString& error) { m_errorMessage = QStringLiteral("Code invalide : ") + error; };
+    steps.onSuccess = [this](const TwoFactorConfirmDto& confirmed) {
         QStringList codes;
-        for (std::string& backup : confirmed.value->backupCodes) {
+        for (const std::string& backup : confirmed.backupCodes)
             codes << qstr(backup);
-            std::fill(backup.begin(), backup.end(), '\0');
-        }
         m_backupCodes = std::move(codes);
         m_twoFactorEnabled = true;
-        showToast(QStringLiteral("Double authentification activée."), ToastType::success);
-    } else {
-        m_errorMessage = QStringLiteral("Code invalide : ") + confirmed.error;
-    }
-    m_isConfirming = false;
-    notify();
+    };
+    steps.successMessage = [](const TwoFactorConfirmDto&) { return QStringLiteral("Double authentification activée."); };
+    const WriteRequest<TwoFactorConfirmDto> request = [this, body = TwoFactorConfirmBody {stdstr(code)}] {
+        m_errorMessage.reset();
+        return api().post<TwoFactorConfirmDto>(kConfirmPath, body);
+    };
+    Outcome<TwoFactorConfirmDto> confirmed =
+        co_await runWrite<TwoFactorConfirmDto>(kConfirmWrite, request, std::move(steps));
+    if (confirmed.value)
+        for (std::string& backup : confirmed.value->backupCodes)
+            wipe(backup);
 }
 
 void SecurityViewModel::endSetup()
@@ -176,25 +198,26 @@ QCoro::Task<> SecurityViewModel::disableTwoFactor()
     if (m_disablePassword.isEmpty())
         co_return;
     QPointer<SecurityViewModel> self(this);
-    m_isDisabling = true;
-    m_errorMessage.reset();
-    notify();
-    const TwoFactorDisableBody body {stdstr(m_disablePassword)};
-    auto disabled = co_await attempt(api().post<EmptyResponse>(kDisablePath, body));
-    if (!self)
-        co_return;
-    if (disabled.ok()) {
+    WriteSteps<EmptyResponse> steps;
+    steps.toastOnFailure = false;
+    steps.onSuccess = [this](const EmptyResponse&) {
         m_twoFactorEnabled = false;
         m_showDisablePrompt = false;
         wipe(m_disablePassword);
-        showToast(QStringLiteral("Double authentification désactivée."), ToastType::success);
-    } else if (disabled.status == 400 || disabled.status == 401 || disabled.status == 403 || disabled.status == 422) {
+    };
+    steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Double authentification désactivée."); };
+    const WriteRequest<EmptyResponse> request = [this, body = TwoFactorDisableBody {stdstr(m_disablePassword)}] {
+        m_errorMessage.reset();
+        return api().post<EmptyResponse>(kDisablePath, body);
+    };
+    const Outcome<EmptyResponse> disabled = co_await runWrite<EmptyResponse>(kDisableWrite, request, std::move(steps));
+    if (!self || disabled.ok() || disabled.ignored)
+        co_return;
+    if (disabled.status == 400 || disabled.status == 401 || disabled.status == 403 || disabled.status == 422)
         m_errorMessage = QStringLiteral("Mot de passe incorrect.");
-    } else {
+    else
         // An unreachable server is not a wrong password.
         m_errorMessage = QStringLiteral("Désactivation impossible : ") + disabled.error;
-    }
-    m_isDisabling = false;
     notify();
 }
 
@@ -202,24 +225,25 @@ QCoro::Task<> SecurityViewModel::changePassword()
 {
     if (!canChangePassword())
         co_return;
-    QPointer<SecurityViewModel> self(this);
-    m_isChangingPassword = true;
-    m_errorMessage.reset();
-    notify();
-    const ChangePasswordBody body {stdstr(m_currentPassword), stdstr(m_newPassword)};
-    auto changed = co_await attempt(api().post<EmptyResponse>(kChangePasswordPath, body));
-    if (!self)
-        co_return;
-    if (changed.ok()) {
+    WriteSteps<EmptyResponse> steps;
+    steps.toastOnFailure = false;
+    steps.onFailure = [this](const QString& error) {
+        m_errorMessage = QStringLiteral("Impossible de changer le mot de passe : ") + error;
+    };
+    steps.onSuccess = [this](const EmptyResponse&) {
         wipe(m_currentPassword);
         wipe(m_newPassword);
         wipe(m_confirmNewPassword);
-        showToast(QStringLiteral("Mot de passe modifié. Vous resterez connecté sur cet appareil."), ToastType::success);
-    } else {
-        m_errorMessage = QStringLiteral("Impossible de changer le mot de passe : ") + changed.error;
-    }
-    m_isChangingPassword = false;
-    notify();
+    };
+    steps.successMessage = [](const EmptyResponse&) {
+        return QStringLiteral("Mot de passe modifié. Vous resterez connecté sur cet appareil.");
+    };
+    const WriteRequest<EmptyResponse> request =
+        [this, body = ChangePasswordBody {stdstr(m_currentPassword), stdstr(m_newPassword)}] {
+            m_errorMessage.reset();
+            return api().post<EmptyResponse>(kChangePasswordPath, body);
+        };
+    co_await runWrite<EmptyResponse>(kPasswordWrite, request, std::move(steps));
 }
 
 void SecurityViewModel::clearSecrets()

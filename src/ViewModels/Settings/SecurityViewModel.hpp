@@ -30,15 +30,15 @@ public:
     const std::optional<QString>& setupSecret() const { return m_setupSecret; }
     const std::optional<QString>& setupProvisioningUri() const { return m_setupProvisioningUri; }
     const QString& confirmCode() const { return m_confirmCode; }
-    bool isConfirming() const { return m_isConfirming; }
+    bool isConfirming() const;
     const std::optional<QStringList>& backupCodes() const { return m_backupCodes; }
     bool showDisablePrompt() const { return m_showDisablePrompt; }
     const QString& disablePassword() const { return m_disablePassword; }
-    bool isDisabling() const { return m_isDisabling; }
+    bool isDisabling() const;
     const QString& currentPassword() const { return m_currentPassword; }
     const QString& newPassword() const { return m_newPassword; }
     const QString& confirmNewPassword() const { return m_confirmNewPassword; }
-    bool isChangingPassword() const { return m_isChangingPassword; }
+    bool isChangingPassword() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
 
     // Form fields, written by the screens as the user types (no redraw).
@@ -56,6 +56,8 @@ public:
 
     // Reads the status; a failure or a null answer changes nothing.
     QCoro::Task<> load();
+    // Each write below ignores a second start while it runs: the server is
+    // asked once, and only its one answer is shown.
     QCoro::Task<> beginSetup();
     // Sends the code trimmed of spaces and tabs when it is six characters long.
     QCoro::Task<> confirmSetup();
@@ -76,15 +78,12 @@ private:
     std::optional<QString> m_setupSecret;
     std::optional<QString> m_setupProvisioningUri;
     QString m_confirmCode;
-    bool m_isConfirming = false;
     std::optional<QStringList> m_backupCodes;
     bool m_showDisablePrompt = false;
     QString m_disablePassword;
-    bool m_isDisabling = false;
     QString m_currentPassword;
     QString m_newPassword;
     QString m_confirmNewPassword;
-    bool m_isChangingPassword = false;
     std::optional<QString> m_errorMessage;
 };
 

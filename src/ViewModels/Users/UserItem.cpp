@@ -36,7 +36,7 @@ UserItem makeUserItem(const UserItemDto& dto, std::optional<std::int64_t> curren
     const QString last = qstr(dto.lastName);
     item.id = dto.id;
     item.fullName = trimSpacesAndTabs(first + QLatin1Char(' ') + last);
-    item.initials = firstGrapheme(first) + firstGrapheme(last);
+    item.initials = firstGrapheme(visibleText(first)) + firstGrapheme(visibleText(last));
     item.email = qstr(dto.email);
     if (dto.jobTitle)
         item.jobTitle = qstr(*dto.jobTitle);

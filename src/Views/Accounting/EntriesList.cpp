@@ -46,8 +46,8 @@ void drawEntry(QPainter& painter, const QRect& box, const AccountingEntryDto& en
 
     if (entry.journalCode) {
         const QFont badgeFont = styleFont(TextStyle::Caption2, QFont::Bold);
-        const QString code = qstr(*entry.journalCode);
         const QFontMetrics fm(badgeFont);
+        const QString code = fitText(fm, qstr(*entry.journalCode), 120);
         const int w = fm.horizontalAdvance(code) + 12;
         const int h = fm.height() + 4;
         const QRectF badge(x, top + (kEntryHeaderHeight - h) / 2.0, w, h);
@@ -59,7 +59,7 @@ void drawEntry(QPainter& painter, const QRect& box, const AccountingEntryDto& en
     }
 
     const QFont dateFont = styleFont(TextStyle::Caption);
-    const QString date = qstr(entry.entryDate.value_or(""));
+    const QString date = fitText(QFontMetrics(dateFont), qstr(entry.entryDate.value_or("")), 160);
     const int dateWidth = QFontMetrics(dateFont).horizontalAdvance(date);
     painter.setFont(dateFont);
     painter.setPen(theme::black(0.45));

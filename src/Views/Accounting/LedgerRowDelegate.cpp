@@ -379,7 +379,7 @@ void LedgerRowDelegate::paintFamilyHeader(QPainter& painter, const QRect& item, 
     const int height = QFontMetrics(labelFont).height();
     const QRect line(frame.left() + kFamilyInset + 6, item.top() + row.contentTop + kFamilyInset,
                      frame.width() - 2 * (kFamilyInset + 6), height);
-    const QString label = qstr(family.label.value_or(""));
+    const QString label = fitText(QFontMetrics(labelFont), qstr(family.label.value_or("")), line.width() / 2);
     const QString count = QStringLiteral("(") + qstr(numtext::integer(std::int64_t(family.accounts.size()))) + QStringLiteral(")");
     const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(label);
     painter.setFont(labelFont);

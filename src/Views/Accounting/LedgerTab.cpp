@@ -1,5 +1,6 @@
 #include "Views/Accounting/LedgerTab.hpp"
 
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 
 #include "Views/Accounting/LedgerListView.hpp"
@@ -140,25 +141,17 @@ void LedgerTab::confirmUnletterAccount(const LedgerAccountGroup& account)
 {
     if (m_confirmation)
         return;
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(QStringLiteral("Délettrer tout le compte"));
-    box->setText(QStringLiteral("Délettrer tout le compte ") + qstr(account.accountNumber) + QStringLiteral(" ?"));
-    box->setInformativeText(QStringLiteral("Toutes les lignes lettrées de ce compte seront délettrées et les factures "
-                                           "correspondantes repassées en \"Impayée\"."));
-    QPushButton* confirm = box->addButton(QStringLiteral("Délettrer tout le compte"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    theme::setTextColor(confirm, red());
-    const QPointer<AccountingViewModel> vm = m_vm;
-    const std::string number = account.accountNumber;
-    connect(box, &QMessageBox::buttonClicked, box, [vm, number, confirm](QAbstractButton* clicked) {
-        if (clicked == confirm && vm)
+    const ConfirmationText text {QStringLiteral("Délettrer tout le compte"), QStringLiteral("Délettrer tout le compte "),
+        qstr(account.accountNumber), QStringLiteral(" ?"),
+        QStringLiteral("Toutes les lignes lettrées de ce compte seront délettrées et les factures "
+                       "correspondantes repassées en \"Impayée\"."),
+        QStringLiteral("Délettrer tout le compte")};
+    QPushButton* confirm = nullptr;
+    m_confirmation = openConfirmation(this, text, [vm = QPointer<AccountingViewModel>(m_vm), number = account.accountNumber] {
+        if (vm)
             vm->unletterAccount(number);
-    });
-    m_confirmation = box;
-    box->open();
+    }, &confirm);
+    theme::setTextColor(confirm, red());
 }
 
 QString LedgerTab::typedAccountNumber(std::int64_t lineId) const

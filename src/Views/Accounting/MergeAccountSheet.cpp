@@ -111,7 +111,8 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     column->setSpacing(14);
     column->addWidget(theme::makeLabel(QStringLiteral("Fusionner un compte en double"), styleFont(TextStyle::Title3, QFont::Bold),
                                        theme::black(0.9)));
-    auto* source = theme::makeLabel(QStringLiteral("Compte source : ") + qstr(m_account.displayName()), styleFont(TextStyle::Caption),
+    auto* source = theme::makeLabel(QStringLiteral("Compte source : ") + sentenceText(qstr(m_account.displayName()), 1200),
+                                    styleFont(TextStyle::Caption),
                                     theme::black(0.6));
     source->setWordWrap(true);
     column->addWidget(source);

@@ -2,6 +2,8 @@
 
 #include "Models/NumberText.hpp"
 
+#include <cmath>
+
 namespace vermix::billingui {
 
 QString amountTtc(double value)
@@ -90,7 +92,7 @@ qreal paintBadge(QPainter& painter, const QPointF& topLeft, const QString& text,
     drawCapsule(painter, box, fill);
     painter.setPen(colour);
     painter.setFont(theme::font(TextStyle::Caption2, QFont::Bold));
-    painter.drawText(box, Qt::AlignCenter, text);
+    painter.drawText(box, Qt::AlignCenter, fitText(QFontMetrics(painter.font()), text, int(std::ceil(size.width()))));
     painter.restore();
     return size.width();
 }

@@ -243,10 +243,12 @@ void CustomerFormSheet::refresh()
     const bool found = result && result->found;
     m_card->setVisible(found);
     if (found) {
-        m_cardTitle->setText((result->companyName ? qstr(*result->companyName) : QStringLiteral("—")) + QStringLiteral(" — ")
-                             + orEmpty(result->legalForm));
-        m_cardAddress->setText(orEmpty(result->address) + QLatin1Char(' ') + orEmpty(result->postalCode) + QLatin1Char(' ')
-                               + orEmpty(result->city));
+        m_cardTitle->setText(sentenceText((result->companyName ? qstr(*result->companyName) : QStringLiteral("—"))
+                                              + QStringLiteral(" — ") + orEmpty(result->legalForm),
+                                          1200));
+        m_cardAddress->setText(sentenceText(orEmpty(result->address) + QLatin1Char(' ') + orEmpty(result->postalCode)
+                                                + QLatin1Char(' ') + orEmpty(result->city),
+                                            1200));
         m_cardClosed->setVisible(result->isActive == std::optional<bool>(false));
     }
 

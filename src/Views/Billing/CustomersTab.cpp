@@ -8,6 +8,7 @@
 #include "Views/Billing/BusinessLineFilterBar.hpp"
 #include "Views/Billing/CustomerDragData.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 
 #include <QHBoxLayout>
@@ -382,28 +383,15 @@ void CustomersTab::confirmDelete(const BillingCustomerDto& customer)
 {
     if (m_confirm)
         m_confirm->close();
-    const QString name = customer.name ? qstr(*customer.name) : QStringLiteral("ce client");
-    auto* box = new QMessageBox(window());
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(QStringLiteral("Supprimer le client"));
-    box->setText(QStringLiteral("Supprimer ") + name + QStringLiteral(" ?"));
-    box->setInformativeText(QStringLiteral(
-        "Ses factures/devis/écritures déjà passés seront conservés mais déclassés (plus rattachés à aucun client)."));
-    QPushButton* remove = box->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    remove->setAccessibleName(QStringLiteral("Supprimer"));
-    cancel->setAccessibleName(QStringLiteral("Annuler"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove, customer](QAbstractButton* clicked) {
-        if (clicked == remove && m_vm)
-            m_vm->customersVm().deleteCustomer(customer);
+    const ConfirmationText text {QStringLiteral("Supprimer le client"), QStringLiteral("Supprimer "),
+        customer.name ? qstr(*customer.name) : QStringLiteral("ce client"), QStringLiteral(" ?"),
+        QStringLiteral("Ses factures/devis/écritures déjà passés seront conservés mais déclassés (plus rattachés à aucun client)."),
+        QStringLiteral("Supprimer")};
+    // The record itself goes to the deletion, not the name as shown.
+    m_confirm = openConfirmation(this, text, [vm = m_vm, customer] {
+        if (vm)
+            vm->customersVm().deleteCustomer(customer);
     });
-    m_confirm = box;
-    box->open();
 }
 
 QRect CustomersTab::actionRect(int row, CustomerAction action) const

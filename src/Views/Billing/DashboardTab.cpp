@@ -78,12 +78,12 @@ void BillingStatTile::paintEvent(QPaintEvent*)
     painter.setFont(captionFont());
     painter.setPen(theme::black(0.5));
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), caption.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     caption.elidedText(m_title, Qt::ElideRight, inner.width()));
+                     fitText(caption, m_title, inner.width()));
     painter.setFont(valueFont());
     painter.setPen(m_colour);
     const QFontMetrics value(valueFont());
     painter.drawText(QRect(inner.left(), inner.top() + caption.height() + 4, inner.width(), value.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, value.elidedText(m_value, Qt::ElideRight, inner.width()));
+                     Qt::AlignLeft | Qt::AlignVCenter, fitText(value, m_value, inner.width()));
 }
 
 // ---- Figure rows -------------------------------------------------------------------------------------------
@@ -131,7 +131,7 @@ void FigureRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMo
     painter.setFont(captionFont());
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(inner.left(), inner.top(), nameRoom, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     plain.elidedText(row.name, Qt::ElideRight, nameRoom));
+                     fitText(plain, row.name, nameRoom));
 }
 
 // ---- Tab ------------------------------------------------------------------------------------------------------

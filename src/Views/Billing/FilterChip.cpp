@@ -7,12 +7,15 @@
 #include <QDropEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vermix {
 
 namespace {
 
 constexpr int kPadH = 10;
 constexpr int kPadV = 6;
+constexpr int kMaxTextWidth = 220;
 
 QFont chipFont()
 {
@@ -57,8 +60,9 @@ void FilterChip::setDropTargeted(bool targeted)
 
 QSize FilterChip::sizeHint() const
 {
+    // A business line's name wider than this ends in "…".
     const QFontMetrics metrics(chipFont());
-    return QSize(metrics.horizontalAdvance(text()) + 2 * kPadH + 2, metrics.height() + 2 * kPadV + 2);
+    return QSize(std::min(metrics.horizontalAdvance(text()), kMaxTextWidth) + 2 * kPadH + 2, metrics.height() + 2 * kPadV + 2);
 }
 
 void FilterChip::paintEvent(QPaintEvent*)
@@ -82,7 +86,7 @@ void FilterChip::paintEvent(QPaintEvent*)
     }
     painter.setFont(chipFont());
     painter.setPen(m_selected ? theme::accent() : theme::black(0.6));
-    painter.drawText(box, Qt::AlignCenter, text());
+    painter.drawText(box, Qt::AlignCenter, fitText(QFontMetrics(chipFont()), text(), int(box.width()) - 2 * kPadH));
 }
 
 void FilterChip::dragEnterEvent(QDragEnterEvent* event)

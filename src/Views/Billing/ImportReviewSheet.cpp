@@ -100,7 +100,7 @@ void ProposalLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     const QFontMetrics bold(captionBold());
-    const QString account = qstr(line.accountNumber.value_or(""));
+    const QString account = fitText(bold, qstr(line.accountNumber.value_or("")), 120);
     const int accountWidth = bold.horizontalAdvance(account);
     painter->setFont(captionBold());
     painter->setPen(theme::black(0.75));
@@ -111,7 +111,7 @@ void ProposalLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(caption2());
     painter->setPen(theme::black(0.45));
     painter->drawText(QRect(labelLeft, row.top(), labelRoom, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(caption2()).elidedText(qstr(line.label.value_or("")), Qt::ElideRight, labelRoom));
+                      fitText(QFontMetrics(caption2()), qstr(line.label.value_or("")), labelRoom));
     painter->setFont(captionBold());
     painter->setPen(theme::black(0.85));
     painter->drawText(QRect(row.right() + 1 - cells, row.top(), kCellWidth, row.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -222,7 +222,7 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
         ocr->addWidget(m_ocrToggle, 0, Qt::AlignLeft);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(caption2().pixelSize() > 0 ? caption2().pixelSize() : 11);
-        m_ocrText = theme::makeLabel(qstr(*m_result.ocrTextPreview), mono, theme::black(0.55));
+        m_ocrText = theme::makeLabel(visibleText(qstr(*m_result.ocrTextPreview)), mono, theme::black(0.55));
         m_ocrText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_ocrText->setWordWrap(true);
         m_ocrText->setContentsMargins(0, 6, 0, 0);

@@ -85,7 +85,7 @@ void BillingScheduleRow::paintRow(QPainter& painter, const QRect& rect, const QM
     painter.setFont(titleFont());
     painter.setPen(theme::black(0.9));
     painter.drawText(QRect(inner.left(), top, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(scheduleTitle(item), Qt::ElideRight, room));
+                     fitText(titleMetrics, scheduleTitle(item), room));
     if (day) {
         painter.setFont(dayFont());
         painter.setPen(day->overdue ? theme::named(NamedColor::Red) : theme::black(0.5));

@@ -1,5 +1,6 @@
 #include "Views/Company/CompanyFieldsSection.hpp"
 
+#include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 
 #include <QGridLayout>
@@ -62,7 +63,8 @@ void CompanyFieldsSection::refresh()
         const QString& text = m_vm.field(row.field);
         row.value->setVisible(!editing);
         row.frame->setVisible(editing);
-        row.value->setText(text.isEmpty() ? QStringLiteral("—") : text);
+        // Selectable, so drawn by QLabel: shown without the characters that would reorder it.
+        row.value->setText(text.isEmpty() ? QStringLiteral("—") : visibleText(text));
         // Only a change from elsewhere is written back: the cursor stays where it is.
         if (row.edit->text() != text)
             row.edit->setText(text);

@@ -185,10 +185,10 @@ void ShareholderRow::refresh()
     m_trash->setVisible(canEdit && !m_confirmingRemoval);
     m_confirm->setVisible(canEdit && m_confirmingRemoval);
     m_cancelRemoval->setVisible(canEdit && m_confirmingRemoval);
-    m_edit->setToolTip(QStringLiteral("Modifier ") + name);
+    m_edit->setToolTip(plainToolTip(QStringLiteral("Modifier ") + name));
     m_edit->setAccessibleName(QStringLiteral("Modifier ") + name);
-    m_trash->setToolTip(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés"));
-    m_trash->setAccessibleName(m_trash->toolTip());
+    m_trash->setToolTip(plainToolTip(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés")));
+    m_trash->setAccessibleName(QStringLiteral("Retirer ") + name + QStringLiteral(" des associés"));
     m_confirm->setAccessibleName(QStringLiteral("Confirmer le retrait de ") + name);
     m_cancelRemoval->setAccessibleName(QStringLiteral("Annuler le retrait de ") + name);
 

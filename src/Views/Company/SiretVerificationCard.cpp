@@ -102,8 +102,9 @@ void SiretVerificationCard::refresh()
     m_name->setText(found->companyName ? qstr(*found->companyName) : QStringLiteral("—"));
     m_address->setVisible(found->address.has_value());
     if (found->address)
-        m_address->setText(qstr(*found->address) + QStringLiteral(", ") + qstr(found->postalCode.value_or(""))
-                           + QLatin1Char(' ') + qstr(found->city.value_or("")));
+        m_address->setText(sentenceText(qstr(*found->address) + QStringLiteral(", ") + qstr(found->postalCode.value_or(""))
+                                            + QLatin1Char(' ') + qstr(found->city.value_or("")),
+                                        1200));
     m_ceased->setVisible(ceased);
 }
 

@@ -32,7 +32,7 @@ void styleAxis(QAbstractAxis* axis, const QString& title)
 
 } // namespace
 
-AxisRange roundAxisRange(double low, double high)
+AxisRange roundAxisRange(double low, double high, int intervals)
 {
     low = std::min(low, 0.0);
     high = std::max(high, 0.0);
@@ -45,8 +45,8 @@ AxisRange roundAxisRange(double low, double high)
         high += span / 10;
     if (low < 0)
         low -= span / 10;
-    // About five intervals on a round step.
-    const double raw = (high - low) / 5;
+    // About `intervals` intervals on a round step.
+    const double raw = (high - low) / std::max(1, intervals);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     double step = magnitude * 10;
     for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
@@ -62,9 +62,9 @@ AxisRange roundAxisRange(double low, double high)
     return range;
 }
 
-void applyRoundRange(QValueAxis* axis, double low, double high)
+void applyRoundRange(QValueAxis* axis, double low, double high, int intervals)
 {
-    const AxisRange range = roundAxisRange(low, high);
+    const AxisRange range = roundAxisRange(low, high, intervals);
     axis->setRange(range.min, range.max);
     axis->setTickCount(range.ticks);
     axis->setLabelFormat(QStringLiteral("%.0f"));

@@ -38,15 +38,17 @@ QChart* barChart(const QStringList& categories, const std::vector<double>& value
                  const QString& xTitle, const QString& yTitle, std::optional<SignColours> bySign = std::nullopt);
 
 // A value axis over [low, high] on round steps (1, 2, 2.5 or 5 times a power
-// of ten, at least 1), zero included, with a tenth of headroom past the data.
+// of ten, at least 1), zero included, with a tenth of headroom past the data,
+// cut in about `intervals` steps (a short chart takes fewer, or Qt Charts cuts
+// labels that have no room for their height down to "...").
 struct AxisRange {
     double min = 0;
     double max = 0;
     int ticks = 2;
 };
-AxisRange roundAxisRange(double low, double high);
-// Puts `axis` on roundAxisRange(low, high), whole-number labels.
-void applyRoundRange(QValueAxis* axis, double low, double high);
+AxisRange roundAxisRange(double low, double high, int intervals = 5);
+// Puts `axis` on roundAxisRange(low, high, intervals), whole-number labels.
+void applyRoundRange(QValueAxis* axis, double low, double high, int intervals = 5);
 
 // The colour each bar of a chart is drawn in, in order (for the bars of a
 // chart coloured by sign, the set that holds the bar's value).

@@ -47,7 +47,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     m_paintCache.paint(*this, target, 0, [this](QPainter& painter) {
         painter.setPen(m_colour);
         painter.setFont(font());
-        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+        const QString shown = fitText(fontMetrics(), m_text, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     });
 }

@@ -72,6 +72,13 @@ std::optional<QString> withSuffix(std::optional<QString> path, const QString& su
     return path;
 }
 
+// The user's documents folder (the one the XDG user-dirs name), else the home folder.
+QString startFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
+
 } // namespace
 
 QStringList droppedLocalFiles(const QMimeData* mime)
@@ -97,14 +104,10 @@ QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, 
     if (saveChooser())
         co_return withSuffix(saveChooser()(name), suffix);
 
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(folder);
+    dialog->setDirectory(startFolder());
     if (!suffix.isEmpty()) {
         dialog->setNameFilters({typeFilter(suffix), QStringLiteral("Tous les fichiers (*)")});
         dialog->setDefaultSuffix(suffix);
@@ -127,6 +130,7 @@ QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, 
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDirectory(startFolder());
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
     co_return co_await run(dialog, parent);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The file panels of the screens: the save panel asks where to save a file, the
-// open panel which file to read. Each answers the chosen path, or nothing when
+// open panel which file to read. Both open in the user's documents folder, the
+// one the XDG user-dirs name (the home folder when it does not exist). Each answers the chosen path, or nothing when
 // the user cancels. The dialog is opened with open() and awaited, never run in
 // a nested event loop, so the screen keeps drawing. Tests replace the dialog
 // with a function of their own (setChooserForTesting).
@@ -46,8 +47,8 @@ public:
     // Stands for the user: given the panel's title, answers a path or nothing.
     using Chooser = std::function<std::optional<QString>(const QString& title)>;
 
-    // Opens an application-modal dialog titled `title` that picks one existing
-    // file, among those that `nameFilters` lets through ("Documents PDF (*.pdf)";
+    // Opens an application-modal dialog titled `title`, in the user's documents
+    // folder, that picks one existing file, among those that `nameFilters` lets through ("Documents PDF (*.pdf)";
     // none: any file). Closing `parent` while the dialog is open cancels it.
     static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString title,
                                                       QStringList nameFilters = {});

@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/GlassRowList.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -97,7 +98,7 @@ bool GlassRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     if (event->type() == QEvent::ToolTip) {
         for (const RowButton& button : buttons(panelRect(option.rect), index)) {
             if (button.rect.contains(event->pos()) && !button.toolTip.isEmpty()) {
-                QToolTip::showText(event->globalPos(), button.toolTip, view, button.rect);
+                QToolTip::showText(event->globalPos(), plainToolTip(button.toolTip), view, button.rect);
                 return true;
             }
         }
@@ -166,6 +167,7 @@ void GlassRowList::restoreCurrent()
 void GlassRowList::setScrollsItself(bool scrolls)
 {
     m_scrollsItself = scrolls;
+    styleSlimScrollBars(this);
     setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSizePolicy(QSizePolicy::Expanding, scrolls ? QSizePolicy::Expanding : QSizePolicy::Fixed);
@@ -256,7 +258,9 @@ QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QVariant recordId = index.data(RowRecordIdRole);
     for (const RowAction& action : actions) {
-        QString text = action.text;
+        // A record's name in it is shown as written, on a menu no wider than a
+        // reasonable line.
+        QString text = fitText(menu->fontMetrics(), action.text, 480);
         QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic from a name
         item->setObjectName(action.id);
         const QString id = action.id;
@@ -326,8 +330,8 @@ void drawRowText(QPainter& painter, const QRect& box, const QString& text, const
 {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    // A record's text as written: nothing in it hides or reorders what the row says.
+    painter.drawText(box, int(align) | Qt::TextSingleLine, fitText(QFontMetrics(font), text, box.width()));
 }
 
 } // namespace vermix

@@ -24,7 +24,8 @@ class QMenu;
 
 namespace vermix {
 
-// One painted button of a row, in the row's coordinates.
+// One painted button of a row, in the row's coordinates. Its tooltip is plain
+// text (a record's name in it shows as written).
 struct RowButton {
     QString id;
     QRect rect;
@@ -40,10 +41,11 @@ struct RowAction {
 };
 
 // The width of a text in a font, and a text painted on one line in a row's box,
-// cut with an ellipsis when it does not fit.
+// cut with an ellipsis when it does not fit, without the characters that would
+// hide or reorder it (a record's name shows as written).
 int textWidth(const QFont& font, const QString& text);
 void drawRowText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-                 Qt::Alignment align);
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The role under which a list's model answers a row's stable record id
 // (a number or a text; rows without a record, such as headers, answer nothing).

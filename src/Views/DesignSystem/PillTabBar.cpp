@@ -22,11 +22,6 @@ constexpr int kTabGap = 6;
 constexpr int kTabSpacing = 4;
 constexpr int kTrackPad = 4;
 
-QFont tabFont(bool selected)
-{
-    return theme::systemFont(13, selected ? QFont::DemiBold : QFont::Normal);
-}
-
 } // namespace
 
 PillTabBar::PillTabBar(std::vector<Tab> tabs, int current, QWidget* parent)
@@ -49,6 +44,22 @@ PillTabBar::PillTabBar(std::vector<Tab> tabs, int current, QWidget* parent)
     setAccessibleDescription(title(m_current));
 }
 
+QFont PillTabBar::titleFont(bool selected) const
+{
+    return theme::systemFont(m_titleSize, selected ? QFont::DemiBold : QFont::Normal);
+}
+
+void PillTabBar::setTitleSize(int pixels)
+{
+    if (pixels == m_titleSize)
+        return;
+    m_titleSize = pixels;
+    m_pill = tabRect(m_current);
+    m_paintCache.clear();
+    updateGeometry();
+    update();
+}
+
 QString PillTabBar::title(int index) const
 {
     return index >= 0 && index < count() ? m_tabs[std::size_t(index)].title : QString();
@@ -64,13 +75,13 @@ QString PillTabBar::symbolFor(int index) const
 int PillTabBar::tabWidth(int index) const
 {
     // Measured in the semibold face so the bar does not shift when the selection moves.
-    const int text = QFontMetrics(tabFont(true)).horizontalAdvance(title(index));
+    const int text = QFontMetrics(titleFont(true)).horizontalAdvance(title(index));
     return kTabPadH + kTabIcon + kTabGap + text + kTabPadH;
 }
 
 QRect PillTabBar::tabRect(int index) const
 {
-    const int height = kTabPadV * 2 + std::max(kTabIcon, QFontMetrics(tabFont(true)).height());
+    const int height = kTabPadV * 2 + std::max(kTabIcon, QFontMetrics(titleFont(true)).height());
     int x = kTrackPad;
     for (int i = 0; i < count(); ++i) {
         const int w = tabWidth(i);
@@ -200,7 +211,7 @@ void PillTabBar::paintEvent(QPaintEvent*)
             const QColor colour = theme::black(selected ? 0.9 : 0.55);
             const QRectF iconBox(box.left() + kTabPadH, box.top(), kTabIcon, box.height());
             drawSymbol(painter, iconBox, symbolFor(tab), colour, kTabIcon);
-            painter.setFont(tabFont(selected));
+            painter.setFont(titleFont(selected));
             painter.setPen(colour);
             const QRect textBox(box.left() + kTabPadH + kTabIcon + kTabGap, box.top(),
                                 box.width() - kTabPadH * 2 - kTabIcon - kTabGap, box.height());

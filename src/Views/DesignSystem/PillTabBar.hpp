@@ -32,6 +32,9 @@ public:
     // The symbol drawn for a tab: its own, else "circle".
     QString symbolFor(int index) const;
 
+    // The titles' pixel size, 13 unless set (a bar of many tabs may take a smaller one).
+    void setTitleSize(int pixels);
+
     int currentIndex() const { return m_current; }
     // Moves the pill (animated when shown); emits nothing.
     void setCurrentIndex(int index);
@@ -57,10 +60,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QFont titleFont(bool selected) const;
     int tabWidth(int index) const;
     int tabAt(const QPoint& pos) const;
 
     std::vector<Tab> m_tabs;
+    int m_titleSize = 13;
     int m_current = 0;
     QRectF m_pill;
     QRectF m_previousPill;

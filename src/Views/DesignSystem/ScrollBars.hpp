@@ -12,4 +12,10 @@ namespace vermix {
 
 void styleSlimScrollBars(QAbstractScrollArea* area, int endMargin = 12);
 
+// For a page with a header: the vertical bar's room is kept whether or not the
+// content overflows, its handle drawn only while there is something to
+// scroll, so that nothing on the page moves sideways when the bar comes.
+// Call after styleSlimScrollBars().
+void keepVerticalScrollBarRoom(QAbstractScrollArea* area);
+
 } // namespace vermix

@@ -6,9 +6,33 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vermix {
 
 using theme::TextStyle;
+
+namespace {
+
+// The chosen segment's label is semibold: every segment is as wide as its
+// label in that weight, so choosing one neither cuts its label nor moves the row.
+class Segment : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        QFont chosen = font();
+        chosen.setWeight(QFont::DemiBold);
+        const int extra = QFontMetrics(chosen).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+        hint.rwidth() += std::max(0, extra);
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(std::vector<Choice> choices, const QString& accessibleName, QWidget* parent)
     : QWidget(parent)
@@ -21,7 +45,7 @@ SegmentedPicker::SegmentedPicker(std::vector<Choice> choices, const QString& acc
     row->setSpacing(2);
     m_group->setExclusive(true);
     for (const Choice& c : m_choices) {
-        auto* b = new QPushButton(c.label);
+        auto* b = new Segment(c.label);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setAccessibleName(accessibleName + QStringLiteral(" : ") + c.label);

@@ -1,5 +1,6 @@
 #include "Views/DesignSystem/Theme.hpp"
 
+#include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/DrawingSupport.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/Icons.hpp"
@@ -168,6 +169,108 @@ QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, Q
     return label;
 }
 
+namespace {
+
+// The narrowest a one-line label gets before its text is cut: a few words still read.
+int narrowestCutWidth(const QFontMetrics& metrics)
+{
+    return 16 * metrics.averageCharWidth();
+}
+
+// `text` laid out in `width` with `flags`; wrapped, a word wider than the line
+// is broken inside instead of running out of it.
+QRect textRect(const QFontMetrics& metrics, int width, int flags, const QString& text)
+{
+    const QRect rect = metrics.boundingRect(0, 0, width, 2000, flags, text);
+    if (!(flags & Qt::TextWordWrap) || rect.width() <= width)
+        return rect;
+    return metrics.boundingRect(0, 0, width, 2000, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere, text);
+}
+
+} // namespace
+
+QString TextLabel::shownText() const
+{
+    const QString current = text();
+    if (current != m_shownFor) {
+        m_shownFor = current;
+        m_shown = visibleText(current);
+    }
+    return m_shown;
+}
+
+QSize TextLabel::sizeForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const QString shown = shownText();
+    const int extra = 2 * margin();
+    const QMargins contents = contentsMargins();
+    const int contentsWidth = contents.left() + contents.right();
+    const int contentsHeight = contents.top() + contents.bottom();
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // Without centring, as QLabel measures: the size is all that is wanted.
+    int flags = int(QStyle::visualAlignment(direction, alignment())) & ~int(Qt::AlignVCenter | Qt::AlignHCenter);
+    QRect rect;
+    if (!wordWrap()) {
+        rect = metrics.boundingRect(0, 0, 2000, 2000, flags, shown);
+    } else {
+        flags |= Qt::TextWordWrap;
+        const bool choose = width < 0;
+        if (choose)
+            width = std::min(metrics.averageCharWidth() * 80, maximumSize().width());
+        width -= extra + contentsWidth;
+        rect = textRect(metrics, width, flags, shown);
+        // QLabel's shape for a short text: fewer, longer lines.
+        if (choose && rect.height() < 4 * metrics.lineSpacing() && rect.width() > width / 2)
+            rect = textRect(metrics, width / 2, flags, shown);
+        if (choose && rect.height() < 2 * metrics.lineSpacing() && rect.width() > width / 4)
+            rect = textRect(metrics, width / 4, flags, shown);
+    }
+    return QSize(rect.width() + extra + contentsWidth, rect.height() + extra + contentsHeight).expandedTo(minimumSize());
+}
+
+QSize TextLabel::sizeHint() const
+{
+    if (!drawsFromCache())
+        return QLabel::sizeHint();
+    return sizeForWidth(-1);
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    if (!drawsFromCache()) {
+        // A selectable text is QLabel's to lay out; its width may still be cut down (the end of
+        // a long text is clipped, and copied whole).
+        QSize size = QLabel::minimumSizeHint();
+        const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+        if (plain && pixmap().isNull() && !movie())
+            size.setWidth(std::min(size.width(), narrowestCutWidth(metrics) + 2 * margin() + contentsMargins().left()
+                                                     + contentsMargins().right()));
+        return size;
+    }
+    const QSize hint = sizeForWidth(-1);
+    const QSize oneLine = sizeForWidth(QWIDGETSIZE_MAX);
+    // Wrapped: the widest word, as QLabel has it; on one line: the whole text. Either may be cut
+    // down to a few words' width, so that no text makes its window wider than the screen.
+    const int extra = 2 * margin() + contentsMargins().left() + contentsMargins().right();
+    int widest = oneLine.width();
+    if (wordWrap()) {
+        const Qt::LayoutDirection direction = shownText().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags = int(QStyle::visualAlignment(direction, alignment())) | Qt::TextWordWrap;
+        widest = metrics.boundingRect(0, 0, 0, 2000, flags, shownText()).width() + extra;
+    }
+    const int width = std::min(widest, narrowestCutWidth(metrics) + extra);
+    return QSize(std::max(width, minimumWidth()), std::min(oneLine.height(), hint.height()));
+}
+
+int TextLabel::heightForWidth(int width) const
+{
+    if (!drawsFromCache() || !wordWrap())
+        return QLabel::heightForWidth(width);
+    return sizeForWidth(width).height();
+}
+
 bool TextLabel::drawsFromCache() const
 {
     // Exactly the labels whose text QLabel draws with QStyle::drawItemText over its contents.
@@ -179,7 +282,7 @@ bool TextLabel::drawsFromCache() const
 
 int TextLabel::textFlags() const
 {
-    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = shownText().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     return int(QStyle::visualAlignment(direction, alignment()))
         | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
 }
@@ -210,7 +313,19 @@ void TextLabel::paintEvent(QPaintEvent* event)
         QStyleOption option;
         option.initFrom(this);
         const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        style()->drawItemText(&painter, area, key.flags, option.palette, isEnabled(), text(), foregroundRole());
+        const QFontMetrics metrics(font());
+        QString shown = shownText();
+        int flags = key.flags;
+        if (!wordWrap()) {
+            // Too long for its room: each line ends in "…".
+            QStringList lines = shown.split(QLatin1Char('\n'));
+            for (QString& line : lines)
+                line = fitText(metrics, line, area.width());
+            shown = lines.join(QLatin1Char('\n'));
+        } else if (metrics.boundingRect(0, 0, area.width(), 2000, flags, shown).width() > area.width()) {
+            flags = (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere; // a word wider than a line
+        }
+        style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
         m_key = std::move(key);
     }
     QPainter painter(this);
@@ -414,16 +529,26 @@ void PaintCache::paint(QWidget& widget, QPainter& painter, double look, const st
 
 QString fitText(const QFontMetrics& metrics, const QString& text, int room)
 {
-    if (metrics.horizontalAdvance(text) <= room)
-        return text;
-    return metrics.elidedText(text, Qt::ElideRight, room);
+    const QString shown = visibleText(text);
+    if (metrics.horizontalAdvance(shown) <= room)
+        return shown;
+    return metrics.elidedText(shown, Qt::ElideRight, room);
+}
+
+QString sentenceText(const QString& text, int room)
+{
+    QString line = text;
+    for (QChar& c : line)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return fitText(QFontMetrics(theme::font(theme::TextStyle::Body)), line, room);
 }
 
 QString plainToolTip(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+    return QStringLiteral("<qt>") + visibleText(text).toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 void drawCapsule(QPainter& painter, const QRectF& box, const QColor& fill)

@@ -61,6 +61,11 @@ QLabel* makeSymbolLabel(const QString& symbol, const QColor& colour, int side, Q
 // labels above it, and laying out and shaping their text again each time is most of that cost.
 // Labels it cannot draw the way QLabel does (rich or selectable text, pictures, frames, indents)
 // paint as plain QLabels.
+//
+// Whatever it is given, it stays within the room its window has: what it draws drops the
+// characters that would hide or reorder the text (bidirectional and zero-width controls); on
+// one line it may be narrower than its text, which then ends in "…"; wrapped, a word wider
+// than a line is broken inside. text() stays what was set.
 class TextLabel : public QLabel {
     Q_OBJECT
 
@@ -69,11 +74,21 @@ public:
 
     // Whether the label paints from its image.
     bool drawsFromCache() const;
+    // The text as drawn, before any cut.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // QLabel's measure of its text laid out in `width` (all of the label; -1: its choice), on
+    // the text as drawn.
+    QSize sizeForWidth(int width) const;
+
     struct CacheKey {
         QString text;
         QSize size;
@@ -91,6 +106,8 @@ private:
 
     QImage m_cache;
     CacheKey m_key;
+    mutable QString m_shownFor; // the text() that m_shown was made from
+    mutable QString m_shown;
 };
 
 // Sets the colour in which a label, line edit or button draws its text.
@@ -135,11 +152,18 @@ private:
     double m_look = 0;
 };
 
-// The text itself when it fits in `room`, else cut with an ellipsis. (Qt's
-// elidedText cuts a text whose advance equals the room exactly.)
+// A text as drawn in `room`: without the characters that would hide or reorder
+// it (bidirectional and zero-width controls), cut with an ellipsis when it does
+// not fit. (Qt's elidedText cuts a text whose advance equals the room exactly.)
 QString fitText(const QFontMetrics& metrics, const QString& text, int room);
 
-// A text shown as a tooltip verbatim, even when it looks like markup.
+// A server text set in a sentence or a wrapped label: line breaks as spaces, without the
+// characters that would hide or reorder it, cut with "…" past `room` pixels of the body font, so
+// that what shows it keeps its size whatever the server sent.
+QString sentenceText(const QString& text, int room);
+
+// A text shown as a tooltip verbatim, even when it looks like markup, without the characters
+// that would hide or reorder it.
 QString plainToolTip(const QString& text);
 
 // A capsule (a rounded rectangle with half-circle ends) filled in one colour.

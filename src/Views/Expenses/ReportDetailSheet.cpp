@@ -1,6 +1,7 @@
 #include "Views/Expenses/ReportDetailSheet.hpp"
 
 #include "ViewModels/Expenses/ExpenseReportsViewModel.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Expenses/AddLineForm.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
@@ -74,7 +75,7 @@ std::vector<RowButton> ExpenseLineRowDelegate::buttons(const QRect& rect, const 
     if (actions.empty())
         return {};
     return {RowButton {kDelete, QRect(rect.right() - 10 - 22, rect.center().y() - 11, 22, 22),
-                       plainToolTip(actions.front().text)}};
+                       actions.front().text}};
 }
 
 std::vector<RowAction> ExpenseLineRowDelegate::rowActions(const QModelIndex& index) const
@@ -131,7 +132,8 @@ void ExpenseLineRowDelegate::paintRow(QPainter& painter, const QRect& rect, cons
     painter.setFont(small);
     painter.setPen(theme::black(0.4));
     painter.drawText(QRect(dateLeft, y, std::max(0, inner.left() + room - dateLeft), lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, qstr(line.expenseDate));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     fitText(QFontMetrics(small), qstr(line.expenseDate), std::max(0, inner.left() + room - dateLeft)));
     for (std::size_t i = 0; i < extra.size(); ++i) {
         y += lineHeight;
         painter.setFont(extra[i].second);
@@ -215,6 +217,7 @@ ReportDetailSheet::ReportDetailSheet(ExpenseReportsViewModel& vm, ExpenseReportD
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedWidth(kSheetWidth - 48);
+    styleSlimScrollBars(m_scroll, 4);
     m_scrollContent = new QWidget;
     m_scrollContent->setAutoFillBackground(false);
     auto* content = new QVBoxLayout(m_scrollContent);
@@ -338,7 +341,8 @@ void ReportDetailSheet::setReport(ExpenseReportDto report)
     m_addLine->setVisible(draft);
     const bool rejected = m_report.rejectedReason && !m_report.rejectedReason->empty();
     m_rejectionRow->setVisible(rejected);
-    m_rejection->setText(rejected ? QStringLiteral("Motif du rejet : ") + qstr(*m_report.rejectedReason) : QString());
+    m_rejection->setText(rejected ? QStringLiteral("Motif du rejet : ") + sentenceText(qstr(*m_report.rejectedReason), 1600)
+                                  : QString());
     m_total->setText(expensetext::euros(m_report.totalAmount));
     refresh();
 }

@@ -42,7 +42,7 @@ std::vector<RowButton> VehicleRowDelegate::buttons(const QRect& rect, const QMod
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return {};
     const QRect trash(rect.right() - 12 - 24, rect.center().y() - 12, 24, 24);
-    return {RowButton {kDelete, trash, plainToolTip(rowActions(index).front().text)}};
+    return {RowButton {kDelete, trash, rowActions(index).front().text}};
 }
 
 std::vector<RowAction> VehicleRowDelegate::rowActions(const QModelIndex& index) const

@@ -31,7 +31,7 @@ DisposeSheet::DisposeSheet(FixedAssetsViewModel& vm, FixedAssetDto asset, QWidge
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    m_title = theme::makeLabel(QStringLiteral("Céder « ") + qstr(m_asset.name) + QStringLiteral(" »"),
+    m_title = theme::makeLabel(QStringLiteral("Céder « ") + sentenceText(qstr(m_asset.name), 800) + QStringLiteral(" »"),
                                theme::font(TextStyle::Title3, QFont::Bold), theme::black(0.85));
     m_title->setWordWrap(true);
     column->addWidget(m_title);

@@ -213,7 +213,11 @@ void FixedAssetSummaryCards::rebuildDonut(const FixedAssetSummaryDto& summary)
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* series = new QPieSeries;
-    series->setHoleSize(0.62);
+    // Both sizes are fractions of the chart's area: the hole is 62 % of the
+    // ring's outer radius, which fills the chart but for its border.
+    constexpr qreal kPieSize = 0.96;
+    series->setPieSize(kPieSize);
+    series->setHoleSize(0.62 * kPieSize);
     for (std::size_t i = 0; i < summary.byCategory.size(); ++i) {
         const auto& entry = summary.byCategory[i];
         // A category at zero or below keeps a sliver.

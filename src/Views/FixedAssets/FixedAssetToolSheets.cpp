@@ -173,6 +173,7 @@ void InventorySheet::refresh()
         m_rowLayout->addWidget(glassPanel(body, 10, 0.0));
     }
     m_rowLayout->addStretch(1);
+    showAddedWidgets(m_rowLayout);
     m_rows->adjustSize();
     m_scroll->setFixedHeight(std::min(420, m_rows->sizeHint().height()));
 }
@@ -281,6 +282,7 @@ void TaxAnnexSheet::refresh()
     m_tableRows->addWidget(divider);
     addRow(QStringList {QStringLiteral("TOTAL")} + amounts(annex->totals), theme::font(TextStyle::Caption, QFont::Bold),
            theme::black(0.8), theme::black(0.7));
+    showAddedWidgets(m_tableRows);
     m_table->adjustSize();
     m_scroll->setFixedHeight(std::min(380, m_table->sizeHint().height() + 14));
 }

@@ -3,27 +3,87 @@
 #include "ViewModels/Hr/HrTexts.hpp"
 #include "ViewModels/Hr/HrViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Hr/HrComponents.hpp"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vermix {
 
 using theme::NamedColor;
 using theme::TextStyle;
 
+namespace {
+
+constexpr int kSheetWidth = 720;
+constexpr int kWindowMargin = 24; // kept free above and below the sheet
+
+} // namespace
+
 EmployeeDetailSheet::EmployeeDetailSheet(HrViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
 {
     sheetframe::dress(*this, QStringLiteral("Fiche collaborateur"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedWidth(kSheetWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBars(m_scroll, 4);
+    layout->addWidget(m_scroll);
+    watchWindow();
     refresh();
+}
+
+bool EmployeeDetailSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        fitHeight();
+    return QDialog::eventFilter(watched, event);
+}
+
+void EmployeeDetailSheet::showEvent(QShowEvent* event)
+{
+    watchWindow();
+    fitHeight();
+    QDialog::showEvent(event);
+}
+
+void EmployeeDetailSheet::watchWindow()
+{
+    // The window over which the sheet stands bounds its height, from the start
+    // (the sheet is placed with the size it has as it opens) and when it is resized.
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void EmployeeDetailSheet::fitHeight()
+{
+    if (!m_content)
+        return;
+    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(kSheetWidth)
+                                                      : m_content->sizeHint().height();
+    int height = wanted;
+    if (m_watchedWindow)
+        height = std::min(wanted, std::max(160, m_watchedWindow->height() - 2 * kWindowMargin));
+    setFixedHeight(height);
 }
 
 void EmployeeDetailSheet::refresh()
@@ -31,17 +91,23 @@ void EmployeeDetailSheet::refresh()
     if (m_content && m_shownRevision == m_vm.detailRevision())
         return;
     m_shownRevision = m_vm.detailRevision();
-    delete m_content;
+    // Built whole before it is shown, so that its size counts every row; the
+    // scroll area deletes the content it showed.
     m_content = new QWidget;
-    m_content->setFixedWidth(720);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
-    m_layout->addWidget(m_content);
+    buildContent(*column);
+    m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget() turned it on
+    fitHeight();
+}
 
+void EmployeeDetailSheet::buildContent(QVBoxLayout& column)
+{
     const auto& detail = m_vm.selectedEmployeeDetail();
     if (!detail) {
-        column->addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
+        column.addWidget(new ActivityIndicator(ActivityIndicator::Size::Regular), 0, Qt::AlignCenter);
         return;
     }
     const HrEmployeeDto& employee = detail->employee;
@@ -57,7 +123,7 @@ void EmployeeDetailSheet::refresh()
     header->addLayout(names, 1);
     const QString status = qstr(employee.status);
     header->addWidget(new hrui::HrStatusPill(hrtext::employeeStatusLabel(status), status), 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column.addLayout(header);
 
     auto* balances = new QGridLayout;
     balances->setVerticalSpacing(10);
@@ -72,7 +138,7 @@ void EmployeeDetailSheet::refresh()
                         0, 1);
     balances->setColumnStretch(0, 1);
     balances->setColumnStretch(1, 1);
-    column->addLayout(balances);
+    column.addLayout(balances);
 
     const hrui::HrMiniPanel contracts = hrui::makeMiniPanel(QStringLiteral("Contrats"));
     for (const HrContractDto& contract : detail->contracts.value_or(std::vector<HrContractDto> {}))
@@ -80,7 +146,7 @@ void EmployeeDetailSheet::refresh()
                                                    hrtext::shortDate(contract.startDate) + QStringLiteral(" · ")
                                                        + hrtext::euros(contract.grossMonthlySalary),
                                                    qstr(contract.status), qstr(contract.status)));
-    column->addWidget(contracts.widget);
+    column.addWidget(contracts.widget);
 
     const hrui::HrMiniPanel absences = hrui::makeMiniPanel(QStringLiteral("Dernières absences"));
     const auto leaves = detail->leaves.value_or(std::vector<HrLeaveDto> {});
@@ -91,7 +157,7 @@ void EmployeeDetailSheet::refresh()
                                                       + hrtext::shortDate(leave.endDate),
                                                   qstr(leave.status), hrtext::days(leave.daysCount)));
     }
-    column->addWidget(absences.widget);
+    column.addWidget(absences.widget);
 }
 
 } // namespace vermix

@@ -116,14 +116,6 @@ const QFont& buttonFont()
     return font;
 }
 
-void drawLine(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align)
-{
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine, fitText(QFontMetrics(font), text, box.width()));
-}
-
 } // namespace
 
 HrRowDelegate::HrRowDelegate(const HrRowListModel& model, int rowHeight, QObject* parent)
@@ -177,8 +169,8 @@ void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelI
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme::accent(0.16));
         painter.drawEllipse(avatar);
-        drawLine(painter, avatar, item.avatar, theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.65),
-                 Qt::AlignCenter);
+        drawRowText(painter, avatar, item.avatar, theme::font(TextStyle::Caption, QFont::Bold), theme::black(0.65),
+                    Qt::AlignCenter);
         left = avatar.right() + 13;
     } else {
         drawSymbol(painter, QRectF(left, inner.top(), 26, inner.height()), item.icon, theme::accent(), 16);
@@ -190,14 +182,14 @@ void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelI
     const auto buttonRects = buttons(rect, index);
     if (!buttonRects.empty()) {
         for (std::size_t i = 0; i < buttonRects.size(); ++i)
-            drawLine(painter, buttonRects[i].rect, item.buttons[i].title, buttonFont(),
-                     tintColour(item.buttons[i].tint), Qt::AlignCenter);
+            drawRowText(painter, buttonRects[i].rect, item.buttons[i].title, buttonFont(),
+                        tintColour(item.buttons[i].tint), Qt::AlignCenter);
         right = buttonRects.front().rect.left() - 12;
     } else if (!item.trailing.isEmpty()) {
         const QFont font = theme::font(TextStyle::Callout, QFont::Bold);
         const int width = QFontMetrics(font).horizontalAdvance(item.trailing) + 2;
-        drawLine(painter, QRect(right - width + 1, inner.top(), width, inner.height()), item.trailing, font,
-                 theme::black(0.75), Qt::AlignRight | Qt::AlignVCenter);
+        drawRowText(painter, QRect(right - width + 1, inner.top(), width, inner.height()), item.trailing, font,
+                    theme::black(0.75), Qt::AlignRight | Qt::AlignVCenter);
         right -= width + 12;
     } else if (!item.trailingCaption.isEmpty()) {
         const QSize pill = hrui::statusPillSize(item.pillLabel);
@@ -207,8 +199,8 @@ void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelI
         const int top = inner.center().y() - height / 2;
         hrui::paintStatusPill(painter, QRect(right - pill.width() + 1, top, pill.width(), pill.height()),
                               item.pillLabel, item.status);
-        drawLine(painter, QRect(right - width + 1, top + pill.height() + 4, width, QFontMetrics(caption).height()),
-                 item.trailingCaption, caption, theme::black(0.42), Qt::AlignRight | Qt::AlignVCenter);
+        drawRowText(painter, QRect(right - width + 1, top + pill.height() + 4, width, QFontMetrics(caption).height()),
+                    item.trailingCaption, caption, theme::black(0.42), Qt::AlignRight | Qt::AlignVCenter);
         right -= width + 12;
     }
 
@@ -223,11 +215,11 @@ void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelI
     const int height = titleHeight + spacing + subtitleHeight + (pillBelow ? spacing + pill.height() : 0);
     int top = inner.center().y() - height / 2;
     const int width = std::max(0, right - left);
-    drawLine(painter, QRect(left, top, width, titleHeight), item.title, titleFont, theme::black(0.86),
-             Qt::AlignLeft | Qt::AlignVCenter);
+    drawRowText(painter, QRect(left, top, width, titleHeight), item.title, titleFont, theme::black(0.86),
+                Qt::AlignLeft | Qt::AlignVCenter);
     top += titleHeight + spacing;
-    drawLine(painter, QRect(left, top, width, subtitleHeight), item.subtitle, subtitleFont, theme::black(0.48),
-             Qt::AlignLeft | Qt::AlignVCenter);
+    drawRowText(painter, QRect(left, top, width, subtitleHeight), item.subtitle, subtitleFont, theme::black(0.48),
+                Qt::AlignLeft | Qt::AlignVCenter);
     top += subtitleHeight + spacing;
     if (pillBelow)
         hrui::paintStatusPill(painter, QRect(left, top, pill.width(), pill.height()), item.pillLabel, item.status);

@@ -1,8 +1,11 @@
 #include "Views/Login/SavedAccountsRow.hpp"
 
 #include "ViewModels/LoginViewModel.hpp"
+#include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/Login/LoginSupport.hpp"
+#include "Views/Support/ClearLayout.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,10 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,21 +30,6 @@ namespace vermix {
 using namespace loginui;
 
 namespace {
-
-// The strip of chips: no scroll bars; the wheel scrolls it sideways.
-class ChipStrip : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        const QPoint delta = event->angleDelta();
-        const int step = delta.x() != 0 ? delta.x() : delta.y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
-        event->accept();
-    }
-};
 
 // The 18-point disc with the account's initial.
 class InitialDisc : public QWidget {
@@ -92,7 +78,7 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
 
     const QFont caption = theme::font(TextStyle::Caption);
     constexpr int kLongestAddress = 260; // points; a longer address is cut at the end
-    const QString shown = QFontMetrics(caption).elidedText(m_email, Qt::ElideRight, kLongestAddress);
+    const QString shown = fitText(QFontMetrics(caption), m_email, kLongestAddress);
     QLabel* address = theme::makeLabel(shown, caption, theme::black(0.75), this);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(address, 0, Qt::AlignVCenter);
@@ -111,11 +97,7 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
 
 QString SavedAccountChip::initialOf(const QString& email)
 {
-    if (email.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, email);
-    const qsizetype end = finder.toNextBoundary();
-    return email.left(end > 0 ? end : 1).toUpper();
+    return firstGrapheme(visibleText(email)).toUpper();
 }
 
 void SavedAccountChip::paintEvent(QPaintEvent*)
@@ -169,15 +151,8 @@ SavedAccountsRow::SavedAccountsRow(LoginViewModel& vm, QWidget* parent)
     m_empty = wrappingLabel(emptyText(), theme::font(TextStyle::Caption), theme::black(0.4), this);
     layout->addWidget(m_empty);
 
-    auto* strip = new ChipStrip(this);
-    strip->setFrameShape(QFrame::NoFrame);
+    auto* strip = new SidewaysStrip(this);
     strip->setFocusPolicy(Qt::NoFocus); // choosing an account leaves the keyboard focus where it was
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(true);
-    strip->viewport()->setAutoFillBackground(false);
-    strip->setAutoFillBackground(false);
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_chipBox = new QWidget(strip);
     m_chipBox->setAutoFillBackground(false);
     m_chipLayout = new QHBoxLayout(m_chipBox);
@@ -252,6 +227,7 @@ void SavedAccountsRow::sync()
         m_chipLayout->insertWidget(position++, chip);
     }
 
+    showAddedWidgets(m_chipLayout);
     if (!empty)
         m_strip->setFixedHeight(m_chipBox->sizeHint().height());
 }

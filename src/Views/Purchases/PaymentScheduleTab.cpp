@@ -112,13 +112,12 @@ void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect,
     painter.setFont(strong);
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(texts.left(), texts.top(), texts.width(), half), Qt::AlignLeft | Qt::AlignBottom,
-                     QFontMetrics(strong).elidedText(item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"),
-                                                     Qt::ElideRight, texts.width()));
+                     fitText(QFontMetrics(strong), item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"), texts.width()));
     const QFont caption = theme::font(TextStyle::Caption2);
     painter.setFont(caption);
     painter.setPen(theme::black(0.45));
     painter.drawText(QRect(texts.left(), texts.top() + half + 2, texts.width(), half - 2), Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(caption).elidedText(purchasetext::scheduleCaption(item), Qt::ElideRight, texts.width()));
+                     fitText(QFontMetrics(caption), purchasetext::scheduleCaption(item), texts.width()));
 }
 
 PaymentScheduleTab::PaymentScheduleTab(PurchasesViewModel& vm, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "Views/Purchases/PurchaseInvoicesTab.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/Purchases/AnalyzeResultCard.hpp"
 #include "Views/Purchases/AnalyzeSection.hpp"
 #include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
@@ -137,24 +138,13 @@ void PurchaseInvoicesTab::openEditSheet(const PurchaseInvoiceDto& invoice)
 
 void PurchaseInvoicesTab::confirmDeletion(const PurchaseInvoiceDto& invoice)
 {
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Supprimer la facture"));
-    box->setText(QStringLiteral("Supprimer la facture ") + qstr(invoice.invoiceNumberDisplay()) + QStringLiteral(" ?"));
-    box->setInformativeText(QStringLiteral("Cette action est irréversible."));
-    QPushButton* remove = box->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
-    QPointer<PurchasesViewModel> vm(&m_vm);
-    connect(box, &QMessageBox::buttonClicked, this, [vm, remove, invoice](QAbstractButton* clicked) {
-        if (clicked == remove && vm)
+    const ConfirmationText text {QStringLiteral("Supprimer la facture"), QStringLiteral("Supprimer la facture "),
+        qstr(invoice.invoiceNumberDisplay()), QStringLiteral(" ?"), QStringLiteral("Cette action est irréversible."),
+        QStringLiteral("Supprimer")};
+    m_confirm = openConfirmation(this, text, [vm = QPointer<PurchasesViewModel>(&m_vm), invoice] {
+        if (vm)
             vm->deleteInvoice(invoice);
     });
-    m_confirm = box;
-    box->open();
 }
 
 void PurchaseInvoicesTab::popUp(QMenu* menu, const QPoint& globalPos)

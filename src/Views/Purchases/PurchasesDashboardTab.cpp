@@ -77,7 +77,7 @@ void PurchaseKpiCard::paintEvent(QPaintEvent*)
     painter.setPen(theme::black(0.5));
     const int captionHeight = QFontMetrics(caption).height();
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(caption).elidedText(m_title, Qt::ElideRight, inner.width()));
+                     fitText(QFontMetrics(caption), m_title, inner.width()));
     painter.setFont(theme::font(TextStyle::LargeTitle, QFont::Bold));
     painter.setPen(m_tint);
     painter.drawText(QRect(inner.left(), inner.top() + captionHeight + 6, inner.width(),

@@ -65,7 +65,7 @@ public:
         painter->setFont(caption);
         painter->setPen(theme::black(0.85));
         painter->drawText(QRect(r.left(), r.top(), date.left() - r.left() - 10, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(caption).elidedText(texts[0], Qt::ElideRight, date.left() - r.left() - 10));
+                          fitText(QFontMetrics(caption), texts[0], date.left() - r.left() - 10));
         painter->setFont(small);
         painter->setPen(theme::black(0.4));
         painter->drawText(date, Qt::AlignRight | Qt::AlignVCenter, texts[1]);

@@ -88,13 +88,12 @@ void SupplierRowDelegate::paintRow(QPainter& painter, const QRect& rect, const Q
     painter.setFont(strong);
     painter.setPen(theme::black(0.85));
     painter.drawText(QRect(texts.left(), texts.top(), texts.width(), half), Qt::AlignLeft | Qt::AlignBottom,
-                     QFontMetrics(strong).elidedText(s.name ? qstr(*s.name) : QStringLiteral("—"), Qt::ElideRight,
-                                                     texts.width()));
+                     fitText(QFontMetrics(strong), s.name ? qstr(*s.name) : QStringLiteral("—"), texts.width()));
     const QFont caption = theme::font(TextStyle::Caption);
     painter.setFont(caption);
     painter.setPen(theme::black(0.45));
     painter.drawText(QRect(texts.left(), texts.top() + half + 2, texts.width(), half - 2), Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(caption).elidedText(purchasetext::supplierCaption(s), Qt::ElideRight, texts.width()));
+                     fitText(QFontMetrics(caption), purchasetext::supplierCaption(s), texts.width()));
 }
 
 SuppliersTab::SuppliersTab(PurchasesViewModel& vm, QWidget* parent)

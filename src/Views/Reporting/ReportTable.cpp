@@ -1,5 +1,6 @@
 #include "Views/Reporting/ReportTable.hpp"
 
+#include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QHeaderView>
@@ -30,10 +31,7 @@ public:
         const QColor colour = qvariant_cast<QColor>(index.data(Qt::ForegroundRole));
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         painter->save();
-        painter->setFont(font);
-        painter->setPen(colour);
-        const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
-        painter->drawText(box, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+        drawRowText(*painter, box, text, font, colour, alignment | Qt::AlignVCenter);
         painter->restore();
     }
 };

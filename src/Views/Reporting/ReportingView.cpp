@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/FilePanels.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/DesignSystem/ScreenTitles.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
@@ -151,20 +152,16 @@ ReportingView::ReportingView(ReportingViewModel& vm, QWidget* parent)
         tabs.push_back({reportKindTitle(kind), chipSymbol(kind)});
     m_chips = new PillTabBar(std::move(tabs), 0);
     m_chips->setAccessibleName(QStringLiteral("Rapport"));
+    m_chips->setTitleSize(theme::font(TextStyle::Callout).pixelSize()); // eight chips: the callout size fits them
     connect(m_chips, &PillTabBar::tabChosen, this, [this](int index) {
         if (m_vm && index >= 0 && index < int(allReportKinds().size()))
             m_vm->setSelectedReport(allReportKinds()[std::size_t(index)]);
     });
     // Never narrower than its chips: the row scrolls sideways when the window is narrow.
-    auto* chipScroll = new QScrollArea;
+    auto* chipScroll = new SidewaysStrip;
     m_chipScroll = chipScroll;
     chipScroll->setWidget(m_chips);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    chipScroll->viewport()->setAutoFillBackground(false);
+    m_chips->setAutoFillBackground(false); // setWidget() turned it on
     chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setFixedHeight(m_chips->sizeHint().height());
     column->addWidget(chipScroll);

@@ -44,7 +44,8 @@ void ForecastEventDelegate::paintRow(QPainter& painter, const QRect& rect, const
 
     painter.setFont(caption);
     painter.setPen(theme::black(0.7));
-    painter.drawText(QRect(inner.left(), inner.top(), 90, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, qstr(event.date));
+    painter.drawText(QRect(inner.left(), inner.top(), 90, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     fitText(QFontMetrics(caption), qstr(event.date), 90));
 
     const QRect balance(inner.right() - 110, inner.top(), 110, inner.height());
     painter.setPen(theme::black(0.45));

@@ -94,14 +94,6 @@ SecurityCenterView::SecurityCenterView(SecurityCenterViewModel& vm, QWidget* par
 
 SecurityCenterView::~SecurityCenterView() = default;
 
-void SecurityCenterView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Loads again only while nothing was ever received and no load runs.
-    if (m_vm && !m_vm->summary() && !m_vm->isLoading())
-        m_vm->load();
-}
-
 void SecurityCenterView::refresh()
 {
     if (!m_vm)

@@ -37,9 +37,6 @@ public:
     AuditPane* auditPane() const { return m_audit; }
     ForecastPane* forecastPane() const { return m_forecast; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refresh();
 

@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsView.hpp"
 
 #include "Services/AuthService.hpp"
+#include "Services/TextTrim.hpp"
 #include "Services/UpdateService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
@@ -138,7 +139,7 @@ void SettingsView::dropSecurity()
 void SettingsView::refreshAccount()
 {
     const auto& user = m_state.auth().currentUser();
-    m_user->setText(user ? qstr(user->email) : QStringLiteral("—"));
+    m_user->setText(user ? visibleText(qstr(user->email)) : QStringLiteral("—"));
     const std::optional<std::int64_t> id = user ? std::optional<std::int64_t>(user->id) : std::nullopt;
     if (id != m_userId) {
         // Another user (or none): nothing of the previous account's security stays.

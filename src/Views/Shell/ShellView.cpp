@@ -15,7 +15,6 @@
 #include "Views/DesignSystem/ElidedLabel.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
-#include "Views/Shell/ToastOverlay.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Company/CompanyView.hpp"
 #include "Views/FixedAssets/FixedAssetsView.hpp"
@@ -230,8 +229,6 @@ ShellView::ShellView(AppState& state, QWidget* parent)
     m_detail->setObjectName(QStringLiteral("DetailPanel"));
     m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(m_detail, 1);
-
-    m_toasts = new ToastOverlay(m_state.toast(), this);
 
     connect(m_vm, &ShellViewModel::changed, this, &ShellView::refresh);
     connect(&m_state, &AppState::companyChanged, this, [this] { (void)m_vm->loadCompanyName(m_state.api()); });

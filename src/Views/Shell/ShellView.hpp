@@ -2,8 +2,8 @@
 
 // The signed-in window: the animated backdrop, a frosted sidebar (company
 // header, the seventeen navigation rows, the user's footer with the sign-out
-// button), the glass detail panel showing the selected module's entry view,
-// and the toast overlay above everything.
+// button) and the glass detail panel showing the selected module's entry
+// view. Toasts are drawn by the root view, over whichever screen is shown.
 //
 // The detail panel builds the screen of the selected id from one table (in
 // ShellView.cpp; a module adds one line there). Module screens are hosted by a
@@ -31,7 +31,6 @@ namespace vermix {
 class AppState;
 class AvatarBadge;
 class ShellViewModel;
-class ToastOverlay;
 
 // The entry view shown for a navigation id. An unknown id, or none, gives the
 // dashboard; a module whose screens are not in this build gives an empty panel
@@ -59,7 +58,6 @@ public:
     QString footerEmail() const;
     QString footerInitials() const;
     QToolButton* signOutButton() const { return m_signOut; }
-    ToastOverlay* toastOverlay() const { return m_toasts; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,7 +72,6 @@ private:
     ShellViewModel* m_vm = nullptr;
     GlassBackground* m_backdrop = nullptr;
     GlassPanel* m_detail = nullptr;
-    ToastOverlay* m_toasts = nullptr;
     ElidedLabel* m_company = nullptr;
     AvatarBadge* m_avatar = nullptr;
     QLabel* m_userName = nullptr;

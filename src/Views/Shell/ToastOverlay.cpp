@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,8 +25,101 @@ namespace {
 constexpr int kShadowSide = 16;
 constexpr int kShadowBottom = 24;
 constexpr int kSymbolSize = 16;
+// Between a card's edge and its content.
+constexpr int kCardPadding = 12;
 
 } // namespace
+
+ToastText::ToastText(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+{
+    setFont(theme::font(theme::TextStyle::Body));
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void ToastText::setMaximumLines(int lines)
+{
+    lines = std::max(1, lines);
+    if (lines == m_maxLines)
+        return;
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
+QStringList ToastText::linesFor(int width) const
+{
+    if (width == m_laidOutWidth && m_maxLines == m_laidOutMaxLines)
+        return m_lines;
+    m_laidOutWidth = width;
+    m_laidOutMaxLines = m_maxLines;
+    m_lines.clear();
+
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics metrics(font());
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        if (m_lines.size() + 1 == m_maxLines) {
+            // The last line allowed takes the rest, cut where it no longer fits.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            m_lines << metrics.elidedText(rest.trimmed(), Qt::ElideRight, std::max(1, width));
+            break;
+        }
+        QString piece = text.mid(line.textStart(), line.textLength());
+        piece.remove(QChar::LineSeparator);
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        m_lines << piece;
+    }
+    layout.endLayout();
+    return m_lines;
+}
+
+int ToastText::heightForWidth(int width) const
+{
+    const auto lines = std::max<qsizetype>(1, linesFor(width).size());
+    return int(lines) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ToastText::sizeHint() const
+{
+    const int width = QFontMetrics(font()).averageCharWidth() * 40;
+    return {width, heightForWidth(width)};
+}
+
+QSize ToastText::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+void ToastText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(theme::black(0.85));
+    const QFontMetrics metrics(font());
+    int baseline = metrics.ascent();
+    for (const QString& line : linesFor(width())) {
+        painter.drawText(QPoint(0, baseline), line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+void ToastText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_laidOutWidth = -1;
+    QWidget::changeEvent(event);
+}
 
 QString ToastRow::symbolFor(ToastType type)
 {
@@ -60,7 +154,7 @@ ToastRow::ToastRow(const QUuid& id, const QString& message, ToastType type, QWid
 
     auto* content = new QWidget(panel);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(12, 12, 12, 12);
+    row->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     row->setSpacing(8);
 
     auto* symbol = new QLabel(content);
@@ -69,8 +163,7 @@ ToastRow::ToastRow(const QUuid& id, const QString& message, ToastType type, QWid
     symbol->setObjectName(QStringLiteral("toastSymbol"));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 
-    m_message = theme::makeLabel(message, theme::font(theme::TextStyle::Body), theme::black(0.85), content);
-    m_message->setWordWrap(true);
+    m_message = new ToastText(message, content);
     m_message->setObjectName(QStringLiteral("toastMessage"));
     row->addWidget(m_message, 1, Qt::AlignVCenter);
 
@@ -159,6 +252,21 @@ int ToastOverlay::cardWidth() const
     return std::max(1, std::min(kMaxCardWidth, available));
 }
 
+int ToastOverlay::fitCard(ToastRow& row, int width) const
+{
+    // As many lines as the host's height leaves room for, six at most.
+    ToastText& text = *row.messageText();
+    const int room = m_host->height() - kTopPadding - kShadowBottom - 2 * kCardPadding;
+    const int lines = std::clamp(room / QFontMetrics(text.font()).lineSpacing(), 1, ToastText::kMaxLines);
+    if (text.maximumLines() != lines) {
+        text.setMaximumLines(lines);
+        // The card's layouts keep the heights they measured: tell each one.
+        for (QWidget* inside = text.parentWidget(); inside && inside != &row; inside = inside->parentWidget())
+            inside->updateGeometry();
+    }
+    return row.hasHeightForWidth() ? row.heightForWidth(width) : row.sizeHint().height();
+}
+
 void ToastOverlay::sync()
 {
     // Keep the cards already shown (they slide to their new place), drop the
@@ -196,7 +304,7 @@ void ToastOverlay::place(bool animate)
     int previousBottom = 0;
     bool moving = false;
     for (const auto& row : m_rows) {
-        const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+        const int height = fitCard(*row, width);
         const QPoint target(kShadowSide, y);
         const bool placed = row->property("placed").toBool();
         row->resize(width, height);
@@ -229,6 +337,9 @@ bool ToastOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place(false);
+    // A screen or layer added to the host later would cover the cards.
+    if (watched == m_host && event->type() == QEvent::ChildAdded && isVisible())
+        QTimer::singleShot(0, this, [this] { raise(); });
     return QWidget::eventFilter(watched, event);
 }
 

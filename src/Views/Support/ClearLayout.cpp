@@ -17,4 +17,17 @@ void clearLayout(QLayout* layout)
     }
 }
 
+void showAddedWidgets(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                w->show();
+        } else if (QLayout* inner = item->layout()) {
+            showAddedWidgets(inner);
+        }
+    }
+}
+
 } // namespace vermix

@@ -1,6 +1,7 @@
 #include "Views/Support/ScreenHost.hpp"
 
 #include "Views/DesignSystem/Panel.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QScrollArea>
 #include <QShowEvent>
@@ -18,6 +19,7 @@ ScreenHost::ScreenHost(MakeViewModel makeViewModel, MakeView makeView, Start sta
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
     setUpClearScrollArea(m_scroll);
+    keepVerticalScrollBarRoom(m_scroll);
     layout->addWidget(m_scroll);
 }
 

@@ -107,7 +107,7 @@ void SubmissionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setFont(title);
     p->setPen(theme::black(0.85));
     p->drawText(QRect(r.left(), r.top(), r.width() - 40, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width() - 40));
+                fitText(tm, index.data(Qt::DisplayRole).toString(), r.width() - 40));
     p->setFont(caption);
     p->setPen(theme::black(0.45));
     p->drawText(QRect(r.left(), r.top() + tm.height(), r.width() - 40, r.height() - tm.height()),

@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <optional>
@@ -20,6 +19,8 @@ using theme::TextStyle;
 
 constexpr int kChipHeight = 40;
 constexpr int kBadge = 26;
+// The widest a chip's texts get: a longer name ends in "…".
+constexpr int kMaxChipText = 220;
 
 enum Role { LetterRole = Qt::UserRole + 1, NameRole, BalanceRole, SelectedRole };
 
@@ -35,9 +36,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const int text = std::max(QFontMetrics(nameFont()).horizontalAdvance(index.data(NameRole).toString()),
-                                  QFontMetrics(theme::font(TextStyle::Caption2)).horizontalAdvance(index.data(BalanceRole).toString()));
-        return {10 + kBadge + 8 + text + 14, kChipHeight};
+        const int text = std::max(textWidth(nameFont(), index.data(NameRole).toString()),
+                                  textWidth(theme::font(TextStyle::Caption2), index.data(BalanceRole).toString()));
+        return {10 + kBadge + 8 + std::min(text, kMaxChipText) + 14, kChipHeight};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -66,14 +67,10 @@ public:
         p->drawText(badge, Qt::AlignCenter, index.data(LetterRole).toString());
         const int left = r.left() + 10 + kBadge + 8;
         const int width = r.right() - left - 10;
-        p->setFont(nameFont());
-        p->setPen(theme::black(0.85));
-        p->drawText(QRect(left, r.top() + 4, width, r.height() / 2 - 2), Qt::AlignLeft | Qt::AlignBottom,
-                    index.data(NameRole).toString());
-        p->setFont(theme::font(TextStyle::Caption2));
-        p->setPen(theme::black(0.5));
-        p->drawText(QRect(left, r.top() + r.height() / 2 + 1, width, r.height() / 2 - 4), Qt::AlignLeft | Qt::AlignTop,
-                    index.data(BalanceRole).toString());
+        drawRowText(*p, QRect(left, r.top() + 4, width, r.height() / 2 - 2), index.data(NameRole).toString(), nameFont(),
+                    theme::black(0.85), Qt::AlignLeft | Qt::AlignBottom);
+        drawRowText(*p, QRect(left, r.top() + r.height() / 2 + 1, width, r.height() / 2 - 4), index.data(BalanceRole).toString(),
+                    theme::font(TextStyle::Caption2), theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
         p->restore();
     }
 };
@@ -124,10 +121,7 @@ private:
 
 QString AccountSwitcher::badgeLetter(const BridgeAccountDto& account)
 {
-    const QString bank = qstr(account.bankName.value_or("Banque"));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, bank);
-    const qsizetype end = finder.toNextBoundary();
-    return end <= 0 ? QString() : bank.left(end);
+    return firstGrapheme(visibleText(qstr(account.bankName.value_or("Banque"))));
 }
 
 AccountSwitcher::AccountSwitcher(TreasuryViewModel& vm, QWidget* parent)

@@ -43,14 +43,6 @@ QRect cardRect(const QRect& rowRect, bool editing)
                  BankRuleDelegate::kCardHeight + (editing ? BankRuleDelegate::kEditorHeight : 0));
 }
 
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align)
-{
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(box, int(align) | Qt::TextSingleLine, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -157,11 +149,11 @@ void BankRuleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect sw = switchRect(option.rect);
     const int textRight = sw.left() - 12;
     const QRect text(card.left() + kInset, card.top() + 12, std::max(0, textRight - card.left() - kInset), kCardHeight - 24);
-    drawText(p, QRect(text.left(), text.top(), text.width(), text.height() / 2), qstr(rule.keyword.value_or("—")),
-             theme::font(TextStyle::Body, QFont::Bold), theme::black(0.85), Qt::AlignLeft | Qt::AlignVCenter);
-    drawText(p, QRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2),
-             BankRulesSheet::captionText(rule), theme::font(TextStyle::Caption2), theme::black(0.5),
-             Qt::AlignLeft | Qt::AlignVCenter);
+    drawRowText(p, QRect(text.left(), text.top(), text.width(), text.height() / 2), qstr(rule.keyword.value_or("—")),
+                theme::font(TextStyle::Body, QFont::Bold), theme::black(0.85), Qt::AlignLeft | Qt::AlignVCenter);
+    drawRowText(p, QRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2),
+                BankRulesSheet::captionText(rule), theme::font(TextStyle::Caption2), theme::black(0.5),
+                Qt::AlignLeft | Qt::AlignVCenter);
 
     // The switch: the stored state (a flip shows once the server accepted it).
     const bool on = isActive(rule);

@@ -38,15 +38,6 @@ QColor green(qreal opacity = 1.0)
     return theme::named(NamedColor::Green, opacity);
 }
 
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, int(align) | Qt::TextSingleLine, shown);
-}
-
 QRect contentRect(const QRect& rowRect)
 {
     return QRect(rowRect.left(), rowRect.top(), rowRect.width(), kContentHeight).adjusted(kPadding, kPadding, -kPadding, -kPadding);
@@ -168,14 +159,14 @@ void ClassifiedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int textLeft = int(circle.right()) + kSpacing;
     const QRect text(textLeft, content.top(), std::max(0, dateBox.left() - kSpacing - textLeft), content.height());
     const int half = text.height() / 2;
-    drawText(p, QRect(text.left(), text.top(), text.width(), half + 2), treasury::entryDescription(entry),
-             theme::font(TextStyle::Callout), theme::black(0.82), Qt::AlignLeft | Qt::AlignBottom);
-    drawText(p, QRect(text.left(), text.top() + half + 3, text.width(), half - 3), treasury::assignedLabel(entry),
-             theme::font(TextStyle::Caption2), theme::accent(), Qt::AlignLeft | Qt::AlignTop);
-    drawText(p, dateBox, qstr(entry.entryDate.value_or("")), theme::font(TextStyle::Caption), theme::black(0.40),
-             Qt::AlignRight | Qt::AlignVCenter);
-    drawText(p, amountBox, treasury::bankAmountText(amount), theme::font(TextStyle::Callout, QFont::Bold),
-             incoming ? green() : theme::black(0.85), Qt::AlignRight | Qt::AlignVCenter);
+    drawRowText(p, QRect(text.left(), text.top(), text.width(), half + 2), treasury::entryDescription(entry),
+                theme::font(TextStyle::Callout), theme::black(0.82), Qt::AlignLeft | Qt::AlignBottom);
+    drawRowText(p, QRect(text.left(), text.top() + half + 3, text.width(), half - 3), treasury::assignedLabel(entry),
+                theme::font(TextStyle::Caption2), theme::accent(), Qt::AlignLeft | Qt::AlignTop);
+    drawRowText(p, dateBox, qstr(entry.entryDate.value_or("")), theme::font(TextStyle::Caption), theme::black(0.40),
+                Qt::AlignRight | Qt::AlignVCenter);
+    drawRowText(p, amountBox, treasury::bankAmountText(amount), theme::font(TextStyle::Callout, QFont::Bold),
+                incoming ? green() : theme::black(0.85), Qt::AlignRight | Qt::AlignVCenter);
 
     if (vm.reclassifyingIds().contains(entry.id)) {
         const int side = ActivityIndicator::sideFor(ActivityIndicator::Size::Small);
@@ -187,7 +178,7 @@ void ClassifiedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const int w = 12 + 4 + QFontMetrics(bold).horizontalAdvance(label) + 6;
         const QRect box(modify.right() - w + 1, modify.top(), w, modify.height());
         drawSymbol(p, QRectF(box.left(), box.center().y() - 6, 12, 12), QStringLiteral("pencil"), theme::accent(), 12);
-        drawText(p, box.adjusted(16, 0, 0, 0), label, bold, theme::accent());
+        drawRowText(p, box.adjusted(16, 0, 0, 0), label, bold, theme::accent());
     }
     p.restore();
 }

@@ -83,7 +83,7 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 10, 12, 10);
     cardLayout->setSpacing(4);
-    auto* description = theme::makeLabel(treasury::transactionDescription(sheet.transaction),
+    auto* description = theme::makeLabel(sentenceText(treasury::transactionDescription(sheet.transaction), 1600),
                                          theme::font(TextStyle::Body, QFont::Bold), theme::black(0.8));
     description->setWordWrap(true);
     cardLayout->addWidget(description);

@@ -16,6 +16,13 @@
 
 namespace vermix {
 
+namespace {
+
+// The chart is 110 points high: three steps leave each value label the height it needs.
+constexpr int kValueIntervals = 3;
+
+} // namespace
+
 std::vector<QPointF> ForecastChart::points(const std::vector<ForecastEventDto>& events)
 {
     std::vector<QPointF> out;
@@ -57,7 +64,6 @@ ForecastChart::ForecastChart(QWidget* parent)
     m_x->setTickCount(3);
     m_y = new QValueAxis;
     m_y->setLabelFormat(QStringLiteral("%.0f"));
-    m_y->setTickCount(3);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
         axis->setLabelsFont(labels);
         axis->setLabelsColor(theme::black(0.45));
@@ -85,7 +91,7 @@ void ForecastChart::setEvents(const std::vector<ForecastEventDto>& events)
     if (pts.empty()) {
         const QDateTime today = QDate::currentDate().startOfDay();
         m_x->setRange(today, today.addDays(90));
-        charts::applyRoundRange(m_y, 0, 1);
+        charts::applyRoundRange(m_y, 0, 1, kValueIntervals);
         return;
     }
     const auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(), [](auto a, auto b) { return a.x() < b.x(); });
@@ -97,7 +103,7 @@ void ForecastChart::setEvents(const std::vector<ForecastEventDto>& events)
     m_x->setRange(from, to);
     const double low = minY->y();
     const double high = maxY->y() > low ? maxY->y() : low + 1;
-    charts::applyRoundRange(m_y, low, high);
+    charts::applyRoundRange(m_y, low, high, kValueIntervals);
 }
 
 } // namespace vermix

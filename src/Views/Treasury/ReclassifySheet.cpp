@@ -65,7 +65,7 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 10, 12, 10);
     cardLayout->setSpacing(4);
-    auto* description = theme::makeLabel(treasury::entryDescription(sheet.entry), theme::font(TextStyle::Body, QFont::Bold),
+    auto* description = theme::makeLabel(sentenceText(treasury::entryDescription(sheet.entry), 1600), theme::font(TextStyle::Body, QFont::Bold),
                                          theme::black(0.8));
     description->setWordWrap(true);
     cardLayout->addWidget(description);

@@ -46,23 +46,6 @@ QColor red(qreal opacity = 1.0)
     return theme::named(NamedColor::Red, opacity);
 }
 
-QString escapedToolTip(const QString& text)
-{
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
-
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.horizontalAdvance(text) <= box.width() ? text
-                                                                         : metrics.elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, int(align) | Qt::TextSingleLine, shown);
-}
-
 // The card's glass piece behind a row: the rounded card is drawn as if it went on
 // past the row's open edges, then cut to the row.
 void drawCardPiece(QPainter& painter, const QRect& piece, bool openTop, bool openBottom)
@@ -141,7 +124,7 @@ QVariant PendingListModel::data(const QModelIndex& index, int role) const
         const auto it = anomalies.find(row.tx->bridgeTransactionId);
         if (it == anomalies.end())
             return {};
-        return escapedToolTip(it->second.message ? qstr(*it->second.message) : QStringLiteral("Anomalie détectée"));
+        return plainToolTip(it->second.message ? qstr(*it->second.message) : QStringLiteral("Anomalie détectée"));
     }
     case RowRecordIdRole:
         return row.kind == Kind::header ? rowRecordId(QStringLiteral("month:") + qstr(month.group->identity()))
@@ -276,15 +259,15 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int textLeft = int(circle.right()) + 14;
         const QRect left(textLeft, content.top(), right.left() - 14 - textLeft, content.height());
         const int half = content.height() / 2;
-        drawText(p, QRect(left.left(), left.top() - 2, left.width(), half), treasury::titleCased(qstr(month.group->labelText())),
-                 bold, theme::black(0.85));
-        drawText(p, QRect(left.left(), left.top() + half + 1, left.width(), half), treasury::countLabel(month.pending.size()),
-                 caption, theme::black(0.45));
-        drawText(p, QRect(right.left(), right.top() - 2, right.width(), half), net, bold,
-                 month.group->net >= 0 ? green() : red(), Qt::AlignRight | Qt::AlignVCenter);
-        drawText(p, QRect(right.left(), right.top() + half + 1, right.width(), half),
-                 treasury::endBalanceText(month.group->endBalance), caption, theme::black(0.45),
-                 Qt::AlignRight | Qt::AlignVCenter);
+        drawRowText(p, QRect(left.left(), left.top() - 2, left.width(), half), treasury::titleCased(qstr(month.group->labelText())),
+                    bold, theme::black(0.85));
+        drawRowText(p, QRect(left.left(), left.top() + half + 1, left.width(), half), treasury::countLabel(month.pending.size()),
+                    caption, theme::black(0.45));
+        drawRowText(p, QRect(right.left(), right.top() - 2, right.width(), half), net, bold,
+                    month.group->net >= 0 ? green() : red(), Qt::AlignRight | Qt::AlignVCenter);
+        drawRowText(p, QRect(right.left(), right.top() + half + 1, right.width(), half),
+                    treasury::endBalanceText(month.group->endBalance), caption, theme::black(0.45),
+                    Qt::AlignRight | Qt::AlignVCenter);
         if (row.expanded) {
             p.setPen(QPen(theme::black(0.08), 1));
             p.drawLine(QPointF(piece.left() + 18, head.bottom() + 0.5), QPointF(piece.right() - 18, head.bottom() + 0.5));
@@ -331,8 +314,8 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString description = treasury::transactionDescription(tx);
     const QFontMetrics calloutMetrics(callout);
     const int descriptionWidth = std::min(calloutMetrics.horizontalAdvance(description), std::max(0, firstLine.width() - badge));
-    drawText(p, QRect(firstLine.left(), firstLine.top(), descriptionWidth, firstLine.height()), description, callout,
-             theme::black(0.82));
+    drawRowText(p, QRect(firstLine.left(), firstLine.top(), descriptionWidth, firstLine.height()), description, callout,
+                theme::black(0.82));
     if (anomaly != anomalies.end()) {
         const bool duplicate = anomaly->second.type == std::optional<std::string>("duplicate");
         drawSymbol(p, QRectF(firstLine.left() + descriptionWidth + 6, firstLine.center().y() - 6, 12, 12),
@@ -340,12 +323,12 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                    theme::named(NamedColor::Orange), 11);
     }
     if (hasCategory)
-        drawText(p, QRect(text.left(), firstLine.bottom() + 1, text.width(), text.height() - firstLine.height()),
-                 qstr(*tx.categoryName), caption2, theme::black(0.42));
-    drawText(p, date, qstr(tx.transactionDate.value_or("")), theme::font(TextStyle::Caption), theme::black(0.40),
-             Qt::AlignRight | Qt::AlignVCenter);
-    drawText(p, amount, qstr(tx.amountLabel()), theme::font(TextStyle::Callout, QFont::Bold),
-             incoming ? green() : theme::black(0.85), Qt::AlignRight | Qt::AlignVCenter);
+        drawRowText(p, QRect(text.left(), firstLine.bottom() + 1, text.width(), text.height() - firstLine.height()),
+                    qstr(*tx.categoryName), caption2, theme::black(0.42));
+    drawRowText(p, date, qstr(tx.transactionDate.value_or("")), theme::font(TextStyle::Caption), theme::black(0.40),
+                Qt::AlignRight | Qt::AlignVCenter);
+    drawRowText(p, amount, qstr(tx.amountLabel()), theme::font(TextStyle::Callout, QFont::Bold),
+                incoming ? green() : theme::black(0.85), Qt::AlignRight | Qt::AlignVCenter);
 
     // The classify button's three forms.
     const QFont buttonFont = theme::font(TextStyle::Caption, QFont::Bold);
@@ -355,7 +338,7 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int w = 12 + 4 + buttonMetrics.horizontalAdvance(label);
         const QRect box(button.right() - w + 1, button.top(), w, button.height());
         drawSymbol(p, QRectF(box.left(), box.center().y() - 6, 12, 12), QStringLiteral("checkmark.circle.fill"), green(), 12);
-        drawText(p, box.adjusted(16, 0, 0, 0), label, buttonFont, green());
+        drawRowText(p, box.adjusted(16, 0, 0, 0), label, buttonFont, green());
     } else if (vm.classifyingIds().contains(tx.bridgeTransactionId)) {
         const int side = ActivityIndicator::sideFor(ActivityIndicator::Size::Small);
         ActivityIndicator::paintSpokes(p, QRectF(button.right() - side + 1, button.center().y() - side / 2.0, side, side),
@@ -366,7 +349,7 @@ void PendingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect box(button.right() - w + 1, button.top() + 4, w, button.height() - 8);
         drawCapsule(p, QRectF(box), theme::accent(0.10));
         drawSymbol(p, QRectF(box.left() + 8, box.center().y() - 6, 12, 12), QStringLiteral("sparkles"), theme::accent(), 12);
-        drawText(p, box.adjusted(24, 0, -8, 0), label, buttonFont, theme::accent());
+        drawRowText(p, box.adjusted(24, 0, -8, 0), label, buttonFont, theme::accent());
     }
     p.restore();
 }

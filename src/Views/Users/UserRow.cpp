@@ -143,22 +143,20 @@ void UserRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMode
 
     const QFont badgeFont = theme::font(TextStyle::Caption, QFont::Bold);
     const QString role = u.roleLabel();
-    const int badgeWidth = textWidth(badgeFont, role) + 20;
+    const int badgeWidth = std::min(textWidth(badgeFont, role), 160) + 20;
     const int badgeHeight = QFontMetrics(badgeFont).height() + 8;
     const QRect badge(statusRect.left() - 14 - badgeWidth, inner.center().y() - badgeHeight / 2, badgeWidth, badgeHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::accent(0.15));
     painter.drawRoundedRect(badge, badgeHeight / 2.0, badgeHeight / 2.0);
-    painter.setFont(badgeFont);
-    painter.setPen(theme::accent());
-    painter.drawText(badge, Qt::AlignCenter, role);
+    drawRowText(painter, badge.adjusted(10, 0, -10, 0), role, badgeFont, theme::accent(), Qt::AlignCenter);
 
     // Name ("Vous") over the e-mail.
     const int textLeft = disc.right() + 15;
     const int textWidthAvailable = std::max(0, badge.left() - 14 - textLeft);
     const int half = inner.height() / 2;
     const QFont nameFont = theme::font(TextStyle::Callout, QFont::Bold);
-    QString name = QFontMetrics(nameFont).elidedText(u.fullName, Qt::ElideRight, textWidthAvailable);
+    const QString name = fitText(QFontMetrics(nameFont), u.fullName, textWidthAvailable);
     painter.setFont(nameFont);
     painter.setPen(theme::black(0.85));
     const QRect nameRect(textLeft, inner.top(), textWidthAvailable, half - 1);
@@ -170,10 +168,8 @@ void UserRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QMode
         painter.drawText(QRect(after, inner.top(), std::max(0, badge.left() - after), half - 1), Qt::AlignLeft | Qt::AlignBottom,
                          QStringLiteral("Vous"));
     }
-    painter.setFont(caption);
-    painter.setPen(theme::black(0.5));
-    painter.drawText(QRect(textLeft, inner.top() + half + 1, textWidthAvailable, half - 1), Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(caption).elidedText(u.email, Qt::ElideRight, textWidthAvailable));
+    drawRowText(painter, QRect(textLeft, inner.top() + half + 1, textWidthAvailable, half - 1), u.email, caption,
+                theme::black(0.5), Qt::AlignLeft | Qt::AlignTop);
 }
 
 } // namespace vermix

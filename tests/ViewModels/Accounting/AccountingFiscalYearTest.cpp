@@ -223,7 +223,7 @@ TEST_F(AccountingImportTest, OnlyRegularFilesWithinTheLimitAreReadAndOffTheInter
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(AccountingViewModel::kMaxBalanceFileBytes + 1)); // sparse: no disk used
+        ASSERT_TRUE(file.resize(kMaxUploadFileBytes + 1)); // sparse: no disk used
     }
     const std::pair<QString, QString> cases[] = {
         {fifo, QStringLiteral("Impossible de lire le fichier sélectionné.")},

@@ -1,6 +1,7 @@
 // The texts the fixed-assets screens compute, on hand-computed cases.
 
 #include "ViewModels/FixedAssets/FixedAssetTexts.hpp"
+#include "ViewModels/FixedAssets/FixedAssetsViewModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,46 @@ TEST(FixedAssetTexts, IconsAmountsAndStatus)
     EXPECT_DOUBLE_EQ(progressFraction(29.72), 0.2972);
 }
 
-TEST(FixedAssetTexts, YearsHintAndDisposePreview)
+TEST(FixedAssetTexts, TheYearsHintShowsExactlyWhatTheSaveAccepts)
 {
-    const std::pair<const char*, const char*> hints[] {
-        {"60", "≈ 5.0 ans"}, {"+12", "≈ 1.0 ans"}, {"1", "≈ 0.1 ans"}, {"18", "≈ 1.5 ans"},
-        {"0", nullptr},       {"-6", nullptr},      {"12.5", nullptr}, {" 60", nullptr}, {"", nullptr},
+    // Each duration as typed: the hint shown, or none; the save reads the same
+    // texts and refuses the others with its duration message.
+    struct Case {
+        const char* typed;
+        const char* hint; // none: no hint, and the save refuses the text
+        std::int64_t months;
     };
-    for (const auto& [typed, hint] : hints) {
-        const auto shown = yearsHint(QString::fromUtf8(typed));
-        if (hint)
-            EXPECT_EQ(shown.value_or(QString()), QString::fromUtf8(hint)) << typed;
+    const Case cases[] {
+        {"60", "≈ 5.0 ans", 60},   {"+12", "≈ 1.0 ans", 12},        {"1", "≈ 0.1 ans", 1},
+        {"18", "≈ 1.5 ans", 18},   {"7", "≈ 0.6 ans", 7},           {"1 200", "≈ 100.0 ans", 1200},
+        {" 60 ", "≈ 5.0 ans", 60}, {"60 €", nullptr, 0},            {"60,5", nullptr, 0},
+        {"12.5", nullptr, 0},      {"1e2", nullptr, 0},             {"0", nullptr, 0},
+        {"-6", nullptr, 0},        {"", nullptr, 0},                {"six", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString text = QString::fromUtf8(c.typed);
+        const auto shown = yearsHint(text);
+        if (c.hint)
+            EXPECT_EQ(shown.value_or(QString()), QString::fromUtf8(c.hint));
         else
-            EXPECT_FALSE(shown) << typed;
+            EXPECT_FALSE(shown);
+
+        AssetFormFields form;
+        form.name = QStringLiteral("Poste de travail");
+        form.acquisitionValueHt = QStringLiteral("1500");
+        form.durationMonths = text;
+        const AssetFormReading reading = readAssetForm(form);
+        ASSERT_EQ(reading.body.has_value(), c.hint != nullptr) << reading.error.toStdString();
+        if (reading.body)
+            EXPECT_EQ(reading.body->durationMonths, std::optional<std::int64_t>(c.months));
+        else
+            EXPECT_EQ(reading.error, QStringLiteral("La durée d'amortissement doit être un nombre entier positif de mois."));
     }
+}
+
+TEST(FixedAssetTexts, DisposePreview)
+{
     EXPECT_EQ(disposePreview(QStringLiteral("1000"), QStringLiteral("20")).value_or(QString()),
               QStringLiteral("Soit 1200.00 € TTC (dont 200.00 € de TVA collectée)"));
     EXPECT_EQ(disposePreview(QStringLiteral("200"), QStringLiteral("5.5")).value_or(QString()),

@@ -6,6 +6,7 @@
 
 #include "Models/ApiException.hpp"
 #include "Services/LocalCacheService.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/ModuleRig.hpp"
 
 #include <QFile>
@@ -63,7 +64,7 @@ std::vector<std::string> labels(const std::vector<KpiCard>& cards)
 class DashboardTest : public ::testing::Test {
 protected:
     QTemporaryDir temp;
-    ModuleRig<DashboardViewModel> rig;
+    ModuleRig<DashboardViewModel> rig {[](FakeServer& server) { vermix::testing::installDashboard(server); }};
     std::unique_ptr<FakeServer>& server = rig.server;
     std::unique_ptr<ApiService>& api = rig.api;
     LocalCacheService cache {temp.path() + QStringLiteral("/Vermix")};
@@ -97,11 +98,12 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
 
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    EXPECT_EQ(vm->kpiCards()[1].value, "186 420,00 €");
+    // The ledger's 2025: January to April; the year's depreciation still to post on the last month.
+    EXPECT_EQ(vm->kpiCards()[1].value, "55\u202f220,00 €");
     EXPECT_EQ(vm->kpiCards()[4].delta, std::nullopt);
-    ASSERT_EQ(vm->chartBars().size(), 12u);
+    ASSERT_EQ(vm->chartBars().size(), 4u);
     EXPECT_EQ(vm->chartBars().front().month, "janv.");
-    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 1250.0);
+    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 12662.35);
 
     EXPECT_FALSE(vm->isBusy());
     EXPECT_FALSE(vm->isOffline());
@@ -120,8 +122,8 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
     EXPECT_EQ(labels(*cachedCards), labels(vm->kpiCards()));
     const auto cachedMonths = cache.get<std::vector<ChartBar>>(DashboardViewModel::monthlyCacheKey());
     ASSERT_TRUE(cachedMonths);
-    ASSERT_EQ(cachedMonths->size(), 12u);
-    EXPECT_EQ((*cachedMonths)[2].revenue, 16840.0);
+    ASSERT_EQ(cachedMonths->size(), 4u);
+    EXPECT_EQ((*cachedMonths)[2].revenue, 23310.0);
     EXPECT_EQ((*cachedMonths)[2].revenueBarHeight, 0.0); // heights never stored
 }
 
@@ -371,9 +373,9 @@ TEST_F(DashboardTest, ServerDownAfterAVisitShowsTheLastFiguresAndAppendsOneLine)
     EXPECT_TRUE(vm->isOffline());
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    ASSERT_EQ(vm->chartBars().size(), 12u);
-    EXPECT_DOUBLE_EQ(vm->chartBars()[9].revenueBarHeight, 100); // octobre, the largest amount
-    EXPECT_EQ(vm->chartBars()[11].plannedDepreciation, 1250.0);
+    ASSERT_EQ(vm->chartBars().size(), 4u);
+    EXPECT_DOUBLE_EQ(vm->chartBars()[2].revenueBarHeight, 100); // mars, the largest amount
+    EXPECT_EQ(vm->chartBars()[3].plannedDepreciation, 12662.35);
 
     const QStringList lines = readLines(cache.offlineLogPath());
     ASSERT_EQ(lines.size(), 2);
@@ -510,7 +512,7 @@ TEST_P(DamagedCache, DoesNotStopALoadAndIsReplaced)
     runTask(vm->load());
     EXPECT_FALSE(vm->isOffline());
     EXPECT_EQ(vm->kpiCards().size(), 6u);
-    EXPECT_EQ(vm->chartBars().size(), 12u);
+    EXPECT_EQ(vm->chartBars().size(), 4u);
     const auto cards = cache.get<std::vector<KpiCard>>(DashboardViewModel::kpisCacheKey());
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), 6u);

@@ -263,7 +263,7 @@ TEST_F(PurchasesViewModelTest, BadFilesAndRefusedOrDamagedAnalysesKeepTheEarlier
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(PurchasesViewModel::kMaxUploadBytes + 1)); // sparse: nothing is written
+        ASSERT_TRUE(file.resize(kMaxUploadFileBytes + 1)); // sparse: nothing is written
     }
     struct Case {
         const char* name;

@@ -83,9 +83,9 @@ TEST_F(ReportingViewModelTest, FirstLoadReadsYearsViewsThenTheIndicators)
     ASSERT_EQ(vm().savedViews().size(), 4u);
     EXPECT_EQ(vm().savedViews()[1].name, "Banque du Rhône – grand livre");
     ASSERT_TRUE(vm().kpis());
-    // The ledger's figures: 706000 against the six expense accounts.
-    EXPECT_EQ(vm().kpis()->revenue, 16100.0);
-    EXPECT_EQ(vm().kpis()->netResult, 10485.56);
+    // The ledger's figures: 706000 and 708000 against the expense accounts.
+    EXPECT_EQ(vm().kpis()->revenue, 55220.0);
+    EXPECT_EQ(vm().kpis()->netResult, 12303.61);
     EXPECT_FALSE(vm().isBusy());
     EXPECT_FALSE(vm().errorMessage());
 }
@@ -179,7 +179,7 @@ TEST_F(ReportingViewModelTest, EachKindSendsItsOneRequest)
     EXPECT_EQ(server().requests().size(), 1u);
     EXPECT_EQ(vm().balanceSheet()->isBalanced, true);
     EXPECT_EQ(vm().trialBalance()->totalDebit, vm().trialBalance()->totalCredit);
-    EXPECT_EQ(vm().generalLedger()->total, 35);
+    EXPECT_EQ(vm().generalLedger()->total, 350);
     EXPECT_EQ(vm().comparison()->previousFiscalYear->id, 2);
     EXPECT_EQ(vm().evolution()->monthlyTreasury->size(), 4u);
 }
@@ -208,10 +208,10 @@ TEST_F(ReportingViewModelTest, AccountFilterIsOneEscapedQueryValue)
                   std::string("/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300") + part);
         EXPECT_EQ(vm().generalLedgerAccountFilter(), QString::fromUtf8(typed));
     }
-    // The filtered page of the bank account: its nine lines of the ledger.
+    // The filtered page of the bank account: its 86 lines of the ledger.
     vm().setGeneralLedgerAccountFilter(QStringLiteral("512000"));
     runTask(vm().loadCurrentReport());
-    EXPECT_EQ(vm().generalLedger()->total, 9);
+    EXPECT_EQ(vm().generalLedger()->total, 86);
 }
 
 TEST_F(ReportingViewModelTest, ComparisonNeedsTwoDifferentYears)
@@ -236,7 +236,7 @@ TEST_F(ReportingViewModelTest, ComparisonNeedsTwoDifferentYears)
     waitIdle(1);
     EXPECT_EQ(targets(), std::vector<std::string> {"/api/v1/reporting/comparison?fiscalYearId=3&compareFiscalYearId=2"});
     ASSERT_TRUE(vm().comparison());
-    EXPECT_EQ(vm().comparison()->totalIncomeCurrent, 16100.0);
+    EXPECT_EQ(vm().comparison()->totalIncomeCurrent, 55220.0);
 }
 
 TEST_F(ReportingViewModelTest, FailureRulesPerKind)
@@ -327,8 +327,9 @@ TEST_F(ReportingViewModelTest, YearChangeReloadsOnceAndNoLoopFollows)
     vm().setSelectedFiscalYear(kYear2024);
     waitIdle(1);
     EXPECT_EQ(targets(), std::vector<std::string> {"/api/v1/reporting/kpis?fiscalYearId=2"});
-    // The fake holds no indicators for 2024: the record empties, no banner.
-    EXPECT_FALSE(vm().kpis());
+    // The ledger holds no entry of 2024: its indicators are nothing, no banner.
+    ASSERT_TRUE(vm().kpis());
+    EXPECT_EQ(vm().kpis()->revenue, 0.0);
     EXPECT_FALSE(vm().errorMessage());
     vm().setSelectedFiscalYear(kYear2024);
     vm().setSelectedFiscalYear(kYear2025);
@@ -391,7 +392,7 @@ TEST_F(ReportingViewModelTest, SavedViewRoundTrip)
     EXPECT_EQ(vm().generalLedgerAccountFilter(), QStringLiteral("512000 "));
     EXPECT_EQ(targets(),
               std::vector<std::string> {"/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300&accountNumber=512000"});
-    EXPECT_EQ(vm().generalLedger()->total, 9);
+    EXPECT_EQ(vm().generalLedger()->total, 86);
 }
 
 TEST_F(ReportingViewModelTest, SaveFilters)
@@ -501,7 +502,7 @@ TEST_F(ReportingViewModelTest, ExportWritesExactlyTheBytesReceived)
     EXPECT_EQ(suggested, QStringLiteral("income-statement-Exercice 2025.csv"));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), fake->exportBytes("income-statement"));
+    EXPECT_EQ(file.readAll().toStdString(), fake->exportBytes("income-statement", 3));
     EXPECT_EQ(rig->lastToast(), QStringLiteral("Export enregistré."));
     EXPECT_FALSE(vm().isExporting());
     EXPECT_EQ(fake->writes().back(), "GET /api/v1/reporting/export?type=income-statement&fiscalYearId=3 → 200");

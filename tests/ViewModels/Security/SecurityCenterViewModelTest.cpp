@@ -7,6 +7,7 @@
 
 #include "support/FakeServerSecurity.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/PoolHold.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -189,22 +190,64 @@ TEST_F(SecurityCenterTest, UploadIsSealedWithTheExactBodyThenReloads)
     EXPECT_FALSE(vm.isUploading());
 }
 
+TEST_F(SecurityCenterTest, AnUploadStartedTwiceAtOnceSendsOneDocument)
+{
+    const QString path = writeFile(q("kbis.pdf"), "%PDF-1.4 kbis");
+    const std::size_t before = fake->documentCount();
+    auto first = vm.uploadDocument(path);
+    auto second = vm.uploadDocument(path);
+    runTask(std::move(second));
+    runTask(std::move(first));
+
+    EXPECT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 1u);
+    EXPECT_EQ(fake->documentCount(), before + 1);
+    EXPECT_EQ(rig.lastToast(), q("Document ajouté au coffre chiffré."));
+    EXPECT_EQ(toastCount(), 1u);
+    EXPECT_FALSE(vm.isUploading());
+}
+
+TEST_F(SecurityCenterTest, TheFileIsReadOffTheInterfaceThread)
+{
+    const QString path = writeFile(q("statuts.pdf"), "%PDF-1.4 version du jour");
+    {
+        vermix::testing::PoolHold pool;
+        auto upload = vm.uploadDocument(path);
+        EXPECT_TRUE(vm.isUploading());
+        // Nothing was read inside the call: the pool reads the file as it then is.
+        writeFile(q("statuts.pdf"), "%PDF-1.4 version signée");
+        pool.release();
+        runTask(std::move(upload));
+    }
+    ASSERT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 1u);
+    ASSERT_FALSE(vm.documents().empty());
+    EXPECT_EQ(fake->documentBytes(vm.documents().front().id), "%PDF-1.4 version signée");
+    EXPECT_FALSE(vm.isUploading());
+}
+
 TEST_F(SecurityCenterTest, BlankRetentionIsLeftOutAndATypedTitleIsTrimmed)
 {
     vm.setDocumentTitle(q("  Bail commercial 2026 "));
     vm.setRetentionUntil(q("   "));
-    const SecureDocumentUploadBody body = vm.uploadBody(q("notes"), QByteArray("x"));
+    const SecureDocumentUploadBody body = vm.uploadBody(q("notes"), "eA==");
     EXPECT_EQ(body.title, "Bail commercial 2026");
     EXPECT_FALSE(body.retentionUntil);
     vm.setDocumentTitle(QString());
-    EXPECT_EQ(vm.uploadBody(q("notes"), QByteArray("x")).title, "notes");
+    EXPECT_EQ(vm.uploadBody(q("notes"), "eA==").title, "notes");
 }
 
-TEST_F(SecurityCenterTest, AFileThatCannotBeReadSendsNothing)
+TEST_F(SecurityCenterTest, AFileThatCannotBeReadOrIsTooLargeSendsNothing)
 {
+    // One limit for every upload of the program: the imports refuse the same size.
+    const QString big = temp.filePath(q("archives.zip"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxUploadFileBytes + 1)); // sparse: nothing is written
+    }
     const std::pair<QString, const char*> cases[] = {
         {temp.filePath(q("absent.pdf")), "Impossible de lire le fichier sélectionné."},
         {temp.path(), "Impossible de lire le fichier sélectionné."},
+        {big, "Fichier trop volumineux pour le coffre (50 Mo au plus)."},
     };
     for (const auto& [path, message] : cases) {
         runTask(vm.uploadDocument(path));

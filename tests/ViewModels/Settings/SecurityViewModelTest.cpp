@@ -9,6 +9,8 @@
 #include "support/Totp.hpp"
 
 #include <QDirIterator>
+#include <condition_variable>
+#include <mutex>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -102,6 +104,111 @@ TEST_F(AccountSecurityTest, SetupWithARealCodeTurnsTheSecondFactorOnAndShowsTheC
     EXPECT_FALSE(vm.setupProvisioningUri());
     EXPECT_TRUE(vm.confirmCode().isEmpty());
 }
+
+// Two setups whose answers come back in reverse order: the sheet would show a
+// secret the server has already replaced, and the code made from it would be
+// refused.
+TEST_F(AccountSecurityTest, ActivateStartedTwiceKeepsTheSecretTheServerHolds)
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto setup = rig.server->handlerFor("POST", "/api/v1/auth/2fa/setup");
+    rig.server->handle("POST", "/api/v1/auth/2fa/setup", [gate, setup](const vermix::testing::RecordedRequest& request) {
+        const vermix::testing::FakeReply answer = setup(request);
+        std::unique_lock lock(gate->mutex);
+        // The first answer waits for the gate; any later one goes at once.
+        if (++gate->calls == 1)
+            gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        return answer;
+    });
+    const auto openGate = [gate] {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    };
+
+    auto first = vm.beginSetup();
+    auto second = vm.beginSetup();
+    runTask(std::move(second));
+    openGate();
+    runTask(std::move(first));
+
+    EXPECT_EQ(rig.count("POST", "/api/v1/auth/2fa/setup"), 1u);
+    ASSERT_TRUE(vm.setupSecret());
+    EXPECT_EQ(vm.setupSecret()->toStdString(), fake->pendingSecret(1));
+    vm.setConfirmCode(QString::fromStdString(currentCode()));
+    runTask(vm.confirmSetup());
+    EXPECT_FALSE(vm.errorMessage());
+    EXPECT_TRUE(vm.backupCodes());
+}
+
+struct TwiceCase {
+    const char* name;
+    const char* path;
+    // Fills the form the write sends.
+    std::function<void(SecurityViewModel&, const std::string& code)> fill;
+    std::function<QCoro::Task<>(SecurityViewModel&)> start;
+    // The state a single accepted write leaves.
+    std::function<bool(const SecurityViewModel&)> done;
+};
+
+void PrintTo(const TwiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteStartedTwice : public AccountSecurityTest, public ::testing::WithParamInterface<TwiceCase> {};
+
+// The second start is ignored while the first runs: the server answers once,
+// and its refusal of a repeat can leave no false error beside the success.
+TEST_P(WriteStartedTwice, IsSentOnceAndLeavesNoError)
+{
+    const TwiceCase& c = GetParam();
+    runTask(vm.load());
+    runTask(vm.beginSetup());
+    c.fill(vm, currentCode());
+    const std::size_t before = rig.count("POST", c.path);
+
+    auto first = c.start(vm);
+    auto second = c.start(vm);
+    runTask(std::move(second));
+    runTask(std::move(first));
+
+    EXPECT_EQ(rig.count("POST", c.path), before + 1);
+    EXPECT_FALSE(vm.errorMessage()) << vm.errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(c.done(vm));
+    EXPECT_EQ(rig.toast.toasts().size(), 1u);
+    EXPECT_FALSE(vm.isAnyWriteRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteStartedTwice,
+    ::testing::Values(
+        TwiceCase {"Confirm", "/api/v1/auth/2fa/confirm",
+                   [](SecurityViewModel& vm, const std::string& code) { vm.setConfirmCode(QString::fromStdString(code)); },
+                   [](SecurityViewModel& vm) { return vm.confirmSetup(); },
+                   [](const SecurityViewModel& vm) { return vm.backupCodes() && vm.twoFactorEnabled(); }},
+        TwiceCase {"Disable", "/api/v1/auth/2fa/disable",
+                   [](SecurityViewModel& vm, const std::string&) {
+                       vm.setShowDisablePrompt(true);
+                       vm.setDisablePassword(QStringLiteral("AtelierVert2025"));
+                   },
+                   [](SecurityViewModel& vm) { return vm.disableTwoFactor(); },
+                   [](const SecurityViewModel& vm) { return !vm.twoFactorEnabled() && !vm.showDisablePrompt(); }},
+        TwiceCase {"ChangePassword", "/api/v1/auth/change-password",
+                   [](SecurityViewModel& vm, const std::string&) {
+                       vm.setCurrentPassword(QStringLiteral("AtelierVert2025"));
+                       vm.setNewPassword(QStringLiteral("Paysage2026Lyon"));
+                       vm.setConfirmNewPassword(QStringLiteral("Paysage2026Lyon"));
+                   },
+                   [](SecurityViewModel& vm) { return vm.changePassword(); },
+                   [](const SecurityViewModel& vm) { return vm.currentPassword().isEmpty(); }}),
+    [](const ::testing::TestParamInfo<TwiceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AccountSecurityTest, CodesThatAreNotSixCharactersSendNothing)
 {

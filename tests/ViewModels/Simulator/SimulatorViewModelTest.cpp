@@ -4,6 +4,7 @@
 #include "ViewModels/Simulator/SimulatorViewModel.hpp"
 
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/ModuleRig.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,10 @@ using testing::FakeServer;
 using testing::runTask;
 
 struct SimulatorViewModelTest : ::testing::Test {
-    testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) { testing::installTreasury(server); }};
+    testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) {
+        testing::installTreasury(server);
+        testing::installDashboard(server);
+    }};
     SimulatorViewModel& vm = *rig.vm;
 };
 
@@ -24,9 +28,9 @@ TEST_F(SimulatorViewModelTest, TheBaselineSumsTheBalancesAndAveragesTheRevenue)
 {
     runTask(vm.loadBaseline());
     EXPECT_NEAR(vm.baselineBalance(), 48250.37 + 3412.6, 1e-9);
-    // The sample year's revenue, month by month, divided by 12.
-    const double revenue = 14250 + 12980 + 16840 + 15120 + 17650 + 18920 + 13480 + 9260 + 16380 + 19740 + 18110 + 13690;
-    EXPECT_NEAR(vm.baselineMonthlyTrend(), revenue / 12.0, 1e-9);
+    // The ledger's revenue, January to April 2025, month by month, divided by 4.
+    const double revenue = 16990 + 12570 + 23310 + 2350;
+    EXPECT_NEAR(vm.baselineMonthlyTrend(), revenue / 4.0, 1e-9);
     EXPECT_FALSE(vm.isLoadingBaseline());
     EXPECT_EQ(rig.count("GET", "/api/v1/treasury/accounts"), 1u);
     EXPECT_EQ(rig.count("GET", "/api/v1/dashboard/monthly"), 1u);

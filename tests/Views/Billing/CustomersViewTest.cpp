@@ -197,6 +197,37 @@ TEST_F(CustomersViewTest, TheTabShowsTheListInServerOrderWithItsBar)
     EXPECT_FALSE(tab->tipLabel()->isHidden());
 }
 
+TEST_F(CustomersViewTest, AHostileNameKeepsTheConfirmationSmallAndReadableAndTheRecordIsWhatIsDeleted)
+{
+    // A name of 10 000 characters that starts by reversing what follows.
+    BillingCustomerDto hostile;
+    hostile.id = 42;
+    hostile.name = "\u202Egpj.exe " + std::string(10000, 'x');
+    for (const QSize window : {QSize(1280, 720), QSize(1440, 900)}) {
+        SCOPED_TRACE(window.width());
+        screen->resize(window);
+        tab->model()->setRecords({hostile});
+        tab->trigger(0, CustomerAction::remove);
+        ASSERT_TRUE(waitFor([&] { return tab->deleteConfirmation() && tab->deleteConfirmation()->isVisible(); }));
+        QMessageBox* box = tab->deleteConfirmation();
+        EXPECT_LE(box->width(), window.width());
+        EXPECT_LE(box->height(), window.height());
+        for (QAbstractButton* b : box->buttons())
+            EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("Supprimer gpj.exe xxx")));
+        EXPECT_TRUE(box->text().endsWith(QStringLiteral("… ?")));
+        box->close();
+        ASSERT_TRUE(waitFor([&] { return tab->deleteConfirmation() == nullptr; }));
+    }
+    // What is deleted is the record, not the name as shown.
+    tab->trigger(0, CustomerAction::remove);
+    ASSERT_TRUE(waitFor([&] { return tab->deleteConfirmation() != nullptr; }));
+    button(tab->deleteConfirmation(), QStringLiteral("Supprimer"))->click();
+    ASSERT_TRUE(waitFor([&] { return !rig.writes().empty(); }));
+    EXPECT_EQ(rig.writes().front().method, "DELETE");
+    EXPECT_EQ(rig.writes().front().target, "/api/v1/billing/customers/42");
+}
+
 TEST_F(CustomersViewTest, ThePencilOpensTheFormAndTheBinAsksFirst)
 {
     click(CustomerAction::edit, 42);

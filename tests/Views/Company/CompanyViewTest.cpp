@@ -261,6 +261,18 @@ TEST_F(CompanyViewTest, RemovalAsksInTheRowThenSendsAndTheRowGoes)
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Bernard Martin retiré(e) des associés."));
 }
 
+TEST_F(CompanyViewTest, AShareholderNamedInMarkupIsShownAsWrittenInTheTooltips)
+{
+    rig.rewriteAnswers("GET", "/api/v1/company/shareholders", "Bernard Martin", "<b>Gras</b> & Cie");
+    loaded();
+    ShareholderRow* gras = row(3);
+    ASSERT_TRUE(gras);
+    frame.bringIntoView(gras->editButton(), gras->editButton()->rect().center());
+    EXPECT_EQ(testing::shownToolTip(gras->editButton()), QStringLiteral("Modifier <b>Gras</b> & Cie"));
+    EXPECT_EQ(testing::shownToolTip(gras->trashButton()), QStringLiteral("Retirer <b>Gras</b> & Cie des associés"));
+    EXPECT_EQ(gras->trashButton()->accessibleName(), QStringLiteral("Retirer <b>Gras</b> & Cie des associés"));
+}
+
 TEST_F(CompanyViewTest, PencilOpensTheInlineFormAndItsSaveSendsTheEdit)
 {
     loaded();

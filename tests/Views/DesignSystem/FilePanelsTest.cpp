@@ -1,6 +1,8 @@
 // The file panels: the open panel shows its dialog without blocking the caller
 // and answers the file chosen, or nothing when cancelled or when its screen
-// goes; the save panel proposes a safe name; and tests can stand for the user.
+// goes; the save panel proposes a safe name; both open in the documents folder
+// that the user's XDG user-dirs name, whatever the home folder; and tests can
+// stand for the user.
 
 #include "Views/DesignSystem/FilePanels.hpp"
 
@@ -8,6 +10,7 @@
 #include "support/ScreenFrame.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -116,6 +119,77 @@ TEST(SavePanel, CarriesTheFileTypeAndAddsItToANameTypedWithoutOne)
         const ScopedSavePanel save([&](const QString&) { return std::optional<QString>(typed); });
         EXPECT_EQ(runTask(SavePanel::choose(nullptr, QStringLiteral("transactions-2025.csv"))), std::optional<QString>(saved));
     }
+}
+
+// Sets an environment variable for the scope, then puts the former value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The folder a panel's dialog opens in, the dialog then cancelled.
+template <class Open>
+QString startFolderOf(Open open)
+{
+    QWidget screen;
+    screen.show();
+    auto choosing = open(&screen);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    QFileDialog* dialog = openDialog();
+    const QString folder = dialog ? QDir(dialog->directory()).canonicalPath() : QString();
+    if (dialog)
+        dialog->reject();
+    runTask(std::move(choosing));
+    return folder;
+}
+
+// A try-out runs the application with a home folder of its own that is thrown
+// away at the end, and names the user's real documents folder in its user-dirs.
+TEST(FilePanels, OpenInTheDocumentsFolderTheUserDirsNameElseTheHomeFolder)
+{
+    QTemporaryDir throwaway;
+    QTemporaryDir real;
+    ASSERT_TRUE(QDir(real.path()).mkpath(QStringLiteral("Mes documents")));
+    const QString documents = QDir(real.filePath(QStringLiteral("Mes documents"))).canonicalPath();
+    const QString home = QDir(throwaway.path()).canonicalPath();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral(".config")));
+    const ScopedEnv homeEnv("HOME", home.toUtf8());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+
+    const auto save = [](QWidget* screen) { return SavePanel::choose(screen, QStringLiteral("transactions-2025.csv")); };
+    const auto open = [](QWidget* screen) { return OpenPanel::choose(screen, QStringLiteral("Ouvrir")); };
+    const auto userDirs = [&](const QString& line) {
+        QFile file(home + QStringLiteral("/.config/user-dirs.dirs"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(line.toUtf8());
+    };
+
+    userDirs(QStringLiteral("XDG_DOCUMENTS_DIR=\"") + documents + QStringLiteral("\"\n"));
+    EXPECT_EQ(startFolderOf(save), documents);
+    EXPECT_EQ(startFolderOf(open), documents);
+
+    // A documents folder that does not exist: the home folder.
+    userDirs(QStringLiteral("XDG_DOCUMENTS_DIR=\"") + real.filePath(QStringLiteral("absent")) + QStringLiteral("\"\n"));
+    EXPECT_EQ(startFolderOf(save), home);
+    EXPECT_EQ(startFolderOf(open), home);
 }
 
 } // namespace

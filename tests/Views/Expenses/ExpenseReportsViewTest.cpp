@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -317,6 +320,15 @@ TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
     EXPECT_EQ(sheet->lineList()->model()->index(2, 0).data().toString(),
               "Indemnités kilométriques, 2025-10-21, Lyon – Annecy aller-retour, 300 km · cumul annuel avant : 1820 km, 218.16 €");
     EXPECT_FALSE(testing::shoot(*sheet, sheet->size(), QStringLiteral("expenses-submitted-sheet")).isEmpty());
+    // Every part of the sheet that scrolls has the slim bar of the rest of the application.
+    int scrolling = 0;
+    for (QAbstractScrollArea* area : sheet->findChildren<QAbstractScrollArea*>()) {
+        if (area->window() != sheet || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue; // a pop-up list, or a list as tall as its rows
+        ++scrolling;
+        EXPECT_LE(area->verticalScrollBar()->sizeHint().width(), 10) << area->metaObject()->className();
+    }
+    EXPECT_GT(scrolling, 0);
 
     frame->click(sheet->approveButton());
     ASSERT_TRUE(waitFor([&] { return sheet->statusBadge()->text() == "Approuvée et comptabilisée"; }));

@@ -26,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QSpinBox>
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 
@@ -146,6 +149,33 @@ TEST_F(FixedAssetsViewTest, RegisterShowsCountsCardsAndRows)
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPostingYear(); }));
     EXPECT_EQ(writes().back().target, "/api/v1/fixed-assets/post-year/2025");
     ASSERT_TRUE(waitFor([&] { return !cards->postYearButton()->isVisibleTo(view); }));
+}
+
+TEST_F(FixedAssetsViewTest, TheCategoryDonutIsARingWhoseHoleIsSixtyTwoHundredthsOfItsRadius)
+{
+    loaded();
+    QChartView* donut = view->summaryCards()->donutView();
+    ASSERT_TRUE(donut->isVisible());
+    testing::settleEvents();
+    // Measured on the drawing: along the line through the centre, the ring
+    // starts at the hole's edge and ends at the outer edge.
+    QImage image(donut->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    donut->QWidget::render(&image);
+    const QPoint centre = donut->mapFromScene(donut->chart()->plotArea().center());
+    const auto inked = [&](int x) { return qAlpha(image.pixel(x, centre.y())) > 128; };
+    ASSERT_FALSE(inked(centre.x())) << "no hole at the centre";
+    int x = centre.x();
+    while (x < image.width() - 1 && !inked(x))
+        ++x;
+    const int inner = x - centre.x();
+    while (x < image.width() - 1 && inked(x))
+        ++x;
+    const int outer = x - centre.x();
+    ASSERT_GT(outer, inner);
+    EXPECT_NEAR(double(inner) / outer, 0.62, 0.03) << inner << " px of hole in " << outer << " px";
+    // The ring fills its chart's height, less a margin.
+    EXPECT_GT(2 * outer, donut->height() * 3 / 4);
 }
 
 TEST_F(FixedAssetsViewTest, FailedLoadShowsTheBannerAndTheEmptyRegister)
@@ -396,6 +426,55 @@ TEST_F(FixedAssetsViewTest, InventoryRowsShowTheirCodesAndRecordACheck)
     EXPECT_EQ(writes()[0].plainBody(), R"({"status":"missing","checked_date":"2025-06-20"})");
 }
 
+// Every row of a sheet's scrolling list can be brought into sight.
+void expectEachRowReachable(QWidget* sheet, const std::vector<QWidget*>& rows)
+{
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->height(), 0);
+    for (QWidget* row : rows) {
+        ASSERT_NE(row, nullptr);
+        scroll->ensureWidgetVisible(row, 0, 0);
+        testing::settleEvents();
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_FALSE(row->visibleRegion().isEmpty()) << row->accessibleName().toStdString();
+    }
+}
+
+TEST_F(FixedAssetsViewTest, TheInventoryListStaysAfterEachPointing)
+{
+    loaded();
+    view->inventoryButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<InventorySheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<InventorySheet*>(view->sheet());
+    const auto items = vm->inventoryItems();
+    ASSERT_GE(items.size(), 2u);
+    const auto menus = [&] {
+        std::vector<QWidget*> out;
+        for (const auto& item : items)
+            out.push_back(sheet->statusMenu(item.id));
+        return out;
+    };
+    expectEachRowReachable(sheet, menus());
+
+    for (const auto& [item, status] : {std::pair {items[0], "located"}, std::pair {items[1], "to_be_reformed"}}) {
+        SCOPED_TRACE(status);
+        const auto revision = vm->inventoryRevision();
+        QToolButton* menu = sheet->statusMenu(item.id);
+        ASSERT_TRUE(menu && menu->menu());
+        for (QAction* a : menu->menu()->actions())
+            if (a->data().toString() == QString::fromLatin1(status))
+                a->trigger();
+        ASSERT_TRUE(waitFor([&] { return vm->inventoryRevision() > revision && !vm->isLoadingInventory(); }));
+        ASSERT_EQ(view->sheet(), sheet);
+        expectEachRowReachable(sheet, menus());
+        // The row shows the status the server now holds.
+        auto* badge = sheet->statusMenu(item.id)->parentWidget()->findChild<QLabel*>(QStringLiteral("InventoryBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->text(), status == std::string("located") ? QStringLiteral("Localisé") : QStringLiteral("À réformer"));
+    }
+}
+
 TEST_F(FixedAssetsViewTest, AnnexCopiesExactlyTheAnnexShownAndTheStepperReloads)
 {
     loaded();
@@ -424,6 +503,13 @@ TEST_F(FixedAssetsViewTest, AnnexCopiesExactlyTheAnnexShownAndTheStepperReloads)
     sheet->yearStepper()->setValue(2024);
     ASSERT_TRUE(waitFor([&] { return !vm->isLoadingTaxAnnex() && vm->taxAnnex() && vm->taxAnnex()->year == 2024; }));
     EXPECT_EQ(server->requests().back().target, "/api/v1/fixed-assets/tax-annex?year=2024");
+    // The other year's table is shown, not an empty strip.
+    testing::settleEvents();
+    QLabel* total = nullptr;
+    for (QLabel* cell : sheet->findChildren<QLabel*>())
+        if (cell->text() == QStringLiteral("TOTAL"))
+            total = cell;
+    expectEachRowReachable(sheet, {total});
 }
 
 TEST_F(FixedAssetsViewTest, SimulatorSendsItsInputsAndShowsBothMethods)

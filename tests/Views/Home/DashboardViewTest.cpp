@@ -7,6 +7,7 @@
 #include "Views/DesignSystem/AdaptiveGrid.hpp"
 #include "Views/Home/DashboardChart.hpp"
 #include "Views/Home/DashboardView.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
@@ -38,7 +39,7 @@ const std::string kSummary = "/api/v1/dashboard/summary";
 class DashboardScreenTest : public ::testing::Test {
 protected:
     QTemporaryDir temp;
-    ModuleRig<DashboardViewModel> rig;
+    ModuleRig<DashboardViewModel> rig {[](FakeServer& server) { vermix::testing::installDashboard(server); }};
     std::unique_ptr<FakeServer>& server = rig.server;
     LocalCacheService cache {temp.path() + QStringLiteral("/Vermix")};
     std::unique_ptr<DashboardViewModel> vm = std::make_unique<DashboardViewModel>(*rig.api, cache, rig.toast, q("Camille"));
@@ -87,12 +88,12 @@ TEST_F(DashboardScreenTest, LoadedDashboardShowsGreetingPickerCardsAndChart)
     EXPECT_EQ(content->cardGrid()->cardCount(), 6);
     EXPECT_EQ(content->cardGrid()->columnCount(), 4); // a 912-pixel column fits four cards of 200
     EXPECT_TRUE(content->chart()->isVisibleTo(content));
-    EXPECT_EQ(content->chart()->bars().size(), 12u);
+    EXPECT_EQ(content->chart()->bars().size(), 4u); // the ledger's January to April
     EXPECT_EQ(content->chart()->width(), content->cardGrid()->geometry().width());
 
     // Delta colours: "+…" green, anything else red; a card without a delta has no third line.
     const QList<QLabel*> deltas = deltaLabels();
-    ASSERT_EQ(deltas.size(), 5);
+    ASSERT_EQ(deltas.size(), 2); // the cash's change over 30 days, the invoices overdue
     const QColor green = theme::named(theme::NamedColor::Green), red = theme::named(theme::NamedColor::Red);
     for (QLabel* delta : deltas) {
         const QColor shown = delta->palette().color(QPalette::WindowText);

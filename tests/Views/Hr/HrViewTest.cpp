@@ -12,6 +12,8 @@
 #include "Views/Hr/HrFormSheet.hpp"
 #include "Views/Hr/HrListSection.hpp"
 #include "Views/Hr/HrRowList.hpp"
+#include "Views/Support/ScreenHost.hpp"
+#include "Models/WireWriter.hpp"
 #include "support/FakeServerHr.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -23,6 +25,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <functional>
@@ -376,6 +381,90 @@ TEST_F(HrViewTest, TheDetailWithoutRecordShowsOnlyTheIndicator)
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(labelTexts(sheet).isEmpty());
     EXPECT_EQ(sheet->findChildren<ActivityIndicator*>().size(), 1);
+}
+
+TEST_F(HrViewTest, ALongRecordStaysInsideASmallWindowAndScrollsToItsLastAbsence)
+{
+    runTask(vm.load());
+    frame.resize(QSize(1280, 720));
+    // Two contracts and five absences, the last one the training.
+    HrEmployeeDetailDto detail;
+    detail.employee = vm.employees().at(0);
+    detail.contracts.emplace();
+    for (const char* type : {"CDD", "CDI"}) {
+        HrContractDto contract;
+        contract.id = std::int64_t(detail.contracts->size()) + 1;
+        contract.contractType = type;
+        contract.startDate = "2020-09-01";
+        contract.grossMonthlySalary = 3600;
+        contract.status = "active";
+        detail.contracts->push_back(contract);
+    }
+    detail.leaves.emplace();
+    for (const char* type : {"paid", "rtt", "sick", "paid", "training"}) {
+        HrLeaveDto leave;
+        leave.id = std::int64_t(detail.leaves->size()) + 1;
+        leave.leaveType = type;
+        leave.startDate = "2025-03-03";
+        leave.endDate = "2025-03-07";
+        leave.daysCount = 5;
+        leave.status = "approved";
+        detail.leaves->push_back(leave);
+    }
+    rig.server->reply("GET", "/api/v1/hr/employees/{id}", FakeReply::json(200, wire::writeRecord(detail)));
+    runTask(vm.openDetail(vm.employees().at(0)));
+    ASSERT_TRUE(waitFor([&] { return view->sheet() && view->sheet()->isVisible(); }));
+    auto* sheet = qobject_cast<EmployeeDetailSheet*>(view->sheet());
+    ASSERT_NE(sheet, nullptr);
+    settleEvents();
+
+    const QRect window(frame.root().mapToGlobal(QPoint(0, 0)), frame.root().size());
+    EXPECT_TRUE(window.contains(sheet->frameGeometry()))
+        << sheet->frameGeometry().height() << " px high in a window of " << window.height();
+    EXPECT_EQ(sheet->width(), 720);
+
+    QLabel* last = nullptr;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Formation"))
+            last = label;
+    ASSERT_NE(last, nullptr);
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr) << "nothing scrolls: the last rows lie below the window";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleEvents();
+    const QRect shown(last->mapTo(sheet, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(sheet->rect().contains(shown)) << "the last absence is at " << shown.y() << ", the sheet "
+                                               << sheet->height() << " px high";
+
+    // In a taller window the whole record shows without scrolling.
+    frame.resize(QSize(1280, 1400));
+    EXPECT_TRUE(waitFor([&] { return scroll->verticalScrollBar()->maximum() == 0; }));
+}
+
+TEST(HrScreenHostTest, TheHeaderButtonsStayPutWhenThePageStartsToScroll)
+{
+    testing::ModuleRig<HrViewModel> rig {[](FakeServer& server) { testing::installHr(server); }};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ScreenHost* host = makeScreenHost<HrViewModel, HrView>(
+        [&rig] { return std::make_unique<HrViewModel>(*rig.api, rig.toast); }, &window);
+    layout->addWidget(host);
+    window.resize(1280, 2400);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return host->viewModel<HrViewModel>() && !host->viewModel<HrViewModel>()->employees().empty(); }));
+    HrView* view = host->view<HrView>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = host->scrollArea()->verticalScrollBar();
+    ASSERT_EQ(bar->maximum(), 0); // all of the page fits
+    const auto at = [&](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)); };
+    const QPoint add = at(view->addButton());
+    const QPoint refresh = at(view->refreshButton());
+
+    window.resize(1280, 300);
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; }));
+    EXPECT_EQ(at(view->addButton()), add);
+    EXPECT_EQ(at(view->refreshButton()), refresh);
 }
 
 TEST_F(HrViewTest, StatusColoursFollowTheirTable)

@@ -149,7 +149,7 @@ TEST_F(ReportingViewTest, AccountFilterLoadsOnReturnOnly)
     EXPECT_EQ(server().requests().front().target, "/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300&accountNumber=512");
     settle();
     auto* ledger = view<GeneralLedgerReportView>(ReportKind::generalLedger);
-    EXPECT_EQ(ledger->countLabel()->text(), QStringLiteral("9 ligne(s)"));
+    EXPECT_EQ(ledger->countLabel()->text(), QStringLiteral("86 ligne(s)"));
     EXPECT_FALSE(ledger->cutNotice()->isVisible());
 }
 
@@ -206,7 +206,7 @@ TEST_F(ReportingViewTest, ErrorBannerAboveTheKeptReport)
     EXPECT_EQ(screen->errorLabel()->text(), QStringLiteral("Erreur lors du chargement : Service indisponible"));
     auto* statement = view<IncomeStatementReportView>(ReportKind::incomeStatement);
     EXPECT_FALSE(statement->emptyLabel()->isVisible());
-    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+10485.56 €"));
+    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+12303.61 €"));
 }
 
 // ---- Report views ------------------------------------------------------------------------------------
@@ -215,8 +215,9 @@ TEST_F(ReportingViewTest, IndicatorCards)
 {
     auto* dashboard = view<DashboardReportView>(ReportKind::dashboard);
     ASSERT_EQ(dashboard->cards().size(), 7u);
-    EXPECT_EQ(dashboard->cards()[0]->valueText(), QStringLiteral("16100 €"));
-    EXPECT_EQ(dashboard->cards()[3]->valueText(), QStringLiteral("50249 €"));
+    // The ledger's revenue; the cash at bank of the treasury's two accounts.
+    EXPECT_EQ(dashboard->cards()[0]->valueText(), QStringLiteral("55220 €"));
+    EXPECT_EQ(dashboard->cards()[3]->valueText(), QStringLiteral("51663 €"));
 
     show(ReportKind::dashboard, "/api/v1/reporting/kpis", R"({"revenue":1234.56,"net_result":-0.4})");
     const auto cards = dashboard->cards();
@@ -265,12 +266,12 @@ TEST_F(ReportingViewTest, LedgerTables)
     auto* balance = view<TrialBalanceReportView>(ReportKind::trialBalance);
     ReportTable* table = balance->table();
     const int rows = table->model()->rowCount();
-    ASSERT_EQ(rows, 20); // 19 accounts and the total
-    EXPECT_EQ(rowTexts(table, 11), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
-                                                QStringLiteral("19320.00"), QStringLiteral("5771.22"),
-                                                QStringLiteral("50248.78")}));
-    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("44699.22"),
-                                                      QStringLiteral("44699.22"), QString()}));
+    ASSERT_EQ(rows, 38); // the ledger's 37 accounts and the total
+    EXPECT_EQ(rowTexts(table, 21), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
+                                                QStringLiteral("62304.00"), QStringLiteral("48161.05"),
+                                                QStringLiteral("50842.95")}));
+    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("219355.69"),
+                                                      QStringLiteral("219355.69"), QString()}));
 
     show(ReportKind::trialBalance, "/api/v1/reporting/trial-balance",
          R"({"rows":[{"account_number":"401","opening_balance":0,"debit":0,"credit":0,"closing_balance":0}]})");
@@ -353,7 +354,7 @@ TEST_F(ReportingViewTest, EvolutionCharts)
     EXPECT_EQ(charts::categories(evolution->revenueChart()->chart()),
               (QStringList {QStringLiteral("1/2025"), QStringLiteral("2/2025"), QStringLiteral("3/2025"),
                             QStringLiteral("4/2025")}));
-    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("416 €")));
+    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("10318 €")));
 
     show(ReportKind::evolution, "/api/v1/reporting/evolution", R"({"monthly_treasury":[
         {"year":2025,"month":1,"net":1200},{"year":2025,"month":2,"net":0},{"year":2025,"month":3,"net":-850.5}],
@@ -403,15 +404,17 @@ TEST(ChartAxes, RoundValuesWithHeadroom)
         double low, high;
         double min, max;
         int ticks;
+        int intervals = 5; // asked for
     };
     const Case cases[] = {
         {0, 16100, 0, 20000, 5},       {1200, 1200, 0, 1500, 4}, {-850.5, 1200, -1500, 1500, 7},
         {0, 0, 0, 1, 2},               {-80, -10, -100, 0, 6},   {0, 3, 0, 4, 5},
         {344.77, 13204.01, 0, 15000, 4},
+        {0, 16100, 0, 20000, 3, 3},    {10517, 48250, 0, 60000, 4, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
-        const charts::AxisRange range = charts::roundAxisRange(c.low, c.high);
+        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high) + " in " + std::to_string(c.intervals));
+        const charts::AxisRange range = charts::roundAxisRange(c.low, c.high, c.intervals);
         EXPECT_EQ(range.min, c.min);
         EXPECT_EQ(range.max, c.max);
         EXPECT_EQ(range.ticks, c.ticks);

@@ -10,6 +10,7 @@
 #include "Views/Security/SecurityCenterView.hpp"
 #include "Views/Security/SecurityKpiTile.hpp"
 #include "Views/Security/VaultPane.hpp"
+#include "Views/Support/ScreenHost.hpp"
 #include "support/FakeServerSecurity.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -20,7 +21,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +55,12 @@ protected:
     SecurityCenterView* screen = nullptr;
     std::unique_ptr<shots::ScreenFrame> frame;
 
+    // The screen shown, then its first load started, as the screen host does.
     void show()
     {
         screen = new SecurityCenterView(*rig.vm);
         frame = std::make_unique<shots::ScreenFrame>(screen, shots::ScreenFrame::Options {QSize(1180, 1100), true});
+        rig.vm->load();
         shots::settleEvents();
     }
 
@@ -82,11 +88,29 @@ TEST_F(SecurityCenterScreenTest, BeforeTheFirstAnswerTilesReadZeroAndPanesWait)
     EXPECT_TRUE(screen->forecastPane()->showsProgress());
 }
 
-TEST_F(SecurityCenterScreenTest, ShowingLoadsOnceAndTheTilesAndScoreFollow)
+TEST_F(SecurityCenterScreenTest, OpeningSendsEachOfTheFiveReadsOnce)
+{
+    // Opened as the shell opens it: the host makes the view model and the
+    // screen, shows them and starts the first load.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ScreenHost* host = makeScreenHost<SecurityCenterViewModel, SecurityCenterView>(
+        [this] { return rig.makeViewModel(); }, &window);
+    layout->addWidget(host);
+    window.resize(1180, 900);
+    window.show();
+    auto* vm = host->viewModel<SecurityCenterViewModel>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->summary() && !vm->isLoading(); }, 10000));
+    for (const char* path : {"/api/v1/security/summary", "/api/v1/security/documents", "/api/v1/security/audit",
+                             "/api/v1/security/compliance", "/api/v1/security/forecast"})
+        EXPECT_EQ(rig.count("GET", path), 1u) << path;
+}
+
+TEST_F(SecurityCenterScreenTest, TheTilesAndScoreFollowTheFirstLoad)
 {
     show();
     waitLoaded();
-    EXPECT_EQ(rig.count("GET", "/api/v1/security/summary"), 1u);
     const QStringList values = tileValues();
     EXPECT_EQ(values[0], q("82%"));
     EXPECT_EQ(values[1], QString::number(fake->documentCount()));
@@ -115,6 +139,28 @@ TEST_F(SecurityCenterScreenTest, PickingATabShowsItsPaneAndSendsNothing)
     EXPECT_FALSE(screen->vaultPane()->isVisible());
     EXPECT_EQ(screen->auditPane()->list()->model()->rowCount(), int(rig.vm->auditEvents().size()));
     EXPECT_EQ(rig.server->requests().size(), requests);
+}
+
+TEST_F(SecurityCenterScreenTest, TheChosenSegmentHasRoomForItsSemiboldLabel)
+{
+    show();
+    waitLoaded();
+    for (const char* title : {"Conformité", "Coffre", "Audit", "Prévisionnel"}) {
+        auto* segment = qobject_cast<QPushButton*>(screen->tabPicker()->button(q(title)));
+        ASSERT_TRUE(segment) << title;
+        segment->click();
+        shots::settleEvents();
+        ASSERT_TRUE(segment->isChecked());
+        // The room the style leaves for the label of a chosen segment, against the label's width in its weight.
+        QStyleOptionButton option;
+        option.initFrom(segment);
+        option.text = segment->text();
+        option.state |= QStyle::State_On;
+        const QRect room = segment->style()->subElementRect(QStyle::SE_PushButtonContents, &option, segment);
+        QFont chosen = segment->font();
+        chosen.setWeight(QFont::DemiBold);
+        EXPECT_GE(room.width(), QFontMetrics(chosen).horizontalAdvance(segment->text())) << title;
+    }
 }
 
 TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRuns)

@@ -1,36 +1,53 @@
 // The shell window under the offscreen platform, with a real application state
-// on the fake server: the sidebar rows, the module shown for each selection,
-// the header and footer texts, and signing out.
+// on the fake server: the sidebar rows, the module shown for each selection
+// (each read once per opening), the header and footer texts, and signing out.
 
 #include "Views/Shell/ShellView.hpp"
 
 #include "Services/AuthService.hpp"
 #include "Services/SecretStore.hpp"
-#include "Services/ToastService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/ShellViewModel.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Billing/QuotesTab.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Reporting/ReportingView.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
-#include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
+#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerDashboard.hpp"
+#include "support/FakeServerBilling.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/FakeServerExpenses.hpp"
+#include "support/FakeServerFixedAssets.hpp"
+#include "support/FakeServerHr.hpp"
+#include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerReporting.hpp"
+#include "support/FakeServerSecurity.hpp"
+#include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerTreasury.hpp"
 #include "support/RunTask.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 namespace {
 
@@ -54,6 +71,7 @@ protected:
 
     void SetUp() override
     {
+        vermix::testing::installDashboard(*server); // the first screen
         const QString path = dir.filePath(QStringLiteral("appsettings.json"));
         ASSERT_TRUE(server->writeAppSettings(path.toStdString()));
         AppState::Options options;
@@ -87,6 +105,38 @@ protected:
         vermix::testing::renderWidget(*shell, QSize(1280, 800));
         return *shell;
     }
+
+    // Waits until the reads a screen started have stopped: twice in a row, a
+    // read of our own, through the same client, goes to the server and back
+    // with no other request arriving meanwhile.
+    void waitUntilQuiet()
+    {
+        const auto probe = [](vermix::ApiService& api) -> QCoro::Task<> {
+            try {
+                co_await api.getData(QString::fromLatin1(kProbePath));
+            } catch (...) {
+                // Unknown to the server: only the round trip matters.
+            }
+        };
+        for (int calm = 0; calm < 2;) {
+            const std::size_t before = server->requests().size();
+            runTask(probe(state->api()));
+            calm = server->requests().size() == before + 1 ? calm + 1 : 0;
+        }
+    }
+
+    // The reads received more than once, path and query as sent, with their count.
+    std::map<std::string, int> repeatedReads() const
+    {
+        std::map<std::string, int> seen;
+        for (const auto& request : server->requests())
+            if (request.method == "GET" && request.path != kProbePath)
+                ++seen[request.target];
+        std::erase_if(seen, [](const auto& entry) { return entry.second < 2; });
+        return seen;
+    }
+
+    static constexpr const char* kProbePath = "/api/v1/test-probe";
 
     static QString className(QWidget* widget) { return widget ? QString::fromUtf8(widget->metaObject()->className()) : QString(); }
 
@@ -175,6 +225,101 @@ TEST_F(ShellViewTest, ClickingARowShowsItsModuleAndComingBackBuildsAFreshScreen)
     QPointer<QWidget> again = view.detailContent();
     QTest::mouseClick(view.rowFor(QStringLiteral("dashboard")), Qt::LeftButton);
     EXPECT_EQ(view.detailContent(), again.data());
+}
+
+TEST_F(ShellViewTest, EveryReportChipCanBeReadWholeAndTheStripFollowsTheWheelAndADrag)
+{
+    vermix::testing::installReporting(*server);
+    signIn("julien.petit@atelier-vert.fr");
+    ShellView& view = showShell();
+    QTest::mouseClick(view.rowFor(QStringLiteral("reporting")), Qt::LeftButton);
+    auto* host = qobject_cast<vermix::ScreenHost*>(view.detailContent());
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->viewModel<vermix::ReportingViewModel>()
+                                          && !host->viewModel<vermix::ReportingViewModel>()->isBusy(); },
+                                5000));
+    auto* reporting = host->view<vermix::ReportingView>();
+    ASSERT_NE(reporting, nullptr);
+    vermix::PillTabBar* chips = reporting->reportChips();
+    auto* strip = qobject_cast<QScrollArea*>(chips->parentWidget()->parentWidget());
+    ASSERT_NE(strip, nullptr);
+    QScrollBar* sideways = strip->horizontalScrollBar();
+
+    // Each chip, brought into the strip, is there whole; at 1440 points all of them are at once.
+    for (const QSize window : {QSize(1440, 900), QSize(1280, 720)}) {
+        SCOPED_TRACE(window.width());
+        vermix::testing::renderWidget(view, window);
+        if (window.width() == 1440)
+            EXPECT_EQ(sideways->maximum(), 0) << "the chips need " << chips->sizeHint().width() << " points, the strip has "
+                                              << strip->viewport()->width();
+        for (int i = 0; i < chips->count(); ++i) {
+            const QRect tab = chips->tabRect(i);
+            strip->ensureVisible(tab.center().x(), tab.center().y(), tab.width(), 0);
+            QCoreApplication::processEvents();
+            const QRect shown(chips->mapTo(strip->viewport(), tab.topLeft()), tab.size());
+            EXPECT_TRUE(strip->viewport()->rect().contains(shown)) << chips->title(i).toStdString();
+        }
+    }
+
+    // Narrower, the strip scrolls under the wheel and under a drag, which chooses nothing.
+    vermix::testing::renderWidget(view, QSize(1100, 720));
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(0);
+    // The wheel over a chip reaches the strip (a chip does not take it).
+    const QPoint on = chips->tabRect(1).center();
+    const QPoint atStrip = chips->mapTo(strip->viewport(), on);
+    QWheelEvent wheel(QPointF(atStrip), QPointF(strip->viewport()->mapToGlobal(atStrip)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip->viewport(), &wheel);
+    EXPECT_GT(sideways->value(), 0);
+
+    sideways->setValue(0);
+    const vermix::ReportKind shown = host->viewModel<vermix::ReportingViewModel>()->selectedReport();
+    QTest::mousePress(chips, Qt::LeftButton, {}, on);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(chips, on - QPoint(30 * step, 0));
+    QTest::mouseRelease(chips, Qt::LeftButton, {}, on - QPoint(120, 0));
+    EXPECT_GE(sideways->value(), 100);
+    EXPECT_EQ(host->viewModel<vermix::ReportingViewModel>()->selectedReport(), shown);
+}
+
+TEST_F(ShellViewTest, EachScreenSendsEachOfItsReadsOncePerOpening)
+{
+    // Every module answers, as in the try-out.
+    const auto auth = fakeAuth;
+    vermix::testing::installAccounting(*server);
+    vermix::testing::installBilling(*server);
+    vermix::testing::installTreasury(*server);
+    vermix::testing::installPurchases(*server);
+    vermix::testing::installTaxReturns(*server);
+    vermix::testing::installReporting(*server);
+    vermix::testing::installSecurity(*server, {.auth = auth});
+    vermix::testing::installCompany(*server);
+    vermix::testing::installFixedAssets(*server);
+    vermix::testing::installHr(*server);
+    vermix::testing::installExpenses(*server);
+    signIn("julien.petit@atelier-vert.fr");
+    // The one read made twice on purpose: the HR screen reads its summary with
+    // the employees, then again as its dashboard tab.
+    const std::map<std::string, std::string> readTwice {{"hr", "/api/v1/hr/summary"}};
+    for (const NavItem& item : ShellViewModel::navigationTable()) {
+        const QString id = QString::fromStdString(item.id);
+        if (!vermix::isEntryViewBuilt(id))
+            continue;
+        SCOPED_TRACE(item.id);
+        waitUntilQuiet();
+        server->clearRequests();
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(vermix::makeEntryView(id, *state, &window));
+        vermix::testing::renderWidget(window, QSize(1280, 800));
+        waitUntilQuiet();
+        std::map<std::string, int> repeated = repeatedReads();
+        if (const auto twice = readTwice.find(item.id); twice != readTwice.end())
+            std::erase_if(repeated, [&](const auto& read) { return read.first == twice->second && read.second == 2; });
+        EXPECT_TRUE(repeated.empty()) << ::testing::PrintToString(repeated);
+    }
 }
 
 TEST_F(ShellViewTest, TheSidebarIsOneTabStopWhoseArrowsMoveAndEnterOpens)
@@ -281,17 +426,6 @@ TEST_F(ShellViewTest, TheSignOutButtonReturnsToTheSignInScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 5000));
     EXPECT_FALSE(state->auth().currentUser().has_value());
     EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
-}
-
-TEST_F(ShellViewTest, ToastsAreDrawnOverTheShell)
-{
-    signIn("julien.petit@atelier-vert.fr");
-    ShellView& view = showShell();
-    state->toast().show(QStringLiteral("Dossier PDF exporté."), vermix::ToastType::success, 60000);
-    ASSERT_NE(view.toastOverlay(), nullptr);
-    EXPECT_TRUE(view.toastOverlay()->isVisible());
-    ASSERT_EQ(view.toastOverlay()->rows().size(), 1u);
-    EXPECT_EQ(view.toastOverlay()->rows().front()->message(), QStringLiteral("Dossier PDF exporté."));
 }
 
 } // namespace

@@ -97,11 +97,64 @@ TEST_F(ToastOverlayTest, ALongMessageWrapsInsideTheCardAndMarkupIsShownAsTyped)
     const auto rows = overlay->rows();
     EXPECT_EQ(rows[0]->width(), ToastOverlay::kMaxCardWidth);
     EXPECT_GT(rows[0]->height(), rows[1]->height() + 10);
-    auto* label = rows[0]->findChild<QLabel*>(QStringLiteral("toastMessage"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(label->text(), longText);
+    EXPECT_EQ(rows[0]->message(), longText);
+    // Every word is drawn as typed, markup included, on lines within the card.
+    vermix::ToastText* text = rows[0]->messageText();
+    const QStringList lines = text->linesFor(text->width());
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), longText);
+    for (const QString& line : lines)
+        EXPECT_LE(text->fontMetrics().horizontalAdvance(line), text->width()) << line.toStdString();
 }
+
+struct HugeCase {
+    const char* name;
+    QSize host;
+    QString text;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HugeToast : public ::testing::TestWithParam<HugeCase> {};
+
+// A name of 10 000 characters quoted in a toast: the card stays within its
+// host, cut with an ellipsis, and leaves room for the window below it.
+TEST_P(HugeToast, IsBoundedWithinItsWindow)
+{
+    const HugeCase& c = GetParam();
+    ToastService toasts;
+    vermix::GlassBackground host {0.6};
+    auto* overlay = new ToastOverlay(toasts, &host);
+    vermix::testing::renderWidget(host, c.host);
+    const QString message = QStringLiteral("Client « ") + c.text + QStringLiteral(" » créé.");
+    toasts.show(message, ToastType::success, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isMoving(); }, 5000));
+
+    ASSERT_EQ(overlay->rows().size(), 1u);
+    ToastRow* row = overlay->rows().front();
+    const QRect card(row->mapTo(&host, QPoint(0, 0)), row->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), host.size()).contains(card)) << card.width() << "x" << card.height();
+    EXPECT_LE(card.width(), ToastOverlay::kMaxCardWidth);
+    EXPECT_LE(card.height(), std::min(host.height() - ToastOverlay::kTopPadding, 200));
+    EXPECT_EQ(row->message(), message);
+    vermix::ToastText* text = row->messageText();
+    const QStringList lines = text->linesFor(text->width());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_LE(text->heightForWidth(text->width()), text->height());
+    for (const QString& line : lines)
+        EXPECT_LE(text->fontMetrics().horizontalAdvance(line), text->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HugeToast,
+    ::testing::Values(HugeCase {"OneWordInTheWindow", QSize(1024, 700), QString(10000, QLatin1Char('W'))},
+                      HugeCase {"WordsInTheWindow", QSize(1024, 700), QStringLiteral("Atelier Vert ").repeated(770)},
+                      HugeCase {"LinesInASmallSheet", QSize(360, 150), QStringLiteral("ligne\n").repeated(1700)}),
+    [](const ::testing::TestParamInfo<HugeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToastOverlayTest, EachKindHasItsSymbolAndColour)
 {

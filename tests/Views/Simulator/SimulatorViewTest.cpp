@@ -7,6 +7,7 @@
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/FakeServerDashboard.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
@@ -29,7 +30,10 @@ using testing::runTask;
 
 class SimulatorViewTest : public ::testing::Test {
 protected:
-    testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) { testing::installTreasury(server); }};
+    testing::ModuleRig<SimulatorViewModel> rig {[](FakeServer& server) {
+        testing::installTreasury(server);
+        testing::installDashboard(server);
+    }};
     SimulatorViewModel& vm = *rig.vm;
     std::unique_ptr<SimulatorView> content = std::make_unique<SimulatorView>(vm);
 

@@ -14,6 +14,7 @@
 #include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"
 #include "Views/Treasury/FilterBar.hpp"
+#include "Models/NumberText.hpp"
 #include "Views/Treasury/ForecastCard.hpp"
 #include "Views/Treasury/ForecastChart.hpp"
 #include "Views/Treasury/HealthRatiosStrip.hpp"
@@ -33,7 +34,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QSplineSeries>
+#include <QValueAxis>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -312,20 +316,38 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     loadAll();
     ASSERT_FALSE(view->healthRatiosStrip()->isHidden());
     const HealthRatiosStrip& strip = *view->healthRatiosStrip();
-    EXPECT_EQ(strip.valueLabel(0)->text(), QStringLiteral("48250 €"));
-    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("12509 €"));
-    EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("79 j"));
-    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("18370 €")); // 18370.5: ties go to the even number
+    // The cash at bank of both accounts; the ledger's customers less its suppliers; the bank's outflows.
+    EXPECT_EQ(strip.valueLabel(0)->text(), QStringLiteral("51663 €"));
+    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("3677 €"));
+    EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("66 j"));
+    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("24148 €"));
 
+    // The company's projection from its day (2025-06-20): recurring operations, invoices due.
     const ForecastCard& forecast = *view->forecastCard();
     EXPECT_TRUE(forecast.emptyNote()->isHidden());
-    EXPECT_EQ(forecast.figureLabel(0)->text(), QStringLiteral("41950 €"));
-    EXPECT_EQ(forecast.figureLabel(1)->text(), QStringLiteral("19457 €"));
-    EXPECT_EQ(forecast.figureLabel(2)->text(), QStringLiteral("27317 €"));
+    EXPECT_EQ(forecast.figureLabel(0)->text(), QStringLiteral("65766 €"));
+    EXPECT_EQ(forecast.figureLabel(1)->text(), QStringLiteral("76019 €"));
+    EXPECT_EQ(forecast.figureLabel(2)->text(), QStringLiteral("86272 €"));
     EXPECT_TRUE(forecast.showsChart());
-    EXPECT_EQ(forecast.chart()->series()->count(), 14);
-    EXPECT_EQ(forecast.overdueLabel()->text(), QStringLiteral("1860 € de factures fournisseurs en retard de paiement"));
-    EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 10517 € vers le 2025-07-05"));
+    EXPECT_EQ(forecast.chart()->series()->count(), 37);
+    EXPECT_EQ(forecast.overdueLabel()->text(), QStringLiteral("540 € de factures fournisseurs en retard de paiement"));
+    EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 38905 € vers le 2025-06-30"));
+    // The chart's value labels are whole numbers, none cut down for lack of room.
+    frame.bringIntoView(forecast.chart(), QPoint(0, 0));
+    testing::settleEvents();
+    const auto* valueAxis = qobject_cast<QValueAxis*>(forecast.chart()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(valueAxis, nullptr);
+    QStringList drawn;
+    for (QGraphicsItem* item : forecast.chart()->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    for (int tick = 0; tick < valueAxis->tickCount(); ++tick) {
+        const double value = valueAxis->min() + tick * (valueAxis->max() - valueAxis->min()) / (valueAxis->tickCount() - 1);
+        EXPECT_TRUE(drawn.contains(QString::fromStdString(numtext::noDecimals(value)))) << value << " not among: "
+                                                                                        << drawn.join(QStringLiteral(" | ")).toStdString();
+    }
+    for (const QString& text : drawn)
+        EXPECT_FALSE(text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026))) << text.toStdString();
 
     const RecurringCard& recurring = *view->recurringCard();
     EXPECT_EQ(recurring.rowLabels(), (QStringList {QStringLiteral("LOYER SCI REPUBLIQUE"), QStringLiteral("VIR SALAIRES"),

@@ -5,10 +5,12 @@
 #include "Views/Treasury/TreasuryView.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Treasury/AccountSwitcher.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
 #include "Views/Treasury/EmptyBankState.hpp"
 #include "Views/Treasury/FilterBar.hpp"
+#include "Views/Treasury/HealthRatiosStrip.hpp"
 #include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
@@ -324,6 +326,43 @@ TEST(ClassifySheetBanner, TheSentenceFollowsTheSourceThenTheConfidence)
     EXPECT_TRUE(ClassifySheet::showsBanner(data));
     data.suggestionConfidence = 0;
     EXPECT_FALSE(ClassifySheet::showsBanner(data));
+}
+
+TEST_F(TreasuryViewTest, AnAccountNamedAtGreatLengthKeepsTheScreenWithinItsWindow)
+{
+    // The server names the selected account with 10 000 characters.
+    const std::string longName = "Compte " + std::string(10000, 'W');
+    rig.rewriteAnswers("GET", "/api/v1/treasury/accounts", "Compte courant professionnel", longName);
+    loadAll();
+    ASSERT_TRUE(vm.selectedAccount());
+    ASSERT_EQ(vm.selectedAccount()->accountName, longName);
+
+    auto* screen = new TreasuryView(vm);
+    testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
+    screen->refresh();
+    for (const QSize window : {QSize(1280, 720), QSize(1440, 900)}) {
+        SCOPED_TRACE(window.width());
+        frame.resize(window);
+        QWidget* viewport = frame.scrollArea()->viewport();
+        EXPECT_LE(screen->width(), viewport->width());
+        BalanceHero* hero = screen->balanceHero();
+        const std::pair<const char*, QWidget*> parts[] = {
+            {"sync", screen->syncButton()},
+            {"rules", screen->rulesButton()},
+            {"year", screen->fiscalYearPicker()},
+            {"ratios", screen->healthRatiosStrip()},
+            {"balance", hero->accountLabel()},
+            {"chips", hero->accountSwitcher()},
+        };
+        for (const auto& [name, part] : parts) {
+            const QRect shown(part->mapTo(viewport, QPoint(0, 0)), part->size());
+            EXPECT_GE(shown.left(), 0) << name;
+            EXPECT_LE(shown.right(), viewport->width()) << name;
+        }
+        // The name is cut where the room ends, on the label and on its chip.
+        EXPECT_LT(hero->accountLabel()->width(), QFontMetrics(hero->accountLabel()->font()).horizontalAdvance(hero->accountLabel()->text()));
+        EXPECT_LE(hero->accountSwitcher()->chipRect(0).width(), 300);
+    }
 }
 
 } // namespace

@@ -128,6 +128,21 @@ TEST_F(UsersViewTest, RemovalAsksInTheRowByMouseThenSendsAndTheRowGoes)
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Karim Haddad retiré(e) de l'équipe."));
 }
 
+TEST_F(UsersViewTest, AMemberNamedInMarkupIsShownAsWrittenInTheRowTooltips)
+{
+    rig.rewriteAnswers("GET", "/api/v1/users", "\"Karim\"", "\"<b>Gras</b> & Cie\"");
+    loaded();
+    const int gras = rowOf(QStringLiteral("<b>Gras</b> & Cie Haddad"));
+    ASSERT_GE(gras, 0);
+    GlassRowList* list = view->list();
+    const QModelIndex index = view->model()->index(gras);
+    list->scrollTo(index);
+    const auto buttons = list->rowDelegate()->buttons(list->rowDelegate()->panelRect(list->visualRect(index)), index);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(testing::shownToolTip(list->viewport(), buttons.front().rect.center()),
+              QStringLiteral("Retirer <b>Gras</b> & Cie Haddad de l'équipe"));
+}
+
 TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
 {
     loaded();
