@@ -72,6 +72,28 @@ protected:
         settle();
     }
 
+    // The simplified regime chosen, its instalments loaded and shown.
+    void showInstalments()
+    {
+        content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return vm().acomptes().has_value() && !vm().isLoadingAcomptes() && !vm().isAnyWriteRunning()
+                && tab()->instalments()->amountField(2);
+        }));
+        settle();
+    }
+    // The corporate-tax tab, its estimate and history loaded.
+    void showCorporateTax()
+    {
+        content->tabPicker()->button(QStringLiteral("IS"))->click();
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return vm().isEstimate() && !vm().isLoadingIs() && !vm().isLoadingSubmissions();
+        }));
+        settle();
+    }
+
     std::unique_ptr<ModuleRig<TaxReturnsViewModel>> rig;
     std::shared_ptr<testing::FakeTaxReturns> fake;
     std::unique_ptr<TaxReturnsView> content;
@@ -172,12 +194,7 @@ TEST_F(TaxReturnsViewTest, AnAmountThatIsNoNumberTakesTheKeyboardWhenTheFormIsSe
     }
 
     // An instalment of the simplified regime.
-    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().acomptes().has_value() && !vm().isLoadingAcomptes() && tab()->instalments()->amountField(2);
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
     QLineEdit* instalment = tab()->instalments()->amountField(2);
     instalment->selectAll();
     instalment->insert(QStringLiteral("trois mille"));
@@ -186,12 +203,7 @@ TEST_F(TaxReturnsViewTest, AnAmountThatIsNoNumberTakesTheKeyboardWhenTheFormIsSe
     EXPECT_EQ(QApplication::focusWidget(), instalment);
 
     // The corporate-tax amount, typed before the notes.
-    content->tabPicker()->button(QStringLiteral("IS"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().isEstimate() && !vm().isLoadingIs();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
     CorporateTaxTab* is = content->corporateTaxTab();
     is->amountField()->setFocus();
     is->amountField()->selectAll();
@@ -225,25 +237,14 @@ TEST_F(TaxReturnsViewTest, AWriteTheServerRefusesLeavesTheKeyboardInTheFieldWork
     type(a1, QStringLiteral("19 840"));
     refusedFrom(a1, tab()->saveButton());
 
-    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().acomptes().has_value() && !vm().isLoadingAcomptes() && !vm().isAnyWriteRunning()
-            && tab()->instalments()->amountField(2);
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
     QLineEdit* instalment = tab()->instalments()->amountField(2);
     instalment->setFocus();
     instalment->selectAll();
     QTest::keyClicks(instalment, QStringLiteral("3000"));
     refusedFrom(instalment, tab()->instalments()->validateButton(2));
 
-    content->tabPicker()->button(QStringLiteral("IS"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().isEstimate() && !vm().isLoadingIs();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
     CorporateTaxTab* is = content->corporateTaxTab();
     is->notesField()->setFocus();
     QTest::keyClicks(is->notesField(), QStringLiteral(" Revu."));
@@ -292,12 +293,7 @@ TEST_F(TaxReturnsViewTest, ValidateButtonSavesValidatesAndShowsTheNextPeriod)
 
 TEST_F(TaxReturnsViewTest, InstalmentsShowForTheSimplifiedRegime)
 {
-    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().acomptes().has_value() && !vm().isLoadingAcomptes();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
     VatInstalmentsSection* section = tab()->instalments();
     EXPECT_TRUE(section->isVisible());
     EXPECT_EQ(section->rowTitles(),
@@ -381,12 +377,7 @@ TEST_F(TaxReturnsViewTest, DeadlineBannerCountsCalendarDays)
 
 TEST_F(TaxReturnsViewTest, CorporateTaxTabShowsTheEstimateAndSavesTheTypedAmount)
 {
-    content->tabPicker()->button(QStringLiteral("IS"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().isEstimate() && !vm().isLoadingIs() && !vm().isLoadingSubmissions();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
     CorporateTaxTab* is = content->corporateTaxTab();
     EXPECT_TRUE(is->isVisible());
     EXPECT_FALSE(tab()->isVisible());
