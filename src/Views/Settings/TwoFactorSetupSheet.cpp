@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ QLabel* wrapped(QLabel* label)
 QLabel* errorLabel()
 {
     auto* label = wrapped(theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::named(NamedColor::Red)));
-    label->hide();
+    reserveErrorLine(*label);
     return label;
 }
 

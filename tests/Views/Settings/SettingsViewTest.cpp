@@ -163,11 +163,17 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     TwoFactorDisableSheet* sheet = section()->disableSheet();
     EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
+    shots::settleEvents();
+    // The message takes room kept for it: the buttons stay under the pointer.
+    const QRect before = sheet->window()->geometry();
+    const QPoint button = sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0));
     sheet->disableButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
     shots::settleEvents();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->errorLine()->text().contains(q("Mot de passe incorrect.")));
+    EXPECT_EQ(sheet->window()->geometry(), before);
+    EXPECT_EQ(sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0)), button);
     EXPECT_EQ(sheet->passwordField()->text(), q("pas le bon"));
 
     sheet->cancelButton()->click();
