@@ -20,13 +20,15 @@ struct FakeCompany::State : WriteLog {
     std::int64_t nextShareholderId = 1;
     std::int64_t nextMemberId = 1;
     // Tells who is asking; none while the state serves no routes.
-    std::shared_ptr<CompanyBooks> books;
+    // Weak: the books hold this module's state in turn.
+    std::weak_ptr<CompanyBooks> books;
 
     State() { logPrefix = "société : "; }
 
     std::int64_t callerOf(const RecordedRequest& request) const
     {
-        return books ? books->accountOf(request) : kOwnerAccount;
+        const auto shared = books.lock();
+        return shared ? shared->accountOf(request) : kOwnerAccount;
     }
     std::optional<std::string> roleOf(std::int64_t account) const
     {
@@ -166,8 +168,8 @@ std::vector<UserItemDto> FakeCompany::members() const
 void FakeCompany::setCaller(std::int64_t authUserId)
 {
     std::lock_guard lock(m_state->mutex);
-    if (m_state->books)
-        m_state->books->setDefaultAccount(authUserId);
+    if (const auto books = m_state->books.lock())
+        books->setDefaultAccount(authUserId);
 }
 
 namespace {
@@ -376,7 +378,7 @@ std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptio
     });
 
     auto company = std::make_shared<FakeCompany>(state);
-    state->books->attach(company);
+    server.books()->attach(company);
     return company;
 }
 

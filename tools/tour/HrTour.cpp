@@ -1,4 +1,4 @@
-// Human resources: the dashboard, each list tab, the contract form and an
+// Human resources: the dashboard, each list tab with its creation form, and an
 // employee's record.
 
 #include "Views/Hr/EmployeeDetailSheet.hpp"
@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+
+#include <tuple>
 
 namespace vermix::tour {
 
@@ -25,24 +27,26 @@ bool visitHr(TourStage& stage)
         return false;
     stage.shoot(QStringLiteral("hr"));
 
-    const std::pair<HrTab, const char*> tabs[] {{HrTab::employees, "collaborateurs"},
-                                                {HrTab::leaves, "conges"},
-                                                {HrTab::timesheets, "temps"},
-                                                {HrTab::payslips, "paie"},
-                                                {HrTab::contracts, "contrats"}};
-    for (const auto& [tab, name] : tabs) {
+    // Each list, then its creation form.
+    const std::tuple<HrTab, const char*, const char*> tabs[] {
+        {HrTab::employees, "collaborateurs", "nouveau-collaborateur"},
+        {HrTab::leaves, "conges", "nouvelle-absence"},
+        {HrTab::timesheets, "temps", "nouvelle-saisie-de-temps"},
+        {HrTab::payslips, "paie", "nouveau-bulletin"},
+        {HrTab::contracts, "contrats", "nouveau-contrat"}};
+    for (const auto& [tab, name, form] : tabs) {
         vm->setSelectedTab(tab);
         HrListSection* section = content->section(tab);
         waitUntil([&] { return !content || section->model()->rowCount() > 0; }, 10000);
         if (!stage.settle() || !content)
             return false;
         stage.shoot(QStringLiteral("hr-") + QLatin1String(name));
-        if (tab == HrTab::contracts) {
+        if (section->actionButton() && section->actionButton()->isVisible()) {
             section->actionButton()->click();
             if (!stage.settle(600) || !content)
                 return false;
             if (QDialog* sheet = content->sheet()) {
-                stage.shoot(QStringLiteral("hr-nouveau-contrat"));
+                stage.shoot(QStringLiteral("hr-") + QLatin1String(form));
                 sheet->reject();
             }
             if (!stage.settle(300) || !content)

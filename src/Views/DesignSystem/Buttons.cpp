@@ -281,7 +281,7 @@ QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side,
     button->setIconSize(QSize(side, side));
     button->setFixedSize(side + 12, side + 12);
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(toolTip);
+    button->setToolTip(plainToolTip(toolTip)); // may quote a record's name
     button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; background: transparent; }")

@@ -27,6 +27,13 @@ void keepRoomWhenHidden(QWidget& widget)
     widget.setSizePolicy(policy);
 }
 
+void reserveErrorLine(QLabel& line)
+{
+    line.setMinimumHeight(line.fontMetrics().lineSpacing());
+    keepRoomWhenHidden(line);
+    line.hide();
+}
+
 ErrorBanner makeErrorBanner(Qt::Alignment symbolAlignment)
 {
     const QColor red = theme::named(theme::NamedColor::Red);

@@ -19,6 +19,9 @@ QWidget* makeActivityRow(const QMargins& margins, ActivityIndicator** indicator 
 // Keeps the room of `widget` while it is hidden (a spinner beside buttons):
 // the buttons around it stay put when it shows, under a second click too.
 void keepRoomWhenHidden(QWidget& widget);
+// A form's error line, hidden until a refusal, keeps one line's room so the
+// buttons below it do not move under the pointer when it shows.
+void reserveErrorLine(QLabel& line);
 
 struct ErrorBanner {
     QWidget* row = nullptr;

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ TwoFactorDisableSheet::TwoFactorDisableSheet(SecurityViewModel& vm, QWidget* par
     column->addWidget(glassFieldStyle(m_password, false));
     m_error = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::named(NamedColor::Red));
     m_error->setWordWrap(true);
-    m_error->hide();
+    reserveErrorLine(*m_error);
     column->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ QLabel* wrapped(QLabel* label)
 QLabel* errorLabel()
 {
     auto* label = wrapped(theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::named(NamedColor::Red)));
-    label->hide();
+    reserveErrorLine(*label);
     return label;
 }
 

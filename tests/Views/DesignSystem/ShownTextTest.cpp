@@ -11,11 +11,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace vermix;
 
@@ -96,4 +98,14 @@ TEST(ShownText, MarkupInATooltipReadsAsWritten)
     button.setToolTip(plainToolTip(QStringLiteral("Modifier <b>Gras</b> & Cie") + QChar(0x202E)));
     vermix::testing::renderWidget(button, QSize(120, 30));
     EXPECT_EQ(vermix::testing::shownToolTip(&button), QStringLiteral("Modifier <b>Gras</b> & Cie"));
+}
+
+TEST(ShownText, AnIconButtonNamingARecordShowsItsNameAsWritten)
+{
+    // The inventory's and the asset detail's buttons quote the asset's name.
+    std::unique_ptr<QToolButton> button(
+        symbolButton(QStringLiteral("ellipsis.circle"), theme::black(0.4), 16, QStringLiteral("Pointer <b>Presse</b> & Cie")));
+    vermix::testing::renderWidget(*button, QSize(28, 28));
+    EXPECT_EQ(vermix::testing::shownToolTip(button.get()), QStringLiteral("Pointer <b>Presse</b> & Cie"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Pointer <b>Presse</b> & Cie"));
 }

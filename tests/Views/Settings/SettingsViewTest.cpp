@@ -165,6 +165,10 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     ASSERT_TRUE(shots::activateWindowOf(sheet));
     QTest::mouseClick(sheet->passwordField(), Qt::LeftButton);
     QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
+    shots::settleEvents();
+    // The message takes room kept for it: the buttons stay under the pointer.
+    const QRect before = sheet->window()->geometry();
+    const QPoint button = sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0));
     QTest::mouseClick(sheet->disableButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
     shots::settleEvents();
@@ -172,6 +176,8 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     EXPECT_EQ(QApplication::focusWidget(), sheet->passwordField());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->errorLine()->text().contains(q("Mot de passe incorrect.")));
+    EXPECT_EQ(sheet->window()->geometry(), before);
+    EXPECT_EQ(sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0)), button);
     EXPECT_EQ(sheet->passwordField()->text(), q("pas le bon"));
 
     sheet->cancelButton()->click();
