@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
+#include <memory>
 
 using namespace vermix;
 namespace shots = vermix::testing;
@@ -172,13 +174,19 @@ TEST(ScoreRingDrawing, ArcRunsClockwiseFromTwelveOClock)
 
 TEST_F(LaunchScreenTest, BeforeAnyRecordOnlyTheHeaderShowsAndExportIsDisabled)
 {
-    server->reply("GET", kCenter, FakeReply::error(500, "Indisponible").after(std::chrono::milliseconds(300)));
+    // The refusal waits until the loading state has been checked.
+    auto release = std::make_shared<std::promise<void>>();
+    server->handle("GET", kCenter, [answer = release->get_future().share()](const vermix::testing::RecordedRequest&) {
+        answer.wait_for(std::chrono::seconds(5));
+        return FakeReply::error(500, "Indisponible");
+    });
     show();
     auto running = vm->load();
     shots::renderWidget(frame->root(), QSize(1000, 700));
     EXPECT_TRUE(screen->progress()->isVisibleTo(screen));
     EXPECT_FALSE(screen->reloadButton()->isEnabled());
     EXPECT_FALSE(screen->exportButton()->isEnabled());
+    release->set_value();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->isLoading(); }, 10000));
     EXPECT_FALSE(screen->progress()->isVisibleTo(screen));
