@@ -24,4 +24,16 @@ void ModuleViewModel::showToast(const QString& message, ToastType type)
         m_toast->show(message, type, kToastMs);
 }
 
+void ModuleViewModel::focusField(const QString& form, const QString& field)
+{
+    m_fieldFocus = {form, field, m_fieldFocus.serial + 1};
+    notify();
+}
+
+void ModuleViewModel::refuseField(const QString& form, const QString& field, const QString& message)
+{
+    showToast(message, ToastType::error);
+    focusField(form, field);
+}
+
 } // namespace vermix

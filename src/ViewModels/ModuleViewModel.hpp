@@ -9,6 +9,10 @@
 // before it when the operation asks), on failure the error toast; the busy flag
 // of the operation falls only after all that. Coroutines keep a QPointer to
 // the view model and stop when it is gone.
+//
+// A form's own checks name the field they refuse (refuseField()), and an add
+// that keeps its form open names the form's first field (focusField()): the
+// form's view gives that field the keyboard, never leaving it on a button.
 
 #include "Services/ToastService.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
@@ -19,6 +23,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -68,6 +73,21 @@ public:
     bool isWriting(const QString& operation) const { return m_writes.contains(operation); }
     bool isAnyWriteRunning() const { return !m_writes.isEmpty(); }
 
+    // Where a form asks for the keyboard: `form` and `field` are keys its view
+    // knows; `serial` moves with each request, so that a view acts once on each.
+    struct FieldFocus {
+        QString form;
+        QString field;
+        std::uint64_t serial = 0;
+    };
+    const FieldFocus& fieldFocus() const { return m_fieldFocus; }
+    // The key of a field that its form names by an enumeration.
+    template <class E>
+    static QString fieldKey(E field)
+    {
+        return QString::number(static_cast<int>(field));
+    }
+
 signals:
     void changed();
 
@@ -84,6 +104,11 @@ protected:
         return true;
     }
     void showToast(const QString& message, ToastType type);
+    // Asks the view of `form` to give the keyboard to `field`.
+    void focusField(const QString& form, const QString& field);
+    // A form's own refusal of what was typed, before anything is sent: the
+    // error toast, and the keyboard to the field at fault.
+    void refuseField(const QString& form, const QString& field, const QString& message);
     ApiService& api() const;
     LoadGuard& loads() { return m_loads; }
 
@@ -145,6 +170,7 @@ private:
     QPointer<ToastService> m_toast;
     LoadGuard m_loads;
     QSet<QString> m_writes;
+    FieldFocus m_fieldFocus;
 };
 
 } // namespace vermix

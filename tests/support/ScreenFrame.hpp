@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -42,6 +43,18 @@ inline void settleEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Brings the window of `widget` in front with the keys, as the user has it;
+// answers whether it came.
+[[nodiscard]] inline bool activateWindowOf(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QApplication::setActiveWindow(window);
+    window->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(window);
+    settleEvents();
+    return active;
 }
 
 // The tooltip `widget` shows at `point` (its middle when none), as the user
@@ -168,6 +181,19 @@ public:
             return false;
         click(widget);
         return true;
+    }
+
+    // Replaces the text of `field` as the user does: a click in it, all of it
+    // selected, the new text typed (an empty one erases it).
+    void retype(QLineEdit* field, const QString& text) const
+    {
+        click(field);
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, text);
+        settleEvents();
     }
 
     // Presses a key on `widget`, then lets the redraws run.

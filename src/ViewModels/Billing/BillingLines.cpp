@@ -2,6 +2,8 @@
 
 #include "ViewModels/ViewModelSupport.hpp"
 
+#include <algorithm>
+
 namespace vermix {
 
 BillingLineForm BillingLineForm::make()
@@ -19,6 +21,11 @@ QString customerNameRequiredMessage()
 QString noValidLineMessage()
 {
     return QStringLiteral("Au moins une ligne valide est requise (description + prix).");
+}
+
+QString lineFieldKey(const QUuid& lineId, const QString& column)
+{
+    return QStringLiteral("lines/") + lineId.toString(QUuid::WithoutBraces) + QLatin1Char('/') + column;
 }
 
 NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpty, TypedReader reader)
@@ -52,6 +59,7 @@ LinesReading readFormLines(const QString& customerName, const std::vector<Billin
     LinesReading out;
     if (customerName.isEmpty()) {
         out.refusal = customerNameRequiredMessage();
+        out.field = QStringLiteral("customerName");
         return out;
     }
     bool anyPriced = false;
@@ -59,22 +67,23 @@ LinesReading readFormLines(const QString& customerName, const std::vector<Billin
         const BillingLineForm& line = lines[i];
         if (line.description.isEmpty())
             continue;
-        const auto refuse = [&](const QString& column, const QString& why) {
+        const auto refuse = [&](const QString& column, const QString& member, const QString& why) {
             out.refusal = QStringLiteral("Ligne %1 (%2) — ").arg(qsizetype(i + 1)).arg(column) + why;
+            out.field = lineFieldKey(line.id, member);
         };
         const NumberReading quantity = readFormNumber(line.quantity, 1.0);
         if (quantity.refusal) {
-            refuse(QStringLiteral("Qté"), *quantity.refusal);
+            refuse(QStringLiteral("Qté"), QStringLiteral("quantity"), *quantity.refusal);
             break;
         }
         const NumberReading price = readFormNumber(line.unitPriceHt, 0.0);
         if (price.refusal) {
-            refuse(QStringLiteral("PU HT"), *price.refusal);
+            refuse(QStringLiteral("PU HT"), QStringLiteral("unitPriceHt"), *price.refusal);
             break;
         }
         const NumberReading vat = readFormNumber(line.vatRate, 20.0, readTypedRate);
         if (vat.refusal) {
-            refuse(QStringLiteral("TVA%"), *vat.refusal);
+            refuse(QStringLiteral("TVA%"), QStringLiteral("vatRate"), *vat.refusal);
             break;
         }
         if (!line.unitPriceHt.trimmed().isEmpty() && *price.value != 0)
@@ -88,6 +97,12 @@ LinesReading readFormLines(const QString& customerName, const std::vector<Billin
     if (!anyPriced) {
         out.lines.clear();
         out.refusal = noValidLineMessage();
+        const auto described = std::find_if(lines.begin(), lines.end(),
+                                            [](const BillingLineForm& line) { return !line.description.isEmpty(); });
+        if (described != lines.end())
+            out.field = lineFieldKey(described->id, QStringLiteral("unitPriceHt"));
+        else if (!lines.empty())
+            out.field = lineFieldKey(lines.front().id, QStringLiteral("description"));
     }
     return out;
 }

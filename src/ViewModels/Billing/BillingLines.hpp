@@ -49,15 +49,22 @@ struct IntegerReading {
 };
 IntegerReading readFormInteger(const QString& text, std::optional<std::int64_t> whenEmpty = std::nullopt);
 
-// The request lines of a form, or why it is refused. Checked in this order:
-// the customer name (empty refuses; blanks are a name), each described line's
-// numbers (the message names the line and the column), then at least one line
-// with a description and a non-zero unit price. Lines without a description
-// are neither counted nor sent; a described line's empty quantity is 1, empty
-// VAT rate 20 and empty unit price 0.
+// The key of a line's field in the form's requests for the keyboard; `column`
+// is the member of BillingLineForm ("unitPriceHt").
+QString lineFieldKey(const QUuid& lineId, const QString& column);
+
+// The request lines of a form, or why it is refused and the key of the field
+// at fault. Checked in this order: the customer name (empty refuses; blanks
+// are a name), each described line's numbers (the message names the line and
+// the column), then at least one line with a description and a non-zero unit
+// price (the field at fault: the first described line's price, or the first
+// line's description). Lines without a description are neither counted nor
+// sent; a described line's empty quantity is 1, empty VAT rate 20 and empty
+// unit price 0.
 struct LinesReading {
     std::vector<BillingLineBody> lines;
     std::optional<QString> refusal;
+    QString field;
 };
 LinesReading readFormLines(const QString& customerName, const std::vector<BillingLineForm>& lines);
 

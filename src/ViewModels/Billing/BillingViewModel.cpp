@@ -41,6 +41,10 @@ QString postKey(std::int64_t invoiceId)
 
 const QString kFormWrite = QStringLiteral("form");
 const QString kConvertWrite = QStringLiteral("convert");
+// The forms' names in their requests for the keyboard: the shared quote and
+// invoice form, and the conversion sheet.
+const QString kForm = QStringLiteral("form");
+const QString kConvertForm = QStringLiteral("convert");
 
 // A form field read as a number: the refusal names the field.
 std::optional<QString> readNumberField(const QString& label, const QString& text, std::optional<double>& out,
@@ -153,11 +157,6 @@ void BillingViewModel::setText(QString& field, const QString& text)
     notify();
 }
 
-void BillingViewModel::refuse(const QString& message)
-{
-    showToast(message, ToastType::error);
-}
-
 void BillingViewModel::setSelectedTab(BillingTab tab)
 {
     if (tab == m_selectedTab)
@@ -221,6 +220,8 @@ void BillingViewModel::addLine()
     m_formLines.push_back(BillingLineForm::make());
     ++m_formLinesRevision;
     notify();
+    // The new line is typed next.
+    focusField(kForm, lineFieldKey(m_formLines.back().id, QStringLiteral("description")));
 }
 
 void BillingViewModel::removeLine(const QUuid& lineId)
@@ -408,12 +409,12 @@ QCoro::Task<> BillingViewModel::confirmCreateQuote()
         co_return;
     const LinesReading lines = readFormLines(m_formCustomerName, m_formLines);
     if (lines.refusal) {
-        refuse(*lines.refusal);
+        refuseField(kForm, lines.field, *lines.refusal);
         co_return;
     }
     std::optional<std::int64_t> days;
     if (const auto refusal = readIntegerField(QStringLiteral("Validité (jours)"), m_formValidityDays, days, 30)) {
-        refuse(*refusal);
+        refuseField(kForm, QStringLiteral("validityDays"), *refusal);
         co_return;
     }
 
@@ -536,7 +537,7 @@ QCoro::Task<> BillingViewModel::confirmConvertQuote()
     if (m_convertInvoiceType == invoicekind::deposit) {
         if (const auto refusal = readNumberField(QStringLiteral("Pourcentage d'acompte"), m_convertDepositPercentage,
                                                  body.depositPercentage, 30.0, readTypedRate)) {
-            refuse(*refusal);
+            refuseField(kConvertForm, QStringLiteral("depositPercentage"), *refusal);
             co_return;
         }
     }
@@ -575,7 +576,7 @@ QCoro::Task<> BillingViewModel::confirmCreateInvoice()
     if (m_formInvoiceType == invoicekind::standard) {
         const LinesReading lines = readFormLines(m_formCustomerName, m_formLines);
         if (lines.refusal) {
-            refuse(*lines.refusal);
+            refuseField(kForm, lines.field, *lines.refusal);
             co_return;
         }
         body.lines = lines.lines;
@@ -589,21 +590,28 @@ QCoro::Task<> BillingViewModel::confirmCreateInvoice()
     // not read refuses it.
     const bool lineless = m_formInvoiceType != invoicekind::standard;
     std::optional<QString> refusal;
-    const auto check = [&refusal](bool shown, std::optional<QString> fieldRefusal) {
-        if (shown && !refusal)
+    QString fieldAtFault;
+    const auto check = [&](bool shown, const QString& field, std::optional<QString> fieldRefusal) {
+        if (shown && !refusal && fieldRefusal) {
             refusal = std::move(fieldRefusal);
+            fieldAtFault = field;
+        }
     };
-    check(lineless, readNumberField(QStringLiteral("Montant du marché HT"), m_formContractAmountHt, body.contractAmountHt));
-    check(m_formInvoiceType == invoicekind::situation,
+    check(lineless, QStringLiteral("contractAmountHt"),
+          readNumberField(QStringLiteral("Montant du marché HT"), m_formContractAmountHt, body.contractAmountHt));
+    check(m_formInvoiceType == invoicekind::situation, QStringLiteral("cumulativePercentage"),
           readNumberField(QStringLiteral("Avancement cumulé"), m_formCumulativePercentage, body.cumulativePercentage,
                           std::nullopt, readTypedRate));
     if (m_formInvoiceType == invoicekind::deposit)
-        check(true, readNumberField(QStringLiteral("Pourcentage d'acompte"), m_formDepositPercentage,
-                                    body.depositPercentage, std::nullopt, readTypedRate));
-    check(lineless, readNumberField(QStringLiteral("Taux de TVA"), m_formVatRate, body.vatRate, std::nullopt, readTypedRate));
-    check(true, readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays, body.paymentTermsDays));
+        check(true, QStringLiteral("depositPercentage"),
+              readNumberField(QStringLiteral("Pourcentage d'acompte"), m_formDepositPercentage, body.depositPercentage,
+                              std::nullopt, readTypedRate));
+    check(lineless, QStringLiteral("vatRate"),
+          readNumberField(QStringLiteral("Taux de TVA"), m_formVatRate, body.vatRate, std::nullopt, readTypedRate));
+    check(true, QStringLiteral("paymentTermsDays"),
+          readIntegerField(QStringLiteral("Délai de paiement (jours)"), m_formPaymentTermsDays, body.paymentTermsDays));
     if (refusal) {
-        refuse(*refusal);
+        refuseField(kForm, fieldAtFault, *refusal);
         co_return;
     }
     body.notes = unlessEmpty(m_formNotes);

@@ -8,7 +8,9 @@
 // creation, a conversion, a posting or a deletion started again while it runs
 // is ignored, so a double click never makes two documents. Numbers typed in the
 // forms accept a decimal comma; a text that does not read refuses the send with
-// a French toast instead of going out as a default.
+// a French toast instead of going out as a default, and the keyboard goes to
+// the field at fault (form "form", fields named as their setters:
+// "validityDays", lines by lineFieldKey(); form "convert").
 
 #include "Models/BillingModels.hpp"
 // The base reaches the client through a QPointer, which needs the complete type.
@@ -207,7 +209,6 @@ private:
     QCoro::Task<QuoteSendResultDto> sendAndCopy(std::int64_t quoteId);
     QCoro::Task<> downloadPdf(QString operation, QString path, QString suggestedName);
     void setText(QString& field, const QString& text);
-    void refuse(const QString& message);
     QDate today() const;
 
     SaveLocationPicker m_pickSaveLocation;

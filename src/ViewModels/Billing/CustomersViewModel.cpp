@@ -178,12 +178,13 @@ QCoro::Task<> CustomersViewModel::confirmSaveCustomer()
     if (isSavingCustomer())
         co_return;
     if (m_name.isEmpty()) {
-        showToast(customerNameRequiredMessage(), ToastType::error);
+        refuseField(QStringLiteral("customer"), QStringLiteral("name"), customerNameRequiredMessage());
         co_return;
     }
     const IntegerReading terms = readFormInteger(m_paymentTermsDays);
     if (terms.refusal) {
-        showToast(QStringLiteral("Délai paiement (j) — ") + *terms.refusal, ToastType::error);
+        refuseField(QStringLiteral("customer"), QStringLiteral("paymentTermsDays"),
+                    QStringLiteral("Délai paiement (j) — ") + *terms.refusal);
         co_return;
     }
 

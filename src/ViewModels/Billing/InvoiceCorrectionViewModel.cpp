@@ -53,7 +53,7 @@ QCoro::Task<> InvoiceCorrectionViewModel::saveInvoiceEdits()
         co_return;
     const ReviewedInvoiceBody reading = readReviewedFields(m_fields);
     if (reading.refusal) {
-        showToast(*reading.refusal, ToastType::error);
+        refuseField(QStringLiteral("editInvoice"), fieldKey(reading.field), *reading.refusal);
         co_return;
     }
     const QString sheetId = sheet->id();

@@ -75,18 +75,25 @@ ReviewedInvoiceBody readReviewedFields(const ReviewedInvoiceFields& fields)
     body.customerName = stdstr(fields.customerName);
     body.invoiceNumber = unlessEmpty(fields.invoiceNumber);
     body.issueDate = unlessEmpty(fields.issueDate);
-    const std::pair<const char*, std::pair<const QString*, std::optional<double>*>> amounts[] {
-        {"Total HT", {&fields.amountHt, &body.amountHt}},
-        {"TVA", {&fields.amountTva, &body.amountTva}},
-        {"Total TTC", {&fields.amountTtc, &body.amountTtc}},
+    struct Amount {
+        const char* label;
+        ReviewedField field;
+        const QString* text;
+        std::optional<double>* value;
     };
-    for (const auto& [label, field] : amounts) {
-        const NumberReading reading = readFormNumber(*field.first);
+    const Amount amounts[] {
+        {"Total HT", ReviewedField::amountHt, &fields.amountHt, &body.amountHt},
+        {"TVA", ReviewedField::amountTva, &fields.amountTva, &body.amountTva},
+        {"Total TTC", ReviewedField::amountTtc, &fields.amountTtc, &body.amountTtc},
+    };
+    for (const Amount& amount : amounts) {
+        const NumberReading reading = readFormNumber(*amount.text);
         if (reading.refusal) {
-            out.refusal = QString::fromUtf8(label) + QStringLiteral(" — ") + *reading.refusal;
+            out.refusal = QString::fromUtf8(amount.label) + QStringLiteral(" — ") + *reading.refusal;
+            out.field = amount.field;
             return out;
         }
-        *field.second = reading.value;
+        *amount.value = reading.value;
     }
     out.body = std::move(body);
     return out;

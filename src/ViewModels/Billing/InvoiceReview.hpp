@@ -42,6 +42,7 @@ ReviewedInvoiceFields reviewedFieldsOf(const SalesInvoiceDto& invoice);
 struct ReviewedInvoiceBody {
     std::optional<ImportInvoiceBody> body;
     std::optional<QString> refusal;
+    ReviewedField field = ReviewedField::amountHt; // the one refused
 };
 ReviewedInvoiceBody readReviewedFields(const ReviewedInvoiceFields& fields);
 

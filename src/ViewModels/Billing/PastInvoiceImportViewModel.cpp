@@ -140,7 +140,7 @@ QCoro::Task<> PastInvoiceImportViewModel::confirmImportInvoice()
         co_return;
     const ReviewedInvoiceBody reading = readReviewedFields(m_fields);
     if (reading.refusal) {
-        showToast(*reading.refusal, ToastType::error);
+        refuseField(QStringLiteral("importReview"), fieldKey(reading.field), *reading.refusal);
         co_return;
     }
     const std::int64_t id = sheet->analysis()->id;

@@ -86,7 +86,12 @@ CompanyViewModel::~CompanyViewModel() = default;
 
 bool CompanyViewModel::isBusy() const
 {
-    return m_isLoadingCompany || isWriting(kSaveWrite);
+    return m_isLoadingCompany || isSaving();
+}
+
+bool CompanyViewModel::isSaving() const
+{
+    return isWriting(kSaveWrite);
 }
 
 bool CompanyViewModel::canEdit() const
@@ -145,13 +150,17 @@ CompanyViewModel::Form CompanyViewModel::makeDto() const
     const TypedNumber amount = readTypedAmount(capital);
     if (amount.value)
         dto.capital = *amount.value;
-    else if (!amount.empty)
+    else if (!amount.empty) {
         form.refusal = invalidFieldMessage(QStringLiteral("Capital social (€)"), trimSpacesAndTabs(capital));
+        form.refused = Field::capital;
+    }
     const QString& count = field(Field::employeeCount);
     if (const auto whole = readWholeNumber(count))
         dto.employeeCount = *whole;
-    else if (!readTypedAmount(count).empty && !form.refusal)
+    else if (!readTypedAmount(count).empty && !form.refusal) {
         form.refusal = invalidFieldMessage(QStringLiteral("Effectif"), trimSpacesAndTabs(count));
+        form.refused = Field::employeeCount;
+    }
     dto.userRole = stdstr(m_userRole);
     return form;
 }
@@ -202,13 +211,13 @@ QCoro::Task<> CompanyViewModel::save()
         co_return; // only an open form is saved, and once at a time
     if (trimSpacesAndTabs(field(Field::companyName)).isEmpty()) {
         m_errorMessage = QStringLiteral("Le nom de la société est obligatoire.");
-        notify();
+        focusField(QStringLiteral("company"), fieldKey(Field::companyName));
         co_return;
     }
     Form form = makeDto();
     if (form.refusal) {
         m_errorMessage = form.refusal;
-        notify();
+        focusField(QStringLiteral("company"), fieldKey(form.refused));
         co_return;
     }
     m_errorMessage.reset();
@@ -382,15 +391,16 @@ void CompanyViewModel::toggleAddShareholderPanel()
     notify();
 }
 
-std::optional<std::int64_t> CompanyViewModel::checkShareholderForm(const QString& name, const QString& shares)
+std::optional<std::int64_t> CompanyViewModel::checkShareholderForm(const QString& form, const QString& name,
+                                                                   const QString& shares)
 {
     if (trimSpacesAndTabs(name).isEmpty()) {
-        showToast(QStringLiteral("Le nom de l'associé est requis."), ToastType::error);
+        refuseField(form, QStringLiteral("name"), QStringLiteral("Le nom de l'associé est requis."));
         return std::nullopt;
     }
     const auto count = readWholeNumber(trimSpacesAndTabs(shares));
     if (!count || *count < 1) {
-        showToast(QStringLiteral("Le nombre de parts doit être un nombre entier positif."), ToastType::error);
+        refuseField(form, QStringLiteral("shares"), QStringLiteral("Le nombre de parts doit être un nombre entier positif."));
         return std::nullopt;
     }
     return count;
@@ -400,7 +410,7 @@ QCoro::Task<> CompanyViewModel::addShareholder()
 {
     if (isSavingShareholder())
         co_return;
-    const auto shares = checkShareholderForm(m_newShareholderName, m_newShareholderShares);
+    const auto shares = checkShareholderForm(QStringLiteral("newShareholder"), m_newShareholderName, m_newShareholderShares);
     if (!shares)
         co_return;
     NewShareholderBody body;
@@ -449,7 +459,8 @@ QCoro::Task<> CompanyViewModel::saveEditShareholder()
 {
     if (!m_editingShareholderId || isSavingShareholder())
         co_return;
-    const auto shares = checkShareholderForm(m_editShareholderName, m_editShareholderShares);
+    const auto shares =
+        checkShareholderForm(QStringLiteral("editShareholder"), m_editShareholderName, m_editShareholderShares);
     if (!shares)
         co_return;
     UpdateShareholderBody body;

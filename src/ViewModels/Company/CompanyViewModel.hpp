@@ -12,7 +12,9 @@
 // show in the banner text (errorMessage), the register's in its own line, the
 // shareholders' as toasts. Typed numbers go through the one French reader: a
 // capital or head count that does not read refuses the save instead of being
-// left out.
+// left out. A refusal asks for the keyboard in the field at fault: form
+// "company" with a Field's fieldKey(), "newShareholder" and "editShareholder"
+// with "name" or "shares".
 
 // The base class's inline api() needs the whole client type.
 #include "Services/APIService.hpp"
@@ -58,6 +60,7 @@ public:
 
     // --- Company record -------------------------------------------------------
     bool isBusy() const;
+    bool isSaving() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isEditing() const { return m_isEditing; }
     const QString& field(Field which) const { return m_fields[std::size_t(which)]; }
@@ -123,11 +126,13 @@ private:
     struct Form {
         CompanyDto dto;
         std::optional<QString> refusal;
+        Field refused = Field::companyName;
     };
     void apply(const CompanyDto& dto);
     Form makeDto() const;
     // The shares typed, or the refusal already shown.
-    std::optional<std::int64_t> checkShareholderForm(const QString& name, const QString& shares);
+    // `form` names the form in the request for the keyboard.
+    std::optional<std::int64_t> checkShareholderForm(const QString& form, const QString& name, const QString& shares);
 
     bool m_isLoadingCompany = false;
     std::optional<QString> m_errorMessage;

@@ -302,7 +302,7 @@ void ExpenseReportsViewModel::resetVehicleForm()
 QCoro::Task<> ExpenseReportsViewModel::saveVehicle()
 {
     if (isBlank(m_vehicleFormLabel)) {
-        showToast(QStringLiteral("Le libellé du véhicule est requis."), ToastType::error);
+        refuseField(QStringLiteral("vehicle"), QStringLiteral("label"), QStringLiteral("Le libellé du véhicule est requis."));
         co_return;
     }
     if (isSavingVehicle())
@@ -391,7 +391,8 @@ QCoro::Task<> ExpenseReportsViewModel::createReport()
     if (!m_newReportUserId)
         co_return;
     if (isBlank(m_newReportPeriodLabel)) {
-        showToast(QStringLiteral("La période est requise (ex: \"Juillet 2026\")."), ToastType::error);
+        refuseField(QStringLiteral("newReport"), QStringLiteral("periodLabel"),
+                    QStringLiteral("La période est requise (ex: \"Juillet 2026\")."));
         co_return;
     }
     if (isSavingReport())
@@ -550,12 +551,6 @@ void ExpenseReportsViewModel::resetLineForm()
     notify();
 }
 
-void ExpenseReportsViewModel::focusLineField(LineField field)
-{
-    m_lineFocus = {field, m_lineFocus.serial + 1};
-    notify();
-}
-
 bool ExpenseReportsViewModel::isAddingLine() const
 {
     return m_selectedReport && isWriting(writeKey("addLine", m_selectedReport->id));
@@ -606,8 +601,8 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
     if (m_lineCategory == kMileage) {
         const std::optional<double> distance = positiveNumber(m_lineDistanceKmText);
         if (!m_lineVehicleId || !distance) {
-            showToast(QStringLiteral("Sélectionnez un véhicule et une distance en km."), ToastType::error);
-            focusLineField(m_lineVehicleId ? LineField::distance : LineField::vehicle);
+            refuseField(QStringLiteral("line"), m_lineVehicleId ? QStringLiteral("distance") : QStringLiteral("vehicle"),
+                        QStringLiteral("Sélectionnez un véhicule et une distance en km."));
             co_return;
         }
         body.vehicleId = m_lineVehicleId;
@@ -615,17 +610,15 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
     } else {
         const std::optional<double> amount = positiveNumber(m_lineAmountText);
         if (!amount) {
-            showToast(QStringLiteral("Le montant de la dépense est requis."), ToastType::error);
-            focusLineField(LineField::amount);
+            refuseField(QStringLiteral("line"), QStringLiteral("amount"), QStringLiteral("Le montant de la dépense est requis."));
             co_return;
         }
         body.amount = amount;
         const TypedNumber vat = readTypedAmount(m_lineVatAmountText);
         if (vat.invalid) {
             // Sending the line without the VAT typed would lose it unnoticed.
-            showToast(invalidFieldMessage(QStringLiteral("Dont TVA récupérable"), m_lineVatAmountText.trimmed()),
-                      ToastType::error);
-            focusLineField(LineField::vatAmount);
+            refuseField(QStringLiteral("line"), QStringLiteral("vatAmount"),
+                        invalidFieldMessage(QStringLiteral("Dont TVA récupérable"), m_lineVatAmountText.trimmed()));
             co_return;
         }
         body.vatAmount = vat.value;
@@ -637,7 +630,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
     steps.toastBeforeReload = true;
     steps.onSuccess = [this](const ExpenseLineDto&) {
         resetLineForm();
-        focusLineField(LineField::category);
+        focusField(QStringLiteral("line"), QStringLiteral("category")); // the next line starts there
     };
     steps.reload = [this, self, reportId]() -> QCoro::Task<> {
         if (self)

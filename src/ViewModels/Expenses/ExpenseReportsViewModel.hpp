@@ -10,7 +10,8 @@
 // always belongs to the newest vehicle, date and distance asked. Every write
 // goes through runWrite(): the same operation on the same record started
 // twice runs once. Amounts and allowances are the server's; role checks only
-// shape the screen.
+// shape the screen. A form refused before sending asks for the keyboard in
+// its field at fault (forms "line", "vehicle" and "newReport").
 
 #include "Models/AdminModels.hpp"
 #include "Models/ExpenseModels.hpp"
@@ -132,17 +133,6 @@ public:
     bool isPreviewingMileage() const { return m_isPreviewingMileage; }
     bool isAddingLine() const;
 
-    // The fields of the line form that the keyboard is sent to after an add.
-    enum class LineField { category, vehicle, distance, amount, vatAmount };
-    // Where the keyboard goes after an add: the first field once the line is
-    // added (the next one starts there), the field at fault when the form is
-    // refused. `serial` moves with each request.
-    struct LineFocus {
-        LineField field = LineField::category;
-        std::uint64_t serial = 0;
-    };
-    const LineFocus& lineFocus() const { return m_lineFocus; }
-
     // A change of category drops the estimate. The form asks for a new one
     // after a change of distance, date or vehicle (previewMileage()).
     void setLineCategory(const QString& value);
@@ -157,6 +147,8 @@ public:
     void resetLineForm();
 
     QCoro::Task<> previewMileage();
+    // Adds the typed line; the keyboard then goes to the form's first field
+    // (form "line", field "category"), or to the field at fault when refused.
     QCoro::Task<> addLine();
     QCoro::Task<> deleteLine(ExpenseLineDto line);
     bool isDeletingLine(std::int64_t lineId) const;
@@ -198,7 +190,6 @@ private:
     QCoro::Task<> runWorkflow(const char* operation, QString pathSuffix, QString successToast, QString failurePrefix,
                               bool reloadMine, std::optional<ExpenseRejectBody> reason);
     bool isWritingOnSelected(const char* operation) const;
-    void focusLineField(LineField field);
 
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
@@ -235,7 +226,6 @@ private:
     QString m_lineVatAmountText;
     std::optional<MileagePreviewDto> m_mileagePreview;
     bool m_isPreviewingMileage = false;
-    LineFocus m_lineFocus;
     QString m_rejectReasonText;
 
     std::uint64_t m_myReportsRevision = 0;

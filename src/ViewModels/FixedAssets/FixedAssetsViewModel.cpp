@@ -99,11 +99,13 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
     const QString name = trimBlanks(form.name);
     if (name.isEmpty()) {
         out.error = kNameRequired;
+        out.field = QStringLiteral("name");
         return out;
     }
     const TypedNumber acquisition = readTypedAmount(form.acquisitionValueHt);
     if (!acquisition.value || *acquisition.value <= 0) {
         out.error = kAcquisitionInvalid;
+        out.field = QStringLiteral("acquisitionValueHt");
         return out;
     }
     std::optional<std::int64_t> months;
@@ -111,12 +113,14 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
         months = fixedassettext::durationMonths(form.durationMonths);
         if (!months) {
             out.error = kDurationInvalid;
+            out.field = QStringLiteral("durationMonths");
             return out;
         }
     }
     const auto residual = readOptionalAmount(form.residualValue, 0);
     if (!residual) {
         out.error = invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), form.residualValue.trimmed());
+        out.field = QStringLiteral("residualValue");
         return out;
     }
     std::optional<double> opening;
@@ -124,6 +128,7 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
         const TypedNumber amount = readTypedAmount(form.openingAmount);
         if (!amount.value || *amount.value < 0) {
             out.error = kOpeningInvalid;
+            out.field = QStringLiteral("openingAmount");
             return out;
         }
         opening = *amount.value;
@@ -208,11 +213,6 @@ QString FixedAssetsViewModel::todayText() const
 int FixedAssetsViewModel::currentYear() const
 {
     return m_today().year();
-}
-
-void FixedAssetsViewModel::refuse(const QString& message)
-{
-    showToast(message, ToastType::error);
 }
 
 const FixedAssetDto* FixedAssetsViewModel::findAsset(std::int64_t id) const
@@ -493,7 +493,7 @@ QCoro::Task<> FixedAssetsViewModel::saveAsset()
         co_return;
     AssetFormReading reading = readAssetForm(m_form);
     if (!reading.body) {
-        refuse(reading.error);
+        refuseField(QStringLiteral("asset"), reading.field, reading.error);
         co_return;
     }
     const std::optional<std::int64_t> editing = m_form.editingAssetId;
@@ -570,12 +570,13 @@ QCoro::Task<> FixedAssetsViewModel::confirmDispose()
         co_return;
     const TypedNumber value = readTypedAmount(m_dispose.value);
     if (!value.value || *value.value < 0) {
-        refuse(kDisposeValueInvalid);
+        refuseField(QStringLiteral("dispose"), QStringLiteral("value"), kDisposeValueInvalid);
         co_return;
     }
     const auto rate = readOptionalRate(m_dispose.vatRate, 0);
     if (!rate) {
-        refuse(invalidFieldMessage(QStringLiteral("Taux de TVA (%)"), m_dispose.vatRate.trimmed()));
+        refuseField(QStringLiteral("dispose"), QStringLiteral("vatRate"),
+                    invalidFieldMessage(QStringLiteral("Taux de TVA (%)"), m_dispose.vatRate.trimmed()));
         co_return;
     }
     const FixedAssetDto asset = *m_disposeAsset;
@@ -694,8 +695,9 @@ QCoro::Task<> FixedAssetsViewModel::openTaxAnnexSheet()
 QCoro::Task<> FixedAssetsViewModel::loadTaxAnnex(int year)
 {
     if (year < kFirstAnnexYear || year > kLastAnnexYear) {
-        refuse(QStringLiteral("Année invalide : choisissez une année entre ") + idText(kFirstAnnexYear)
-               + QStringLiteral(" et ") + idText(kLastAnnexYear) + QLatin1Char('.'));
+        showToast(QStringLiteral("Année invalide : choisissez une année entre ") + idText(kFirstAnnexYear)
+                      + QStringLiteral(" et ") + idText(kLastAnnexYear) + QLatin1Char('.'),
+                  ToastType::error);
         co_return;
     }
     QPointer<FixedAssetsViewModel> self(this);
@@ -741,22 +743,24 @@ QCoro::Task<> FixedAssetsViewModel::simulate()
         co_return;
     const TypedNumber acquisition = readTypedAmount(m_sim.acquisitionValue);
     if (!acquisition.value || *acquisition.value <= 0) {
-        refuse(kAcquisitionInvalid);
+        refuseField(QStringLiteral("simulator"), QStringLiteral("acquisitionValue"), kAcquisitionInvalid);
         co_return;
     }
     const auto months = readWhole(m_sim.durationMonths);
     if (!months || *months < 1) {
-        refuse(kSimDurationInvalid);
+        refuseField(QStringLiteral("simulator"), QStringLiteral("durationMonths"), kSimDurationInvalid);
         co_return;
     }
     const auto residual = readOptionalAmount(m_sim.residualValue, 0);
     if (!residual) {
-        refuse(invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), m_sim.residualValue.trimmed()));
+        refuseField(QStringLiteral("simulator"), QStringLiteral("residualValue"),
+                    invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), m_sim.residualValue.trimmed()));
         co_return;
     }
     const auto rate = readOptionalRate(m_sim.taxRate, 25);
     if (!rate) {
-        refuse(invalidFieldMessage(QStringLiteral("Taux IS (%)"), m_sim.taxRate.trimmed()));
+        refuseField(QStringLiteral("simulator"), QStringLiteral("taxRate"),
+                    invalidFieldMessage(QStringLiteral("Taux IS (%)"), m_sim.taxRate.trimmed()));
         co_return;
     }
     QPointer<FixedAssetsViewModel> self(this);

@@ -9,7 +9,9 @@
 // them in that order. Writes go through runWrite(): the same write on the same
 // record started twice runs once. Typed numbers go through the one shared
 // reader; a non-empty text that does not read is refused with a French toast
-// and nothing is sent. One sheet at a time, named by activeSheet().
+// and nothing is sent, the keyboard in the field at fault (forms "asset",
+// "dispose", "simulator"; fields named as their members). One sheet at a time,
+// named by activeSheet().
 
 #include "Models/FixedAssetModels.hpp"
 // The base class's inline api() needs the whole client type.
@@ -74,10 +76,12 @@ struct SimulatorFields {
     QString taxRate = QStringLiteral("25");
 };
 
-// The asset body of a form, or the French message of its first failed check.
+// The asset body of a form, or the French message of its first failed check
+// and the field at fault (named as in AssetFormFields: "acquisitionValueHt").
 struct AssetFormReading {
     std::optional<FixedAssetBody> body;
     QString error;
+    QString field;
 };
 AssetFormReading readAssetForm(const AssetFormFields& form);
 
@@ -196,7 +200,6 @@ private:
     enum LoadKind { kRegisterLoad, kReloadLoad, kDetailLoad, kInventoryLoad, kAnnexLoad, kSimulateLoad };
 
     void resetFormDefaults();
-    void refuse(const QString& message);
     QCoro::Task<> reloadDetailOf(std::int64_t assetId);
 
     Today m_today;

@@ -47,37 +47,44 @@ std::optional<std::string> nilIfEmpty(const QString& text)
 }
 
 // Reads a form's numbers: an empty text keeps its fallback, a text that does
-// not read keeps the first refusal, which the save shows instead of sending.
+// not read keeps the first refusal and its field, which the save shows
+// instead of sending.
 struct FormNumbers {
+    const std::array<QString, std::size_t(HrText::count)>& texts;
     QString refusal;
+    HrText field = HrText::count;
 
-    double decimal(const QString& typed, double fallback, const QString& label)
+    double decimal(HrText text, double fallback, const QString& label)
     {
-        const TypedNumber number = readTypedAmount(typed);
+        const TypedNumber number = readTypedAmount(typed(text));
         if (number.empty)
             return fallback;
         if (!number.invalid && number.value)
             return *number.value;
-        refuse(label, typed);
+        refuse(text, label);
         return fallback;
     }
 
     // Whole days, minutes, years and months: "12.5" does not read.
-    std::int64_t whole(const QString& typed, std::int64_t fallback, const QString& label)
+    std::int64_t whole(HrText text, std::int64_t fallback, const QString& label)
     {
-        const TypedNumber number = readTypedWhole(typed);
+        const TypedNumber number = readTypedWhole(typed(text));
         if (number.empty)
             return fallback;
         if (!number.invalid && number.value)
             return std::int64_t(*number.value);
-        refuse(label, typed);
+        refuse(text, label);
         return fallback;
     }
 
-    void refuse(const QString& label, const QString& typed)
+    const QString& typed(HrText text) const { return texts[std::size_t(text)]; }
+
+    void refuse(HrText text, const QString& label)
     {
-        if (refusal.isEmpty())
-            refusal = invalidFieldMessage(label, typed.trimmed());
+        if (!refusal.isEmpty())
+            return;
+        refusal = invalidFieldMessage(label, typed(text).trimmed());
+        field = text;
     }
 };
 
@@ -91,6 +98,11 @@ std::optional<QString> periodRefusal(const QString& endLabel, const QString& sta
         return std::nullopt;
     return endLabel + QStringLiteral(" — la date de fin (") + end.trimmed()
            + QStringLiteral(") précède la date de début (") + start.trimmed() + QStringLiteral(").");
+}
+
+QString formKey(HrSheetKind::Kind form)
+{
+    return HrSheetKind::form(form).id();
 }
 
 QString saveKey(HrSheetKind::Kind form)
@@ -483,10 +495,12 @@ QCoro::Task<> HrViewModel::saveEmployee()
 {
     if (isSaving(HrSheetKind::Kind::employeeForm))
         co_return;
-    if (text(HrText::employeeFirstName).isEmpty() || text(HrText::employeeLastName).isEmpty()
-        || text(HrText::employeeJobTitle).isEmpty()) {
-        showToast(QStringLiteral("Nom, prénom et poste sont requis."), ToastType::error);
-        co_return;
+    for (const HrText required : {HrText::employeeFirstName, HrText::employeeLastName, HrText::employeeJobTitle}) {
+        if (text(required).isEmpty()) {
+            refuseField(formKey(HrSheetKind::Kind::employeeForm), fieldKey(required),
+                        QStringLiteral("Nom, prénom et poste sont requis."));
+            co_return;
+        }
     }
     HrEmployeeBody body;
     body.firstName = stdstr(text(HrText::employeeFirstName));
@@ -508,10 +522,10 @@ QCoro::Task<> HrViewModel::saveContract()
         co_return;
     if (const auto refusal = periodRefusal(QStringLiteral("Fin éventuelle"), text(HrText::contractStartDate),
                                            text(HrText::contractEndDate))) {
-        showToast(*refusal, ToastType::error);
+        refuseField(formKey(HrSheetKind::Kind::contractForm), fieldKey(HrText::contractEndDate), *refusal);
         co_return;
     }
-    FormNumbers numbers;
+    FormNumbers numbers {m_texts};
     HrContractBody body;
     body.employeeId = *employeeId;
     body.contractType = stdstr(text(HrText::contractType));
@@ -519,15 +533,14 @@ QCoro::Task<> HrViewModel::saveContract()
     const QString& jobTitle = text(HrText::contractJobTitle);
     body.jobTitle = stdstr(jobTitle.isEmpty() ? employeeName(*employeeId) : jobTitle);
     body.endDate = nilIfEmpty(text(HrText::contractEndDate));
-    body.workHoursPerWeek = numbers.decimal(text(HrText::contractHours), 35.0, QStringLiteral("Heures / semaine"));
-    body.grossMonthlySalary =
-        numbers.decimal(text(HrText::contractSalary), 0.0, QStringLiteral("Salaire brut mensuel"));
-    body.annualLeaveDays = numbers.whole(text(HrText::contractAnnualLeave), 25, QStringLiteral("Congés annuels"));
-    body.rttDays = numbers.whole(text(HrText::contractRtt), 0, QStringLiteral("RTT"));
+    body.workHoursPerWeek = numbers.decimal(HrText::contractHours, 35.0, QStringLiteral("Heures / semaine"));
+    body.grossMonthlySalary = numbers.decimal(HrText::contractSalary, 0.0, QStringLiteral("Salaire brut mensuel"));
+    body.annualLeaveDays = numbers.whole(HrText::contractAnnualLeave, 25, QStringLiteral("Congés annuels"));
+    body.rttDays = numbers.whole(HrText::contractRtt, 0, QStringLiteral("RTT"));
     body.collectiveAgreement = nilIfEmpty(text(HrText::contractAgreement));
     body.status = "active";
     if (!numbers.refusal.isEmpty()) {
-        showToast(numbers.refusal, ToastType::error);
+        refuseField(formKey(HrSheetKind::Kind::contractForm), fieldKey(numbers.field), numbers.refusal);
         co_return;
     }
     co_await save<HrContractDto>(HrSheetKind::Kind::contractForm, kContractsPath, std::move(body),
@@ -541,7 +554,7 @@ QCoro::Task<> HrViewModel::saveLeave()
         co_return;
     if (const auto refusal =
             periodRefusal(QStringLiteral("Fin"), text(HrText::leaveStartDate), text(HrText::leaveEndDate))) {
-        showToast(*refusal, ToastType::error);
+        refuseField(formKey(HrSheetKind::Kind::leaveForm), fieldKey(HrText::leaveEndDate), *refusal);
         co_return;
     }
     HrLeaveBody body;
@@ -559,18 +572,18 @@ QCoro::Task<> HrViewModel::saveTimesheet()
     const auto employeeId = formEmployee(HrForm::timesheet);
     if (!employeeId || isSaving(HrSheetKind::Kind::timesheetForm))
         co_return;
-    FormNumbers numbers;
+    FormNumbers numbers {m_texts};
     HrTimesheetBody body;
     body.employeeId = *employeeId;
     body.workDate = stdstr(text(HrText::timesheetDate));
     body.clockIn = stdstr(text(HrText::timesheetClockIn));
     body.clockOut = stdstr(text(HrText::timesheetClockOut));
-    body.breakMinutes = numbers.whole(text(HrText::timesheetBreak), 0, QStringLiteral("Pause (minutes)"));
+    body.breakMinutes = numbers.whole(HrText::timesheetBreak, 0, QStringLiteral("Pause (minutes)"));
     body.taskDescription = nilIfEmpty(text(HrText::timesheetTask));
     body.location = stdstr(text(HrText::timesheetLocation));
     body.status = "submitted";
     if (!numbers.refusal.isEmpty()) {
-        showToast(numbers.refusal, ToastType::error);
+        refuseField(formKey(HrSheetKind::Kind::timesheetForm), fieldKey(numbers.field), numbers.refusal);
         co_return;
     }
     co_await save<HrTimesheetDto>(HrSheetKind::Kind::timesheetForm, kTimesheetsPath, std::move(body),
@@ -583,17 +596,17 @@ QCoro::Task<> HrViewModel::savePayslip()
     if (!employeeId || isSaving(HrSheetKind::Kind::payslipForm))
         co_return;
     const QDate now = QDate::currentDate();
-    FormNumbers numbers;
+    FormNumbers numbers {m_texts};
     HrPayslipBody body;
     body.employeeId = *employeeId;
-    body.periodYear = numbers.whole(text(HrText::payslipYear), now.year(), QStringLiteral("Année"));
-    body.periodMonth = numbers.whole(text(HrText::payslipMonth), now.month(), QStringLiteral("Mois"));
-    body.grossSalary = numbers.decimal(text(HrText::payslipGross), 0.0, QStringLiteral("Brut"));
-    body.bonuses = numbers.decimal(text(HrText::payslipBonus), 0.0, QStringLiteral("Prime"));
-    body.incomeTax = numbers.decimal(text(HrText::payslipIncomeTax), 0.0, QStringLiteral("Prélèvement à la source"));
+    body.periodYear = numbers.whole(HrText::payslipYear, now.year(), QStringLiteral("Année"));
+    body.periodMonth = numbers.whole(HrText::payslipMonth, now.month(), QStringLiteral("Mois"));
+    body.grossSalary = numbers.decimal(HrText::payslipGross, 0.0, QStringLiteral("Brut"));
+    body.bonuses = numbers.decimal(HrText::payslipBonus, 0.0, QStringLiteral("Prime"));
+    body.incomeTax = numbers.decimal(HrText::payslipIncomeTax, 0.0, QStringLiteral("Prélèvement à la source"));
     body.notes = nilIfEmpty(text(HrText::payslipNotes));
     if (!numbers.refusal.isEmpty()) {
-        showToast(numbers.refusal, ToastType::error);
+        refuseField(formKey(HrSheetKind::Kind::payslipForm), fieldKey(numbers.field), numbers.refusal);
         co_return;
     }
     co_await save<HrPayslipDto>(HrSheetKind::Kind::payslipForm, kPayslipsPath, std::move(body),

@@ -9,7 +9,8 @@
 // through runWrite(), so a save or an action started twice is sent once.
 // Numbers typed in a form that do not read are refused with a French message
 // naming the field, and a form whose end date precedes its start date is not
-// sent either: the sheet stays open with what was typed.
+// sent either: the sheet stays open with what was typed, the keyboard in the
+// field at fault (a sheet's form key is its sheet id, a field's fieldKey()).
 
 #include "Models/HrModels.hpp"
 // The base class's inline api() needs the whole client type.

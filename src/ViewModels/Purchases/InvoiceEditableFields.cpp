@@ -21,13 +21,15 @@ QString amountText(double value)
 }
 
 // An amount typed in a field: empty reads as 0, anything else must read whole.
-std::optional<double> readAmount(const QString& typed, const QString& field, QString& error)
+std::optional<double> readAmount(const QString& typed, const QString& label, const char* field,
+                                 InvoiceCorrectionReading& reading)
 {
     const TypedNumber number = readTypedAmount(typed);
     if (number.empty)
         return 0.0;
     if (number.invalid || !number.value) {
-        error = invalidFieldMessage(field, typed);
+        reading.error = invalidFieldMessage(label, typed);
+        reading.field = QString::fromLatin1(field);
         return std::nullopt;
     }
     return *number.value;
@@ -71,15 +73,16 @@ InvoiceCorrectionReading readCorrection(const InvoiceEditableFields& fields)
     if (!fields.invoiceDate.isEmpty() && !FrenchDateFormat::parseIso(fields.invoiceDate)) {
         reading.error = QStringLiteral("Date de facture invalide : « %1 ». Saisissez une date JJ/MM/AAAA.")
                             .arg(fields.invoiceDate.trimmed());
+        reading.field = QStringLiteral("invoiceDate");
         return reading;
     }
-    const auto ht = readAmount(fields.amountHt, QStringLiteral("Montant HT"), reading.error);
+    const auto ht = readAmount(fields.amountHt, QStringLiteral("Montant HT"), "amountHt", reading);
     if (!ht)
         return reading;
-    const auto tva = readAmount(fields.amountTva, QStringLiteral("TVA"), reading.error);
+    const auto tva = readAmount(fields.amountTva, QStringLiteral("TVA"), "amountTva", reading);
     if (!tva)
         return reading;
-    const auto ttc = readAmount(fields.amountTtc, QStringLiteral("Montant TTC"), reading.error);
+    const auto ttc = readAmount(fields.amountTtc, QStringLiteral("Montant TTC"), "amountTtc", reading);
     if (!ttc)
         return reading;
     InvoiceCorrection correction;

@@ -47,10 +47,12 @@ struct InvoiceCorrection {
 };
 
 // The corrections of `fields`, or the French message of the first field that
-// does not read. Amounts accept a decimal comma; an empty amount is 0.
+// does not read and that field's name ("amountTva"). Amounts accept a decimal
+// comma; an empty amount is 0.
 struct InvoiceCorrectionReading {
     std::optional<InvoiceCorrection> correction;
     QString error;
+    QString field;
 };
 InvoiceCorrectionReading readCorrection(const InvoiceEditableFields& fields);
 

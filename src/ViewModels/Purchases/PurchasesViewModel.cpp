@@ -458,7 +458,7 @@ QCoro::Task<bool> PurchasesViewModel::postAnalyzedInvoice(PurchaseAnalyzeResultD
         co_return false; // already on its way, from this card or from its row
     const InvoiceCorrectionReading reading = readCorrection(fields);
     if (!reading.correction) {
-        showToast(reading.error, ToastType::error);
+        refuseField(QStringLiteral("analysis"), reading.field, reading.error);
         co_return false;
     }
     QPointer<PurchasesViewModel> self(this);
@@ -494,7 +494,7 @@ QCoro::Task<bool> PurchasesViewModel::saveInvoiceCorrection(PurchaseInvoiceDto i
 {
     const InvoiceCorrectionReading reading = readCorrection(fields);
     if (!reading.correction) {
-        showToast(reading.error, ToastType::error);
+        refuseField(QStringLiteral("correction"), reading.field, reading.error);
         co_return false;
     }
     QPointer<PurchasesViewModel> self(this);
@@ -575,8 +575,8 @@ QCoro::Task<> PurchasesViewModel::saveSupplierProfile()
     body.vatRegime = stdstr(m_editSupplierVatRegime);
     const TypedNumber terms = readTypedWhole(m_editSupplierPaymentTerms);
     if (terms.invalid) {
-        showToast(invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), m_editSupplierPaymentTerms),
-                  ToastType::error);
+        refuseField(QStringLiteral("supplier"), QStringLiteral("paymentTerms"),
+                    invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), m_editSupplierPaymentTerms));
         co_return;
     }
     if (terms.value)
@@ -677,7 +677,8 @@ QCoro::Task<> PurchasesViewModel::confirmCreateAsset()
     if (m_createAssetIsDepreciable) {
         const TypedNumber months = readTypedWhole(m_createAssetDurationMonths);
         if (months.invalid) {
-            showToast(invalidFieldMessage(QStringLiteral("Durée (mois)"), m_createAssetDurationMonths), ToastType::error);
+            refuseField(QStringLiteral("createAsset"), QStringLiteral("durationMonths"),
+                        invalidFieldMessage(QStringLiteral("Durée (mois)"), m_createAssetDurationMonths));
             co_return;
         }
         if (months.value)

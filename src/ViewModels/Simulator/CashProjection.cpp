@@ -143,6 +143,10 @@ std::optional<double> formAmount(const QString& text, const QString& fieldLabel,
 ScenarioBuild buildSheetScenario(const ScenarioForm& form)
 {
     ScenarioBuild build;
+    const auto refuse = [&build](const QString& field) {
+        build.field = field;
+        return build;
+    };
     const auto labels = scenarioFieldLabels(form.type);
     SimulationScenario scenario;
     scenario.type = form.type;
@@ -151,10 +155,10 @@ ScenarioBuild buildSheetScenario(const ScenarioForm& form)
     if (form.type == ScenarioType::investment) {
         const auto initial = formAmount(form.amount1, labels[0], build.error);
         if (!initial)
-            return build;
+            return refuse(QStringLiteral("amount1"));
         const auto monthly = formAmount(form.amount2, labels[1], build.error);
         if (!monthly)
-            return build;
+            return refuse(QStringLiteral("amount2"));
         scenario.oneTimeImpact = -std::fabs(*initial);
         scenario.monthlyImpact = -std::fabs(*monthly);
         build.scenario = scenario;
@@ -163,26 +167,26 @@ ScenarioBuild buildSheetScenario(const ScenarioForm& form)
     if (form.type == ScenarioType::loan) {
         const auto principal = formAmount(form.amount1, labels[0], build.error);
         if (!principal)
-            return build;
+            return refuse(QStringLiteral("amount1"));
         const TypedNumber rate = readTypedRate(form.amount2);
         if (rate.invalid) {
             build.error = invalidFieldMessage(labels[1], form.amount2);
-            return build;
+            return refuse(QStringLiteral("amount2"));
         }
         const TypedNumber duration = readTypedWhole(form.duration);
         if (duration.invalid) {
             build.error = invalidFieldMessage(labels[2], form.duration);
-            return build;
+            return refuse(QStringLiteral("duration"));
         }
         const std::int64_t months = duration.value ? std::int64_t(*duration.value) : 36;
         if (months <= 0) {
             build.error = labels[2] + QStringLiteral(" — La durée du prêt doit être d'au moins 1 mois.");
-            return build;
+            return refuse(QStringLiteral("duration"));
         }
         const auto payment = loanMonthlyPayment(*principal, rate.value.value_or(0), months);
         if (!payment) {
             build.error = QStringLiteral("Ce taux et cette durée ne donnent pas de mensualité calculable : vérifiez le prêt.");
-            return build;
+            return refuse(QStringLiteral("amount2"));
         }
         scenario.oneTimeImpact = std::fabs(*principal);
         scenario.monthlyImpact = -std::fabs(*payment);

@@ -71,6 +71,7 @@ std::vector<QString> scenarioFieldLabels(ScenarioType type);
 struct ScenarioBuild {
     std::optional<SimulationScenario> scenario;
     QString error;
+    QString field; // the ScenarioForm member at fault ("amount2")
 };
 ScenarioBuild buildSheetScenario(const ScenarioForm& form);
 

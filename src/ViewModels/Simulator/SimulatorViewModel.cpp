@@ -96,26 +96,34 @@ std::optional<QString> SimulatorViewModel::addFromForm(const ScenarioForm& form)
     const QString name = form.name.trimmed();
     const auto labels = scenarioFieldLabels(form.type);
     QString error;
+    // The message goes back to the sheet; the keyboard to the field at fault.
+    const auto refuse = [this, &error](const QString& field) {
+        if (!field.isEmpty())
+            focusField(QStringLiteral("scenario"), field);
+        return std::optional<QString>(error);
+    };
     switch (form.type) {
     case ScenarioType::hiring: {
         const auto cost = formAmount(form.amount1, labels[0], error);
         if (!cost)
-            return error;
+            return refuse(QStringLiteral("amount1"));
         addHiring(name, *cost, form.startMonth);
         return std::nullopt;
     }
     case ScenarioType::priceIncrease: {
         const auto percent = formAmount(form.amount1, labels[0], error, true);
         if (!percent)
-            return error;
+            return refuse(QStringLiteral("amount1"));
         addPriceIncrease(name, *percent, form.startMonth);
         return std::nullopt;
     }
     case ScenarioType::investment:
     case ScenarioType::loan: {
         ScenarioBuild build = buildSheetScenario(form);
-        if (!build.scenario)
-            return build.error;
+        if (!build.scenario) {
+            error = build.error;
+            return refuse(build.field);
+        }
         addScenario(std::move(*build.scenario));
         return std::nullopt;
     }

@@ -45,7 +45,8 @@ public:
     void addPriceIncrease(const QString& name, double percent, int startMonth);
     void addScenario(SimulationScenario scenario);
     // Reads the sheet's form and adds its scenario; answers the French message
-    // naming the wrong field instead when the form does not read.
+    // naming the wrong field instead when the form does not read, and asks for
+    // the keyboard there (form "scenario", the ScenarioForm member).
     std::optional<QString> addFromForm(const ScenarioForm& form);
     void removeScenario(const QUuid& id);
 

@@ -46,11 +46,6 @@ WriteSteps<NoValue> flowSteps()
     return steps;
 }
 
-QString boxKey(const VatBoxRow& row, bool tax)
-{
-    return QString::fromLatin1(row.code) + (tax ? QStringLiteral(":tax") : QString());
-}
-
 } // namespace
 
 QString declarationTabTitle(DeclarationTab tab)
@@ -451,19 +446,19 @@ void TaxReturnsViewModel::editRateTax(const VatBoxRow& row, double tax)
 
 void TaxReturnsViewModel::noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed)
 {
-    m_unreadableBoxes.insert(boxKey(row, tax), typed);
+    m_unreadableBoxes.insert(vatBoxKey(row, tax), typed);
     showToast(invalidNumberMessage(typed), ToastType::error);
     notify();
 }
 
 bool TaxReturnsViewModel::isBoxUnreadable(const VatBoxRow& row, bool tax) const
 {
-    return m_unreadableBoxes.contains(boxKey(row, tax));
+    return m_unreadableBoxes.contains(vatBoxKey(row, tax));
 }
 
 void TaxReturnsViewModel::clearUnreadableBox(const VatBoxRow& row, bool tax)
 {
-    if (m_unreadableBoxes.remove(boxKey(row, tax)) > 0)
+    if (m_unreadableBoxes.remove(vatBoxKey(row, tax)) > 0)
         notify();
 }
 
@@ -535,7 +530,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveTvaDraft()
     if (!m_tvaPeriod)
         co_return std::nullopt;
     if (hasUnreadableBoxes()) {
-        showToast(invalidNumberMessage(m_unreadableBoxes.first()), ToastType::error);
+        refuseField(QStringLiteral("vat"), m_unreadableBoxes.firstKey(), invalidNumberMessage(m_unreadableBoxes.first()));
         co_return std::nullopt;
     }
     const QString path = kTvaSavePath + QStringLiteral("?start=") + ApiService::queryValue(qstr(m_tvaPeriod->periodStart))
@@ -658,7 +653,7 @@ QCoro::Task<> TaxReturnsViewModel::validateAcompteText(std::int64_t half, QStrin
 {
     const TypedNumber number = readTypedAmount(typed);
     if (number.invalid) {
-        showToast(invalidNumberMessage(typed), ToastType::error);
+        refuseField(QStringLiteral("instalments"), idText(half), invalidNumberMessage(typed));
         co_return;
     }
     co_await validateAcompte(half, number.empty ? recordedAmount : *number.value);
@@ -700,7 +695,8 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveIsDeclaration(
         co_return std::nullopt;
     const TypedNumber amount = readTypedAmount(m_validatedAmountText);
     if (amount.invalid) {
-        showToast(invalidNumberMessage(m_validatedAmountText), ToastType::error);
+        refuseField(QStringLiteral("corporateTax"), QStringLiteral("validatedAmount"),
+                    invalidNumberMessage(m_validatedAmountText));
         co_return std::nullopt;
     }
     IsSaveBody body;

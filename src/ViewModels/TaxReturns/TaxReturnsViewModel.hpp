@@ -9,8 +9,9 @@
 // Reads are latest-wins per kind; every write goes through runWrite(), so a
 // second start of the same write while the first runs is ignored (a
 // validation pressed twice validates once). Amounts typed as text are read
-// before anything is sent: a text that does not read is reported and nothing
-// is sent.
+// before anything is sent: a text that does not read is reported, nothing is
+// sent, and the keyboard is asked for it (forms "vat" with the vatBoxKey() of
+// a box, "instalments" with the half, "corporateTax").
 
 #include "Models/AccountingModels.hpp"
 #include "Models/TaxReturnModels.hpp"

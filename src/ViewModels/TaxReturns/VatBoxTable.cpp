@@ -88,4 +88,9 @@ const VatBoxRow* vatBoxRow(const QString& code)
     return nullptr;
 }
 
+QString vatBoxKey(const VatBoxRow& row, bool tax)
+{
+    return QString::fromLatin1(row.code) + (tax ? QStringLiteral(":tax") : QString());
+}
+
 } // namespace vermix

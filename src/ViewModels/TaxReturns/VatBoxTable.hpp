@@ -66,4 +66,7 @@ std::vector<const VatBoxRow*> vatBoxRows(VatBoxGroup group);
 // The row whose code is `code` ("08", "9B", "AA"…), or none.
 const VatBoxRow* vatBoxRow(const QString& code);
 
+// The key of one amount of a row: its code, with ":tax" for a rate line's tax.
+QString vatBoxKey(const VatBoxRow& row, bool tax);
+
 } // namespace vermix

@@ -399,21 +399,21 @@ bool TreasuryViewModel::hasActiveFilters() const
     return treasury::hasActiveFilters(m_searchText, m_minAmountText, m_maxAmountText);
 }
 
-std::optional<QString> TreasuryViewModel::invalidBoundMessage() const
+bool TreasuryViewModel::refuseInvalidBound()
 {
     if (readTypedAmount(m_minAmountText).invalid)
-        return invalidFieldMessage(kMinField, m_minAmountText);
-    if (readTypedAmount(m_maxAmountText).invalid)
-        return invalidFieldMessage(kMaxField, m_maxAmountText);
-    return std::nullopt;
+        refuseField(QStringLiteral("filters"), QStringLiteral("minAmount"), invalidFieldMessage(kMinField, m_minAmountText));
+    else if (readTypedAmount(m_maxAmountText).invalid)
+        refuseField(QStringLiteral("filters"), QStringLiteral("maxAmount"), invalidFieldMessage(kMaxField, m_maxAmountText));
+    else
+        return false;
+    return true;
 }
 
 QCoro::Task<> TreasuryViewModel::applyFilters()
 {
-    if (const auto message = invalidBoundMessage()) {
-        showToast(*message, ToastType::error);
+    if (refuseInvalidBound())
         co_return;
-    }
     QPointer<TreasuryViewModel> self(this);
     co_await loadGroupedTransactions();
     if (!self)
@@ -511,14 +511,14 @@ std::optional<QString> TreasuryViewModel::applyClassifyEdits(const ClassifyEdits
     // anything else is refused before a wrong amount can be booked.
     const TypedNumber fee = readTypedAmount(edits.feeText);
     const TypedNumber gross = readTypedAmount(edits.grossText);
-    const auto refuse = [this](const QString& field, const QString& typed) {
-        showToast(invalidNumberMessage(typed), ToastType::error);
-        return invalidFieldMessage(field, typed);
+    const auto refuse = [this](const QString& label, const QString& field, const QString& typed) {
+        refuseField(QStringLiteral("classify"), field, invalidNumberMessage(typed));
+        return invalidFieldMessage(label, typed);
     };
     if (gross.invalid)
-        return refuse(kGrossField, edits.grossText);
+        return refuse(kGrossField, QStringLiteral("gross"), edits.grossText);
     if (fee.invalid)
-        return refuse(kFeeField, edits.feeText);
+        return refuse(kFeeField, QStringLiteral("fee"), edits.feeText);
     ClassifySheetData& sheet = *m_classifySheet;
     sheet.partyType = stdstr(edits.partyType);
     sheet.thirdPartyName = stdstr(edits.thirdPartyName);
@@ -704,10 +704,8 @@ QCoro::Task<> TreasuryViewModel::exportCsv()
     if (!m_selectedAccount)
         co_return;
     // The export narrows by the filters as typed: a bound that is no number is refused as for the lists.
-    if (const auto message = invalidBoundMessage()) {
-        showToast(*message, ToastType::error);
+    if (refuseInvalidBound())
         co_return;
-    }
     WriteSteps<NoValue> steps;
     steps.toastOnFailure = false; // the flow reports itself
     std::function<QCoro::Task<NoValue>()> request = [this] { return exportFlow(); };

@@ -165,7 +165,8 @@ public:
     QCoro::Task<> startClassify(BridgeTransactionDto transaction);
     // Writes the sheet's choices and amounts into the open record. Answers the
     // message naming the field when an amount is not a number (the record is
-    // left as it was, the error toast shown); none when written.
+    // left as it was, the error toast shown, the keyboard asked for the field:
+    // form "classify", fields "gross" and "fee"); none when written.
     std::optional<QString> applyClassifyEdits(const ClassifyEdits& edits);
     // Sends the open record; on success marks the transaction, closes the
     // sheet and says so; on failure keeps the sheet and shows the error.
@@ -231,7 +232,9 @@ private:
     QCoro::Task<> reloadAfterSync();
     void setAnomalies(std::vector<AnomalyDto> anomalies);
     QString groupedPath() const;
-    std::optional<QString> invalidBoundMessage() const;
+    // Refuses a bound of the filters that is no number (toast, keyboard to
+    // the field); answers whether it did.
+    bool refuseInvalidBound();
 
     std::function<QDate()> m_today;
     UrlOpener m_openUrl;

@@ -163,14 +163,19 @@ QCoro::Task<> UsersViewModel::createMember()
     if (isCreating())
         co_return; // the one being sent is the creation
     QString refusal;
-    if (trimSpacesAndTabs(m_newFirstName).isEmpty() || trimSpacesAndTabs(m_newLastName).isEmpty())
+    NewMemberField field = NewMemberField::firstName;
+    if (trimSpacesAndTabs(m_newFirstName).isEmpty() || trimSpacesAndTabs(m_newLastName).isEmpty()) {
         refusal = QStringLiteral("Prénom et nom sont requis.");
-    else if (trimSpacesAndTabs(m_newEmail).isEmpty())
+        field = trimSpacesAndTabs(m_newFirstName).isEmpty() ? NewMemberField::firstName : NewMemberField::lastName;
+    } else if (trimSpacesAndTabs(m_newEmail).isEmpty()) {
         refusal = QStringLiteral("L'email est requis.");
-    else if (graphemeCount(m_newPassword) < 8)
+        field = NewMemberField::email;
+    } else if (graphemeCount(m_newPassword) < 8) {
         refusal = QStringLiteral("Mot de passe trop court (min. 8 caractères).");
+        field = NewMemberField::password;
+    }
     if (!refusal.isEmpty()) {
-        showToast(refusal, ToastType::error);
+        refuseField(QStringLiteral("newMember"), fieldKey(field), refusal);
         co_return;
     }
 

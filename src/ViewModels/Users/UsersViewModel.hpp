@@ -7,7 +7,9 @@
 // The load is latest-wins. Creation and removal go through runWrite(): a
 // creation started again while one is being sent is ignored, and so is a
 // second removal of the same member. Refused forms and failed writes report
-// with toasts; a failed load with the banner text. The new member's password
+// with toasts (a refused form also asks for the keyboard in the field at
+// fault: form "newMember", a NewMemberField's fieldKey()); a failed load with
+// the banner text. The new member's password
 // lives only in the form and the request.
 
 // The base class's inline api() needs the whole client type.

@@ -13,6 +13,7 @@ using namespace sheetparts;
 ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("convert"))
     , m_quote(std::move(quote))
 {
     setMinimumWidth(400); // wider when its texts need it
@@ -75,6 +76,7 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
         if (m_vm)
             m_vm->confirmConvertQuote();
     });
+    m_focus.add({{QStringLiteral("depositPercentage"), m_percentage}});
     refresh();
 }
 
@@ -89,6 +91,7 @@ void ConvertQuoteSheet::refresh()
     const bool converting = m_vm->isConvertingQuote();
     m_convert->setEnabled(!converting);
     m_convert->setText(converting ? QStringLiteral("…") : QStringLiteral("Convertir"));
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -5,6 +5,7 @@
 // conversion runs, so a double click makes one invoice.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +38,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QuoteDto m_quote;
     QLabel* m_title = nullptr;
     std::map<QString, QPushButton*> m_choices;

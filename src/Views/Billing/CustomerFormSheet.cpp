@@ -49,6 +49,7 @@ QString CustomerFormSheet::titleFor(const BillingViewModel& vm)
 CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm.customersVm(), QStringLiteral("customer"))
 {
     setFixedWidth(460);
     auto* column = new QVBoxLayout(this);
@@ -208,6 +209,8 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->customersVm().confirmSaveCustomer();
     });
+    m_focus.add({{QStringLiteral("name"), m_name},
+                 {QStringLiteral("paymentTermsDays"), m_terms}});
     refresh();
 }
 
@@ -269,6 +272,7 @@ void CustomerFormSheet::refresh()
     m_save->setText(label);
     m_save->setAccessibleName(label);
     m_save->setEnabled(!saving && !form.customerFormName().isEmpty());
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -8,6 +8,7 @@
 // sheet checks nothing beyond enabling its buttons.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +62,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QLabel* m_title = nullptr;
     QPushButton* m_company = nullptr;
     QPushButton* m_private = nullptr;

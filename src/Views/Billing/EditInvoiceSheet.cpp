@@ -16,6 +16,7 @@ namespace vermix {
 EditInvoiceSheet::EditInvoiceSheet(BillingViewModel& vm, SalesInvoiceDto invoice, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm.invoiceCorrection(), QStringLiteral("editInvoice"))
     , m_invoice(std::move(invoice))
 {
     setFixedWidth(460);
@@ -56,6 +57,7 @@ EditInvoiceSheet::EditInvoiceSheet(BillingViewModel& vm, SalesInvoiceDto invoice
         if (m_vm)
             m_vm->invoiceCorrection().saveInvoiceEdits();
     });
+    m_fields->addFieldsTo(m_focus);
     refresh();
 }
 
@@ -69,6 +71,7 @@ void EditInvoiceSheet::refresh()
     m_save->setEnabled(!correction.field(ReviewedField::customerName).isEmpty() && !saving);
     m_save->setText(saving ? QString() : QStringLiteral("Enregistrer"));
     m_save->setProgressVisible(saving);
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -6,6 +6,7 @@
 // or a save runs, and shows a small progress indicator meanwhile.
 
 #include "Models/BillingModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     SalesInvoiceDto m_invoice;
     QLabel* m_title = nullptr;
     InvoiceFieldsBlock* m_fields = nullptr;

@@ -126,6 +126,7 @@ void ProposalLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeResultDto result, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm.pastInvoiceImport(), QStringLiteral("importReview"))
     , m_result(std::move(result))
 {
     setFixedWidth(460);
@@ -255,6 +256,7 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
         if (m_vm)
             m_vm->pastInvoiceImport().confirmImportInvoice();
     });
+    m_fields->addFieldsTo(m_focus);
     refresh();
 }
 
@@ -266,6 +268,7 @@ void ImportReviewSheet::refresh()
     const PastInvoiceImportViewModel& import = m_vm->pastInvoiceImport();
     // Off while a save runs too: a double click sends one confirmation.
     m_save->setEnabled(!import.field(ReviewedField::customerName).isEmpty() && !import.isConfirming());
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -8,6 +8,7 @@
 // "Enregistrer" (off while the customer is empty or a save runs).
 
 #include "Models/BillingModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -75,6 +76,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     SalesInvoiceAnalyzeResultDto m_result;
     ConfidenceBadge* m_badge = nullptr;
     QLabel* m_match = nullptr;

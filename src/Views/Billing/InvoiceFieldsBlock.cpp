@@ -1,9 +1,11 @@
 #include "Views/Billing/InvoiceFieldsBlock.hpp"
 
 #include "ViewModels/FrenchDates.hpp"
+#include "ViewModels/ModuleViewModel.hpp"
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -104,6 +106,12 @@ QMenu* InvoiceFieldsBlock::customerMenu()
         });
     }
     return m_menu;
+}
+
+void InvoiceFieldsBlock::addFieldsTo(FieldFocusFollower& focus) const
+{
+    for (const auto& [which, edit] : m_fields)
+        focus.add({{ModuleViewModel::fieldKey(which), edit}});
 }
 
 void InvoiceFieldsBlock::refresh()

@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace vermix {
 
+class FieldFocusFollower;
+
 class InvoiceFieldsBlock : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,8 @@ public:
     void refresh();
 
     QLineEdit* field(ReviewedField which) const { return m_fields.at(which); }
+    // Names the fields to the sheet's follower by their ReviewedField keys.
+    void addFieldsTo(FieldFocusFollower& focus) const;
     QDateEdit* datePicker() const { return m_date; }
     QToolButton* customerMenuButton() const { return m_menuButton; }
     // The customer menu as it would open now.

@@ -27,6 +27,7 @@ const std::vector<std::pair<QString, QString>>& InvoiceFormSheet::kinds()
 InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("form"))
 {
     setFixedWidth(520);
     auto* column = new QVBoxLayout(this);
@@ -115,6 +116,13 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->confirmCreateInvoice();
     });
+    m_focus.add({{QStringLiteral("customerName"), m_customer},
+                 {QStringLiteral("contractAmountHt"), m_contract},
+                 {QStringLiteral("depositPercentage"), m_deposit},
+                 {QStringLiteral("cumulativePercentage"), m_progress},
+                 {QStringLiteral("vatRate"), m_vat},
+                 {QStringLiteral("paymentTermsDays"), m_terms}});
+    m_focus.setLookup([this](const QString& key) { return m_lines->fieldOf(key); });
     refresh();
 }
 
@@ -145,6 +153,7 @@ void InvoiceFormSheet::refresh()
     const bool saving = m_vm->isSavingForm();
     m_create->setEnabled(!saving);
     m_create->setText(saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Créer la facture"));
+    m_focus.follow();
 }
 
 } // namespace vermix

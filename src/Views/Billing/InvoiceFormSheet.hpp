@@ -6,6 +6,7 @@
 // terms and notes. A field the kind hides keeps its text.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     std::map<QString, QPushButton*> m_kinds;
     QLineEdit* m_customer = nullptr;
     BusinessLinePicker* m_businessLine = nullptr;

@@ -129,8 +129,21 @@ void LineEditorRows::rebuild()
         });
         layout->addWidget(row.remove);
         m_rowsLayout->addWidget(rowWidget);
+        rowWidget->show(); // at once, not on the next turn: a new line's field takes the keyboard now
         m_rows.push_back(row);
     }
+}
+
+QWidget* LineEditorRows::fieldOf(const QString& key) const
+{
+    for (const Row& row : m_rows)
+        for (const auto& [column, edit] : {std::pair {QStringLiteral("description"), row.description},
+                                           std::pair {QStringLiteral("quantity"), row.quantity},
+                                           std::pair {QStringLiteral("unitPriceHt"), row.unitPrice},
+                                           std::pair {QStringLiteral("vatRate"), row.vatRate}})
+            if (lineFieldKey(row.lineId, column) == key)
+                return edit;
+    return nullptr;
 }
 
 void LineEditorRows::refresh()

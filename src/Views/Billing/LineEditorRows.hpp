@@ -34,6 +34,8 @@ public:
         QToolButton* remove = nullptr;
     };
     const std::vector<Row>& rows() const { return m_rows; }
+    // The field of a line named by lineFieldKey(), or null.
+    QWidget* fieldOf(const QString& key) const;
     QPushButton* addButton() const { return m_add; }
 
 private:

@@ -15,6 +15,7 @@ using namespace sheetparts;
 QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("form"))
 {
     setFixedWidth(480);
     auto* column = new QVBoxLayout(this);
@@ -63,6 +64,9 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->confirmCreateQuote();
     });
+    m_focus.add({{QStringLiteral("customerName"), m_customer},
+                 {QStringLiteral("validityDays"), m_validity}});
+    m_focus.setLookup([this](const QString& key) { return m_lines->fieldOf(key); });
     refresh();
 }
 
@@ -80,6 +84,7 @@ void QuoteFormSheet::refresh()
     const bool saving = m_vm->isSavingForm();
     m_create->setEnabled(!saving);
     m_create->setText(saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Créer le devis"));
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -6,6 +6,7 @@
 // sheet checks and computes nothing.
 
 #include "ViewModels/Billing/BillingViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +40,7 @@ public:
 
 private:
     QPointer<BillingViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QLineEdit* m_customer = nullptr;
     BusinessLinePicker* m_businessLine = nullptr;
     QLineEdit* m_title = nullptr;

@@ -17,6 +17,7 @@ using theme::TextStyle;
 AddShareholderPanel::AddShareholderPanel(CompanyViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("newShareholder"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +70,8 @@ AddShareholderPanel::AddShareholderPanel(CompanyViewModel& vm, QWidget* parent)
     connect(m_picker, &MemberLinkPicker::picked, this, [this](std::optional<std::int64_t> id) { m_vm.setNewShareholderLinkedUserId(id); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.toggleAddShareholderPanel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { (void)m_vm.addShareholder(); });
+    m_focus.add({{QStringLiteral("name"), m_name},
+                 {QStringLiteral("shares"), m_shares}});
     refresh();
 }
 
@@ -81,6 +84,7 @@ void AddShareholderPanel::refresh()
     m_linkBlock->setVisible(!m_vm.teamMembersForLinking().empty());
     m_picker->present(m_vm.teamMembersForLinking(), m_vm.newShareholderLinkedUserId());
     m_add->setEnabled(!m_vm.isSavingShareholder());
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -4,6 +4,8 @@
 // once members with a sign-in account are known), "Annuler" and "Ajouter"
 // (which stops responding while a shareholder is being sent).
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -31,6 +33,7 @@ public:
 
 private:
     CompanyViewModel& m_vm;
+    FieldFocusFollower m_focus;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_shares = nullptr;
     QWidget* m_linkBlock = nullptr;

@@ -79,6 +79,14 @@ QLineEdit* CompanyFieldsSection::editor(const QString& label) const
     return nullptr;
 }
 
+QLineEdit* CompanyFieldsSection::editorOf(const QString& key) const
+{
+    for (const Row& row : m_rows)
+        if (CompanyViewModel::fieldKey(row.field) == key)
+            return row.edit;
+    return nullptr;
+}
+
 QString CompanyFieldsSection::shownValue(const QString& label) const
 {
     for (const Row& row : m_rows)

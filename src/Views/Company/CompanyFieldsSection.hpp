@@ -27,6 +27,8 @@ public:
     void refresh();
     // The editable field of a label, or null.
     QLineEdit* editor(const QString& label) const;
+    // The editable field of a Field's fieldKey(), or null.
+    QLineEdit* editorOf(const QString& key) const;
     // The value shown for a label in viewing mode.
     QString shownValue(const QString& label) const;
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ using Field = CompanyViewModel::Field;
 CompanyView::CompanyView(CompanyViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("company"))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
@@ -98,6 +100,12 @@ CompanyView::CompanyView(CompanyViewModel& vm, QWidget* parent)
     column->addWidget(m_shareholders);
     column->addStretch(1);
 
+    m_focus.setLookup([this](const QString& key) -> QWidget* {
+        for (CompanyFieldsSection* group : m_groups)
+            if (QLineEdit* editor = group->editorOf(key))
+                return editor;
+        return nullptr;
+    });
     connect(&m_vm, &CompanyViewModel::changed, this, [this] { m_refreshSoon.schedule(); });
     refresh();
 }
@@ -118,6 +126,9 @@ void CompanyView::refresh()
     if (wasEditing && !editing && inForm && m_edit->isVisible())
         m_edit->setFocus(Qt::OtherFocusReason);
     m_editing->setVisible(canEdit && editing);
+    // "Enregistrer" stays enabled while the save runs; the keyboard goes back to the field.
+    if (m_vm.isSaving())
+        focus::leaveButton(*m_save);
     m_progress->setVisible(m_vm.isBusy());
     m_banner->setVisible(m_vm.errorMessage().has_value());
     m_bannerText->setText(m_vm.errorMessage().value_or(QString()));
@@ -130,6 +141,7 @@ void CompanyView::refresh()
     if (editing)
         m_siretCard->refresh();
     m_shareholders->refresh();
+    m_focus.follow();
 }
 
 QWidget* hostCompanyScreen(AppState& state, QWidget* parent)

@@ -7,6 +7,7 @@
 // edit mode; then the shareholders.
 
 #include "Views/Support/CoalescedRefresh.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QWidget>
 
@@ -46,6 +47,7 @@ public:
 
 private:
     CompanyViewModel& m_vm;
+    FieldFocusFollower m_focus;
     CoalescedRefresh m_refreshSoon {this, [this] { refresh(); }};
     InitialDisc* m_disc = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -43,6 +43,7 @@ QString ShareholderRow::percentageText(double sharePercentage)
 ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& shareholder, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("editShareholder"))
     , m_shareholder(shareholder)
 {
     auto* outer = new QVBoxLayout(this);
@@ -130,6 +131,8 @@ ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& share
     connect(m_picker, &MemberLinkPicker::picked, this, [this](std::optional<std::int64_t> id) { m_vm.setEditShareholderLinkedUserId(id); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_vm.cancelEditShareholder(); });
     connect(m_save, &QPushButton::clicked, this, [this] { (void)m_vm.saveEditShareholder(); });
+    m_focus.add({{QStringLiteral("name"), m_nameField},
+                 {QStringLiteral("shares"), m_sharesField}});
     refresh();
 }
 
@@ -198,6 +201,8 @@ void ShareholderRow::refresh()
         m_pickerRow->setVisible(!m_vm.teamMembersForLinking().empty());
         m_picker->present(m_vm.teamMembersForLinking(), m_vm.editShareholderLinkedUserId());
     }
+    // Every row reads each request: only the one being edited shows the fields it names.
+    m_focus.follow();
 }
 
 } // namespace vermix

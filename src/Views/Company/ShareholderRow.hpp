@@ -7,6 +7,7 @@
 // leaves the row confirming until the row goes away.
 
 #include "Models/AdminModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QWidget>
 
@@ -60,6 +61,7 @@ private:
     void setConfirming(bool confirming);
 
     CompanyViewModel& m_vm;
+    FieldFocusFollower m_focus;
     ShareholderDto m_shareholder;
     bool m_confirmingRemoval = false;
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
@@ -48,6 +49,27 @@ public:
         connect(&app, &QApplication::focusChanged, this, &FocusKeeper::follow);
     }
 
+    // Gives the keyboard of `button` (a button, still holding it or just
+    // having lost it to `now`) back to the last field worked in.
+    void takeBack(QWidget* button, QWidget* now)
+    {
+        const QWidget* scope = scopeOf(button);
+        QWidget* target = nullptr;
+        if (canTakeBack(m_lastField, scope))
+            target = m_lastField;
+        else if (canTakeBack(now, scope))
+            target = now;
+        else
+            for (QWidget* w = button->parentWidget(); w && !target; w = w == scope ? nullptr : w->parentWidget())
+                if (canHold(w))
+                    target = w;
+        if (!target || target == now)
+            return;
+        m_redirecting = true;
+        target->setFocus(Qt::OtherFocusReason);
+        m_redirecting = false;
+    }
+
 private:
     void follow(QWidget* old, QWidget* now)
     {
@@ -57,26 +79,10 @@ private:
         // window that stays shown (a closing window hands its focus elsewhere).
         const bool handedOff = old && isButton(old) && (!old->isEnabled() || !old->isVisible())
             && old->window()->isVisible() && (!now || now->window() == old->window());
-        if (!handedOff) {
-            if (now && !isButton(now))
-                m_lastField = now;
-            return;
-        }
-        const QWidget* scope = scopeOf(old);
-        QWidget* target = nullptr;
-        if (canTakeBack(m_lastField, scope))
-            target = m_lastField;
-        else if (canTakeBack(now, scope))
-            target = now;
-        else
-            for (QWidget* w = old->parentWidget(); w && !target; w = w == scope ? nullptr : w->parentWidget())
-                if (canHold(w))
-                    target = w;
-        if (!target || target == now)
-            return;
-        m_redirecting = true;
-        target->setFocus(Qt::OtherFocusReason);
-        m_redirecting = false;
+        if (handedOff)
+            takeBack(old, now);
+        else if (now && !isButton(now))
+            m_lastField = now;
     }
 
     QPointer<QWidget> m_lastField;
@@ -89,6 +95,15 @@ void installKeeper(QApplication& app)
 {
     if (!app.findChild<QObject*>(QString::fromLatin1(kKeeperName), Qt::FindDirectChildrenOnly))
         new FocusKeeper(app);
+}
+
+void leaveButton(QWidget& button)
+{
+    if (!button.hasFocus())
+        return;
+    // Only the keeper bears its name among the application's children.
+    if (QObject* keeper = qApp->findChild<QObject*>(QString::fromLatin1(kKeeperName), Qt::FindDirectChildrenOnly))
+        static_cast<FocusKeeper*>(keeper)->takeBack(&button, nullptr);
 }
 
 void markScope(QWidget& scope)
@@ -112,6 +127,20 @@ bool toFirstField(QWidget& form)
     if (!field)
         return false;
     field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool toField(QWidget& field)
+{
+    if (!field.isEnabled() || !field.isVisibleTo(field.window()))
+        return false;
+    // Every scrolling area around it, the innermost first (a sheet's column,
+    // then the screen's).
+    for (QWidget* w = field.parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget()
+            && scroll->widget()->isAncestorOf(&field))
+            scroll->ensureWidgetVisible(&field);
+    field.setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -16,6 +16,11 @@ namespace vermix::focus {
 // Once for the application (theme::installAppearance does it).
 void installKeeper(QApplication& app);
 
+// For a button that stays enabled while its write runs: gives its keyboard
+// back as the keeper does for one that disables itself (nothing when it does
+// not hold it).
+void leaveButton(QWidget& button);
+
 // Marks `scope` as a place of its own inside its window (an in-window sheet):
 // focus is given back only to a field inside it.
 void markScope(QWidget& scope);
@@ -28,6 +33,11 @@ QWidget* firstControl(QWidget& root, bool fieldsOnly = false);
 // Gives the keyboard to the first field of `form` (the next entry starts
 // there); answers whether one took it.
 bool toFirstField(QWidget& form);
+
+// Gives the keyboard to `field` when it is shown and enabled, scrolling it
+// into view first (a refused field may sit below a long form's fold); answers
+// whether it took it.
+bool toField(QWidget& field);
 
 // Hides `part` (a panel or an inline form that closes). When it holds the
 // keyboard, `heir` (the control that opened it) takes it first, when it can:

@@ -31,6 +31,7 @@ QLineEdit* formField(QLayout& layout, const QString& placeholder)
 AddLineForm::AddLineForm(ExpenseReportsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("line"))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -118,7 +119,11 @@ AddLineForm::AddLineForm(ExpenseReportsViewModel& vm, QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, [this] { m_vm.addLine(); });
     addRow->addWidget(m_add);
     layout->addLayout(addRow);
-    m_focusSerial = m_vm.lineFocus().serial; // only what the next adds ask for
+    m_focus.add({{QStringLiteral("category"), m_category},
+                 {QStringLiteral("vehicle"), m_vehicle},
+                 {QStringLiteral("distance"), m_distance},
+                 {QStringLiteral("amount"), m_amount},
+                 {QStringLiteral("vatAmount"), m_vat}});
     refresh();
 }
 
@@ -168,20 +173,7 @@ void AddLineForm::refresh()
     m_add->setText(adding ? QString() : QStringLiteral("Ajouter"));
 
     // After an add, the keyboard goes to the first field or to the field at fault.
-    if (m_vm.lineFocus().serial != m_focusSerial) {
-        m_focusSerial = m_vm.lineFocus().serial;
-        using Field = ExpenseReportsViewModel::LineField;
-        QWidget* field = nullptr;
-        switch (m_vm.lineFocus().field) {
-        case Field::category: field = m_category; break;
-        case Field::vehicle: field = m_vehicle; break;
-        case Field::distance: field = m_distance; break;
-        case Field::amount: field = m_amount; break;
-        case Field::vatAmount: field = m_vat; break;
-        }
-        if (field->isVisibleTo(this))
-            field->setFocus(Qt::OtherFocusReason);
-    }
+    m_focus.follow();
 }
 
 void AddLineForm::paintEvent(QPaintEvent*)

@@ -7,9 +7,9 @@
 // distance, date or vehicle asks for a new estimate; "Ajouter" adds the line,
 // after which the keyboard is in the first field, or in the field at fault.
 
-#include <QWidget>
+#include "Views/Support/FieldFocusFollower.hpp"
 
-#include <cstdint>
+#include <QWidget>
 
 class QComboBox;
 class QDateEdit;
@@ -62,7 +62,7 @@ private:
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_vat = nullptr;
     GlassPrimaryButton* m_add = nullptr;
-    std::uint64_t m_focusSerial = 0;
+    FieldFocusFollower m_focus;
 };
 
 } // namespace vermix

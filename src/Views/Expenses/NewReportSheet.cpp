@@ -16,6 +16,7 @@ using namespace expenseui;
 NewReportSheet::NewReportSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("newReport"))
 {
     QVBoxLayout* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouvelle note de frais"));
     layout->setContentsMargins(24, 24, 24, 24);
@@ -60,6 +61,7 @@ NewReportSheet::NewReportSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, [this] { m_vm.createReport(); });
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
+    m_focus.add({{QStringLiteral("periodLabel"), m_period}});
     refresh();
 }
 
@@ -85,6 +87,7 @@ void NewReportSheet::refresh()
     m_create->setEnabled(!saving);
     m_create->setProgressVisible(saving);
     m_create->setText(saving ? QString() : QStringLiteral("Créer"));
+    m_focus.follow();
 }
 
 } // namespace vermix

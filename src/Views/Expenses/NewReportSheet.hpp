@@ -5,6 +5,8 @@
 // "Créer" creates the report (the view model then opens its detail in place of
 // this sheet), "Annuler" closes it and leaves the texts in the form.
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QDialog>
 
 class QComboBox;
@@ -32,6 +34,7 @@ public:
 
 private:
     ExpenseReportsViewModel& m_vm;
+    FieldFocusFollower m_focus;
     QWidget* m_personBlock = nullptr;
     QComboBox* m_person = nullptr;
     QLineEdit* m_period = nullptr;

@@ -17,6 +17,7 @@ using namespace expenseui;
 VehicleFormSheet::VehicleFormSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("vehicle"))
 {
     QVBoxLayout* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau véhicule"));
     layout->setContentsMargins(24, 24, 24, 24);
@@ -70,6 +71,7 @@ VehicleFormSheet::VehicleFormSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, [this] { m_vm.saveVehicle(); });
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
+    m_focus.add({{QStringLiteral("label"), m_label}});
     refresh();
 }
 
@@ -90,6 +92,7 @@ void VehicleFormSheet::refresh()
     m_create->setEnabled(!saving);
     m_create->setProgressVisible(saving);
     m_create->setText(saving ? QString() : QStringLiteral("Créer"));
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -5,6 +5,8 @@
 // vehicle form; "Créer" saves (the view model closes the sheet on success),
 // "Annuler" closes it and leaves the texts in the form.
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QDialog>
 
 class QComboBox;
@@ -33,6 +35,7 @@ public:
 
 private:
     ExpenseReportsViewModel& m_vm;
+    FieldFocusFollower m_focus;
     QLineEdit* m_label = nullptr;
     QSpinBox* m_power = nullptr;
     QComboBox* m_type = nullptr;

@@ -51,6 +51,7 @@ QDate todayOf(const FixedAssetsViewModel& vm)
 AssetFormSheet::AssetFormSheet(FixedAssetsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("asset"))
 {
     setObjectName(QStringLiteral("AssetFormSheet"));
     setAccessibleName(QStringLiteral("Immobilisation"));
@@ -240,6 +241,11 @@ AssetFormSheet::AssetFormSheet(FixedAssetsViewModel& vm, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, [this] { m_vm.saveAsset(); });
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    m_focus.add({{QStringLiteral("name"), m_name},
+                 {QStringLiteral("acquisitionValueHt"), m_value},
+                 {QStringLiteral("residualValue"), m_residual},
+                 {QStringLiteral("durationMonths"), m_duration},
+                 {QStringLiteral("openingAmount"), m_openingAmount}});
     refresh();
 }
 
@@ -304,6 +310,7 @@ void AssetFormSheet::refresh()
     // As tall as the rows, at most 460 pixels of them.
     m_scroll->setFixedHeight(std::min(460, m_scroll->widget()->sizeHint().height()));
     m_refreshing = false;
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -5,6 +5,8 @@
 // form; the sheet computes only the years hint under the duration. Rows that
 // do not apply are hidden without losing what they hold.
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -52,6 +54,7 @@ public:
 
 private:
     FixedAssetsViewModel& m_vm;
+    FieldFocusFollower m_focus;
     bool m_refreshing = false;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

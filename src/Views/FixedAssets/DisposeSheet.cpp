@@ -21,6 +21,7 @@ using theme::TextStyle;
 DisposeSheet::DisposeSheet(FixedAssetsViewModel& vm, FixedAssetDto asset, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("dispose"))
     , m_asset(std::move(asset))
 {
     setObjectName(QStringLiteral("DisposeSheet"));
@@ -75,6 +76,8 @@ DisposeSheet::DisposeSheet(FixedAssetsViewModel& vm, FixedAssetDto asset, QWidge
     connect(m_confirm, &QPushButton::clicked, this, [this] { m_vm.confirmDispose(); });
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
+    m_focus.add({{QStringLiteral("value"), m_value},
+                 {QStringLiteral("vatRate"), m_rates}});
     refresh();
 }
 
@@ -90,6 +93,7 @@ void DisposeSheet::refresh()
     m_preview->setText(preview.value_or(QString()));
     m_confirm->setEnabled(!m_vm.isDisposing());
     m_confirm->setProgressVisible(m_vm.isDisposing());
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -5,6 +5,7 @@
 // tax-inclusive price and its VAT, "Annuler" and "Confirmer la cession".
 
 #include "Models/FixedAssetModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QWidget>
 
@@ -37,6 +38,7 @@ public:
 
 private:
     FixedAssetsViewModel& m_vm;
+    FieldFocusFollower m_focus;
     FixedAssetDto m_asset;
     QLabel* m_title = nullptr;
     IsoDateField* m_date = nullptr;

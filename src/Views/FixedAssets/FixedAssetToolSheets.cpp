@@ -292,6 +292,7 @@ void TaxAnnexSheet::refresh()
 FiscalSimulatorSheet::FiscalSimulatorSheet(FixedAssetsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("simulator"))
 {
     setObjectName(QStringLiteral("FiscalSimulatorSheet"));
     SheetFrame f = frameSheet(*this, QStringLiteral("Simulateur d'impact fiscal"), 640);
@@ -376,6 +377,10 @@ FiscalSimulatorSheet::FiscalSimulatorSheet(FixedAssetsViewModel& vm, QWidget* pa
     note->setWordWrap(true);
     results->addWidget(note);
     f.column->addWidget(m_results);
+    m_focus.add({{QStringLiteral("acquisitionValue"), m_value},
+                 {QStringLiteral("residualValue"), m_residual},
+                 {QStringLiteral("durationMonths"), m_duration},
+                 {QStringLiteral("taxRate"), m_rate}});
     refresh();
 }
 
@@ -388,6 +393,7 @@ void FiscalSimulatorSheet::refresh()
             edit->setText(text);
     m_run->setEnabled(!m_vm.isSimulating());
     m_run->setProgressVisible(m_vm.isSimulating());
+    m_focus.follow();
     const auto& result = m_vm.simulateResult();
     m_results->setVisible(result.has_value());
     if (!result || m_shown == m_vm.simulateRevision())

@@ -6,6 +6,8 @@
 // year stepper that reloads, "Copier en CSV"), and the tax-impact simulator
 // (both methods side by side, year by year, with their totals).
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QMap>
 #include <QWidget>
 
@@ -93,6 +95,7 @@ public:
 
 private:
     FixedAssetsViewModel& m_vm;
+    FieldFocusFollower m_focus;
     QToolButton* m_close = nullptr;
     QLineEdit* m_value = nullptr;
     QLineEdit* m_residual = nullptr;

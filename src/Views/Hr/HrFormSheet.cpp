@@ -6,6 +6,7 @@
 #include "Views/Hr/HrComponents.hpp"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ HrFormSheet::HrFormSheet(HrViewModel& vm, Kind kind, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
     , m_kind(kind)
+    , m_focus(vm, HrSheetKind::form(kind).id())
 {
     sheetframe::dress(*this, titleFor(kind));
     setFixedSize(520, 620);
@@ -52,6 +54,7 @@ HrFormSheet::HrFormSheet(HrViewModel& vm, Kind kind, QWidget* parent)
     const auto field = [&](const QString& label, HrText text) {
         auto* widget = new hrui::HrField(vm, label, text);
         column->addWidget(widget);
+        m_focus.add({{HrViewModel::fieldKey(text), widget->edit()}});
         m_refreshers.push_back([widget] { widget->refresh(); });
     };
     const auto picker = [&](const QString& label, HrText text, const QStringList& values) {
@@ -142,6 +145,7 @@ void HrFormSheet::refresh()
         refresher();
     // The look stays; only the click waits for the running save.
     m_action->setEnabled(!m_vm.isSaving(m_kind));
+    m_focus.follow();
 }
 
 void HrFormSheet::save()

@@ -4,10 +4,12 @@
 // entry, payslip) on one frame: the bold title, the labelled fields and
 // pickers bound to the view model's form texts in a scrolling column of a
 // fixed 520 × 620 sheet, and the action button that runs the form's save. The
-// sheet checks nothing itself; the save closes it on success. While the save
-// runs the button waits, so a double click sends once.
+// sheet checks nothing itself; the save closes it on success, and a refusal
+// gives the keyboard to the field at fault. While the save runs the button
+// waits, so a double click sends once.
 
 #include "ViewModels/Hr/HrViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QDialog>
 
@@ -37,6 +39,7 @@ private:
 
     HrViewModel& m_vm;
     HrSheetKind::Kind m_kind;
+    FieldFocusFollower m_focus;
     GlassPrimaryButton* m_action = nullptr;
     std::vector<std::function<void()>> m_refreshers;
 };

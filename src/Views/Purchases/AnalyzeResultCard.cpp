@@ -22,6 +22,7 @@ using namespace purchasesui;
 AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("analysis"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +101,7 @@ AnalyzeResultCard::AnalyzeResultCard(PurchasesViewModel& vm, QWidget* parent)
     buttons->addWidget(m_post);
     layout->addLayout(buttons);
 
+    m_grid->addFieldsTo(m_focus);
     refresh();
 }
 
@@ -124,6 +126,7 @@ void AnalyzeResultCard::refresh()
         m_ocrText->setPlainText(m_vm.lastOcrPreview());
     m_post->setEnabled(!m_isSaving);
     m_progress->setVisible(m_isSaving);
+    m_focus.follow();
 }
 
 void AnalyzeResultCard::showResult()

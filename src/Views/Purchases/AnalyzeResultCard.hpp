@@ -7,6 +7,7 @@
 
 #include "Models/PurchaseModels.hpp"
 #include "ViewModels/Purchases/InvoiceEditableFields.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -55,6 +56,7 @@ private:
     QCoro::Task<> post();
 
     PurchasesViewModel& m_vm;
+    FieldFocusFollower m_focus;
     PurchaseAnalyzeResultDto m_result;
     std::uint64_t m_shownRevision = std::uint64_t(-1);
     bool m_isSaving = false;

@@ -44,6 +44,7 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
                                                          QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("createAsset"))
     , m_invoice(std::move(invoice))
 {
     setWindowTitle(QStringLiteral("Créer une immobilisation"));
@@ -123,6 +124,7 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
+    m_focus.add({{QStringLiteral("durationMonths"), m_duration}});
     refresh();
 }
 
@@ -155,6 +157,7 @@ void CreateAssetFromInvoiceSheet::refresh()
     m_linear->setChecked(m_vm.createAssetMethod() == QLatin1String("linear"));
     m_declining->setChecked(m_vm.createAssetMethod() == QLatin1String("declining"));
     m_create->setEnabled(!m_vm.isCreatingAsset());
+    m_focus.follow();
 }
 
 QCoro::Task<> CreateAssetFromInvoiceSheet::create()

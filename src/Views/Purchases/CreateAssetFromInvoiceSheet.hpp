@@ -6,6 +6,7 @@
 // Every control writes the view model; "Créer" sends, "Annuler" closes.
 
 #include "Models/PurchaseModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -43,6 +44,7 @@ private:
     QCoro::Task<> create();
 
     PurchasesViewModel& m_vm;
+    FieldFocusFollower m_focus;
     PurchaseInvoiceDto m_invoice;
     QLabel* m_invoiceLine = nullptr;
     QComboBox* m_category = nullptr;

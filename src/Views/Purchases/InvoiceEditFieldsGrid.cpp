@@ -2,6 +2,7 @@
 
 #include "ViewModels/FrenchDates.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -157,6 +158,14 @@ void InvoiceEditFieldsGrid::setFields(const InvoiceEditableFields& fields)
 void InvoiceEditFieldsGrid::setAccounts(const std::vector<AccountingAccountItemDto>& accounts)
 {
     m_account->setAccounts(accounts);
+}
+
+void InvoiceEditFieldsGrid::addFieldsTo(FieldFocusFollower& focus) const
+{
+    focus.add({{QStringLiteral("invoiceDate"), m_date->edit()},
+               {QStringLiteral("amountHt"), m_ht->edit()},
+               {QStringLiteral("amountTva"), m_tva->edit()},
+               {QStringLiteral("amountTtc"), m_ttc->edit()}});
 }
 
 void InvoiceEditFieldsGrid::showFields()

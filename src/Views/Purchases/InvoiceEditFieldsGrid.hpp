@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace vermix {
 
+class FieldFocusFollower;
+
 // A small muted label above a single-line plain text field on a light background.
 class InvoiceField : public QWidget {
     Q_OBJECT
@@ -75,6 +77,8 @@ public:
     InvoiceField* tvaField() const { return m_tva; }
     InvoiceField* ttcField() const { return m_ttc; }
     ExpenseAccountField* accountField() const { return m_account; }
+    // Names the fields that readCorrection() may refuse to the owner's follower.
+    void addFieldsTo(FieldFocusFollower& focus) const;
 
 signals:
     void edited();

@@ -18,6 +18,7 @@ using namespace purchasesui;
 PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, PurchaseInvoiceDto invoice, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("correction"))
     , m_invoice(std::move(invoice))
 {
     setWindowTitle(QStringLiteral("Modifier la facture"));
@@ -56,12 +57,15 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
+    m_grid->addFieldsTo(m_focus);
 }
 
 void PurchaseEditInvoiceSheet::showSaving()
 {
     m_save->setEnabled(!m_isSaving);
     m_progress->setVisible(m_isSaving);
+    // A refused correction sends the keyboard to the field at fault.
+    m_focus.follow();
 }
 
 QCoro::Task<> PurchaseEditInvoiceSheet::save()

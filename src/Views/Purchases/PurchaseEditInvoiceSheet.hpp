@@ -5,6 +5,7 @@
 // refused one keeps it open with what was typed (the view model shows why).
 
 #include "Models/PurchaseModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -35,6 +36,7 @@ private:
     void showSaving();
 
     PurchasesViewModel& m_vm;
+    FieldFocusFollower m_focus;
     PurchaseInvoiceDto m_invoice;
     bool m_isSaving = false;
     InvoiceEditFieldsGrid* m_grid = nullptr;

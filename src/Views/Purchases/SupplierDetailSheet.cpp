@@ -1,5 +1,6 @@
 #include "Views/Purchases/SupplierDetailSheet.hpp"
 
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 
 #include "Models/NumberText.hpp"
@@ -112,6 +113,7 @@ QStringList SupplierHistoryModel::lineTexts(const PurchaseSupplierInvoiceDto& in
 SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplierDetailDto detail, QWidget* parent)
     : QDialog(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("supplier"))
 {
     setWindowTitle(QStringLiteral("Fiche fournisseur"));
     setWindowModality(Qt::WindowModal);
@@ -190,6 +192,7 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
         m_vm.setEditSupplierVatRegime(m_regime->itemData(index).toString());
     });
     connect(m_save, &QPushButton::clicked, this, [this] { m_vm.saveSupplierProfile(); });
+    m_focus.add({{QStringLiteral("paymentTerms"), m_terms}});
 
     setDetail(std::move(detail));
 }
@@ -220,6 +223,10 @@ void SupplierDetailSheet::refresh()
     m_save->setText(saving ? QString() : QStringLiteral("Enregistrer"));
     m_save->setProgressVisible(saving);
     m_save->setMinimumWidth(saving ? 90 : 0);
+    // "Enregistrer" stays enabled while the save runs; the keyboard goes back to the field.
+    if (saving)
+        focus::leaveButton(*m_save);
+    m_focus.follow();
 }
 
 } // namespace vermix

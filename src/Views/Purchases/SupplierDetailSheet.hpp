@@ -6,6 +6,7 @@
 
 #include "Views/DesignSystem/RecordListModel.hpp"
 #include "Models/PurchaseModels.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -62,6 +63,7 @@ public:
 
 private:
     PurchasesViewModel& m_vm;
+    FieldFocusFollower m_focus;
     PurchaseSupplierDetailDto m_detail;
     QLabel* m_name = nullptr;
     QLabel* m_caption = nullptr;

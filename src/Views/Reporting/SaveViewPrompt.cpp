@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Fields.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
@@ -65,6 +66,8 @@ void SaveViewPrompt::refresh()
                            + QStringLiteral(") avec ses filtres (exercice, comparaison, compte) pour le retrouver plus tard."));
     if (m_name->text() != m_vm->newViewName())
         m_name->setText(m_vm->newViewName());
+    if (m_vm->isWriting(ReportingViewModel::kSaveView))
+        focus::leaveButton(*m_save);
     adjustSize();
 }
 

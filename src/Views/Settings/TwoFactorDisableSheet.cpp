@@ -2,6 +2,7 @@
 
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
@@ -85,6 +86,8 @@ void TwoFactorDisableSheet::refresh()
     m_error->setVisible(m_vm.errorMessage().has_value());
     m_error->setText(QStringLiteral("⚠ ") + m_vm.errorMessage().value_or(QString()));
     const bool busy = m_vm.isDisabling();
+    if (busy)
+        focus::leaveButton(*m_disable);
     m_disable->setText(busy ? QString() : QStringLiteral("Désactiver"));
     m_spinner->setVisible(busy);
     if (busy) {

@@ -2,6 +2,7 @@
 
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
@@ -157,6 +158,8 @@ void TwoFactorSetupSheet::refresh()
         m_code->setText(m_vm.confirmCode());
     showError(m_error, m_vm.errorMessage());
     const bool busy = m_vm.isConfirming();
+    if (busy)
+        focus::leaveButton(*m_confirm);
     m_confirm->setText(busy ? QString() : QStringLiteral("Confirmer"));
     m_confirm->setProgressVisible(busy);
 }

@@ -32,6 +32,7 @@ QString startText(int month)
 AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("scenario"))
 {
     setFixedWidth(440);
     auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau scénario"));
@@ -113,6 +114,9 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     connect(m_start, &QSpinBox::valueChanged, this, [this](int value) { m_startLabel->setText(startText(value)); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, &AddScenarioSheet::addScenario);
+    m_focus.add({{QStringLiteral("amount1"), m_amount1},
+                 {QStringLiteral("amount2"), m_amount2},
+                 {QStringLiteral("duration"), m_duration}});
     syncFields();
 }
 
@@ -182,6 +186,7 @@ void AddScenarioSheet::addScenario()
     if (const auto error = m_vm->addFromForm(form())) {
         m_error->setText(*error);
         m_error->show();
+        m_focus.follow(); // to the field at fault
         return;
     }
     accept();

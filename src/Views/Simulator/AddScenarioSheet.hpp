@@ -6,6 +6,7 @@
 // scenario or answers the message naming the field to correct.
 
 #include "ViewModels/Simulator/CashProjection.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QDialog>
 #include <QPointer>
@@ -55,6 +56,7 @@ private:
     void syncFields();
 
     QPointer<SimulatorViewModel> m_vm;
+    FieldFocusFollower m_focus;
     ScenarioType m_type = ScenarioType::hiring;
     QButtonGroup* m_types = nullptr;
     QLineEdit* m_name = nullptr;

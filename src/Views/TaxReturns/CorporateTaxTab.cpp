@@ -20,6 +20,7 @@ QString fiscalYearEntryText(const FiscalYearFullDto& year)
 CorporateTaxTab::CorporateTaxTab(TaxReturnsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("corporateTax"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +99,7 @@ CorporateTaxTab::CorporateTaxTab(TaxReturnsViewModel& vm, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->saveIsDeclaration(); });
     connect(m_validate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->validateIsDeclaration(); });
     connect(m_unvalidate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->unvalidateIsDeclaration(); });
+    m_focus.add({{QStringLiteral("validatedAmount"), m_amount}});
     refresh();
 }
 
@@ -148,6 +150,7 @@ void CorporateTaxTab::refresh()
     m_unvalidate->setVisible(validated);
     m_save->setBusy(m_vm->isSavingIs());
     m_validate->setBusy(m_vm->isValidatingIs());
+    m_focus.follow();
 }
 
 } // namespace vermix

@@ -4,6 +4,7 @@
 // the amount retained and the notes, and the actions of the return.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
 #include <QComboBox>
@@ -37,6 +38,7 @@ public:
 
 private:
     QPointer<TaxReturnsViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QComboBox* m_years = nullptr;
     QWidget* m_busyRow = nullptr;
     QLabel* m_hint = nullptr;

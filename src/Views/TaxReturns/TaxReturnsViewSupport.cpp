@@ -1,5 +1,7 @@
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
+#include "Views/DesignSystem/FocusKeeper.hpp"
+
 #include <QPainter>
 
 namespace vermix::taxui {
@@ -114,6 +116,8 @@ void BusyButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
+    if (busy)
+        focus::leaveButton(*this);
     setText(busy ? QString() : m_title);
     setIcon(busy ? QIcon() : m_icon);
     if (busy)

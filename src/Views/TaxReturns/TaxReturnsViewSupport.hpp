@@ -79,7 +79,8 @@ private:
 };
 
 // A button whose title is replaced by a small progress indicator in a frame
-// of a given width while busy; it stays enabled.
+// of a given width while busy; it stays enabled, but gives the keyboard back
+// to the field the user worked in.
 class BusyButton : public QPushButton {
     Q_OBJECT
 

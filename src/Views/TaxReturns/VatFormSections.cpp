@@ -127,6 +127,19 @@ TvaFigureRow* VatRowSet::figure(const QString& code) const
     return it == m_widgets.end() || row->kind != VatRowKind::figure ? nullptr : static_cast<TvaFigureRow*>(it->second);
 }
 
+QWidget* VatRowSet::fieldOf(const QString& key) const
+{
+    for (const auto& [row, widget] : m_widgets) {
+        if (row->kind == VatRowKind::amount && vatBoxKey(*row, false) == key)
+            return static_cast<TvaField*>(widget)->field();
+        if (row->kind == VatRowKind::rate && vatBoxKey(*row, false) == key)
+            return static_cast<TvaRateRow*>(widget)->baseField();
+        if (row->kind == VatRowKind::rate && vatBoxKey(*row, true) == key)
+            return static_cast<TvaRateRow*>(widget)->taxField();
+    }
+    return nullptr;
+}
+
 VatFormSection::VatFormSection(TaxReturnsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_rows(new VatRowSet(vm, this))

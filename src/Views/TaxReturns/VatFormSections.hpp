@@ -28,6 +28,8 @@ public:
     TvaField* field(const QString& code) const;
     TvaRateRow* rateRow(const QString& code) const;
     TvaFigureRow* figure(const QString& code) const;
+    // The field of an amount named by its vatBoxKey(), or null.
+    QWidget* fieldOf(const QString& key) const;
 
 private:
     QPointer<TaxReturnsViewModel> m_vm;

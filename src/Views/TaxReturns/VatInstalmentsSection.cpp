@@ -1,6 +1,7 @@
 #include "Views/TaxReturns/VatInstalmentsSection.hpp"
 
 #include "Models/NumberText.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/TaxReturns/TaxFormWidgets.hpp"
 #include "Views/Support/ClearLayout.hpp"
 
@@ -35,6 +36,7 @@ bool sameInstalments(const std::optional<TvaAcomptesDto>& a, const std::optional
 VatInstalmentsSection::VatInstalmentsSection(TaxReturnsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("instalments"))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +52,8 @@ VatInstalmentsSection::VatInstalmentsSection(TaxReturnsViewModel& vm, QWidget* p
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(10);
     column->addWidget(m_rows);
+    // A half's amount field is named by the half ("1", "2").
+    m_focus.setLookup([this](const QString& key) -> QWidget* { return amountField(key.toLongLong()); });
     refresh();
 }
 
@@ -74,11 +78,16 @@ void VatInstalmentsSection::refresh()
     m_busy->setVisible(loading);
     m_busy->parentWidget();
     m_rows->setVisible(!loading);
-    if (loading == m_shownLoading && sameInstalments(m_shown, m_vm->acomptes()) && (m_shown || m_rowWidgets.empty()))
-        return;
-    m_shownLoading = loading;
-    m_shown = m_vm->acomptes();
-    rebuild();
+    if (loading != m_shownLoading || !sameInstalments(m_shown, m_vm->acomptes()) || (!m_shown && !m_rowWidgets.empty())) {
+        m_shownLoading = loading;
+        m_shown = m_vm->acomptes();
+        rebuild();
+    }
+    // "Valider" stays enabled while its validation runs; the keyboard goes back to the amount.
+    for (const Row& r : m_rowWidgets)
+        if (r.button && m_vm->isWriting(TaxReturnsViewModel::acompteOperation(r.half)))
+            focus::leaveButton(*r.button);
+    m_focus.follow();
 }
 
 void VatInstalmentsSection::rebuild()

@@ -6,6 +6,7 @@
 // types for a half is kept for as long as the section lives.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
 #include <QLineEdit>
@@ -39,6 +40,7 @@ private:
     void rebuild();
 
     QPointer<TaxReturnsViewModel> m_vm;
+    FieldFocusFollower m_focus;
     std::map<std::int64_t, QString> m_amounts;
     ActivityIndicator* m_busy = nullptr;
     QWidget* m_rows = nullptr;

@@ -75,6 +75,7 @@ QStringList coherenceWarnings(const std::optional<TvaPeriodDto>& period, const T
 VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("vat"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +169,13 @@ VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     body->addWidget(m_totals);
     body->addWidget(m_instalments);
     body->addWidget(m_chart);
+    m_focus.setLookup([this](const QString& key) -> QWidget* {
+        for (const VatFormSection* section : {static_cast<VatFormSection*>(m_cadreA), static_cast<VatFormSection*>(m_cadreB),
+                                              static_cast<VatFormSection*>(m_totals)})
+            if (QWidget* field = section->rows().fieldOf(key))
+                return field;
+        return nullptr;
+    });
     refresh();
 }
 
@@ -239,6 +247,7 @@ void VatTab::refresh()
     m_instalments->setVisible(m_vm->tvaRegime() == QLatin1String("annual_simplified"));
     m_instalments->refresh();
     m_chart->refresh();
+    m_focus.follow();
 }
 
 } // namespace vermix

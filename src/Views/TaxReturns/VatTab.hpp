@@ -5,6 +5,7 @@
 // instalments of the simplified regime and the credit history chart.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
 #include <QPointer>
@@ -58,6 +59,7 @@ public:
 
 private:
     QPointer<TaxReturnsViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QLabel* m_periodLabel = nullptr;

@@ -72,6 +72,7 @@ bool ClassifySheet::showsBanner(const ClassifySheetData& sheet)
 ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& sheet, QWidget* parent)
     : QDialog(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("classify"))
     , m_identity(sheet.identity())
 {
     setFixedWidth(460);
@@ -195,6 +196,7 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    m_focus.add({{QStringLiteral("gross"), m_gross}, {QStringLiteral("fee"), m_fee}});
 }
 
 void ClassifySheet::syncThirdPartyPicker()
@@ -227,6 +229,7 @@ QCoro::Task<> ClassifySheet::confirm()
     if (const auto error = m_vm->applyClassifyEdits(edits)) {
         m_error->setText(*error);
         m_error->show();
+        m_focus.follow(); // to the amount at fault
         co_return;
     }
     m_error->hide();

@@ -8,6 +8,7 @@
 // refusal leaves the sheet open with what was typed.
 
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
+#include "Views/Support/FieldFocusFollower.hpp"
 
 #include <QDialog>
 #include <QPointer>
@@ -60,6 +61,7 @@ private:
     void setSaving(bool saving);
 
     QPointer<TreasuryViewModel> m_vm;
+    FieldFocusFollower m_focus;
     std::int64_t m_identity = 0;
     bool m_isSaving = false;
     QComboBox* m_partyType = nullptr;

@@ -54,6 +54,7 @@ QPushButton* textButton(const QString& text, const QFont& font, const QColor& co
 FilterBar::FilterBar(TreasuryViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(&vm)
+    , m_focus(vm, QStringLiteral("filters"))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +108,8 @@ FilterBar::FilterBar(TreasuryViewModel& vm, QWidget* parent)
         if (m_vm)
             m_vm->resetFilters();
     });
+    m_focus.add({{QStringLiteral("minAmount"), m_min},
+                 {QStringLiteral("maxAmount"), m_max}});
     refresh();
 }
 
@@ -125,6 +128,7 @@ void FilterBar::refresh()
     // The export runs with its save panel; its button gives way to the indicator meanwhile.
     m_export->setVisible(!m_vm->isExporting());
     m_exportProgress->setVisible(m_vm->isExporting());
+    m_focus.follow();
 }
 
 bool FilterBar::showsExportProgress() const

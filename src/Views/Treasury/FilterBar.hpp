@@ -6,6 +6,8 @@
 // selected tab (a small progress indicator while it runs). The texts live in
 // the view model; the bar holds none.
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,6 +36,7 @@ public:
 
 private:
     QPointer<TreasuryViewModel> m_vm;
+    FieldFocusFollower m_focus;
     QLineEdit* m_search = nullptr;
     QLineEdit* m_min = nullptr;
     QLineEdit* m_max = nullptr;

@@ -26,6 +26,7 @@ constexpr const char* kOfferedRoles[] = {"employee", "manager", "accountant", "a
 AddMemberPanel::AddMemberPanel(UsersViewModel& vm, QWidget* parent)
     : QWidget(parent)
     , m_vm(vm)
+    , m_focus(vm, QStringLiteral("newMember"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +49,10 @@ AddMemberPanel::AddMemberPanel(UsersViewModel& vm, QWidget* parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_jobTitle = field(QStringLiteral("Poste (optionnel)"), NewField::jobTitle);
     m_department = field(QStringLiteral("Service (optionnel)"), NewField::department);
+    m_focus.add({{UsersViewModel::fieldKey(NewField::firstName), m_firstName},
+                 {UsersViewModel::fieldKey(NewField::lastName), m_lastName},
+                 {UsersViewModel::fieldKey(NewField::email), m_email},
+                 {UsersViewModel::fieldKey(NewField::password), m_password}});
 
     auto* names = new QHBoxLayout;
     names->setSpacing(10);
@@ -106,6 +111,7 @@ void AddMemberPanel::refresh()
     m_add->setEnabled(!creating);
     m_add->setProgressVisible(creating);
     m_add->setText(creating ? QString() : QStringLiteral("Ajouter"));
+    m_focus.follow();
 }
 
 } // namespace vermix

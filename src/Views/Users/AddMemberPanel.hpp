@@ -5,6 +5,8 @@
 // member can be given (never owner), "Annuler" and "Ajouter" (a small
 // progress indicator and no response while the member is being created).
 
+#include "Views/Support/FieldFocusFollower.hpp"
+
 #include <QWidget>
 
 class QComboBox;
@@ -35,6 +37,7 @@ public:
 
 private:
     UsersViewModel& m_vm;
+    FieldFocusFollower m_focus;
     QLineEdit* m_firstName = nullptr;
     QLineEdit* m_lastName = nullptr;
     QLineEdit* m_email = nullptr;

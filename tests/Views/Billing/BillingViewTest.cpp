@@ -5,11 +5,17 @@
 
 #include "Views/Billing/BillingView.hpp"
 
+#include "ViewModels/Billing/CustomersViewModel.hpp"
+#include "ViewModels/Billing/InvoiceCorrectionViewModel.hpp"
+
 #include "Views/Billing/BillingTabBar.hpp"
 #include "Views/Billing/BillingViewSupport.hpp"
 #include "Views/Billing/BusinessLinePicker.hpp"
 #include "Views/Billing/ConvertQuoteSheet.hpp"
+#include "Views/Billing/CustomerFormSheet.hpp"
+#include "Views/Billing/EditInvoiceSheet.hpp"
 #include "Views/Billing/EmptyStateView.hpp"
+#include "Views/Billing/InvoiceFieldsBlock.hpp"
 #include "Views/Billing/InvoiceFormSheet.hpp"
 #include "Views/Billing/InvoicesTab.hpp"
 #include "Views/Billing/LineEditorRows.hpp"
@@ -18,6 +24,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -268,6 +275,127 @@ TEST_F(BillingViewTest, InvoiceFormShowsTheFieldsOfEachKind)
     EXPECT_EQ(rig.writes().front().plainBody(),
               R"({"invoice_type":"deposit","customer_name":"Hôtel des Alpes","contract_amount_ht":24000,)"
               R"("cumulative_percentage":60,"deposit_percentage":30,"vat_rate":20,"payment_terms_days":30})");
+}
+
+TEST_F(BillingViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    vm.setSelectedTab(BillingTab::invoices);
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    rig.server->clearRequests();
+    const auto newQuote = [&] {
+        vm.resetForm();
+        vm.setActiveSheet(BillingSheetKind::quoteForm());
+        ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    };
+    const auto quote = [&] { return screen->quoteFormSheet(); };
+    const auto row = [&](std::size_t i) { return quote()->lineEditor()->rows().at(i); };
+    using Field = std::function<QLineEdit*()>;
+    struct Case {
+        std::function<void()> open;
+        std::vector<std::pair<Field, QString>> typed;
+        Field fault;
+        std::function<QPushButton*()> button;
+    };
+    const Field customer = [&] { return quote()->customerField(); };
+    const Field description = [&] { return row(0).description; };
+    const Field price = [&] { return row(0).unitPrice; };
+    const std::function<QPushButton*()> createQuote = [&] { return quote()->createButton(); };
+    const auto withSecondLine = [&] {
+        newQuote();
+        QTest::mouseClick(quote()->lineEditor()->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return quote()->lineEditor()->rows().size() == 2; }));
+    };
+    const SalesInvoiceDto draft = *std::find_if(vm.invoices().begin(), vm.invoices().end(),
+                                                [](const SalesInvoiceDto& i) { return i.status == "draft"; });
+    const QuoteDto accepted = *std::find_if(vm.quotes().begin(), vm.quotes().end(), [](const QuoteDto& q) { return q.id == 37; });
+    const Case cases[] {
+        {newQuote, {{description, "Etude"}, {price, "1200"}}, customer, createQuote},
+        {newQuote, {{customer, "Hotel des Alpes"}, {description, "Etude"}, {price, "douze cents"}}, price, createQuote},
+        // No line with a price: its price is what is missing.
+        {newQuote, {{customer, "Hotel des Alpes"}, {description, "Etude"}}, price, createQuote},
+        {withSecondLine,
+         {{customer, "Hotel des Alpes"}, {description, "Etude"}, {price, "1200"}, {[&] { return row(1).description; }, "Plans"},
+          {[&] { return row(1).quantity; }, "deux"}},
+         [&] { return row(1).quantity; }, createQuote},
+        {newQuote, {{customer, "Hotel des Alpes"}, {description, "Etude"}, {price, "1200"}, {[&] { return quote()->validityField(); }, "un mois"}},
+         [&] { return quote()->validityField(); }, createQuote},
+        {[&] {
+             vm.resetForm();
+             vm.setActiveSheet(BillingSheetKind::invoiceForm());
+             ASSERT_TRUE(waitFor([&] { return screen->invoiceFormSheet() != nullptr; }));
+             screen->invoiceFormSheet()->kindSegment(QStringLiteral("deposit"))->click();
+             ASSERT_TRUE(waitFor([&] { return vm.formInvoiceType() == QStringLiteral("deposit"); }));
+         },
+         {{[&] { return screen->invoiceFormSheet()->customerField(); }, "Hotel des Alpes"},
+          {[&] { return screen->invoiceFormSheet()->contractField(); }, "24000"},
+          {[&] { return screen->invoiceFormSheet()->depositField(); }, "trente"}},
+         [&] { return screen->invoiceFormSheet()->depositField(); },
+         [&] { return screen->invoiceFormSheet()->createButton(); }},
+        {[&] {
+             vm.openConvertSheet(accepted);
+             ASSERT_TRUE(waitFor([&] { return screen->convertSheet() != nullptr; }));
+             screen->convertSheet()->choice(QStringLiteral("deposit"))->click();
+             ASSERT_TRUE(waitFor([&] { return screen->convertSheet()->percentageRow()->isVisibleTo(screen->convertSheet()); }));
+         },
+         {{[&] { return screen->convertSheet()->percentageField(); }, "trente"}},
+         [&] { return screen->convertSheet()->percentageField(); },
+         [&] { return screen->convertSheet()->convertButton(); }},
+        {[&] {
+             vm.customersVm().openCustomerForm(std::nullopt);
+             ASSERT_TRUE(waitFor([&] { return screen->customerFormSheet() != nullptr; }));
+         },
+         {{[&] { return screen->customerFormSheet()->nameField(); }, "Hotel des Alpes"},
+          {[&] { return screen->customerFormSheet()->paymentTermsField(); }, "trente"}},
+         [&] { return screen->customerFormSheet()->paymentTermsField(); },
+         [&] { return screen->customerFormSheet()->saveButton(); }},
+        {[&] {
+             vm.invoiceCorrection().openEditInvoiceForm(draft);
+             ASSERT_TRUE(waitFor([&] { return screen->editInvoiceSheet() != nullptr; }));
+         },
+         {{[&] { return screen->editInvoiceSheet()->fields()->field(ReviewedField::amountTva); }, "vingt"}},
+         [&] { return screen->editInvoiceSheet()->fields()->field(ReviewedField::amountTva); },
+         [&] { return screen->editInvoiceSheet()->saveButton(); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        c.open();
+        ASSERT_TRUE(testing::activateWindowOf(c.button()));
+        for (const auto& [field, typed] : c.typed) {
+            field()->selectAll();
+            type(field(), typed);
+        }
+        testing::settleEvents();
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        testing::settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.fault());
+        EXPECT_TRUE(vm.activeSheet().has_value()); // still open with what was typed
+        vm.setActiveSheet(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return !screen->sheetDialog(); }));
+    }
+    EXPECT_TRUE(rig.writes().empty());
+}
+
+TEST_F(BillingViewTest, AnAddedLineTakesTheKeyboardForItsDescription)
+{
+    vm.setActiveSheet(BillingSheetKind::quoteForm());
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    LineEditorRows* lines = screen->quoteFormSheet()->lineEditor();
+    ASSERT_TRUE(testing::activateWindowOf(lines));
+    // From the keyboard, as from the pointer: the new line is typed next.
+    for (int added = 1; added <= 2; ++added) {
+        if (added == 1) {
+            lines->addButton()->setFocus();
+            QTest::keyClick(lines->addButton(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(lines->addButton(), Qt::LeftButton);
+        }
+        testing::settleEvents();
+        ASSERT_EQ(lines->rows().size(), std::size_t(added + 1));
+        EXPECT_EQ(QApplication::focusWidget(), lines->rows().back().description) << added;
+    }
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plans"));
+    EXPECT_EQ(vm.formLines().back().description, QStringLiteral("Plans"));
 }
 
 TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)

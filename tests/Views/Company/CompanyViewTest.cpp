@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace vermix {
@@ -121,10 +123,10 @@ TEST_F(CompanyViewTest, EditModeBindsTheFieldsAndCancelBringsBackTheTexts)
 TEST_F(CompanyViewTest, SaveSendsTheFormAndARefusalShowsTheBannerInEditMode)
 {
     loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
     frame.click(view->editButton());
     QLineEdit* siret = view->group(0)->editor(QStringLiteral("SIRET"));
-    siret->selectAll();
-    QTest::keyClicks(siret, QStringLiteral("912 345"));
+    frame.retype(siret, QStringLiteral("912 345"));
     frame.click(view->saveButton());
     ASSERT_TRUE(rig.waitFor([&] { return !vm.isBusy() && rig.count("PUT", "/api/v1/company") == 1; }));
     settleEvents();
@@ -132,6 +134,56 @@ TEST_F(CompanyViewTest, SaveSendsTheFormAndARefusalShowsTheBannerInEditMode)
     EXPECT_EQ(view->bannerText()->text(), QStringLiteral("Erreur lors de la sauvegarde : Le SIRET doit compter 14 chiffres."));
     EXPECT_TRUE(vm.isEditing());
     EXPECT_EQ(siret->text(), QStringLiteral("912 345"));
+    // The keyboard is back in the field worked in, not on "Enregistrer", which stays enabled.
+    EXPECT_EQ(QApplication::focusWidget(), siret);
+}
+
+TEST_F(CompanyViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    using Edit = std::function<QLineEdit*()>;
+    const Edit companyName = [&] { return view->group(0)->editor(QStringLiteral("Raison sociale")); };
+    const Edit capital = [&] { return view->group(3)->editor(QStringLiteral("Capital social (€)")); };
+    const Edit headCount = [&] { return view->group(3)->editor(QStringLiteral("Effectif")); };
+    const Edit city = [&] { return view->group(1)->editor(QStringLiteral("Ville")); };
+    const auto panel = [&] { return view->shareholders()->addPanel(); };
+    struct Case {
+        std::function<void()> open;
+        // The field at fault is typed first: the last field worked in is another one.
+        std::vector<std::pair<Edit, QString>> typed;
+        Edit fault;
+        std::function<QPushButton*()> button;
+        std::function<void()> close;
+    };
+    const auto editCompany = [&] { frame.click(view->editButton()); };
+    const auto saveCompany = [&]() -> QPushButton* { return view->saveButton(); };
+    const auto cancelCompany = [&] { frame.click(view->cancelButton()); };
+    const Case cases[] {
+        {editCompany, {{companyName, ""}, {city, "Lyon"}}, companyName, saveCompany, cancelCompany},
+        {editCompany, {{capital, "vingt mille"}, {city, "Lyon"}}, capital, saveCompany, cancelCompany},
+        {editCompany, {{headCount, "8,5"}, {city, "Lyon"}}, headCount, saveCompany, cancelCompany},
+        {[&] { frame.click(view->shareholders()->addButton()); },
+         {{[&] { return panel()->sharesField(); }, "0"}, {[&] { return panel()->nameField(); }, "Sophie Bernard"}},
+         [&] { return panel()->sharesField(); }, [&]() -> QPushButton* { return panel()->addButton(); },
+         [&] { frame.click(panel()->cancelButton()); }},
+        {[&] { frame.click(row(3)->editButton()); },
+         {{[&] { return row(3)->nameField(); }, ""}, {[&] { return row(3)->sharesField(); }, "250"}},
+         [&] { return row(3)->nameField(); }, [&]() -> QPushButton* { return row(3)->saveButton(); },
+         [&] { vm.cancelEditShareholder(); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        c.open();
+        for (const auto& [field, typed] : c.typed)
+            frame.retype(field(), typed);
+        frame.click(c.button());
+        EXPECT_EQ(QApplication::focusWidget(), c.fault());
+        c.close();
+        settleEvents();
+    }
+    EXPECT_TRUE(rig.writes().empty());
 }
 
 TEST_F(CompanyViewTest, AMemberWhoMayNotEditSeesNoButtonAtAll)

@@ -30,6 +30,8 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace vermix {
@@ -183,14 +185,6 @@ TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollows
     EXPECT_EQ(form->amountField()->placeholderText(), "Montant TTC (€)");
 }
 
-// The detail of a draft in front and taking the keys, as the user has it.
-void activate(QWidget* sheet)
-{
-    QApplication::setActiveWindow(sheet);
-    sheet->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
-}
-
 void chooseCategory(AddLineForm* form, const QString& category)
 {
     const int index = form->categoryPicker()->findData(category);
@@ -209,7 +203,7 @@ TEST_F(ExpenseReportsViewTest, AfterAnAddTheKeyboardIsInTheFormAndTheNextSpaceDe
     runTask(vm().loadVehicles());
     ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
     ASSERT_TRUE(sheet);
-    activate(sheet);
+    ASSERT_TRUE(testing::activateWindowOf(sheet));
     AddLineForm* form = sheet->addLineForm();
     chooseCategory(form, QStringLiteral("meal"));
     // The user moves the sheet aside, types the amount and clicks "Ajouter".
@@ -245,7 +239,7 @@ TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)
     runTask(vm().loadVehicles());
     ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
     ASSERT_TRUE(sheet);
-    activate(sheet);
+    ASSERT_TRUE(testing::activateWindowOf(sheet));
     AddLineForm* form = sheet->addLineForm();
     struct Case {
         QString category;
@@ -267,6 +261,40 @@ TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)
         QTest::keyClick(form->addButton(), Qt::Key_Space);
         settleEvents();
         EXPECT_EQ(QApplication::focusWidget(), (form->*c.faulty)()) << c.category.toStdString() << " " << c.vat.toStdString();
+    }
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(ExpenseReportsViewTest, ARefusedSheetSendsTheKeyboardToItsFieldAtFault)
+{
+    struct Case {
+        std::function<void()> open;
+        std::function<QDialog*()> sheet;
+        std::function<QLineEdit*()> field;
+        std::function<QPushButton*()> button;
+    };
+    const Case cases[] {
+        {[&] { vm().setActiveSheet(ExpenseSheetKind::vehicleForm()); },
+         [&] { return view->vehicleFormSheet(); },
+         [&] { return view->vehicleFormSheet()->labelField(); },
+         [&] { return view->vehicleFormSheet()->createButton(); }},
+        {[&] { vm().openNewReportForm(); },
+         [&] { return view->newReportSheet(); },
+         [&] { return view->newReportSheet()->periodField(); },
+         [&] { return view->newReportSheet()->createButton(); }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        settleEvents();
+        ASSERT_TRUE(c.sheet());
+        ASSERT_TRUE(testing::activateWindowOf(c.sheet()));
+        // The required text is blanks only; the button is pressed from the keyboard.
+        frame->retype(c.field(), QStringLiteral("   "));
+        c.button()->setFocus();
+        frame->key(c.button(), Qt::Key_Space);
+        EXPECT_EQ(QApplication::focusWidget(), c.field()) << c.sheet()->windowTitle().toStdString();
+        vm().setActiveSheet(std::nullopt);
+        settleEvents();
     }
     EXPECT_TRUE(writes().empty());
 }

@@ -532,6 +532,51 @@ TEST_F(FixedAssetsViewTest, SimulatorSendsItsInputsAndShowsBothMethods)
     frame->shoot(QStringLiteral("fixed-assets-simulateur"), {1280, 720});
 }
 
+TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    using Field = std::function<QLineEdit*()>;
+    const Field name = [&] { return view->formSheet()->nameEdit(); };
+    const Field value = [&] { return view->formSheet()->valueEdit(); };
+    const Field residual = [&] { return view->formSheet()->residualEdit(); };
+    const Field duration = [&] { return view->formSheet()->durationEdit(); };
+    const Field disposal = [&] { return view->disposeSheet()->valueEdit(); };
+    const auto simulator = [&] { return qobject_cast<FiscalSimulatorSheet*>(view->sheet()); };
+    const Field simulatedValue = [&] { return simulator()->valueEdit(); };
+    const Field taxRate = [&] { return simulator()->rateEdit(); };
+    const auto addForm = [&] { view->addButton()->click(); };
+    const auto save = [&]() -> QPushButton* { return view->formSheet()->saveButton(); };
+    struct Case {
+        std::function<void()> open;
+        std::vector<std::pair<Field, QString>> typed;
+        Field fault;
+        std::function<QPushButton*()> button;
+    };
+    const Case cases[] {
+        {addForm, {{value, "1000"}}, name, save},
+        {addForm, {{name, "Velo cargo"}, {value, "quatre mille"}}, value, save},
+        {addForm, {{name, "Velo cargo"}, {value, "1000"}, {residual, "cent"}}, residual, save},
+        {addForm, {{name, "Velo cargo"}, {value, "1000"}, {duration, "0"}}, duration, save},
+        {[&] { view->listSection()->list()->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("dispose")); },
+         {{disposal, "mille"}}, disposal, [&]() -> QPushButton* { return view->disposeSheet()->confirmButton(); }},
+        {[&] { view->simulatorButton()->click(); }, {{simulatedValue, "6800"}, {taxRate, "vingt"}}, taxRate,
+         [&]() -> QPushButton* { return simulator()->runButton(); }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        testing::settleEvents();
+        for (const auto& [field, typed] : c.typed)
+            frame->retype(field(), typed);
+        frame->click(c.button());
+        EXPECT_EQ(QApplication::focusWidget(), c.fault()) << c.fault()->accessibleName().toStdString();
+        EXPECT_FALSE(c.fault()->visibleRegion().isEmpty());
+        vm->closeSheet();
+        testing::settleEvents();
+    }
+    EXPECT_TRUE(writes().empty());
+}
+
 TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)
 {
     testing::useAppAppearance();

@@ -19,6 +19,7 @@
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,42 @@ TEST_F(HrViewTest, TheContractSheetShowsItsDefaultsAndSendsWhatIsTyped)
     EXPECT_NE(body.find(R"("employee_id":6,"contract_type":"internship")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("gross_monthly_salary":3125.5)"), std::string::npos) << body;
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Contrat créé."));
+}
+
+TEST_F(HrViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    runTask(vm.load());
+    struct Case {
+        std::function<void()> open;
+        std::vector<std::pair<QString, QString>> typed; // field, text
+        QString fault;
+    };
+    const Case cases[] {
+        {[&] { vm.openEmployeeForm(); }, {{"Prénom", "Lea"}, {"Poste", "Comptable"}}, "Nom"},
+        {[&] { vm.openContractForm(); }, {{"Fin éventuelle", "2001-01-31"}}, "Fin éventuelle"},
+        // Below the sheet's fold: scrolled into view.
+        {[&] { vm.openContractForm(); }, {{"RTT", "deux"}}, "RTT"},
+        {[&] { vm.openLeaveForm(); }, {{"Début", "2030-05-10"}, {"Fin", "2030-05-02"}}, "Fin"},
+        {[&] { vm.openTimesheetForm(); }, {{"Pause (minutes)", "1h"}}, "Pause (minutes)"},
+        {[&] { vm.openPayslipForm(); }, {{"Mois", "3"}, {"Prime", "cent"}}, "Prime"},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        settleEvents();
+        auto* sheet = qobject_cast<HrFormSheet*>(view->sheet());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(testing::activateWindowOf(sheet));
+        for (const auto& [name, typed] : c.typed)
+            frame.retype(frame.find<QLineEdit>(name), typed);
+        frame.click(sheet->actionButton());
+        QLineEdit* fault = frame.find<QLineEdit>(c.fault);
+        EXPECT_EQ(QApplication::focusWidget(), fault) << text(sheet->windowTitle()) << " / " << text(c.fault);
+        EXPECT_FALSE(fault->visibleRegion().isEmpty()) << text(c.fault);
+        EXPECT_EQ(view->sheet(), sheet);
+        vm.setActiveSheet(std::nullopt);
+        settleEvents();
+    }
+    EXPECT_TRUE(rig.writes().empty());
 }
 
 TEST_F(HrViewTest, TheTimesheetSheetSaysEnregistrerAndHasItsDefaults)

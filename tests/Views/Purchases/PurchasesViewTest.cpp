@@ -23,6 +23,7 @@
 #include "Views/Purchases/SuppliersTab.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/RunTask.hpp"
+#include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -112,6 +113,15 @@ protected:
     }
 
     PurchaseInvoicesTab* tab() const { return content->invoicesTab(); }
+    // A small PDF for the analysis to read.
+    QString samplePdf() const
+    {
+        const QString path = dir.filePath(QStringLiteral("durand.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kPdf);
+        return path;
+    }
     QString lastToast() const { return toast.toasts().empty() ? QString() : toast.toasts().front().message; }
     std::vector<RecordedRequest> writes() const
     {
@@ -328,12 +338,7 @@ TEST_F(PurchasesViewTest, DroppedFileHighlightsTheZoneAndIsAnalysedIntoTheCard)
     EXPECT_FALSE(textEnter.isAccepted());
     EXPECT_FALSE(zone->isTargeted());
 
-    const QString path = dir.filePath(QStringLiteral("durand.pdf"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kPdf);
-    }
+    const QString path = samplePdf();
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
@@ -367,12 +372,7 @@ TEST_F(PurchasesViewTest, DroppedFileHighlightsTheZoneAndIsAnalysedIntoTheCard)
 
 TEST_F(PurchasesViewTest, CardPostsItsCorrectionsOnceAndGoesAway)
 {
-    const QString path = dir.filePath(QStringLiteral("durand.pdf"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kPdf);
-    }
+    const QString path = samplePdf();
     vm->setOpenPanel([path](QString) -> QCoro::Task<std::optional<QString>> { co_return path; });
     tab()->analyzeSection()->chooseButton()->click();
     ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard() && !vm->isAnalyzing(); }));
@@ -400,13 +400,7 @@ TEST_F(PurchasesViewTest, CardPostsItsCorrectionsOnceAndGoesAway)
 
 TEST_F(PurchasesViewTest, CardKeepsABadAmountAndSendsNothing)
 {
-    runTask(vm->analyzeInvoice([&] {
-        const QString path = dir.filePath(QStringLiteral("durand.pdf"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(kPdf);
-        return path;
-    }()));
+    runTask(vm->analyzeInvoice(samplePdf()));
     ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard(); }));
     AnalyzeResultCard* card = tab()->resultCard();
     QLineEdit* tva = card->grid()->tvaField()->edit();
@@ -462,6 +456,73 @@ TEST_F(PurchasesViewTest, CorrectionSheetKeepsWhatWasTypedWhenRefusedAndClosesWh
     sheet->saveButton()->click();
     ASSERT_TRUE(waitFor([&] { return !watched || !watched->isVisible(); }));
     EXPECT_DOUBLE_EQ(purchases->invoice(60)->amountTtc, 1250.5);
+}
+
+// ---- Refusals -----------------------------------------------------------------------------------------
+
+TEST_F(PurchasesViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    runTask(vm->analyzeInvoice(samplePdf()));
+    ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard(); }));
+    server->clearRequests();
+    using Field = std::function<QLineEdit*()>;
+    struct Case {
+        std::function<void()> open;
+        // Typed in this order: the field at fault first, so that the last field
+        // the user worked in is another one.
+        std::vector<std::pair<Field, QString>> typed;
+        Field fault;
+        std::function<QPushButton*()> button;
+        std::function<void()> close;
+    };
+    const auto card = [&] { return tab()->resultCard(); };
+    const auto correction = [&] { return tab()->editSheet(); };
+    const auto supplier = [&] { return content->supplierSheet(); };
+    const auto asset = [&] { return content->assetSheet(); };
+    const Case cases[] {
+        {[] {}, {{[&] { return card()->grid()->tvaField()->edit(); }, "42,50 EUR"},
+                 {[&] { return card()->grid()->numberField()->edit(); }, "F-2025-118"}},
+         [&] { return card()->grid()->tvaField()->edit(); }, [&] { return card()->postButton(); }, [] {}},
+        {[&] {
+             tab()->trigger(rowOf(60), QStringLiteral("edit"));
+             ASSERT_TRUE(waitFor([&] { return correction() && correction()->isVisible(); }));
+         },
+         {{[&] { return correction()->grid()->ttcField()->edit(); }, "1 25,50"},
+          {[&] { return correction()->grid()->numberField()->edit(); }, "GM-2025-77"}},
+         [&] { return correction()->grid()->ttcField()->edit(); }, [&] { return correction()->saveButton(); },
+         [&] { correction()->reject(); }},
+        {[&] {
+             runTask(vm->openSupplierDetail(24));
+             ASSERT_TRUE(waitFor([&] { return supplier() && supplier()->isVisible(); }));
+         },
+         {{[&] { return supplier()->termsEdit(); }, "trente"},
+          {[&] { return supplier()->emailEdit(); }, "compta@pepinieres-lyonnais.fr"}},
+         [&] { return supplier()->termsEdit(); }, [&] { return supplier()->saveButton(); },
+         [&] { vm->closeSupplierDetail(); }},
+        {[&] {
+             tab()->trigger(rowOf(50), QStringLiteral("asset"));
+             ASSERT_TRUE(waitFor([&] { return asset() && asset()->isVisible(); }));
+         },
+         {{[&] { return asset()->durationEdit(); }, "trois ans"}}, [&] { return asset()->durationEdit(); },
+         [&] { return asset()->createButton(); }, [&] { vm->closeCreateAssetSheet(); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        c.open();
+        ASSERT_TRUE(testing::activateWindowOf(c.button()));
+        for (const auto& [field, typed] : c.typed) {
+            QTest::mouseClick(field(), Qt::LeftButton);
+            field()->selectAll();
+            QTest::keyClicks(field(), typed);
+        }
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return c.button()->isEnabled(); }));
+        EXPECT_EQ(QApplication::focusWidget(), c.fault());
+        c.close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(writes().empty());
 }
 
 // ---- Suppliers ----------------------------------------------------------------------------------------

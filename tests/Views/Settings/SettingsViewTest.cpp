@@ -162,14 +162,18 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
     TwoFactorDisableSheet* sheet = section()->disableSheet();
     EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
+    ASSERT_TRUE(shots::activateWindowOf(sheet));
+    QTest::mouseClick(sheet->passwordField(), Qt::LeftButton);
     QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
     shots::settleEvents();
     // The message takes room kept for it: the buttons stay under the pointer.
     const QRect before = sheet->window()->geometry();
     const QPoint button = sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0));
-    sheet->disableButton()->click();
+    QTest::mouseClick(sheet->disableButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
     shots::settleEvents();
+    // "Désactiver" stays enabled while it runs; the keyboard is back in the password, not on it.
+    EXPECT_EQ(QApplication::focusWidget(), sheet->passwordField());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->errorLine()->text().contains(q("Mot de passe incorrect.")));
     EXPECT_EQ(sheet->window()->geometry(), before);

@@ -9,8 +9,10 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerDashboard.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -129,6 +131,40 @@ TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongFiel
     EXPECT_EQ(vm.scenarios()[0].startMonth, 2);
     QTRY_VERIFY(!vm.isAddSheetOpen());
     QTRY_VERIFY(content->sheet() == nullptr);
+}
+
+TEST_F(SimulatorViewTest, ARefusedScenarioPutsTheKeyboardInTheFieldAtFault)
+{
+    content->resize(1100, 800);
+    content->show();
+    QTest::mouseClick(content->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+    AddScenarioSheet& sheet = *content->sheet();
+    ASSERT_TRUE(testing::activateWindowOf(&sheet));
+    sheet.setType(ScenarioType::loan);
+    struct Case {
+        QString principal, rate, months;
+        QLineEdit* fault;
+    };
+    const Case cases[] {
+        {"dix mille", "3,5", "36", sheet.amount1Field()},
+        {"10 000", "trois", "36", sheet.amount2Field()},
+        {"10 000", "3,5", "0", sheet.durationField()},
+    };
+    for (const Case& c : cases) {
+        // The name is typed last: the field at fault is not the last one worked in.
+        for (const auto& [field, text] : {std::pair {sheet.amount1Field(), c.principal}, std::pair {sheet.amount2Field(), c.rate},
+                                          std::pair {sheet.durationField(), c.months},
+                                          std::pair {sheet.nameField(), QStringLiteral("Prêt camion")}}) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->selectAll();
+            field->insert(text);
+        }
+        QTest::mouseClick(sheet.addButton(), Qt::LeftButton);
+        testing::settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.fault) << c.fault->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(vm.scenarios().empty());
 }
 
 TEST(ProjectionChartBounds, TheRangeIncludesZeroAndAtLeastOne)

@@ -15,7 +15,9 @@
 #include "Views/Shell/ShellView.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
 
+#include <QApplication>
 #include <QLineSeries>
 #include <QTest>
 
@@ -32,6 +34,7 @@ class TaxReturnsViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testing::useAppAppearance(); // with the focus keeper, as the program runs
         TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
         TaxReturnsView::setClipboardWriterForTesting([this](const QString& text) { clipboard = text; });
         rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
@@ -66,6 +69,28 @@ protected:
         field->insert(text); // keyClicks knows ASCII keys only
 
         QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+
+    // The simplified regime chosen, its instalments loaded and shown.
+    void showInstalments()
+    {
+        content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return vm().acomptes().has_value() && !vm().isLoadingAcomptes() && !vm().isAnyWriteRunning()
+                && tab()->instalments()->amountField(2);
+        }));
+        settle();
+    }
+    // The corporate-tax tab, its estimate and history loaded.
+    void showCorporateTax()
+    {
+        content->tabPicker()->button(QStringLiteral("IS"))->click();
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return vm().isEstimate() && !vm().isLoadingIs() && !vm().isLoadingSubmissions();
+        }));
         settle();
     }
 
@@ -153,6 +178,79 @@ TEST_F(TaxReturnsViewTest, UnreadableAmountIsKeptReportedAndBlocksTheDraft)
     EXPECT_EQ(vm().boxes().line20AutresBiensServices, 610.4);
 }
 
+TEST_F(TaxReturnsViewTest, AnAmountThatIsNoNumberTakesTheKeyboardWhenTheFormIsSent)
+{
+    ASSERT_TRUE(testing::activateWindowOf(content.get()));
+    rig->server->clearRequests();
+    // The VAT return, saved or validated: the unreadable box, typed before another one.
+    AmountField* line20 = tab()->cadreB()->rows().field(QStringLiteral("20"))->field();
+    AmountField* a1 = tab()->cadreA()->rows().field(QStringLiteral("A1"))->field();
+    for (QPushButton* send : {static_cast<QPushButton*>(tab()->saveButton()), static_cast<QPushButton*>(tab()->validateButton())}) {
+        type(line20, QStringLiteral("61O,40"));
+        type(a1, QStringLiteral("19 840"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), line20) << send->text().toStdString();
+    }
+
+    // An instalment of the simplified regime.
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
+    QLineEdit* instalment = tab()->instalments()->amountField(2);
+    instalment->selectAll();
+    instalment->insert(QStringLiteral("trois mille"));
+    QTest::mouseClick(tab()->instalments()->validateButton(2), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), instalment);
+
+    // The corporate-tax amount, typed before the notes.
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
+    CorporateTaxTab* is = content->corporateTaxTab();
+    is->amountField()->setFocus();
+    is->amountField()->selectAll();
+    QTest::keyClicks(is->amountField(), QStringLiteral("quatre mille"));
+    is->notesField()->setFocus();
+    QTest::keyClicks(is->notesField(), QStringLiteral(" Revu."));
+    QTest::mouseClick(is->saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), is->amountField());
+    EXPECT_TRUE(rig->writes().empty());
+}
+
+TEST_F(TaxReturnsViewTest, AWriteTheServerRefusesLeavesTheKeyboardInTheFieldWorkedIn)
+{
+    ASSERT_TRUE(testing::activateWindowOf(content.get()));
+    for (const char* path : {"/api/v1/edi/tva/save", "/api/v1/edi/tva/acomptes/{year}/{half}", "/api/v1/edi/is/save"})
+        rig->server->reply("POST", path, FakeReply::error(422, "Période clôturée."));
+    // The buttons stay enabled while their write runs: the keyboard must not stay on them.
+    const auto refusedFrom = [&](QWidget* field, QPushButton* button) {
+        const std::size_t sent = rig->writes().size();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return rig->writes().size() == sent + 1 && !vm().isAnyWriteRunning();
+        }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), field) << button->accessibleName().toStdString();
+    };
+
+    AmountField* a1 = tab()->cadreA()->rows().field(QStringLiteral("A1"))->field();
+    type(a1, QStringLiteral("19 840"));
+    refusedFrom(a1, tab()->saveButton());
+
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
+    QLineEdit* instalment = tab()->instalments()->amountField(2);
+    instalment->setFocus();
+    instalment->selectAll();
+    QTest::keyClicks(instalment, QStringLiteral("3000"));
+    refusedFrom(instalment, tab()->instalments()->validateButton(2));
+
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
+    CorporateTaxTab* is = content->corporateTaxTab();
+    is->notesField()->setFocus();
+    QTest::keyClicks(is->notesField(), QStringLiteral(" Revu."));
+    refusedFrom(is->notesField(), is->saveButton());
+}
+
 TEST_F(TaxReturnsViewTest, ValidatedPeriodLocksTheFormAndOffersCancellationAndPdf)
 {
     runTask(vm().goToPreviousPeriod()); // September, validated
@@ -195,12 +293,7 @@ TEST_F(TaxReturnsViewTest, ValidateButtonSavesValidatesAndShowsTheNextPeriod)
 
 TEST_F(TaxReturnsViewTest, InstalmentsShowForTheSimplifiedRegime)
 {
-    content->regimePicker()->button(QStringLiteral("annual_simplified"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().acomptes().has_value() && !vm().isLoadingAcomptes();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showInstalments());
     VatInstalmentsSection* section = tab()->instalments();
     EXPECT_TRUE(section->isVisible());
     EXPECT_EQ(section->rowTitles(),
@@ -284,12 +377,7 @@ TEST_F(TaxReturnsViewTest, DeadlineBannerCountsCalendarDays)
 
 TEST_F(TaxReturnsViewTest, CorporateTaxTabShowsTheEstimateAndSavesTheTypedAmount)
 {
-    content->tabPicker()->button(QStringLiteral("IS"))->click();
-    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
-        settle();
-        return vm().isEstimate() && !vm().isLoadingIs() && !vm().isLoadingSubmissions();
-    }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
     CorporateTaxTab* is = content->corporateTaxTab();
     EXPECT_TRUE(is->isVisible());
     EXPECT_FALSE(tab()->isVisible());

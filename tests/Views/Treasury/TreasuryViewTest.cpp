@@ -18,6 +18,7 @@
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,54 @@ TEST_F(TreasuryViewTest, TheFilterBarTypesIntoTheViewModelAndReturnApplies)
               std::optional<std::string>("URSSAF"));
     QTest::mouseClick(bar.resetButton(), Qt::LeftButton);
     QTRY_VERIFY(vm.searchText().isEmpty() && rig.count("GET", "/api/v1/treasury/transactions-grouped") == 2);
+}
+
+TEST_F(TreasuryViewTest, AnAmountThatIsNoNumberTakesTheKeyboardAndNothingIsSent)
+{
+    loadAll();
+    content->resize(1100, 900);
+    content->show();
+    ASSERT_TRUE(testing::activateWindowOf(content.get()));
+    FilterBar& bar = *content->filterBar();
+    const auto transactionReads = [&] { return rig.count("GET", "/api/v1/treasury/transactions-grouped"); };
+    const auto reads = transactionReads();
+    const auto typeIn = [](QLineEdit* field, const QString& text) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+
+    // The filters, applied from their button or from Return in another field.
+    struct Case {
+        QLineEdit* bad;
+        std::function<void()> apply;
+    };
+    const Case cases[] {
+        {bar.maxField(), [&] { QTest::mouseClick(bar.applyButton(), Qt::LeftButton); }},
+        {bar.minField(), [&] { QTest::keyClick(bar.searchField(), Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        typeIn(c.bad, QStringLiteral("cent"));
+        typeIn(bar.searchField(), QStringLiteral("URSSAF"));
+        c.apply();
+        testing::settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.bad) << c.bad->accessibleName().toStdString();
+        c.bad->selectAll();
+        QTest::keyClick(c.bad, Qt::Key_Backspace); // for the next case
+    }
+    EXPECT_EQ(transactionReads(), reads);
+
+    // The classification sheet: the fee at fault, the family typed last.
+    tab().activateRow(firstTransactionRow());
+    QTRY_VERIFY(content->classifySheet() != nullptr && content->classifySheet()->isVisible());
+    ClassifySheet& sheet = *content->classifySheet();
+    ASSERT_TRUE(testing::activateWindowOf(&sheet));
+    typeIn(sheet.feeField(), QStringLiteral("deux"));
+    typeIn(sheet.familyField(), QStringLiteral("Electricite"));
+    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    testing::settleEvents();
+    EXPECT_EQ(QApplication::focusWidget(), sheet.feeField());
+    EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
 
 TEST_F(TreasuryViewTest, TheBalanceHeroAlertsBelowTheThresholdAndShowsTheMonthsVariation)

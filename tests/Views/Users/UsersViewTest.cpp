@@ -157,6 +157,37 @@ TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
     EXPECT_EQ(rig.writes().back().target, "/api/v1/users/2");
 }
 
+TEST_F(UsersViewTest, ARefusedMemberPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    frame.click(view->addButton());
+    AddMemberPanel* panel = view->addPanel();
+    ASSERT_TRUE(shown(panel));
+    struct Case {
+        QString firstName, lastName, email, password;
+        QLineEdit* fault;
+    };
+    const Case cases[] {
+        {"", "Roux", "nicolas.roux@atelier-vert.fr", "Paysage-2025", panel->firstNameField()},
+        {"Nicolas", "  ", "nicolas.roux@atelier-vert.fr", "Paysage-2025", panel->lastNameField()},
+        {"Nicolas", "Roux", "", "Paysage-2025", panel->emailField()},
+        {"Nicolas", "Roux", "nicolas.roux@atelier-vert.fr", "court", panel->passwordField()},
+    };
+    for (const Case& c : cases) {
+        // The department is typed last: the field at fault is not the last one worked in.
+        frame.retype(panel->firstNameField(), c.firstName);
+        frame.retype(panel->lastNameField(), c.lastName);
+        frame.retype(panel->emailField(), c.email);
+        frame.retype(panel->passwordField(), c.password);
+        frame.retype(panel->departmentField(), QStringLiteral("Chantiers"));
+        frame.click(panel->addButton());
+        EXPECT_EQ(QApplication::focusWidget(), c.fault) << c.fault->accessibleName().toStdString();
+        EXPECT_TRUE(shown(panel));
+    }
+    EXPECT_TRUE(rig.writes().empty());
+}
+
 TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
 {
     loaded();
