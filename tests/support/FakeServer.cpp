@@ -77,6 +77,12 @@ std::optional<std::string> readFile(const std::filesystem::path& file)
     return out.str();
 }
 
+// A route's "{name}" segment, which any one segment of a path fills.
+static bool isParameter(std::string_view segment)
+{
+    return segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
+}
+
 bool pathMatches(std::string_view pattern, std::string_view path)
 {
     if (pattern.find('{') == std::string_view::npos)
@@ -86,8 +92,7 @@ bool pathMatches(std::string_view pattern, std::string_view path)
     if (want.size() != have.size())
         return false;
     for (std::size_t i = 0; i < want.size(); ++i) {
-        const bool placeholder = want[i].size() >= 2 && want[i].front() == '{' && want[i].back() == '}';
-        if (placeholder ? have[i].empty() : want[i] != have[i])
+        if (isParameter(want[i]) ? have[i].empty() : want[i] != have[i])
             return false;
     }
     return true;
@@ -157,8 +162,7 @@ std::string routeShape(std::string_view path)
         if (!first)
             out += '/';
         first = false;
-        const bool placeholder = segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
-        out += placeholder ? std::string_view("{}") : segment;
+        out += isParameter(segment) ? std::string_view("{}") : segment;
     }
     return out;
 }

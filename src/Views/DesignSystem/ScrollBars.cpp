@@ -32,7 +32,8 @@ void keepVerticalScrollBarRoom(QAbstractScrollArea* area)
 {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QScrollBar* bar = area->verticalScrollBar();
-    // A bar with nothing to scroll is disabled, which the style draws without a handle.
+    // A bar with nothing to scroll is disabled, which the style draws without a
+    // handle. Scroll bars never take the keyboard, so disabling one moves no focus.
     const auto follow = [bar] { bar->setEnabled(bar->maximum() > bar->minimum()); };
     QObject::connect(bar, &QScrollBar::rangeChanged, bar, follow);
     follow();
