@@ -504,9 +504,17 @@ QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldNam
     HttpRequest request = makeRequest(path, QByteArrayLiteral("POST"));
     const QByteArray boundary = "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.body = multipartBody(boundary, fieldName, fileName, fileData);
+    // The file may be tens of megabytes: its copy into the body is made on a
+    // pool thread, which also lets the file's bytes go.
+    auto building = inBackground([boundary, fieldName, fileName, fileData = std::move(fileData)]() mutable {
+        QByteArray body = multipartBody(boundary, fieldName, fileName, fileData);
+        fileData = QByteArray();
+        return body;
+    });
+    request.body = co_await std::move(building);
+    if (!self)
+        throw ApiException(0, kInterrupted);
     request.hasBody = true;
-    fileData = QByteArray(); // the body holds the only copy this call needs
     co_return co_await send(std::move(request), options);
 }
 
