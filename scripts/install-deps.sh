@@ -13,7 +13,7 @@ PACKAGES=(
   libboost1.81-dev libsimdjson-dev
   libssl-dev
   qtkeychain-qt6-dev gnome-keyring dbus-daemon
-  libcpp-httplib-dev
+  libcpp-httplib-dev zlib1g-dev
   bootstrap-icons
   libqrcodegencpp-dev libzxing-dev
   fonts-dejavu-core fonts-noto-core

@@ -1,4 +1,5 @@
 #include "App/QtTranslation.hpp"
+#include "App/SettingsFile.hpp"
 #include "App/VermixApp.hpp"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vermix"));
     QApplication::setApplicationVersion(QStringLiteral(VERMIX_VERSION));
+    vermix::settleSettingsFile();
     // Before the command line is read: its standard options speak French too.
     vermix::installQtFrenchTranslation();
 

@@ -62,14 +62,6 @@ bool isNotAnHttpReply(QNetworkReply::NetworkError error)
     }
 }
 
-// Failures of the connection itself, as opposed to the codes Qt derives from
-// an HTTP error status.
-bool isNetworkFailure(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
-        || error == QNetworkReply::ProtocolFailure;
-}
-
 // A server text as it may be shown: cut to a readable length, without the
 // characters that would hide or reorder what it says.
 std::string shownText(std::string_view text)
@@ -78,7 +70,18 @@ std::string shownText(std::string_view text)
     return visibleText(QString::fromUtf8(bounded.data(), qsizetype(bounded.size()))).toStdString();
 }
 
-std::string errorMessage(const QByteArray& body, int status)
+// A web page (a proxy's or a gateway's error page) rather than the server's
+// own message: by its declared type, or by how it opens when untyped.
+bool isHtmlPage(const QByteArray& contentType, const QByteArray& body)
+{
+    const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed().toLower();
+    if (type == "text/html" || type == "application/xhtml+xml")
+        return true;
+    const QByteArray opening = body.left(64).trimmed().toLower();
+    return opening.startsWith("<!doctype html") || opening.startsWith("<html");
+}
+
+std::string errorMessage(const QByteArray& body, const QByteArray& contentType, int status)
 {
     const std::string_view text = api_detail::view(body);
     std::optional<std::string> message;
@@ -89,7 +92,8 @@ std::string errorMessage(const QByteArray& body, int status)
     } catch (const wire::WireReadError&) {
         // Not an error body: fall back to the text.
     }
-    if (!message && simdjson::validate_utf8(text.data(), text.size()))
+    // A page's markup says nothing a user can read: the status says more.
+    if (!message && !isHtmlPage(contentType, body) && simdjson::validate_utf8(text.data(), text.size()))
         message = shownText(text);
     // An empty or blank answer would give a message that says nothing.
     if (!message || QString::fromStdString(*message).trimmed().isEmpty())
@@ -179,6 +183,8 @@ std::string TransportError::describe(QNetworkReply::NetworkError code)
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return "Redirection du serveur refusée.";
+    case QNetworkReply::UnknownContentError: // a success whose body did not decode
+        return "Réponse du serveur incomplète ou illisible.";
     default:
         return "Erreur réseau inattendue.";
     }
@@ -381,16 +387,19 @@ bool ApiService::isAuthEndpoint(const QUrl& url)
 
 QCoro::Task<QByteArray> ApiService::getData(QString path, RequestOptions options)
 {
-    co_return co_await transfer(std::move(path), QByteArrayLiteral("GET"), options);
+    // A file is saved as it comes: its bytes are asked for uncoded, so that a
+    // stream cut short cannot pass for a whole one.
+    co_return co_await transfer(std::move(path), QByteArrayLiteral("GET"), options, true);
 }
 
-QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, RequestOptions options)
+QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, RequestOptions options, bool bodyAsIs)
 {
     QPointer<ApiService> self(this);
     co_await ensureCryptoSession(false, options);
     if (!self)
         throw ApiException(0, kInterrupted);
     HttpRequest request = makeRequest(path, method);
+    request.bodyAsIs = bodyAsIs;
     co_return co_await send(std::move(request), options);
 }
 
@@ -495,9 +504,17 @@ QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldNam
     HttpRequest request = makeRequest(path, QByteArrayLiteral("POST"));
     const QByteArray boundary = "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.body = multipartBody(boundary, fieldName, fileName, fileData);
+    // The file may be tens of megabytes: its copy into the body is made on a
+    // pool thread, which also lets the file's bytes go.
+    auto building = inBackground([boundary, fieldName, fileName, fileData = std::move(fileData)]() mutable {
+        QByteArray body = multipartBody(boundary, fieldName, fileName, fileData);
+        fileData = QByteArray();
+        return body;
+    });
+    request.body = co_await std::move(building);
+    if (!self)
+        throw ApiException(0, kInterrupted);
     request.hasBody = true;
-    fileData = QByteArray(); // the body holds the only copy this call needs
     co_return co_await send(std::move(request), options);
 }
 
@@ -523,8 +540,9 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
         throw TransportError(error);
     }
     const int status = *reply.status;
-    // A success whose transfer broke off is not a success: the body is cut.
-    if (status >= 200 && status <= 299 && isNetworkFailure(error))
+    // A success whose transfer broke off, or whose body did not decode, is
+    // not a success: the body is cut or unreadable.
+    if (status >= 200 && status <= 299 && error != QNetworkReply::NoError)
         throw TransportError(error);
     const QByteArray body = std::move(reply.body);
 
@@ -548,7 +566,7 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     }
 
     if (status < 200 || status > 299)
-        throw ApiException(status, errorMessage(body, status));
+        throw ApiException(status, errorMessage(body, reply.contentType, status));
     co_return body;
 }
 

@@ -26,10 +26,12 @@
 //   co_await api.del<EmptyResponse>(u"/api/v1/billing/quotes/"_s + ApiService::pathSegment(id));
 //
 // Errors reach the caller as exceptions, each with a French what():
-//   ApiException      an error status (the server's "message", else the body text, else
-//                     "Erreur HTTP " + status), or status 0 for a failure found on the client
+//   ApiException      an error status (the server's "message", else the body text unless it
+//                     is a web page, else "Erreur HTTP " + status), or status 0 for a failure
+//                     found on the client
 //                     ("Réponse invalide du serveur.", "Adresse de requête invalide.", ...)
-//   TransportError    the exchange itself failed (refused, host not found, time-out, TLS...)
+//   TransportError    the exchange itself failed (refused, host not found, time-out, TLS...),
+//                     or a success's body came cut short or undecodable
 //   wire::WireReadError   a 2xx body that does not read as T (kind and member path)
 //   wire::WireWriteError  a body record that cannot be written; nothing was sent
 //   CryptoError       the sealing of a body failed; nothing was sent
@@ -81,7 +83,8 @@
 
 namespace vermix {
 
-// The HTTP exchange failed before any HTTP reply arrived.
+// The HTTP exchange failed: no HTTP reply arrived, or a success's body was
+// cut short or could not be decoded.
 class TransportError : public std::exception {
 public:
     explicit TransportError(QNetworkReply::NetworkError code);
@@ -237,7 +240,8 @@ public:
         co_return api_detail::Decode<T>::from(body);
     }
 
-    // The body bytes of a successful GET, unchanged (PDF and CSV downloads).
+    // The body bytes of a successful GET, unchanged (PDF and CSV downloads),
+    // asked for without content coding; only a whole body is ever returned.
     QCoro::Task<QByteArray> getData(QString path, RequestOptions options = {});
 
     // JSON bodies: snake_case keys; sealed in the envelope (with
@@ -295,7 +299,7 @@ private:
     HttpClient& client();
     static bool isAuthEndpoint(const QUrl& url);
 
-    QCoro::Task<QByteArray> transfer(QString path, QByteArray method, RequestOptions options);
+    QCoro::Task<QByteArray> transfer(QString path, QByteArray method, RequestOptions options, bool bodyAsIs = false);
     QCoro::Task<QByteArray> sendJson(QString path, QByteArray method, Encoder encode, bool mustSeal,
                                      RequestOptions options);
     QCoro::Task<QByteArray> sendMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,

@@ -195,6 +195,20 @@ QCoro::Task<LoginResult> AuthService::verifyTwoFactor(QString challengeToken, QS
     co_return signedIn(*response.user);
 }
 
+QCoro::Task<> AuthService::passwordChanged(QString newPassword)
+{
+    if (!m_currentUser)
+        co_return;
+    QPointer<AuthService> self(this);
+    const QString email = KeychainService::normalizedEmail(QString::fromStdString(m_currentUser->email));
+    const QStringList saved = co_await m_keychain.savedAccountEmails();
+    if (!self || !saved.contains(email))
+        co_return;
+    const bool updated = co_await m_keychain.saveAccount(email, newPassword);
+    if (self && !updated)
+        co_await m_keychain.forgetAccount(email);
+}
+
 QCoro::Task<> AuthService::logout()
 {
     QPointer<AuthService> self(this);

@@ -71,6 +71,11 @@ public:
     // answered. Saved accounts stay.
     QCoro::Task<> logout();
 
+    // The signed-in user's password was changed: a saved account of that user
+    // now holds the new one, or is forgotten when it cannot be updated, so
+    // that choosing it never sends the old one. No account is saved anew.
+    QCoro::Task<> passwordChanged(QString newPassword);
+
     // Restores the session from the stored access token (renewing it when the
     // server refuses it). True when the user is signed in. A server that cannot
     // be reached answers false and keeps the stored tokens. When the preferences

@@ -44,6 +44,10 @@ struct HttpRequest {
     std::optional<qint64> maxBodyBytes;
     // Never answered from a cache.
     bool alwaysNetwork = false;
+    // The body as the server holds it, with no content coding (a file that is
+    // saved): a stream cut short inside a coding can pass for a whole one. A
+    // reply that comes coded anyway ends with UnknownContentError.
+    bool bodyAsIs = false;
 
     // Replaces any header of that name (compared without case); the new one
     // goes last, as QNetworkRequest orders them.
@@ -66,8 +70,11 @@ struct HttpReply {
     Stop stop = Stop::Completed;
     // The HTTP status, when a status line was read.
     std::optional<int> status;
-    // A QNetworkReply::NetworkError value; 0 is NoError.
+    // A QNetworkReply::NetworkError value; 0 is NoError. UnknownContentError
+    // on a success: its body could not be decoded.
     int networkError = 0;
+    // The Content-Type header as received (empty when none).
+    QByteArray contentType;
     // The body, with room left after it for the JSON reader's padding
     // (wire::kReadPadding): it is then read where it lies. Empty unless the
     // exchange was Completed.

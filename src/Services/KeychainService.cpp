@@ -162,22 +162,23 @@ QCoro::Task<> KeychainService::remove(QString key)
     co_await bounded(m_store->remove(m_service, key));
 }
 
-QCoro::Task<> KeychainService::saveAccount(QString email, QString password)
+QCoro::Task<bool> KeychainService::saveAccount(QString email, QString password)
 {
     const QString account = normalizedEmail(email);
     if (account.isEmpty())
-        co_return;
+        co_return false;
     const SecretResult written = co_await bounded(m_store->write(m_accountsService, account, password.toUtf8()));
     if (written.status != Status::Ok)
-        co_return;
+        co_return false;
 
     co_await lockIndex();
     const IndexLock lock(*this);
     std::optional<std::vector<QString>> index = co_await readIndex();
     if (!index || std::find(index->begin(), index->end(), account) != index->end())
-        co_return;
+        co_return true;
     index->push_back(account);
     co_await writeIndex(*index);
+    co_return true;
 }
 
 QCoro::Task<QStringList> KeychainService::savedAccountEmails()

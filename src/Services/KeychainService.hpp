@@ -77,7 +77,9 @@ public:
     QCoro::Task<> remove(QString key);                     // delete(key:); a missing item is no error
 
     // Saved accounts, by normalised e-mail.
-    QCoro::Task<> saveAccount(QString email, QString password); // an empty e-mail stores nothing
+    // True once the password is stored (listing the e-mail may still fail);
+    // an empty e-mail stores nothing and answers false.
+    QCoro::Task<bool> saveAccount(QString email, QString password);
     QCoro::Task<QStringList> savedAccountEmails();              // sorted by code points after NFC
     QCoro::Task<std::optional<QString>> savedPassword(QString email);
     QCoro::Task<> forgetAccount(QString email);

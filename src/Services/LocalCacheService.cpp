@@ -1,5 +1,6 @@
 #include "Services/LocalCacheService.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,11 @@ void makePrivateFolder(const QString& path)
 
 QString LocalCacheService::defaultProductFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Named after the application alone, not its organisation too: the
+    // folder stays where earlier builds, which named none, kept it.
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString name = QCoreApplication::applicationName();
+    return generic.isEmpty() || name.isEmpty() ? generic : generic + QLatin1Char('/') + name;
 }
 
 LocalCacheService::LocalCacheService(QString productFolder, QObject* parent)

@@ -4,8 +4,8 @@
 // the last figures it received when the server cannot be reached, plus the
 // append-only log of the dashboard's offline fallbacks.
 //
-// Layout, under the product folder (by default QStandardPaths::AppDataLocation,
-// i.e. ~/.local/share/Vermix for an application named "Vermix"):
+// Layout, under the product folder (by default the generic data folder and the
+// application's name, i.e. ~/.local/share/Vermix for an application named "Vermix"):
 //   cache/<key with ":" replaced by "_">.json   one file per key
 //   dashboard-offline.log                       appended, never rewritten
 // Folders are made 0700 and files 0600: they hold business figures.

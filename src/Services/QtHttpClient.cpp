@@ -37,6 +37,14 @@ void takeAvailable(QNetworkReply& reply, QByteArray& body)
     body.resize(held + std::max<qint64>(got, 0));
 }
 
+// Whether the body came under a content coding (gzip, deflate…), which Qt
+// leaves as it is when the request named its own Accept-Encoding.
+bool isContentCoded(const QNetworkReply& reply)
+{
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
+    return !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 // ---- Awaiting a reply --------------------------------------------------------
@@ -106,6 +114,10 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto& [name, value] : std::as_const(request.headers))
         outgoing.setRawHeader(name, value);
+    // Qt asks for gzip and inflates on its own unless the request names its
+    // own Accept-Encoding: "identity" keeps the bytes as the server holds them.
+    if (request.bodyAsIs)
+        outgoing.setRawHeader("Accept-Encoding", "identity");
 
     QPointer<QtHttpClient> self(this);
     QNetworkReply* reply = nullptr;
@@ -199,6 +211,9 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         && (stops->redirectRefused || unresolved || reply->error() == QNetworkReply::TooManyRedirectsError))
         out.stop = HttpReply::Stop::RedirectRefused;
     out.networkError = int(reply->error());
+    out.contentType = reply->rawHeader("Content-Type");
+    if (request.bodyAsIs && out.networkError == QNetworkReply::NoError && isContentCoded(*reply))
+        out.networkError = QNetworkReply::UnknownContentError; // Qt left it coded: not the bytes asked for
     // A reply Qt closed (never connected, timed out) has nothing more to read.
     if (out.stop == HttpReply::Stop::Completed) {
         if (reply->isOpen())

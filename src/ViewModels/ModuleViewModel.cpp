@@ -24,6 +24,21 @@ void ModuleViewModel::showToast(const QString& message, ToastType type)
         m_toast->show(message, type, kToastMs);
 }
 
+QCoro::Task<std::optional<UploadFile>> ModuleViewModel::readForUpload(QString operation, QString path,
+                                                                        qint64 maxBytes)
+{
+    if (m_writes.contains(operation))
+        co_return std::nullopt;
+    QPointer<ModuleViewModel> self(this);
+    m_writes.insert(operation);
+    notify();
+    UploadFile file = co_await readUploadFileInBackground(path, maxBytes);
+    if (!self)
+        co_return std::nullopt;
+    m_writes.remove(operation);
+    co_return file;
+}
+
 void ModuleViewModel::focusField(const QString& form, const QString& field)
 {
     m_fieldFocus = {form, field, m_fieldFocus.serial + 1};

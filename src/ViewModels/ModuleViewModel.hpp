@@ -112,6 +112,12 @@ protected:
     ApiService& api() const;
     LoadGuard& loads() { return m_loads; }
 
+    // Reads the file an upload sends, on a pool thread, with the write named
+    // `operation` counted as running meanwhile: a second start of it is
+    // ignored, as during its request. Nothing when it was ignored or the view
+    // model went meanwhile; start the write (runWrite) before the next co_await.
+    QCoro::Task<std::optional<UploadFile>> readForUpload(QString operation, QString path, qint64 maxBytes);
+
     // GCC 12 destroys a lambda's std::function twice when it is made inside the
     // co_await expression: name the request and steps before the call.
     //

@@ -3,8 +3,6 @@
 
 #include "ApiTestSupport.hpp"
 
-#include "support/PoolHold.hpp"
-
 #include <httplib.h>
 
 #include <QByteArray>
@@ -221,16 +219,9 @@ TEST_F(ApiE2E, AVaultBodyIsWrittenAndSealedOffTheInterfaceThread)
 {
     runTask(api->ensureCryptoSession(true));
     const char* upload = "/api/v1/security/documents/upload-e2e";
-    {
-        testing::PoolHold pool;
-        auto sending = api->postE2E<Item>(q(upload), VaultBody {"statuts", "Statuts", "JVBERi0xLjcK"});
-        // While the pool holds the body, nothing is sent; the interface goes
-        // on, other requests with it.
-        EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/items/3"))).id, 3);
-        EXPECT_EQ(server->count("POST", upload), 0u);
-        pool.release();
-        EXPECT_EQ(runTask(std::move(sending)).id, 9);
-    }
+    const Item sent = sendWithThePoolHeld<Item>(
+        upload, [&] { return api->postE2E<Item>(q(upload), VaultBody {"statuts", "Statuts", "JVBERi0xLjcK"}); });
+    EXPECT_EQ(sent.id, 9);
     const auto posts = server->requests("POST", upload);
     ASSERT_EQ(posts.size(), 1u);
     ASSERT_TRUE(posts[0].openedBody);

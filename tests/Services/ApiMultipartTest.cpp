@@ -125,6 +125,23 @@ TEST_F(ApiFixture, AServerReadsTheUploadAsSentAndItIsNeverSealed)
     EXPECT_EQ(log[1].parts[0].content, pdf.toStdString());
 }
 
+// A file of tens of megabytes is copied into the body on a pool thread.
+TEST_F(ApiFixture, TheBodyIsBuiltOffTheInterfaceThread)
+{
+    const char* upload = "/api/v1/accounting/fec/import-opening";
+    server->reply("POST", upload, FakeReply::json(200, R"({"id":5,"label":"Balance"})"));
+    server->reply("GET", "/api/v1/items/3", FakeReply::json(200, R"({"id":3,"label":"Vis"})"));
+    const QByteArray fec("JournalCode|JournalLib|EcritureNum\nAN|A-nouveaux|1\n");
+    const Item sent = sendWithThePoolHeld<Item>(
+        upload, [&] { return api->postMultipart<Item>(q(upload), q("file"), q("FEC.txt"), fec); });
+    EXPECT_EQ(sent.id, 5);
+    const auto posts = server->requests("POST", upload);
+    ASSERT_EQ(posts.size(), 1u);
+    ASSERT_EQ(posts[0].parts.size(), 1u);
+    EXPECT_EQ(posts[0].parts[0].filename, "FEC.txt");
+    EXPECT_EQ(posts[0].parts[0].content, fec.toStdString());
+}
+
 TEST_F(ApiFixture, AnUploadRefusedWithAMessageFailsWithIt)
 {
     server->reply("POST", "/api/v1/purchases/analyze", FakeReply::error(413, "Fichier trop volumineux"));

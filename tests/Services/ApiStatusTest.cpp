@@ -11,6 +11,7 @@ TEST_F(ApiFixture, AnErrorStatusCarriesTheServersMessageElseTheBodyElseTheStatus
         int status;
         std::string body;
         std::string message;
+        const char* contentType = "text/plain";
     } cases[] = {
         {500, R"({"message":"Exercice clôturé"})", "Exercice clôturé"},
         {422, R"({"message":"","code":12})", "Erreur HTTP 422"},
@@ -26,11 +27,19 @@ TEST_F(ApiFixture, AnErrorStatusCarriesTheServersMessageElseTheBodyElseTheStatus
         {503, std::string("\xff\xfe\x00\x01", 4), "Erreur HTTP 503"},
         {404, "caf\xc3", "Erreur HTTP 404"},
         {300, R"({"message":"Plusieurs choix"})", "Plusieurs choix"},
+        // A proxy's or a gateway's page: its markup says nothing, the status does.
+        {502, "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body><center><h1>502 Bad Gateway</h1></center>"
+              "<hr><center>nginx</center></body></html>", "Erreur HTTP 502", "text/html"},
+        {504, "Délai dépassé", "Erreur HTTP 504", "Text/HTML; charset=utf-8"},
+        {503, "\n <!DOCTYPE html>\n<html lang=\"fr\"><body>Maintenance</body></html>", "Erreur HTTP 503"},
+        {502, "<HTML><BODY>Proxy Error</BODY></HTML>", "Erreur HTTP 502", "application/xhtml+xml"},
+        {500, R"({"message":"Exercice clôturé"})", "Exercice clôturé", "text/html"},
+        {400, "<b>Montant</b> requis", "<b>Montant</b> requis"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         FakeReply reply = FakeReply::json(c.status, c.body);
-        reply.contentType = "text/plain";
+        reply.contentType = c.contentType;
         server->reply("GET", "/api/v1/fail", reply);
         server->reply("GET", "/api/v1/fail.pdf", reply);
         for (bool raw : {false, true}) {

@@ -6,10 +6,12 @@
 #include "Models/SessionModels.hpp"
 #include "Services/APIService.hpp"
 #include "support/FakeServer.hpp"
+#include "support/PoolHold.hpp"
 #include "support/RunTask.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vermix::apitest {
@@ -104,6 +106,20 @@ protected:
         options.e2eEnabled = e2e;
         options.requestTimeout = timeout;
         return std::make_unique<ApiService>(configFor(server->baseUrl()), crypto, options);
+    }
+
+    // Runs `send`, whose body is made on a pool thread, with the pool held at
+    // first: until it runs, nothing reaches POST `path`, and the interface goes
+    // on, another read (GET /api/v1/items/3, which the test answers) with it.
+    template <class T>
+    T sendWithThePoolHeld(const char* path, const std::function<QCoro::Task<T>()>& send)
+    {
+        testing::PoolHold pool;
+        auto sending = send();
+        EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/items/3"))).id, 3);
+        EXPECT_EQ(server->count("POST", path), 0u);
+        pool.release();
+        return runTask(std::move(sending));
     }
 
     // The client goes first: its connections close before the server stops.

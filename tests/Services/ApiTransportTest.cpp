@@ -82,6 +82,50 @@ TEST_F(ApiFixture, ASuccessWhoseBodyIsCutOffIsATransportFailureNotAShortDownload
     }
 }
 
+// Qt inflates gzip on its own: a body that does not inflate, or whose stream
+// stops short inside a length that matches it, must not pass for an answer.
+TEST_F(ApiFixture, AGzipBodyThatDoesNotInflateOrIsCutShortIsAFailureInFrench)
+{
+    const QByteArray json = R"({"id":7,"label":")" + QByteArray(4000, 'v') + R"("})";
+    const QByteArray whole = RawHttpServer::gzipped(json);
+    const QByteArray broken = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "pas du deflate";
+    const struct {
+        const char* name;
+        QByteArray coded;
+        const char* readMessage; // the JSON read's; a download refuses any coded body
+    } cases[] = {
+        {"does not inflate", broken, "Réponse du serveur incomplète ou illisible."},
+        {"cut short", whole.left(whole.size() / 2), "Réponse du serveur illisible : "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer raw({RawHttpServer::gzipReply(c.coded)});
+        ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+        for (bool download : {false, true}) {
+            SCOPED_TRACE(download ? "download" : "JSON read");
+            try {
+                if (download)
+                    runTask(client.getData(q("/api/v1/reporting/export?type=trial-balance")));
+                else
+                    runTask(client.get<Item>(q("/api/v1/items/7")));
+                ADD_FAILURE() << "a broken body was returned";
+            } catch (const std::exception& e) {
+                const std::string expected = download ? "Réponse du serveur incomplète ou illisible." : c.readMessage;
+                EXPECT_TRUE(std::string(e.what()).starts_with(expected)) << e.what();
+            }
+        }
+        // A file is asked for as it is: no coding can hide a cut in it.
+        ASSERT_EQ(raw.requests().size(), 2);
+        EXPECT_NE(RawHttpServer::headerOf(raw.requests().at(0), "Accept-Encoding"), QByteArray("identity"));
+        EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(1), "Accept-Encoding"), QByteArray("identity"));
+    }
+
+    // A whole gzip answer still reads.
+    RawHttpServer raw({RawHttpServer::gzipReply(whole)});
+    ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+    EXPECT_EQ(runTask(client.get<Item>(q("/api/v1/items/7"))).label, std::string(4000, 'v'));
+}
+
 // A screen that loads through the client, guarded as the house does it.
 class Screen : public QObject {
 public:

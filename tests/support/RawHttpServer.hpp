@@ -2,8 +2,9 @@
 
 // A bare TCP listener on 127.0.0.1 for the cases an HTTP server cannot play:
 // capturing the exact bytes of a request, answering with bytes that are not
-// HTTP. Runs on the test's event loop. Also a port where nobody listens, and
-// a server flooding its answer from a thread of its own.
+// HTTP or with a gzip body of any shape. Runs on the test's event loop. Also a
+// port where nobody listens, and a server flooding its answer from a thread of
+// its own.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -16,6 +17,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +60,29 @@ public:
     {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    // `body` in gzip, as a server compresses an answer.
+    static QByteArray gzipped(const QByteArray& body)
+    {
+        z_stream stream {};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+        stream.avail_in = uInt(body.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        return out;
+    }
+
+    // A 200 reply whose body `coded` is declared gzip, its length matching it.
+    static QByteArray gzipReply(const QByteArray& coded, const QByteArray& contentType = "application/json")
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Encoding: gzip\r\nContent-Length: "
+            + QByteArray::number(coded.size()) + "\r\nConnection: close\r\n\r\n" + coded;
     }
 
     quint16 port() const { return m_server.serverPort(); }

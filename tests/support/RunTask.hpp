@@ -88,7 +88,8 @@ std::optional<T> awaitValue(QCoro::Task<T> task, std::chrono::milliseconds bound
 }
 
 // Whether the task finished within `bound`.
-inline bool awaitDone(QCoro::Task<> task, std::chrono::milliseconds bound = std::chrono::seconds(10))
+template <class T>
+bool awaitDone(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(10))
 {
     try {
         runTask(std::move(task), bound);

@@ -75,7 +75,18 @@ QCoro::Task<> PastInvoiceImportViewModel::importInvoice(QString path)
     if (isWriting(key))
         co_return; // this file is already on its way: once is enough
 
-    const UploadFile file = readUploadFile(path, kMaxUploadBytes);
+    ++m_importing;
+    notify();
+    std::optional<UploadFile> read = co_await readForUpload(key, path, kMaxUploadBytes);
+    if (!self)
+        co_return;
+    if (!read || read->problem != UploadFile::Problem::none) {
+        --m_importing;
+        notify();
+    }
+    if (!read)
+        co_return;
+    const UploadFile& file = *read;
     switch (file.problem) {
     case UploadFile::Problem::none:
         break;
@@ -91,8 +102,6 @@ QCoro::Task<> PastInvoiceImportViewModel::importInvoice(QString path)
         co_return;
     }
 
-    ++m_importing;
-    notify();
     auto analysis = std::make_shared<Analysis>();
     WriteSteps<SalesInvoiceAnalyzeResultDto> steps;
     steps.failurePrefix = QStringLiteral("Import impossible : ");

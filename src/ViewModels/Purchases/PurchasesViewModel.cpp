@@ -283,7 +283,14 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
     };
 
     // The file is read whole; a size above the limit is refused before reading.
-    const UploadFile file = readUploadFile(path, kMaxUploadFileBytes);
+    std::optional<UploadFile> read = co_await readForUpload(key, path, kMaxUploadFileBytes);
+    if (!self)
+        co_return;
+    if (!read) {
+        finish();
+        co_return;
+    }
+    UploadFile& file = *read;
     if (file.problem != UploadFile::Problem::none) {
         switch (file.problem) {
         case UploadFile::Problem::tooLarge:
@@ -300,7 +307,7 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
         finish();
         co_return;
     }
-    QByteArray bytes = file.bytes;
+    QByteArray bytes = std::move(file.bytes);
 
     WriteSteps<PurchaseAnalyzeResultDto> steps;
     steps.failurePrefix = QStringLiteral("Analyse impossible : ");

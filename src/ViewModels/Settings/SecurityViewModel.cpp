@@ -1,6 +1,7 @@
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 
 #include "Services/APIService.hpp"
+#include "Services/AuthService.hpp"
 #include "Services/TextTrim.hpp"
 
 namespace vermix {
@@ -48,8 +49,9 @@ void wipe(std::optional<QStringList>& codes)
 
 } // namespace
 
-SecurityViewModel::SecurityViewModel(ApiService& api, ToastService& toast, QObject* parent)
+SecurityViewModel::SecurityViewModel(ApiService& api, ToastService& toast, AuthService* auth, QObject* parent)
     : ModuleViewModel(api, toast, parent)
+    , m_auth(auth)
 {
 }
 
@@ -225,6 +227,9 @@ QCoro::Task<> SecurityViewModel::changePassword()
 {
     if (!canChangePassword())
         co_return;
+    QPointer<SecurityViewModel> self(this);
+    // Kept past the form's wiping, for the saved account.
+    QString newPassword = m_newPassword;
     WriteSteps<EmptyResponse> steps;
     steps.toastOnFailure = false;
     steps.onFailure = [this](const QString& error) {
@@ -243,7 +248,11 @@ QCoro::Task<> SecurityViewModel::changePassword()
             m_errorMessage.reset();
             return api().post<EmptyResponse>(kChangePasswordPath, body);
         };
-    co_await runWrite<EmptyResponse>(kPasswordWrite, request, std::move(steps));
+    const Outcome<EmptyResponse> changed = co_await runWrite<EmptyResponse>(kPasswordWrite, request, std::move(steps));
+    // A saved account left with the old password would sign in with it and be refused.
+    if (self && changed.ok() && m_auth)
+        co_await m_auth->passwordChanged(newPassword);
+    wipe(newPassword);
 }
 
 void SecurityViewModel::clearSecrets()

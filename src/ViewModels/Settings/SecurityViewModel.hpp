@@ -3,9 +3,10 @@
 // The signed-in user's account security, for the settings screen: whether the
 // second factor is on, turning it on (a new secret and its provisioning URI,
 // confirmation with a code, the backup codes shown once) and off (with the
-// password), and the password change. Secrets, codes and passwords live only
-// in memory here and are cleared as soon as their sheet closes; `clearSecrets`
-// wipes them all (sign-out).
+// password), and the password change, after which the sign-in service puts
+// the new password in the user's saved account. Secrets, codes and passwords
+// live only in memory here and are cleared as soon as their sheet closes;
+// `clearSecrets` wipes them all (sign-out).
 
 #include "Models/AdminModels.hpp"
 #include "ViewModels/ModuleViewModel.hpp"
@@ -17,11 +18,14 @@
 
 namespace vermix {
 
+class AuthService;
+
 class SecurityViewModel : public ModuleViewModel {
     Q_OBJECT
 
 public:
-    SecurityViewModel(ApiService& api, ToastService& toast, QObject* parent = nullptr);
+    // `auth`, when given, outlives the view model (the application state owns both).
+    SecurityViewModel(ApiService& api, ToastService& toast, AuthService* auth = nullptr, QObject* parent = nullptr);
     ~SecurityViewModel() override;
 
     bool isLoadingStatus() const { return m_isLoadingStatus; }
@@ -72,6 +76,7 @@ public:
 private:
     void endSetup();
 
+    AuthService* m_auth = nullptr;
     bool m_isLoadingStatus = false;
     bool m_twoFactorEnabled = false;
     bool m_isSettingUp = false;

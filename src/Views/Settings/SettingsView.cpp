@@ -118,7 +118,7 @@ void SettingsView::ensureSecurity()
 {
     if (m_security || !m_state.auth().currentUser() || m_state.phase() != AppState::Phase::shell)
         return;
-    m_security = std::make_unique<SecurityViewModel>(m_state.api(), m_state.toast());
+    m_security = std::make_unique<SecurityViewModel>(m_state.api(), m_state.toast(), &m_state.auth());
     m_securitySection = new SecuritySettingsSection(*m_security);
     m_securityProgress->hide();
     m_securityPlace->addWidget(m_securitySection);

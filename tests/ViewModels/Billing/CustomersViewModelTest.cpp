@@ -238,7 +238,7 @@ TEST_F(CustomersViewModelTest, ARefusedSaveSendsNothingOrKeepsTheSheetAsTyped)
          QStringLiteral("Enregistrement impossible : Un client porte déjà ce SIRET.")},
         {"server unreachable", [&] { fillNewNursery(); },
          [&] { server.reply("POST", kCustomers, FakeReply::json(502, "<html>Bad gateway</html>")); }, 1,
-         QStringLiteral("Enregistrement impossible : <html>Bad gateway</html>")},
+         QStringLiteral("Enregistrement impossible : Erreur HTTP 502")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "support/FakeServerBilling.hpp"
 #include "support/FakeServerBillingImport.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/PoolHold.hpp"
 #include "support/RawHttpServer.hpp"
 
 #include <QDir>
@@ -259,6 +260,25 @@ TEST_F(PastInvoiceImportTest, TheSameFileStartedTwiceIsUploadedOnce)
     runTask(std::move(first));
     EXPECT_EQ(server.count("POST", kAnalyzePath.c_str()), 1u);
     EXPECT_TRUE(vm.activeSheet());
+}
+
+TEST_F(PastInvoiceImportTest, TheFileIsReadOffTheInterfaceThread)
+{
+    const QString path = writeFile(QStringLiteral("rousseau.pdf"), "%PDF-1.4 brouillon");
+    {
+        testing::PoolHold pool;
+        auto importing = import.importInvoice(path);
+        EXPECT_TRUE(import.isImporting());
+        // Nothing was read inside the call: the pool reads the file as it then is.
+        writeFile(QStringLiteral("rousseau.pdf"), rousseauPdf());
+        pool.release();
+        runTask(std::move(importing));
+    }
+    const auto uploads = server.requests("POST", kAnalyzePath);
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    EXPECT_EQ(uploads[0].parts[0].content, rousseauPdf());
+    EXPECT_FALSE(import.isImporting());
 }
 
 TEST_F(PastInvoiceImportTest, TheOpenPanelAsksForOnePdfAndACancelDoesNothing)

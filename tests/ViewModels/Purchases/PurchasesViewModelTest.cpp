@@ -8,6 +8,7 @@
 #include "ViewModels/FrenchDates.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/PoolHold.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -231,6 +232,28 @@ TEST_F(PurchasesViewModelTest, UploadIsOneFilePartWithTheFileNameAndBytesThenSho
     EXPECT_EQ(rig.lastToastType(), ToastType::success);
     EXPECT_EQ(listReads(), 1u);
     EXPECT_EQ(vm.invoices().front().id, 64);
+    EXPECT_FALSE(vm.isAnalyzing());
+}
+
+TEST_F(PurchasesViewModelTest, TheFileIsReadOffTheInterfaceThreadAndASecondStartMeanwhileIsIgnored)
+{
+    const QString path = writeFile(QStringLiteral("facture durand.pdf"), kPdf);
+    const QByteArray signedCopy = kPdf + "% signée\n";
+    {
+        vermix::testing::PoolHold pool;
+        auto analysis = vm.analyzeInvoice(path);
+        EXPECT_TRUE(vm.isAnalyzing());
+        // Nothing was read inside the call: the pool reads the file as it then is.
+        writeFile(QStringLiteral("facture durand.pdf"), signedCopy);
+        auto again = vm.analyzeInvoice(path);
+        pool.release();
+        runTask(std::move(analysis));
+        runTask(std::move(again));
+    }
+    const auto uploads = server.requests("POST", "/api/v1/purchases/analyze");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    EXPECT_EQ(uploads[0].parts[0].content, signedCopy.toStdString());
     EXPECT_FALSE(vm.isAnalyzing());
 }
 

@@ -8,7 +8,9 @@
 #include "support/FakeServerSecurity.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/PoolHold.hpp"
+#include "support/RawHttpServer.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -300,6 +302,53 @@ TEST_F(SecurityCenterTest, AFailedDownloadSaysWhyAndAsksNothing)
     runTask(vm.download(ghost));
     EXPECT_EQ(rig.lastToast(), q("Téléchargement impossible : Document introuvable."));
     EXPECT_TRUE(proposedNames.isEmpty());
+}
+
+// A gzip answer that does not inflate, or whose stream stops short inside a
+// matching length, is a failure: the user is told, and nothing is saved.
+TEST(SecurityCenterBrokenAnswers, NothingIsSavedAndTheFailureIsSaidInFrench)
+{
+    using vermix::testing::RawHttpServer;
+    const QByteArray pdf = "%PDF-1.7\n" + QByteArray(20000, 'x') + "\n%%EOF\n";
+    const QByteArray whole = RawHttpServer::gzipped(pdf);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"does not inflate", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "pas du deflate"},
+        {"cut short", whole.left(whole.size() / 2)},
+        {"whole, though asked as it is", whole},
+    };
+    for (const auto& [name, coded] : cases) {
+        SCOPED_TRACE(name);
+        RawHttpServer raw({RawHttpServer::gzipReply(coded, "application/pdf")});
+        AppConfig config;
+        config.api.baseUrl = raw.baseUrl().toStdString();
+        ApiService api(config, std::make_shared<CryptoService>(), ApiService::Options {false, std::chrono::seconds(5)});
+        ToastService toast;
+        SecurityCenterViewModel vm(api, toast);
+        QTemporaryDir folder;
+        int panels = 0;
+        vm.setSaveLocationPicker([&](QString) -> QCoro::Task<std::optional<QString>> {
+            ++panels;
+            std::optional<QString> chosen = folder.filePath(q("statuts.pdf"));
+            co_return chosen;
+        });
+        SecureDocumentDto document;
+        document.id = 4;
+        document.fileName = "statuts.pdf";
+        runTask(vm.download(document));
+
+        ASSERT_EQ(toast.toasts().size(), 1u);
+        EXPECT_EQ(toast.toasts().front().message, q("Téléchargement impossible : Réponse du serveur incomplète ou illisible."));
+        EXPECT_EQ(toast.toasts().front().type, ToastType::error);
+        EXPECT_EQ(panels, 0);
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+        // The screen's reads, JSON in gzip, fail the same way, in French.
+        runTask(vm.load());
+        ASSERT_EQ(toast.toasts().size(), 2u);
+        EXPECT_TRUE(toast.toasts().front().message.startsWith(q("Chargement sécurité impossible : Réponse du serveur ")))
+            << toast.toasts().front().message.toStdString();
+        EXPECT_TRUE(vm.documents().empty());
+    }
 }
 
 TEST_F(SecurityCenterTest, TabsAreMadeOnlyFromTheirExactTitles)

@@ -1,11 +1,15 @@
 // Account security against the fake server over loopback: the second factor
 // turned on with a real TOTP code and off with the password, the password
-// change, each request's exact body, and secrets that never leave memory.
+// change and the saved account that follows it, each request's exact body,
+// and secrets that never leave memory.
 
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 
+#include "ViewModels/LoginViewModel.hpp"
+#include "support/FakeServerAuth.hpp"
 #include "support/FakeServerSecurity.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/SessionRig.hpp"
 #include "support/Totp.hpp"
 
 #include <QDirIterator>
@@ -443,6 +447,105 @@ TEST_F(AccountSecurityTest, ClearingSecretsEmptiesEverySensitiveField)
     for (const QString* field : {&vm.confirmCode(), &vm.disablePassword(), &vm.currentPassword(), &vm.newPassword(),
                                  &vm.confirmNewPassword()})
         EXPECT_TRUE(field->isEmpty());
+}
+
+// ---- The saved account after a password change ----------------------------------------------
+
+using vermix::testing::kJulien;
+using vermix::testing::SessionRig;
+
+// Stores as a keychain does, but once told, refuses to replace one account's item.
+class ReplacementRefused final : public SecretStore {
+public:
+    explicit ReplacementRefused(QString account) : m_account(std::move(account)) {}
+
+    QCoro::Task<SecretResult> read(QString service, QString account) override { return m_inner.read(service, account); }
+    QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override
+    {
+        if (m_refusing && account == m_account)
+            co_return SecretResult {SecretResult::Status::Failed, {}, q("Écriture refusée par le trousseau.")};
+        co_return co_await m_inner.write(service, account, secret);
+    }
+    QCoro::Task<SecretResult> remove(QString service, QString account) override
+    {
+        return m_inner.remove(service, account);
+    }
+
+    void refuse() { m_refusing = true; }
+    const auto& items() const { return m_inner.items(); }
+
+private:
+    MemorySecretStore m_inner;
+    QString m_account;
+    bool m_refusing = false;
+};
+
+class SavedAccountAfterPasswordChange : public ::testing::Test {
+protected:
+    static constexpr const char* kNewPassword = "Paysage2026Lyon";
+
+    SessionRig session;
+    ToastService toast;
+
+    void SetUp() override
+    {
+        vermix::testing::SecurityFakeOptions options;
+        options.auth = session.fakeAuth;
+        vermix::testing::installSecurity(*session.server, options);
+    }
+
+    // The password changed in the settings, as the settings screen wires it.
+    void changePassword()
+    {
+        SecurityViewModel vm(*session.api, toast, session.auth.get());
+        vm.setCurrentPassword(q(vermix::testing::kDemoPassword));
+        vm.setNewPassword(q(kNewPassword));
+        vm.setConfirmNewPassword(q(kNewPassword));
+        runTask(vm.changePassword());
+        ASSERT_FALSE(vm.errorMessage()) << vm.errorMessage()->toStdString();
+    }
+
+    QStringList savedAccounts() { return runTask(session.keychain->savedAccountEmails()); }
+};
+
+TEST_F(SavedAccountAfterPasswordChange, TheChipSignsInWithTheNewPasswordOnceTheSessionEnded)
+{
+    ASSERT_TRUE(session.signIn(kJulien, true).success);
+    changePassword();
+    EXPECT_EQ(session.savedPassword(q(kJulien)), kNewPassword);
+
+    runTask(session.auth->logout());
+    LoginViewModel login(*session.auth, *session.keychain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !login.isLoadingSavedAccounts(); }, 5000));
+    ASSERT_EQ(login.savedAccounts(), QStringList {q(kJulien)});
+    runTask(login.selectSavedAccount(q(kJulien)));
+    runTask(login.login());
+    EXPECT_FALSE(login.errorMessage()) << login.errorMessage()->toStdString();
+    ASSERT_TRUE(session.auth->currentUser());
+    EXPECT_EQ(session.auth->currentUser()->email, kJulien);
+}
+
+TEST_F(SavedAccountAfterPasswordChange, AnAccountNotSavedStaysUnsaved)
+{
+    ASSERT_TRUE(session.signIn(kJulien, false).success);
+    changePassword();
+    EXPECT_TRUE(savedAccounts().isEmpty());
+    EXPECT_FALSE(session.savedPassword(q(kJulien)));
+}
+
+TEST_F(SavedAccountAfterPasswordChange, AnAccountTheKeychainWillNotUpdateIsForgotten)
+{
+    auto store = std::make_shared<ReplacementRefused>(q(kJulien));
+    session.auth.reset(); // it holds the keychain service being replaced
+    session.keychain = std::make_unique<KeychainService>(store, SessionRig::kIdentifier);
+    session.restart();
+    ASSERT_TRUE(session.signIn(kJulien, true).success);
+    ASSERT_EQ(savedAccounts(), QStringList {q(kJulien)});
+
+    store->refuse();
+    changePassword();
+    EXPECT_TRUE(savedAccounts().isEmpty());
+    EXPECT_EQ(store->items().count({SessionRig::kIdentifier + q(".savedAccounts"), q(kJulien)}), 0u);
 }
 
 } // namespace

@@ -1,0 +1,221 @@
+// The window while a 50 000 000-byte file is uploaded: the purchase analysis,
+// the opening-balance import and the vault upload, each driven through its
+// view model against the fake server (a process of its own), signed in. A
+// 1 ms timer ticks on the interface thread meanwhile; the longest gap between
+// two ticks, from the call to the end of the upload and its reload, is the
+// stall the user would feel. Goal: under 100 ms for each.
+
+#include "FakeServerProcess.hpp"
+
+#include "Models/SessionModels.hpp"
+#include "Services/APIService.hpp"
+#include "Services/CryptoService.hpp"
+#include "Services/ToastService.hpp"
+#include "ViewModels/Accounting/AccountingViewModel.hpp"
+#include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace vermix;
+
+constexpr qint64 kFileBytes = 50'000'000;
+constexpr double kGoalMs = 100;
+
+struct Session {
+    FakeServerProcess server;
+    std::unique_ptr<ApiService> api;
+    ToastService toast;
+    QTemporaryDir folder;
+    bool ready = false;
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+// Runs a task to its end on this thread's event loop.
+template <class T>
+bool finish(QCoro::Task<T> task)
+{
+    bool done = false;
+    auto watch = [](QCoro::Task<T> running, bool* flag) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (...) {
+        }
+        *flag = true;
+    };
+    auto watching = watch(std::move(task), &done);
+    QElapsedTimer bound;
+    bound.start();
+    while (!done && bound.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done;
+}
+
+bool signIn(Session& s)
+{
+    AppConfig config;
+    config.api.baseUrl = "http://127.0.0.1:" + std::to_string(s.server.port);
+    config.api.timeoutSeconds = 120;
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    s.api = std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    std::optional<LoginResponse> answer;
+    auto login = [](ApiService& api, std::optional<LoginResponse>* out) -> QCoro::Task<> {
+        LoginBody body {"julien.petit@atelier-vert.fr", "AtelierVert2025"};
+        out->emplace(co_await api.post<LoginResponse>(QStringLiteral("/api/v1/auth/login"), body));
+    };
+    finish(login(*s.api, &answer));
+    if (!answer || !answer->token)
+        return false;
+    s.api->setBearerToken(*answer->token);
+    return true;
+}
+
+// A file of exactly kFileBytes, opening with `head` and then made of `line` repeated.
+QString writeFile(const QString& name, const QByteArray& head, const QByteArray& line)
+{
+    const QString path = session().folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray bytes = head;
+    bytes.reserve(kFileBytes);
+    while (bytes.size() + line.size() <= kFileBytes)
+        bytes += line;
+    bytes += QByteArray(kFileBytes - bytes.size(), '\n');
+    file.write(bytes);
+    return path;
+}
+
+struct Stalls {
+    double worstMs = 0;
+    int runs = 0;
+    QString lastToast;
+};
+
+std::map<std::string, Stalls>& stalls()
+{
+    static std::map<std::string, Stalls> s;
+    return s;
+}
+
+// The longest the interface thread went without turning while `start()` ran.
+double longestStall(const std::function<QCoro::Task<>()>& start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    ticks.start();
+    last = clock.nsecsElapsed();
+    finish(start());
+    worst = std::max(worst, clock.nsecsElapsed() - last);
+    ticks.stop();
+    return double(worst) / 1e6;
+}
+
+template <class ViewModel>
+void measure(benchmark::State& state, const std::string& name, const QString& path,
+             const std::function<QCoro::Task<>(ViewModel&, QString)>& upload)
+{
+    Session& s = session();
+    if (!s.ready || path.isEmpty()) {
+        state.SkipWithError("the fake server or the file is not ready");
+        return;
+    }
+    Stalls& result = stalls()[name];
+    for (auto _ : state) {
+        ViewModel vm(*s.api, s.toast);
+        const double ms = longestStall([&] { return upload(vm, path); });
+        state.SetIterationTime(ms / 1000.0);
+        result.worstMs = std::max(result.worstMs, ms);
+        ++result.runs;
+        result.lastToast = s.toast.toasts().empty() ? QString() : s.toast.toasts().front().message;
+        s.toast.clear();
+    }
+    state.counters["longest_stall_ms"] = result.worstMs;
+}
+
+void BM_PurchaseAnalysis(benchmark::State& state)
+{
+    static const QString path = writeFile(QStringLiteral("facture.pdf"), "%PDF-1.7\n", "% ligne de remplissage\n");
+    measure<PurchasesViewModel>(state, "purchase-analysis", path,
+                                [](PurchasesViewModel& vm, QString file) { return vm.analyzeInvoice(file); });
+}
+
+void BM_OpeningBalanceImport(benchmark::State& state)
+{
+    static const QString path = writeFile(QStringLiteral("balance.csv"), "CompteNum;CompteLib;Debit;Credit\n",
+                                          "512000;Banque;100,00;0\n101300;Capital;0;100,00\n");
+    measure<AccountingViewModel>(state, "opening-balance-import", path,
+                                 [](AccountingViewModel& vm, QString file) { return vm.importOpeningBalance(file); });
+}
+
+void BM_VaultUpload(benchmark::State& state)
+{
+    static const QString path = writeFile(QStringLiteral("archives.pdf"), "%PDF-1.7\n", "% page numérisée\n");
+    measure<SecurityCenterViewModel>(state, "vault-upload", path,
+                                     [](SecurityCenterViewModel& vm, QString file) { return vm.uploadDocument(file); });
+}
+
+BENCHMARK(BM_PurchaseAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpeningBalanceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VaultUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Session& s = session();
+    s.ready = s.server.ready() && s.folder.isValid() && signIn(s);
+    std::printf("uploads of a %lld-byte file against the fake server: longest stall of the interface thread, "
+                "goal < %.0f ms\n",
+                static_cast<long long>(kFileBytes), kGoalMs);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n");
+    for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload"}) {
+        const auto found = stalls().find(name);
+        const bool measured = found != stalls().end() && found->second.runs > 0;
+        if (measured)
+            std::printf("%s: last toast « %s »\n", name, found->second.lastToast.toUtf8().constData());
+        char shown[32] = "not measured";
+        if (measured)
+            std::snprintf(shown, sizeof shown, "%.1f ms", found->second.worstMs);
+        std::printf("goal %s-stall: %s (goal < %.0f ms) %s\n", name, shown, kGoalMs,
+                    measured && found->second.worstMs < kGoalMs ? "met" : "missed");
+    }
+    std::fflush(stdout);
+    s.api.reset();
+    return 0;
+}
