@@ -351,6 +351,27 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
              EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result - posted);
              EXPECT_LT(after.corporateTax.estimatedAmount, before.corporateTax.estimatedAmount);
          }},
+        {"Immobilisations: a cargo bike taken over, 700 € already depreciated", "POST", "/api/v1/fixed-assets",
+         wire::writeRecord(FixedAssetBody {"Vélo cargo électrique", "vehicules", std::nullopt, "2024-01-10", "2024-01-10", 4200, 0,
+                                           60, "linear", true, 700.0, std::string("2025-01-01"), "in_service", std::nullopt,
+                                           std::nullopt}),
+         [](const Figures& before, const Figures& after) {
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue + 3500);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets + 3500);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult);
+         }},
+        {"Immobilisations: the Kangoo sold for 9 000 €", "POST", "/api/v1/fixed-assets/9/dispose",
+         R"({"disposal_date":"2025-06-20","disposal_value":9000,"vat_rate":20})",
+         [](const Figures& before, const Figures& after) {
+             // Its book value leaves the register and the balance sheet: the year was
+             // posted whole above, the half after the sale is taken back; that, the
+             // value given up and the price make the result.
+             constexpr double bookValue = 18500 - 2158.33 - 3700 - 3700;
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue - bookValue);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets - bookValue);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult + 9000 - bookValue);
+             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result + 9000 - bookValue);
+         }},
         {"Achats: a fixed asset made of invoice PL-25-0311", "POST", "/api/v1/fixed-assets/from-invoice/56",
          R"({"category":"industriel","method":"linear","is_depreciable":true})",
          [](const Figures& before, const Figures& after) {

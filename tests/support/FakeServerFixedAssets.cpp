@@ -439,30 +439,6 @@ void applyBody(const State& s, FixedAssetDto& a, const FixedAssetBody& body)
     a.notes = body.notes;
 }
 
-// The depreciation of one schedule line booked in the company's ledger on
-// `date` (the last day of its period, or the day of a disposal): the charge
-// against the asset's depreciation account.
-void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAssetLineDto& line, const std::string& date)
-{
-    FakeAccountingBook::NewEntry entry;
-    entry.date = date;
-    entry.journalCode = "OD";
-    entry.journalLabel = "Opérations diverses";
-    entry.description = "Dotation aux amortissements " + std::to_string(line.fiscalYear) + " — " + a.name;
-    entry.sourceType = "fixed_asset";
-    entry.sourceRef = std::to_string(a.id);
-    FakeAccountingBook::Line charge;
-    charge.accountNumber = a.expenseAccount.empty() ? "681120" : a.expenseAccount;
-    charge.lineLabel = a.name;
-    charge.debitCents = std::llround(line.depreciationAmount * 100);
-    FakeAccountingBook::Line depreciation = charge;
-    depreciation.accountNumber = a.depreciationAccount;
-    depreciation.creditCents = charge.debitCents;
-    depreciation.debitCents = 0;
-    entry.lines = {charge, depreciation};
-    books.ledger()->book(entry);
-}
-
 // A ledger line of `cents` (debit when positive, credit when negative).
 FakeAccountingBook::Line ledgerLine(const std::string& account, std::int64_t amount, const std::string& label)
 {
@@ -472,6 +448,26 @@ FakeAccountingBook::Line ledgerLine(const std::string& account, std::int64_t amo
     line.debitCents = std::max<std::int64_t>(amount, 0);
     line.creditCents = std::max<std::int64_t>(-amount, 0);
     return line;
+}
+
+// The depreciation of one schedule line booked in the company's ledger on
+// `date` (the last day of its period, or the day of a disposal): the charge
+// against the asset's depreciation account; a negative amount takes back
+// depreciation posted beyond a disposal.
+void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAssetLineDto& line, const std::string& date)
+{
+    FakeAccountingBook::NewEntry entry;
+    entry.date = date;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    const std::int64_t amount = std::llround(line.depreciationAmount * 100);
+    entry.description = std::string(amount < 0 ? "Reprise sur amortissements " : "Dotation aux amortissements ")
+        + std::to_string(line.fiscalYear) + " — " + a.name;
+    entry.sourceType = "fixed_asset";
+    entry.sourceRef = std::to_string(a.id);
+    entry.lines = {ledgerLine(a.expenseAccount.empty() ? "681120" : a.expenseAccount, amount, a.name),
+                   ledgerLine(a.depreciationAccount, -amount, a.name)};
+    books.ledger()->book(entry);
 }
 
 // Books `moves` (account → debit − credit) for the asset; answers the entry's id.
@@ -659,15 +655,22 @@ FakeReply dispose(State& s, const RecordedRequest& request, CompanyBooks& books)
         return FakeReply::error(422, "La date de cession précède la date d'acquisition.");
     if (auto refusal = closedYearRefusal(books, date->year()))
         return *refusal;
+    // The depreciation the ledger holds, year by year, before the schedule stops at the disposal.
+    std::map<std::int64_t, double> held;
+    for (const auto& line : scheduleOf(s, a))
+        if (line.isPosted)
+            held[line.fiscalYear] = line.depreciationAmount;
     a.status = "disposed";
     a.disposalDate = body->disposalDate;
     a.disposalValue = body->disposalValue;
-    // The depreciation up to the disposal is posted first, then the asset leaves the books.
-    for (const auto& line : scheduleOf(s, a))
-        if (!line.isPosted) {
-            s.posted.insert({a.id, line.fiscalYear});
+    // The depreciation up to the disposal is posted first (a year posted whole
+    // gives back what follows the disposal), then the asset leaves the books.
+    for (FixedAssetLineDto line : scheduleOf(s, a)) {
+        line.depreciationAmount = cents(line.depreciationAmount - held[line.fiscalYear]);
+        s.posted.insert({a.id, line.fiscalYear});
+        if (std::abs(line.depreciationAmount) > 0.004)
             bookDepreciation(books, a, line, body->disposalDate);
-        }
+    }
     const double depreciated = bookedDepreciation(s, a);
     FixedAssetDisposeResultDto out;
     out.disposalDate = body->disposalDate;
