@@ -1,14 +1,18 @@
 // The sample company as the try-out serves it: one set of books behind every
-// screen. Each figure that two screens show agrees, a write in one module
-// shows in the other modules' figures at their next read, a member added to
-// the team is listed, each shareholder has a current account of their own, and
-// HR refuses a plain employee's writes as the expense reports do.
+// screen, living in the year of the day it is started on. Each figure that two
+// screens show agrees, a write in one module shows in the other modules'
+// figures at their next read, a year without an open fiscal year takes no
+// depreciation, a member added to the team is listed, each shareholder has a
+// current account of their own, and HR refuses a plain employee's writes as
+// the expense reports do. Started on any day, the sample's open fiscal year
+// holds that day and its figures are the same.
 
 #include "Models/AdminModels.hpp"
 #include "Models/ApiModels.hpp"
 #include "Models/BillingModels.hpp"
 #include "Models/CoreModels.hpp"
 #include "Models/FixedAssetModels.hpp"
+#include "Models/LaunchModels.hpp"
 #include "Models/ReportingModels.hpp"
 #include "Models/SessionModels.hpp"
 #include "Models/TaxReturnModels.hpp"
@@ -17,12 +21,18 @@
 #include "Models/WireWriter.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerFigures.hpp"
 #include "support/FakeServerSampleCompany.hpp"
+
+#include <QDate>
+#include <QString>
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -54,9 +64,11 @@ struct Figures {
     // Dashboard
     double dashboardCash = 0, dashboardRevenue = 0, dashboardExpenses = 0, dashboardResult = 0, dashboardTax = 0;
     std::string dashboardUnpaid;
+    std::int64_t dashboardOverdue = 0; // "N en retard"
     // Reporting (the open year, 2025)
     ReportingKpisDto reporting;
     IncomeStatementDto incomeStatement;
+    double balanceSheetFixedAssets = 0; // class 2, depreciation deducted
     // Trésorerie
     double accountsCash = 0;
     TreasuryHealthRatiosDto ratios;
@@ -65,15 +77,36 @@ struct Figures {
     FixedAssetSummaryDto assets;
     // Sécurité
     SecurityForecastDto securityForecast;
+    std::string day90; // "yyyy-MM-dd": the last day of Trésorerie's forecast
     // Déclarations
     IsEstimateDto corporateTax;
-    // Facturation: the posted invoices still owed, and what they owe
+    // Facturation: the posted invoices still owed, and what they owe; the customers of those overdue
     std::size_t unpaidCount = 0;
     double unpaidAmount = 0;
+    std::vector<std::string> overdueCustomers;
+    // Lancement
+    LaunchCenterDto launch;
+    // Sécurité's compliance check of the second factor, and the administrators who do not sign in with one
+    ComplianceCheckDto twoFactorCheck;
+    std::vector<std::string> adminsWithoutTwoFactor;
+    bool ownerTwoFactor = false;
 };
 
-class FakeServerBooksTest : public ::testing::Test {
-protected:
+FakeServer::Options onDay(std::string today)
+{
+    FakeServer::Options options;
+    options.today = std::move(today);
+    return options;
+}
+
+// The sample company on a server whose company lives on `today`, read as the screens read it.
+class BooksReader {
+public:
+    explicit BooksReader(std::string today = kSampleToday)
+        : server(onDay(std::move(today)))
+    {
+    }
+
     FakeServer server;
     SampleCompany company = installSampleCompany(server);
     httplib::Client client {"127.0.0.1", server.port()};
@@ -86,11 +119,12 @@ protected:
         return wire::readRecord<T>(reply ? reply->body : "null");
     }
 
-    int send(const std::string& method, const std::string& path, const std::string& body = "{}")
+    int send(const std::string& method, const std::string& path, const std::string& body = "{}",
+             const httplib::Headers& headers = {})
     {
-        const auto reply = method == "PUT"      ? client.Put(path, body, "application/json")
-                           : method == "DELETE" ? client.Delete(path)
-                                                : client.Post(path, body, "application/json");
+        const auto reply = method == "PUT"      ? client.Put(path, headers, body, "application/json")
+                           : method == "DELETE" ? client.Delete(path, headers)
+                                                : client.Post(path, headers, body, "application/json");
         EXPECT_TRUE(reply) << method << " " << path;
         return reply ? reply->status : 0;
     }
@@ -109,17 +143,26 @@ protected:
                 f.dashboardResult = euros(card.value);
             else if (card.label == "IS prévisionnel")
                 f.dashboardTax = euros(card.value);
-            else if (card.label == "Factures impayées")
+            else if (card.label == "Factures impayées") {
                 f.dashboardUnpaid = card.value;
+                f.dashboardOverdue = card.delta ? std::stoll(*card.delta) : 0;
+            }
         }
         f.reporting = get<ReportingKpisDto>("/api/v1/reporting/kpis?fiscalYearId=3");
         f.incomeStatement = get<IncomeStatementDto>("/api/v1/reporting/income-statement?fiscalYearId=3");
+        const auto sheet = get<BalanceSheetDto>("/api/v1/reporting/balance-sheet?fiscalYearId=3");
+        for (const auto& line : sheet.assets.value_or(std::vector<BalanceSheetLineDto> {}))
+            f.balanceSheetFixedAssets += line.accountNumber.rfind('2', 0) == 0 ? line.amount : 0;
         for (const auto& account : get<TreasuryAccountsDto>("/api/v1/treasury/accounts").accounts.value_or(std::vector<BridgeAccountDto> {}))
             f.accountsCash += account.balance.value_or(0);
         f.ratios = get<TreasuryHealthRatiosDto>("/api/v1/treasury/health-ratios");
         f.treasuryForecast = get<TreasuryForecastDto>("/api/v1/treasury/forecast?days=90");
         f.assets = get<FixedAssetSummaryDto>("/api/v1/fixed-assets/summary");
         f.securityForecast = get<SecurityForecastDto>("/api/v1/security/forecast?days=180");
+        f.day90 = QDate::fromString(QString::fromStdString(server.books()->today()), Qt::ISODate)
+                      .addDays(90)
+                      .toString(Qt::ISODate)
+                      .toStdString();
         f.corporateTax = get<IsEstimateDto>("/api/v1/edi/is/estimate?fiscalYearId=3");
         const auto invoices = get<SalesInvoiceListDto>("/api/v1/billing/invoices").invoices.value_or(std::vector<SalesInvoiceDto> {});
         for (const auto& invoice : invoices)
@@ -127,9 +170,23 @@ protected:
                 ++f.unpaidCount;
                 f.unpaidAmount += invoice.amountTtc - invoice.paidAmount;
             }
+        const auto schedule = get<BillingPaymentScheduleDto>("/api/v1/billing/payment-schedule");
+        for (const auto& item : schedule.overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {}))
+            f.overdueCustomers.push_back(item.customerName.value_or(""));
+        f.launch = get<LaunchCenterDto>("/api/v1/commercialization/launch-center");
+        for (const auto& check : get<ComplianceDto>("/api/v1/security/compliance").checks)
+            if (check.label == "Double authentification des administrateurs")
+                f.twoFactorCheck = check;
+        for (const auto& member : get<UsersListDto>("/api/v1/users").users.value_or(std::vector<UserItemDto> {}))
+            if ((member.role == "owner" || member.role == "admin") && member.status == "active"
+                && !company.auth->twoFactorEnabled(member.authUserId.value_or(0)))
+                f.adminsWithoutTwoFactor.push_back(member.firstName + " " + member.lastName);
+        f.ownerTwoFactor = company.auth->twoFactorEnabled(CompanyBooks::kOwnerAccount);
         return f;
     }
 };
+
+class FakeServerBooksTest : public ::testing::Test, protected BooksReader {};
 
 // Two amounts of euros that agree to the cent.
 #define EXPECT_EUROS(a, b) EXPECT_NEAR((a), (b), 0.005)
@@ -165,8 +222,38 @@ void expectAgreement(const Figures& f)
     // The cash forecast: Trésorerie's 90 days and Sécurité's 180 are one projection.
     EXPECT_EUROS(*f.treasuryForecast.projected30, f.securityForecast.projected30);
     EXPECT_EUROS(*f.treasuryForecast.projected90, f.securityForecast.projected90);
-    EXPECT_EUROS(*f.treasuryForecast.lowestProjectedBalance, f.securityForecast.lowestBalance);
-    EXPECT_EQ(*f.treasuryForecast.lowestProjectedDate, f.securityForecast.lowestBalanceDate);
+    // Their lowest point is one when Sécurité's falls within Trésorerie's 90 days.
+    if (f.securityForecast.lowestBalanceDate <= f.day90) {
+        EXPECT_EUROS(*f.treasuryForecast.lowestProjectedBalance, f.securityForecast.lowestBalance);
+        EXPECT_EQ(*f.treasuryForecast.lowestProjectedDate, f.securityForecast.lowestBalanceDate);
+    } else {
+        EXPECT_GT(*f.treasuryForecast.lowestProjectedBalance, f.securityForecast.lowestBalance);
+    }
+    // Fixed assets: the register's net book value is the balance sheet's class 2.
+    EXPECT_EUROS(f.balanceSheetFixedAssets, f.assets.totalNetBookValue);
+    // The result: Déclarations' estimate reads the income statement the Dashboard shows.
+    EXPECT_EUROS(f.corporateTax.result, f.dashboardResult);
+    EXPECT_EUROS(f.corporateTax.estimatedAmount, corporateTax(f.dashboardResult));
+    // Receivables: Reporting's card is what the invoices the Dashboard counts still owe.
+    EXPECT_EUROS(*f.reporting.customerBalance, f.unpaidAmount);
+    // Overdue invoices: the Dashboard and Lancement count them, Lancement names their customers.
+    EXPECT_EQ(f.launch.stats.overdueSalesInvoices, f.dashboardOverdue);
+    EXPECT_EQ(std::size_t(f.dashboardOverdue), f.overdueCustomers.size());
+    EXPECT_EQ(f.launch.stats.unpaidSalesInvoices, std::int64_t(f.unpaidCount));
+    std::string overdueNotice;
+    for (const auto& notification : f.launch.notifications)
+        if (notification.title == "Factures en retard")
+            overdueNotice = notification.body;
+    EXPECT_EQ(overdueNotice.empty(), f.overdueCustomers.empty());
+    for (const auto& customer : f.overdueCustomers)
+        EXPECT_NE(overdueNotice.find(customer), std::string::npos) << overdueNotice;
+    // The second factor: Sécurité names the administrators without one, Lancement knows the owner's.
+    EXPECT_EQ(f.twoFactorCheck.ok, f.adminsWithoutTwoFactor.empty());
+    for (const char* name : {"Claire Martin", "Julien Petit"}) {
+        const bool without = std::count(f.adminsWithoutTwoFactor.begin(), f.adminsWithoutTwoFactor.end(), name) > 0;
+        EXPECT_EQ(f.twoFactorCheck.recommendation.find(name) != std::string::npos, without) << f.twoFactorCheck.recommendation;
+    }
+    EXPECT_EQ(f.launch.stats.twoFactorEnabled, f.ownerTwoFactor);
 }
 
 TEST_F(FakeServerBooksTest, TheFiguresTwoScreensShowAgree)
@@ -183,26 +270,64 @@ TEST_F(FakeServerBooksTest, TheFiguresTwoScreensShowAgree)
 
 TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
 {
+    // Claire signs in with her second factor.
+    const auto login = client.Post("/api/v1/auth/login", wire::writeRecord(LoginBody {"claire.martin@atelier-vert.fr", kDemoPassword}),
+                                   "application/json");
+    ASSERT_TRUE(login && login->status == 200);
+    const auto verified = client.Post(
+        "/api/v1/auth/2fa/verify",
+        wire::writeRecord(VerifyBody {wire::readRecord<LoginResponse>(login->body).challengeToken.value_or(""),
+                                                 kDemoTwoFactorCode}),
+        "application/json");
+    ASSERT_TRUE(verified && verified->status == 200);
+    const httplib::Headers claire {
+        {"Authorization", "Bearer " + wire::readRecord<twofactor::LoginResponse>(verified->body).token.value_or("")}};
+
     const struct {
         const char* name;
         const char* method;
         const char* path;
         std::string body;
         std::function<void(const Figures& before, const Figures& after)> check;
+        httplib::Headers headers = {};
     } cases[] = {
         {"Facturation: FA-2025-0048 paid", "PUT", "/api/v1/billing/invoices/116/payment", R"({"status":"paid"})",
          [](const Figures& before, const Figures& after) {
              EXPECT_EQ(after.unpaidCount, before.unpaidCount - 1);
              EXPECT_EUROS(after.unpaidAmount, before.unpaidAmount - 3420);
+             // The receivables of the Dashboard and of Reporting follow the payment.
+             EXPECT_EUROS(euros(after.dashboardUnpaid.substr(after.dashboardUnpaid.find('('))),
+                          euros(before.dashboardUnpaid.substr(before.dashboardUnpaid.find('('))) - 3420);
+             EXPECT_EUROS(*after.reporting.customerBalance, *before.reporting.customerBalance - 3420);
              // Its receipt leaves the forecast: it was due within 90 days.
              EXPECT_EUROS(*after.treasuryForecast.projected90, *before.treasuryForecast.projected90 - 3420);
+         }},
+        {"Facturation: FA-2025-0007, overdue, paid", "PUT", "/api/v1/billing/invoices/117/payment", R"({"status":"paid"})",
+         [](const Figures& before, const Figures& after) {
+             ASSERT_GT(before.dashboardOverdue, 0);
+             EXPECT_EQ(after.dashboardOverdue, before.dashboardOverdue - 1);
+             EXPECT_EQ(after.launch.stats.overdueSalesInvoices, before.launch.stats.overdueSalesInvoices - 1);
+             EXPECT_EUROS(*after.reporting.customerBalance, *before.reporting.customerBalance - 3720);
          }},
         {"Facturation: FA-2025-0050 posted", "POST", "/api/v1/billing/invoices/119/post", "{}",
          [](const Figures& before, const Figures& after) {
              EXPECT_EUROS(*after.reporting.revenue, *before.reporting.revenue + 680);
              EXPECT_EUROS(after.dashboardRevenue, before.dashboardRevenue + 680);
+             // The result of the Dashboard and of the tax estimate.
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult + 680);
+             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result + 680);
              EXPECT_EQ(after.unpaidCount, before.unpaidCount + 1);
          }},
+        {"Sécurité: Claire turns her second factor off", "POST", "/api/v1/auth/2fa/disable",
+         wire::writeRecord(TwoFactorDisableBody {kDemoPassword}),
+         [](const Figures& before, const Figures& after) {
+             EXPECT_TRUE(before.ownerTwoFactor);
+             EXPECT_EQ(before.twoFactorCheck.recommendation.find("Claire Martin"), std::string::npos);
+             EXPECT_FALSE(after.ownerTwoFactor);
+             EXPECT_NE(after.twoFactorCheck.recommendation.find("Claire Martin"), std::string::npos);
+             EXPECT_FALSE(after.launch.stats.twoFactorEnabled);
+         },
+         claire},
         {"Trésorerie: synchronisation", "POST", "/api/v1/treasury/sync", "{}",
          [](const Figures& before, const Figures& after) {
              EXPECT_EUROS(after.accountsCash, before.accountsCash - 412.40 - 65.99);
@@ -210,28 +335,152 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
          }},
         {"Immobilisations: the year's depreciation posted", "POST", "/api/v1/fixed-assets/post-year/2025", "{}",
          [](const Figures& before, const Figures& after) {
-             // Booked in the ledger: the expenses grow by what the estimate planned, the estimate stays.
-             EXPECT_GT(before.corporateTax.plannedDepreciation, 0);
+             // Booked in the ledger: the register has nothing left to post, and the
+             // net book value, the balance sheet, the expenses, the result and the
+             // tax estimate all move by what it had.
+             const double posted = before.assets.currentYearUnpostedDepreciation;
+             EXPECT_GT(posted, 0);
+             EXPECT_EUROS(before.corporateTax.plannedDepreciation, posted);
+             EXPECT_EUROS(after.assets.currentYearUnpostedDepreciation, 0);
              EXPECT_EUROS(after.corporateTax.plannedDepreciation, 0);
-             EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses + before.corporateTax.plannedDepreciation);
-             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result);
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue - posted);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets - posted);
+             EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses + posted);
+             EXPECT_EUROS(after.corporateTax.expenses, before.corporateTax.expenses + posted);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult - posted);
+             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result - posted);
+             EXPECT_LT(after.corporateTax.estimatedAmount, before.corporateTax.estimatedAmount);
+         }},
+        {"Immobilisations: a cargo bike taken over, 700 € already depreciated", "POST", "/api/v1/fixed-assets",
+         wire::writeRecord(FixedAssetBody {"Vélo cargo électrique", "vehicules", std::nullopt, "2024-01-10", "2024-01-10", 4200, 0,
+                                           60, "linear", true, 700.0, std::string("2025-01-01"), "in_service", std::nullopt,
+                                           std::nullopt}),
+         [](const Figures& before, const Figures& after) {
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue + 3500);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets + 3500);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult);
+         }},
+        {"Immobilisations: the Kangoo sold for 9 000 €", "POST", "/api/v1/fixed-assets/9/dispose",
+         R"({"disposal_date":"2025-06-20","disposal_value":9000,"vat_rate":20})",
+         [](const Figures& before, const Figures& after) {
+             // Its book value leaves the register and the balance sheet: the year was
+             // posted whole above, the half after the sale is taken back; that, the
+             // value given up and the price make the result.
+             constexpr double bookValue = 18500 - 2158.33 - 3700 - 3700;
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue - bookValue);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets - bookValue);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult + 9000 - bookValue);
+             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result + 9000 - bookValue);
          }},
         {"Achats: a fixed asset made of invoice PL-25-0311", "POST", "/api/v1/fixed-assets/from-invoice/56",
          R"({"category":"industriel","method":"linear","is_depreciable":true})",
          [](const Figures& before, const Figures& after) {
              EXPECT_EQ(after.assets.assetCount, before.assets.assetCount + 1);
-             EXPECT_GT(*after.reporting.fixedAssetsNetBookValue, *before.reporting.fixedAssetsNetBookValue);
+             EXPECT_EUROS(*after.reporting.fixedAssetsNetBookValue, *before.reporting.fixedAssetsNetBookValue + 6800);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets + 6800);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Figures before = read();
-        const int status = send(c.method, c.path, c.body);
+        const int status = send(c.method, c.path, c.body, c.headers);
         EXPECT_GE(status, 200);
         EXPECT_LT(status, 300);
         const Figures after = read();
         c.check(before, after);
         expectAgreement(after);
+    }
+}
+
+TEST_F(FakeServerBooksTest, DepreciationOfAYearWithoutAnOpenFiscalYearIsRefusedAndBooksNothing)
+{
+    const std::size_t lines = company.accounting->postedLines().size();
+    const Figures before = read();
+    for (const char* year : {"2024", "2026"}) { // closed, and not opened yet
+        SCOPED_TRACE(year);
+        const auto reply = client.Post(std::string("/api/v1/fixed-assets/post-year/") + year, "{}", "application/json");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 422);
+        EXPECT_EQ(wire::readRecord<ApiErrorBody>(reply->body).message,
+                  std::string("Aucun exercice ouvert pour ") + year + " : les dotations ne peuvent pas être comptabilisées.");
+    }
+    EXPECT_EQ(company.accounting->postedLines().size(), lines);
+    const Figures after = read();
+    EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue);
+    EXPECT_EUROS(after.assets.currentYearUnpostedDepreciation, before.assets.currentYearUnpostedDepreciation);
+    EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses);
+}
+
+// Started on any day, the sample is the same company moved by whole years: its
+// open fiscal year holds the day, the closed ones come before it, its figures
+// agree and are the sample's own, and that year's depreciation posts.
+TEST(FakeServerSampleDayTest, TheOpenFiscalYearHoldsTheDayTheServerStartsOn)
+{
+    BooksReader sample;
+    const Figures own = sample.read();
+    for (const char* day : {"2026-12-15", "2027-01-01", "2028-02-29", "2024-03-01", "2031-07-14"}) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        std::optional<FiscalYearFullDto> open;
+        const auto years = books.get<FiscalYearsFullListDto>("/api/v1/fiscal-years").fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+        for (const auto& year : years)
+            if (year.status == std::optional<std::string>("open")) {
+                EXPECT_FALSE(open) << "two open years";
+                open = year;
+            }
+        ASSERT_TRUE(open);
+        EXPECT_LE(*open->startDate, day);
+        EXPECT_GE(*open->endDate, day);
+        EXPECT_EQ(open->name, "Exercice " + std::string(day, 4));
+        for (const auto& year : years)
+            if (year.id != open->id)
+                EXPECT_LT(*year.endDate, *open->startDate);
+
+        const Figures f = books.read();
+        expectAgreement(f);
+        EXPECT_EUROS(*f.reporting.revenue, *own.reporting.revenue);
+        EXPECT_EUROS(*f.reporting.netResult, *own.reporting.netResult);
+        EXPECT_EUROS(f.assets.totalNetBookValue, own.assets.totalNetBookValue);
+        EXPECT_EUROS(f.assets.currentYearUnpostedDepreciation, own.assets.currentYearUnpostedDepreciation);
+        EXPECT_EUROS(f.accountsCash, own.accountsCash);
+
+        // The depreciation button's year is the day's: it posts, and the register has nothing left to post.
+        EXPECT_EQ(books.send("POST", "/api/v1/fixed-assets/post-year/" + std::string(day, 4)), 200);
+        const Figures posted = books.read();
+        EXPECT_EUROS(posted.assets.currentYearUnpostedDepreciation, 0);
+        expectAgreement(posted);
+    }
+}
+
+TEST(FakeServerSampleDayTest, ShiftingMovesDatesAndYearsButNotAmounts)
+{
+    const struct {
+        const char* json;
+        int years;
+        const char* moved;
+    } cases[] = {
+        {R"({"entry_date":"2025-06-20","closed_at":"2025-03-28T16:42:10Z"})", 1,
+         R"({"entry_date":"2026-06-20","closed_at":"2026-03-28T16:42:10Z"})"},
+        {R"({"n":"FA-2025-0048","l":"Exercice 2025","d":"Reprise des soldes au 31/12/2024","f":"F2025-0012"})", 2,
+         R"({"n":"FA-2027-0048","l":"Exercice 2027","d":"Reprise des soldes au 31/12/2026","f":"F2027-0012"})"},
+        // A 29 February the new year lacks becomes the 28th; one it has stays.
+        {R"(["2024-02-29","2024-02-29T10:00:00Z"])", 1, R"(["2025-02-28","2025-02-28T10:00:00Z"])"},
+        {R"(["2024-02-29"])", 4, R"(["2028-02-29"])"},
+        {R"(["2025-06-20"])", -1, R"(["2024-06-20"])"},
+        {R"({"birth_date":"1988-05-14"})", 1, R"({"birth_date":"1989-05-14"})"},
+        // Amounts, ids, other numbers and longer digit runs stay.
+        {R"({"amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","cde":"CDE 1979"})", 1,
+         R"({"amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","cde":"CDE 1979"})"},
+        // A whole number whose key ends in "year".
+        {R"({"year":2025,"fiscal_year":2024,"period_year": 2025,"fiscal_year_id":2025})", 1,
+         R"({"year":2026,"fiscal_year":2025,"period_year": 2026,"fiscal_year_id":2025})"},
+        // An escaped quote does not end a text.
+        {R"({"t":"le \"2025\" compte","u":"2025-01-01"})", 1, R"({"t":"le \"2026\" compte","u":"2026-01-01"})"},
+        {R"({"d":"2025-06-20"})", 0, R"({"d":"2025-06-20"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(shiftYears(c.json, c.years), c.moved);
     }
 }
 

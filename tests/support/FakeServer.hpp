@@ -47,6 +47,10 @@ namespace vermix::testing {
 
 class CompanyBooks;
 
+// The day the sample company was written for: a server whose day falls in
+// another year serves the whole sample moved by that many years.
+inline constexpr const char* kSampleToday = "2025-06-20";
+
 struct MultipartPart {
     std::string name;
     std::string filename;
@@ -106,6 +110,9 @@ public:
         std::optional<std::string> hkdfSalt = std::string(kTestSalt);
         bool loadSamples = true;
         std::string fixturesDir = VERMIX_FIXTURES_DIR;
+        // "yyyy-MM-dd": the sample company's day. The tests keep the sample's
+        // own day; the try-out passes the machine's date.
+        std::string today = kSampleToday;
     };
 
     FakeServer();
@@ -157,7 +164,7 @@ private:
         std::string contentType;
     };
 
-    void loadSamples(const std::string& fixturesDir);
+    void loadSamples(const std::string& fixturesDir, int years);
     void serve(const httplib::Request& request, httplib::Response& response);
     FakeReply answer(const RecordedRequest& request);
     void wait(std::chrono::milliseconds delay);

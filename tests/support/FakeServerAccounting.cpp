@@ -660,12 +660,12 @@ FakeReply importOpening(State& state, const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(result));
 }
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
 {
     auto state = std::make_shared<State>();
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "accounting";
     // A missing file reads as an empty text, which then fails to read as its record.
-    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
+    const auto text = [&dir, years](const char* name) { return readSample(dir / name, years).value_or(std::string()); };
 
     const auto book = wire::readRecord<BookRecord>(text("book.json"));
     for (const auto& e : book.entries) {
@@ -700,8 +700,8 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir)
     for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
         if (account.accountNumber)
             state->chart.emplace(*account.accountNumber, account.label.value_or(""));
-    const auto years = wire::readRecord<FiscalYearsFullListDto>(text("fiscal-years.json"));
-    state->fiscalYears = years.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    const auto fiscalYearList = wire::readRecord<FiscalYearsFullListDto>(text("fiscal-years.json"));
+    state->fiscalYears = fiscalYearList.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
     for (const auto& year : state->fiscalYears)
         state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);
     return state;
@@ -772,9 +772,9 @@ FakeReply FakeAccountingBook::journal(const RecordedRequest& request) const
     return entries(*m_state, request);
 }
 
-std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir)
+std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeAccountingBook>(loadState(fixturesDir));
+    return std::make_shared<FakeAccountingBook>(loadState(fixturesDir, yearsFromSample(today)));
 }
 
 void routeJournal(FakeServer& server)
@@ -790,7 +790,7 @@ void routeJournal(FakeServer& server)
 
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir);
+    auto state = loadState(options.fixturesDir, server.books()->years());
     state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 

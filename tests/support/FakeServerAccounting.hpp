@@ -90,8 +90,8 @@ private:
 // the treasury is installed.
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options = {});
 
-// The book as the fixtures hold it, without routes.
-std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir);
+// The book as the fixtures hold it for the company's day `today`, without routes.
+std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir, const std::string& today);
 
 // Routes GET /api/v1/accounting/entries to the company's books, once.
 void routeJournal(FakeServer& server);

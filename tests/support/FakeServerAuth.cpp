@@ -263,6 +263,15 @@ void FakeAuth::setTwoFactor(std::int64_t accountId, bool enabled)
             account.twoFactor = enabled;
 }
 
+bool FakeAuth::twoFactorEnabled(std::int64_t accountId) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const AuthAccount& account : m_scenario.accounts)
+        if (account.id == accountId)
+            return account.twoFactor;
+    return false;
+}
+
 std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario scenario)
 {
     auto auth = std::make_shared<FakeAuth>(std::move(scenario));

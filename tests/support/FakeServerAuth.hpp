@@ -66,6 +66,7 @@ public:
     bool checkPassword(std::int64_t accountId, const std::string& password) const;
     void setPassword(std::int64_t accountId, const std::string& password);
     void setTwoFactor(std::int64_t accountId, bool enabled);
+    bool twoFactorEnabled(std::int64_t accountId) const;
 
     FakeReply login(const RecordedRequest& request);
     FakeReply verify(const RecordedRequest& request);

@@ -22,6 +22,7 @@ struct FakeBilling::State : WriteLog {
     std::vector<QuoteDto> quotes;
     std::vector<SalesInvoiceDto> invoices;
     std::string today;
+    int years = 0; // the whole years the sample moved by
     std::int64_t nextQuoteId = 1;
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextQuoteNumber = 1;
@@ -387,15 +388,16 @@ BillingPaymentScheduleDto FakeBilling::schedule() const
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, int years)
 {
     auto state = std::make_shared<State>();
     state->today = today;
+    state->years = years;
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
-        if (const auto text = readFile(dir / "quotes.json"))
+        if (const auto text = readSample(dir / "quotes.json", years))
             state->quotes = wire::readRecord<QuoteListDto>(*text).quotes.value_or(std::vector<QuoteDto> {});
-        if (const auto text = readFile(dir / "invoices.json"))
+        if (const auto text = readSample(dir / "invoices.json", years))
             state->invoices = wire::readRecord<SalesInvoiceListDto>(*text).invoices.value_or(std::vector<SalesInvoiceDto> {});
     } catch (const std::exception&) {
         // Damaged samples: the module starts empty.
@@ -413,14 +415,15 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::stri
 
 } // namespace
 
-std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir)
+std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeBilling>(loadState(fixturesDir, BillingFakeOptions {}.today));
+    return std::make_shared<FakeBilling>(loadState(fixturesDir, today, yearsFromSample(today)));
 }
 
 std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, options.today);
+    const int years = server.books()->years();
+    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), years);
     state->writeLog = options.writeLog;
 
     // A write: decides under the lock, logs, answers.
@@ -479,7 +482,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(422, "Un devis doit comporter au moins une ligne.");
         QuoteDto quote;
         quote.id = state->nextQuoteId++;
-        quote.quoteNumber = "DEV-2025-" + padded(state->nextQuoteNumber++);
+        quote.quoteNumber = movedText("DEV-2025-", state->years) + padded(state->nextQuoteNumber++);
         quote.customerName = body->customerName;
         quote.title = body->title;
         quote.issueDate = state->today;
@@ -537,7 +540,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(409, "Ce devis a déjà été converti en facture.");
         SalesInvoiceDto invoice;
         invoice.id = state->nextInvoiceId++;
-        invoice.invoiceNumber = "FA-2025-" + padded(state->nextInvoiceNumber++);
+        invoice.invoiceNumber = movedText("FA-2025-", state->years) + padded(state->nextInvoiceNumber++);
         invoice.invoiceType = body->invoiceType == "deposit" ? "deposit" : "standard";
         invoice.customerId = quote->customerId;
         invoice.customerName = quote->customerName;
@@ -576,7 +579,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(400, "Corps de requête illisible.");
         SalesInvoiceDto invoice;
         invoice.id = state->nextInvoiceId++;
-        invoice.invoiceNumber = "FA-2025-" + padded(state->nextInvoiceNumber++);
+        invoice.invoiceNumber = movedText("FA-2025-", state->years) + padded(state->nextInvoiceNumber++);
         invoice.invoiceType = body->invoiceType;
         invoice.customerName = body->customerName;
         invoice.groupRef = body->groupRef;
@@ -667,7 +670,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
 
     // Past invoices: the analysis of an uploaded PDF records an imported
     // invoice; the review and the corrections rewrite an unposted one.
-    const auto knownCustomers = std::make_shared<std::vector<BillingCustomerDto>>(sampleBillingCustomers(options.fixturesDir));
+    const auto knownCustomers = std::make_shared<std::vector<BillingCustomerDto>>(sampleBillingCustomers(options.fixturesDir, years));
     write("POST", "/api/v1/billing/invoices/import/analyze", [state, knownCustomers](const RecordedRequest& request) {
         return analyzeImportedInvoice(request, state->invoices, state->nextInvoiceId, state->today, *knownCustomers);
     }, server);

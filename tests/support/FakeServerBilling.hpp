@@ -21,8 +21,9 @@ struct BillingFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
     // Also prints each write there (the try-out program passes std::cout).
     std::ostream* writeLog = nullptr;
-    // The issue date of created documents and the day of the schedule, "yyyy-MM-dd".
-    std::string today = "2025-06-20";
+    // The issue date of created documents and the day of the schedule,
+    // "yyyy-MM-dd"; none: the company's day of the server's books.
+    std::optional<std::string> today;
 };
 
 class FakeBilling {
@@ -56,6 +57,6 @@ std::string billingPdf(const std::string& title, const std::string& customer, do
 std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options = {});
 
 // The quotes and invoices as the fixtures hold them, without routes.
-std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir);
+std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir, const std::string& today);
 
 } // namespace vermix::testing

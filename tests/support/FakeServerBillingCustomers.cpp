@@ -1,4 +1,5 @@
 #include "support/FakeServerBillingCustomers.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerState.hpp"
 
 #include "Models/AdminModels.hpp"
@@ -158,9 +159,9 @@ std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server
     state->declassify = std::move(declassify);
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
-        if (const auto text = readFile(dir / "customers.json"))
+        if (const auto text = readSample(dir / "customers.json", server.books()->years()))
             state->customers = wire::readRecord<BillingCustomersListDto>(*text).customers.value_or(std::vector<BillingCustomerDto> {});
-        if (const auto text = readFile(dir / "business-lines.json"))
+        if (const auto text = readSample(dir / "business-lines.json", server.books()->years()))
             state->lines = wire::readRecord<BusinessLinesListDto>(*text).businessLines.value_or(std::vector<BusinessLineDto> {});
     } catch (const std::exception&) {
         // Damaged samples: no customer, no line.

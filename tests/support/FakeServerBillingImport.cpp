@@ -1,4 +1,5 @@
 #include "support/FakeServerBillingImport.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerPdf.hpp"
 
 #include "Models/NumberText.hpp"
@@ -208,10 +209,10 @@ FakeReply correctInvoice(const RecordedRequest& request, SalesInvoiceDto& invoic
     return FakeReply::json(200, "{\"success\":true}");
 }
 
-std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir)
+std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, int years)
 {
     try {
-        if (const auto text = readFile(std::filesystem::path(fixturesDir) / "billing" / "customers.json"))
+        if (const auto text = readSample(std::filesystem::path(fixturesDir) / "billing" / "customers.json", years))
             return wire::readRecord<BillingCustomersListDto>(*text).customers.value_or(std::vector<BillingCustomerDto> {});
     } catch (const std::exception&) {
     }

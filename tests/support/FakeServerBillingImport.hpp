@@ -27,7 +27,8 @@ FakeReply analyzeImportedInvoice(const RecordedRequest& request, std::vector<Sal
 // PUT …/invoices/{id}: the reviewed fields of an import, or a correction.
 FakeReply correctInvoice(const RecordedRequest& request, SalesInvoiceDto& invoice);
 
-// The sample customers (tests/fixtures/billing/customers.json), none when unreadable.
-std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir);
+// The sample customers (tests/fixtures/billing/customers.json) moved by
+// `years`, none when unreadable.
+std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, int years);
 
 } // namespace vermix::testing

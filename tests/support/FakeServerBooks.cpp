@@ -10,10 +10,124 @@
 
 #include "Models/NumberText.hpp"
 
+#include <QDate>
+#include <QString>
+
 namespace vermix::testing {
 
-CompanyBooks::CompanyBooks(std::string fixturesDir)
+int yearsFromSample(const std::string& today)
+{
+    const QDate day = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
+    const QDate sample = QDate::fromString(QString::fromLatin1(kSampleToday), Qt::ISODate);
+    return day.isValid() ? day.year() - sample.year() : 0;
+}
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Four digits from `at` that no other digit touches: their value, else -1.
+int yearAt(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size() || (at > 0 && isDigit(text[at - 1])) || (at + 4 < text.size() && isDigit(text[at + 4])))
+        return -1;
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        if (!isDigit(text[i]))
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+} // namespace
+
+std::string shiftYears(std::string_view json, int years)
+{
+    if (years == 0)
+        return std::string(json);
+    std::string out;
+    out.reserve(json.size());
+    std::string_view lastText; // the latest text read: a key when a colon follows
+    std::string_view key;      // the key whose value is being read
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t start = ++i;
+            out += c;
+            while (i < json.size() && json[i] != '"') {
+                if (json[i] == '\\' && i + 1 < json.size()) {
+                    out += json.substr(i, 2);
+                    i += 2;
+                    continue;
+                }
+                const int year = isDigit(json[i]) ? yearAt(json, i) : -1;
+                // "2000,49" or "2000.00" is an amount, not a year; a date may be of the last century.
+                const bool amount = i + 5 < json.size() && (json[i + 4] == ',' || json[i + 4] == '.') && isDigit(json[i + 5]);
+                const bool date = i + 10 <= json.size() && json[i + 4] == '-' && json[i + 7] == '-' && isDigit(json[i + 5])
+                    && isDigit(json[i + 8]);
+                if (year <= 2099 && (year >= 2000 || (date && year >= 1900)) && !amount) {
+                    const int moved = year + years;
+                    out += std::to_string(moved);
+                    i += 4;
+                    if (json.substr(i, 6) == "-02-29" && !QDate::isLeapYear(moved)) {
+                        out += "-02-28";
+                        i += 6;
+                    }
+                    continue;
+                }
+                out += json[i++];
+            }
+            lastText = json.substr(start, i - start);
+            if (i < json.size())
+                out += json[i++];
+            continue;
+        }
+        if (c == ':') {
+            key = lastText;
+        } else if (c == ',' || c == '{' || c == '[' || c == '}' || c == ']') {
+            key = {};
+        } else if (isDigit(c) && endsWith(key, "year")) {
+            const int year = yearAt(json, i);
+            if (year >= 1900 && year <= 2099 && (i + 4 >= json.size() || json[i + 4] != '.')) {
+                out += std::to_string(year + years);
+                i += 4;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string movedText(std::string_view text, int years)
+{
+    const std::string moved = shiftYears("\"" + std::string(text) + "\"", years);
+    return moved.substr(1, moved.size() - 2);
+}
+
+std::optional<std::string> readSample(const std::filesystem::path& file, int years)
+{
+    auto text = readFile(file);
+    if (text && file.extension() == ".json")
+        *text = shiftYears(*text, years);
+    return text;
+}
+
+CompanyBooks::CompanyBooks(std::string fixturesDir, std::string today)
     : m_fixturesDir(std::move(fixturesDir))
+    , m_today(std::move(today))
+    , m_years(yearsFromSample(m_today))
 {
 }
 
@@ -21,14 +135,15 @@ CompanyBooks::CompanyBooks(std::string fixturesDir)
 // load runs outside the lock (it reads files); should two threads race, one
 // state wins and the other is dropped before anybody saw it.
 template <class Fake>
-std::shared_ptr<Fake> CompanyBooks::held(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> (*load)(const std::string&))
+std::shared_ptr<Fake> CompanyBooks::held(std::shared_ptr<Fake>& slot,
+                                         std::shared_ptr<Fake> (*load)(const std::string&, const std::string&))
 {
     {
         std::lock_guard lock(m_mutex);
         if (slot)
             return slot;
     }
-    auto loaded = load(m_fixturesDir);
+    auto loaded = load(m_fixturesDir, m_today);
     std::lock_guard lock(m_mutex);
     if (!slot)
         slot = std::move(loaded);
@@ -76,6 +191,16 @@ void CompanyBooks::setDefaultAccount(std::int64_t accountId)
 {
     std::lock_guard lock(m_mutex);
     m_defaultAccount = accountId;
+}
+
+bool CompanyBooks::twoFactorEnabled(std::int64_t accountId) const
+{
+    std::shared_ptr<FakeAuth> auth;
+    {
+        std::lock_guard lock(m_mutex);
+        auth = m_auth;
+    }
+    return auth ? auth->twoFactorEnabled(accountId) : accountId == kOwnerAccount;
 }
 
 Caller CompanyBooks::callerOf(const RecordedRequest& request)

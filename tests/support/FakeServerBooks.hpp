@@ -6,7 +6,10 @@
 // as each module is installed. A state that no installed module holds is
 // loaded from the fixtures the first time another module reads it (without
 // its routes), so a figure reads the same whichever modules a test installs.
-// Also who is asking: the sign-in account of a request and its member.
+// Also who is asking: the sign-in account of a request and its member, and
+// the company's day: a day in another year than the sample's own moves every
+// date and year of the sample by the same whole number of years, so that the
+// open fiscal year is the one of that day and the closed ones come before it.
 //
 // Lock order: a module may read another's state while it holds its own lock,
 // never the reverse; the ledger, the bank, the invoices, the register and the
@@ -15,10 +18,12 @@
 #include "support/FakeServer.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vermix::testing {
 
@@ -45,13 +50,18 @@ struct Caller {
 
 class CompanyBooks {
 public:
-    // The day the sample company lives on: schedules, overdue invoices, the
-    // fixed assets' figures and the cash forecast count from it.
-    static constexpr const char* kToday = "2025-06-20";
+    // The sample's own day (the tests' day): schedules, overdue invoices, the
+    // fixed assets' figures and the cash forecast count from the company's day.
+    static constexpr const char* kToday = kSampleToday;
     // The sign-in account of the sample owner, Claire Martin.
     static constexpr std::int64_t kOwnerAccount = 1;
 
-    explicit CompanyBooks(std::string fixturesDir);
+    // `today`: "yyyy-MM-dd", the company's day.
+    explicit CompanyBooks(std::string fixturesDir, std::string today = kToday);
+
+    const std::string& today() const { return m_today; }
+    // The whole years the sample moves by (0 on the sample's own day).
+    int years() const { return m_years; }
 
     std::shared_ptr<FakeAccountingBook> ledger();
     std::shared_ptr<FakeTreasuryBank> bank();
@@ -76,14 +86,20 @@ public:
     void setDefaultAccount(std::int64_t accountId);
     // The account with its member's role and name (reads the members).
     Caller callerOf(const RecordedRequest& request);
+    // Whether the account signs in with a second factor (without the sign-in
+    // routes, the owner alone does).
+    bool twoFactorEnabled(std::int64_t accountId) const;
 
 private:
     template <class Fake>
     void put(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> fake);
     template <class Fake>
-    std::shared_ptr<Fake> held(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> (*load)(const std::string&));
+    std::shared_ptr<Fake> held(std::shared_ptr<Fake>& slot,
+                               std::shared_ptr<Fake> (*load)(const std::string&, const std::string&));
 
     const std::string m_fixturesDir;
+    const std::string m_today;
+    const int m_years;
     mutable std::mutex m_mutex; // guards the slots only, never held while a module works
     std::shared_ptr<FakeAccountingBook> m_ledger;
     std::shared_ptr<FakeTreasuryBank> m_bank;
@@ -94,6 +110,25 @@ private:
     std::shared_ptr<FakeAuth> m_auth;
     std::int64_t m_defaultAccount = kOwnerAccount;
 };
+
+// The whole years between the sample's own day and `today` ("yyyy-MM-dd");
+// 0 when `today` does not read.
+int yearsFromSample(const std::string& today);
+
+// A fixture's JSON with its dates and years moved by `years`: in its texts,
+// every date "yyyy-MM-dd" (a 29 February that the new year lacks becoming
+// the 28th) and every other four-digit year from 2000 to 2099 that is not
+// part of an amount ("FA-2025-0048", "Exercice 2025", "31/12/2024"); and
+// every whole number whose key ends in "year" ("fiscal_year": 2025).
+std::string shiftYears(std::string_view json, int years);
+
+// One text of the sample (a date, a number, a label) moved by `years`, as
+// shiftYears moves the texts of a fixture.
+std::string movedText(std::string_view text, int years);
+
+// A fixture file as the company `years` later reads it (JSON files moved by
+// shiftYears, others as they are); nothing when it cannot be read.
+std::optional<std::string> readSample(const std::filesystem::path& file, int years);
 
 // An invoice posted in billing or purchases, as the ledger books it.
 struct PostedInvoice {

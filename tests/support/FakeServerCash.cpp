@@ -30,14 +30,14 @@ int daysOf(const RecordedRequest& request, int fallback)
     return int(std::clamp<std::int64_t>(days.value_or(fallback), 1, 366));
 }
 
-// The ratios of the cash at bank against the ledger's third parties and the
+// The ratios of the cash at bank against the invoices still owed and the
 // bank's outflows: of the last 90 days for the days left, of the last six
 // months for the monthly charges, both counted back from the newest operation.
 TreasuryHealthRatiosDto healthRatios(CompanyBooks& books)
 {
     TreasuryHealthRatiosDto dto;
     const double cash = cashAtBank(books);
-    const ThirdPartyBalances parties = thirdPartyBalances(books.ledger()->postedLines());
+    const ThirdPartyBalances parties = thirdPartyBalances(books);
     dto.netTreasury = cash;
     dto.currency = "EUR";
     dto.customerBalance = parties.customers;

@@ -174,16 +174,16 @@ void FakeCompany::setCaller(std::int64_t authUserId)
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
 {
     auto state = std::make_shared<State>();
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "admin";
     try {
-        if (const auto text = readFile(dir / "company.json"))
+        if (const auto text = readSample(dir / "company.json", years))
             state->company = wire::readRecord<CompanyDto>(*text);
-        if (const auto text = readFile(dir / "shareholders.json"))
+        if (const auto text = readSample(dir / "shareholders.json", years))
             state->shareholders = wire::readList<ShareholderDto>(*text);
-        if (const auto text = readFile(dir / "users.json"))
+        if (const auto text = readSample(dir / "users.json", years))
             state->members = wire::readRecord<UsersListDto>(*text).users.value_or(std::vector<UserItemDto> {});
     } catch (const std::exception&) {
         // Damaged samples: an empty company.
@@ -217,14 +217,14 @@ void routeMembers(FakeServer& server)
     });
 }
 
-std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir)
+std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeCompany>(loadState(fixturesDir));
+    return std::make_shared<FakeCompany>(loadState(fixturesDir, yearsFromSample(today)));
 }
 
 std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir);
+    auto state = loadState(options.fixturesDir, server.books()->years());
     state->writeLog = options.writeLog;
     state->books = server.books();
     const StateRoutes<State> routes(server, state);

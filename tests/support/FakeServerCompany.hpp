@@ -63,7 +63,7 @@ private:
 std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptions options = {});
 
 // The company, shareholders and members as the fixtures hold them, without routes.
-std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir);
+std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir, const std::string& today);
 
 // Routes GET /api/v1/users to the company's members, once (the company, the
 // expense reports and HR need it, whichever is installed).

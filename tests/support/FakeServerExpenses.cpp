@@ -53,8 +53,8 @@ namespace {
 
 using State = FakeExpenses::State;
 
-// The moment the sample service records for submissions and approvals.
-const char* const kNow = "2025-12-08T09:30:00Z";
+// The moment the sample service records for submissions and approvals, before the sample moves.
+const char* const kSampleNow = "2025-12-08T09:30:00Z";
 
 const char* const kForbidden = "Accès refusé.";
 const char* const kBadRequest = "Requête invalide.";
@@ -306,7 +306,7 @@ FakeReply submit(State& s, const RecordedRequest& request)
     if (!report->lines || report->lines->empty())
         return FakeReply::error(409, "Ajoutez au moins une dépense avant de soumettre.");
     report->status = "submitted";
-    report->submittedAt = kNow;
+    report->submittedAt = movedText(kSampleNow, s.books->years());
     report->rejectedReason.reset();
     return FakeReply::json(200, "{}");
 }
@@ -330,7 +330,7 @@ FakeReply approve(State& s, const RecordedRequest& request)
     if (report->status != "submitted")
         return FakeReply::error(409, "Seule une note soumise peut être approuvée.");
     report->status = "approved";
-    report->approvedAt = kNow;
+    report->approvedAt = movedText(kSampleNow, s.books->years());
     report->accountingEntryId = s.nextEntryId++;
     return FakeReply::json(200, "{}");
 }
@@ -513,8 +513,8 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
     state->books = server.books();
     state->books->setDefaultAccount(options.defaultAccountId);
     const std::filesystem::path root(options.fixturesDir);
-    const auto text = [&root](const char* module, const char* name) {
-        return readFile(root / module / name).value_or(std::string());
+    const auto text = [&root, years = state->books->years()](const char* module, const char* name) {
+        return readSample(root / module / name, years).value_or(std::string());
     };
 
     state->config = *wire::readOptional<ExpenseConfigDto>(text("expenses", "config.json"));

@@ -93,17 +93,11 @@ YearTotals yearTotals(const PostedLines& yearLines)
     return {euros(revenue), euros(income), euros(expenses), euros(income - expenses)};
 }
 
-ThirdPartyBalances thirdPartyBalances(const PostedLines& lines)
+ThirdPartyBalances thirdPartyBalances(CompanyBooks& books)
 {
-    std::int64_t customers = 0, suppliers = 0;
-    for (const auto& l : lines) {
-        const std::int64_t debit = l.line.debitCents - l.line.creditCents;
-        if (startsWith(l.line.accountNumber, "411"))
-            customers += debit;
-        if (startsWith(l.line.accountNumber, "401"))
-            suppliers -= debit;
-    }
-    return {euros(customers), euros(suppliers)};
+    const auto owed = books.purchases()->schedule();
+    return {unpaidInvoices(books).amount,
+            euros(cents(owed.overdueTotal.value_or(0)) + cents(owed.upcomingTotal.value_or(0)))};
 }
 
 std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements)
@@ -138,9 +132,10 @@ CorporateTaxFigures corporateTaxFigures(CompanyBooks& books, const FiscalYearFul
     out.revenue = totals.revenue;
     out.expenses = totals.expenses;
     // The register counts the depreciation still to post for the company's year only.
-    if (year.startDate.value_or("").substr(0, 4) == std::string(CompanyBooks::kToday).substr(0, 4))
+    if (year.startDate.value_or("").substr(0, 4) == books.today().substr(0, 4))
         out.plannedDepreciation = books.assets()->summary().currentYearUnpostedDepreciation;
-    out.result = euros(cents(totals.result) - cents(out.plannedDepreciation));
+    // The income statement's result: depreciation counts once posted, as on every other screen.
+    out.result = totals.result;
     out.estimatedAmount = corporateTax(out.result);
     return out;
 }
@@ -173,7 +168,7 @@ double CashForecast::projected(int days) const
 CashForecast cashForecast(CompanyBooks& books, int days)
 {
     CashForecast out;
-    const QDate start = dateOf(CompanyBooks::kToday);
+    const QDate start = dateOf(books.today());
     const QDate end = start.addDays(days);
     out.start = iso(start);
     out.currentBalance = cashAtBank(books);

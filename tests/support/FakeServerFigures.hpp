@@ -3,11 +3,11 @@
 // The figures that more than one screen shows, each computed here once from
 // the company's books, so that two screens never disagree: the cash at bank
 // (the connected accounts' balances), a fiscal year's revenue, expenses and
-// result (the ledger), the corporate-tax estimate (the ledger and the
-// register's depreciation still to post), the customers' and suppliers'
-// balances (the ledger), the unpaid sales invoices and the cash forecast (the
-// bank's balances and recurring operations, the sales and supplier invoices
-// still owed). The dashboard, reporting, treasury, security-centre and
+// result (the ledger), the corporate-tax estimate (the ledger's result, with
+// the register's depreciation still to post beside it), what customers and
+// suppliers owe and are owed and the unpaid sales invoices (the sales and
+// supplier invoices still owed on the company's day), and the cash forecast
+// (the bank's balances and recurring operations, the invoices still owed). The dashboard, reporting, treasury, security-centre and
 // tax-return routes answer from these.
 
 #include "Models/AccountingModels.hpp"
@@ -53,10 +53,10 @@ struct YearTotals {
 YearTotals yearTotals(const PostedLines& yearLines);
 
 struct ThirdPartyBalances {
-    double customers = 0; // accounts 411, debit balance
-    double suppliers = 0; // accounts 401, credit balance
+    double customers = 0; // what the posted sales invoices still owe
+    double suppliers = 0; // what is still owed on the supplier invoices
 };
-ThirdPartyBalances thirdPartyBalances(const PostedLines& lines);
+ThirdPartyBalances thirdPartyBalances(CompanyBooks& books);
 
 // The connected bank accounts' balances added up.
 double cashAtBank(CompanyBooks& books);
@@ -69,9 +69,9 @@ double corporateTax(double result);
 
 struct CorporateTaxFigures {
     double revenue = 0;
-    double expenses = 0;
-    double plannedDepreciation = 0; // the register's depreciation of the year not posted yet
-    double result = 0;
+    double expenses = 0;                // the ledger's, the depreciation posted included
+    double plannedDepreciation = 0;     // the register's depreciation of the year not posted yet
+    double result = 0;                  // the income statement's
     double estimatedAmount = 0;
 };
 CorporateTaxFigures corporateTaxFigures(CompanyBooks& books, const FiscalYearFullDto& year);

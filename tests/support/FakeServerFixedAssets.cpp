@@ -29,7 +29,6 @@ struct FakeFixedAssets::State : WriteLog {
     std::vector<std::int64_t> order; // register order
     std::set<std::pair<std::int64_t, std::int64_t>> posted; // (asset id, fiscal year)
     std::int64_t nextId = 100;
-    std::int64_t nextEntryId = 4200;
 };
 
 namespace {
@@ -170,19 +169,23 @@ std::vector<FixedAssetLineDto> scheduleOf(const State& s, const FixedAssetDto& a
     return lines;
 }
 
-// The asset with its figures of the day and its components.
+// The depreciation the ledger holds for an asset: what was taken over with
+// it and the schedule lines posted (all of them once it is disposed of).
+double bookedDepreciation(const State& s, const FixedAssetDto& a)
+{
+    double accumulated = a.openingAccumulatedDepreciation.value_or(0);
+    for (const auto& line : scheduleOf(s, a))
+        if (line.isPosted || a.status == "disposed")
+            accumulated += line.depreciationAmount;
+    return cents(accumulated);
+}
+
+// The asset with its book figures and its components: its net book value is
+// the one of the balance sheet, so the depreciation of a year counts once posted.
 FixedAssetDto served(const State& s, const FixedAssetDto& stored)
 {
     FixedAssetDto a = stored;
-    const auto lines = scheduleOf(s, a);
-    double accumulated = a.openingAccumulatedDepreciation.value_or(0);
-    const int year = s.today.year();
-    for (const auto& line : lines) {
-        if (line.fiscalYear < year || a.status == "disposed")
-            accumulated += line.depreciationAmount;
-        else if (line.fiscalYear == year) // the part of the year gone by
-            accumulated += cents(line.depreciationAmount * std::min(1.0, s.today.month() / 12.0));
-    }
+    const double accumulated = bookedDepreciation(s, a);
     a.accumulatedDepreciation = cents(accumulated);
     a.netBookValue = a.status == "disposed" ? 0 : cents(a.acquisitionValueHt - accumulated);
     const double base = a.acquisitionValueHt - a.residualValue;
@@ -436,7 +439,80 @@ void applyBody(const State& s, FixedAssetDto& a, const FixedAssetBody& body)
     a.notes = body.notes;
 }
 
-FakeReply create(State& s, const RecordedRequest& request)
+// A ledger line of `cents` (debit when positive, credit when negative).
+FakeAccountingBook::Line ledgerLine(const std::string& account, std::int64_t amount, const std::string& label)
+{
+    FakeAccountingBook::Line line;
+    line.accountNumber = account;
+    line.lineLabel = label;
+    line.debitCents = std::max<std::int64_t>(amount, 0);
+    line.creditCents = std::max<std::int64_t>(-amount, 0);
+    return line;
+}
+
+// The depreciation of one schedule line booked in the company's ledger on
+// `date` (the last day of its period, or the day of a disposal): the charge
+// against the asset's depreciation account; a negative amount takes back
+// depreciation posted beyond a disposal.
+void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAssetLineDto& line, const std::string& date)
+{
+    FakeAccountingBook::NewEntry entry;
+    entry.date = date;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    const std::int64_t amount = std::llround(line.depreciationAmount * 100);
+    entry.description = std::string(amount < 0 ? "Reprise sur amortissements " : "Dotation aux amortissements ")
+        + std::to_string(line.fiscalYear) + " — " + a.name;
+    entry.sourceType = "fixed_asset";
+    entry.sourceRef = std::to_string(a.id);
+    entry.lines = {ledgerLine(a.expenseAccount.empty() ? "681120" : a.expenseAccount, amount, a.name),
+                   ledgerLine(a.depreciationAccount, -amount, a.name)};
+    books.ledger()->book(entry);
+}
+
+// Books `moves` (account → debit − credit) for the asset; answers the entry's id.
+std::optional<std::int64_t> bookLines(CompanyBooks& books, const std::string& date, const std::string& description,
+                                      const FixedAssetDto& a, const std::map<std::string, std::int64_t>& moves)
+{
+    FakeAccountingBook::NewEntry entry;
+    entry.date = date;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    entry.description = description + " — " + a.name;
+    entry.sourceType = "fixed_asset";
+    entry.sourceRef = std::to_string(a.id);
+    for (const auto& [account, amount] : moves)
+        if (amount != 0)
+            entry.lines.push_back(ledgerLine(account, amount, a.name));
+    return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
+}
+
+} // namespace
+
+void bookRegisterChange(CompanyBooks& books, const std::string& date, const std::string& description,
+                        const FixedAssetDto* before, const FixedAssetDto* after, const std::string& counterpart)
+{
+    // A day of another year than the company's is booked on the company's day, in its open year.
+    const std::string day = date.substr(0, 4) == books.today().substr(0, 4) ? date : books.today();
+    std::map<std::string, std::int64_t> moves; // account → debit − credit
+    const auto move = [&](const FixedAssetDto& a, std::int64_t sign) {
+        const std::int64_t gross = std::llround(a.acquisitionValueHt * 100) * sign;
+        const std::int64_t opening = std::llround(a.openingAccumulatedDepreciation.value_or(0) * 100) * sign;
+        moves[a.assetAccount] += gross;
+        moves[counterpart] -= gross;
+        moves[a.depreciationAccount] -= opening;
+        moves["110000"] += opening; // taken over with the asset: past years' depreciation
+    };
+    if (before)
+        move(*before, -1);
+    if (after)
+        move(*after, 1);
+    bookLines(books, day, description, after ? *after : *before, moves);
+}
+
+namespace {
+
+FakeReply create(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto body = readBody<FixedAssetBody>(request);
     if (!body)
@@ -453,10 +529,11 @@ FakeReply create(State& s, const RecordedRequest& request)
     a.inventoryStatus = "located";
     s.assets[a.id] = a;
     s.order.push_back(a.id);
+    bookRegisterChange(books, a.acquisitionDate, "Acquisition", nullptr, &a);
     return FakeReply::json(200, wire::writeRecord(detailOf(s, a.id)));
 }
 
-FakeReply update(State& s, const RecordedRequest& request)
+FakeReply update(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = assetId(request);
     if (!id || !s.assets.count(*id))
@@ -466,11 +543,13 @@ FakeReply update(State& s, const RecordedRequest& request)
         return FakeReply::error(400, "Corps de requête invalide.");
     if (const auto refusal = refusalOf(s, *body, id))
         return FakeReply::error(422, *refusal);
+    const FixedAssetDto before = s.assets[*id];
     applyBody(s, s.assets[*id], *body);
+    bookRegisterChange(books, books.today(), "Correction de la fiche", &before, &s.assets[*id]);
     return FakeReply::json(200, wire::writeRecord(detailOf(s, *id)));
 }
 
-FakeReply remove(State& s, const RecordedRequest& request)
+FakeReply remove(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = assetId(request);
     if (!id || !s.assets.count(*id))
@@ -481,32 +560,23 @@ FakeReply remove(State& s, const RecordedRequest& request)
     for (const auto& [asset, year] : s.posted)
         if (asset == *id)
             return FakeReply::error(409, "Des dotations de cette immobilisation sont déjà comptabilisées : cédez-la plutôt.");
+    bookRegisterChange(books, books.today(), "Suppression", &s.assets.at(*id), nullptr);
     s.assets.erase(*id);
     s.order.erase(std::remove(s.order.begin(), s.order.end(), *id), s.order.end());
     return FakeReply::json(200, "{}");
 }
 
-// The depreciation of one schedule line booked in the company's ledger on the
-// last day of its period: the charge against the asset's depreciation account.
-void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAssetLineDto& line)
+// The refusal of posting a year's depreciation when no open fiscal year
+// holds its last day, the day it is booked on; nothing when one does.
+std::optional<FakeReply> closedYearRefusal(CompanyBooks& books, std::int64_t year)
 {
-    FakeAccountingBook::NewEntry entry;
-    entry.date = line.periodEnd;
-    entry.journalCode = "OD";
-    entry.journalLabel = "Opérations diverses";
-    entry.description = "Dotation aux amortissements " + std::to_string(line.fiscalYear) + " — " + a.name;
-    entry.sourceType = "fixed_asset";
-    entry.sourceRef = std::to_string(a.id);
-    FakeAccountingBook::Line charge;
-    charge.accountNumber = a.expenseAccount.empty() ? "681120" : a.expenseAccount;
-    charge.lineLabel = a.name;
-    charge.debitCents = std::llround(line.depreciationAmount * 100);
-    FakeAccountingBook::Line depreciation = charge;
-    depreciation.accountNumber = a.depreciationAccount;
-    depreciation.creditCents = charge.debitCents;
-    depreciation.debitCents = 0;
-    entry.lines = {charge, depreciation};
-    books.ledger()->book(entry);
+    const std::string last = std::to_string(year) + "-12-31";
+    for (const auto& fiscalYear : books.ledger()->fiscalYears())
+        if (fiscalYear.status == std::optional<std::string>("open") && fiscalYear.startDate.value_or("") <= last
+            && last <= fiscalYear.endDate.value_or(""))
+            return std::nullopt;
+    return FakeReply::error(422, "Aucun exercice ouvert pour " + std::to_string(year)
+                                     + " : les dotations ne peuvent pas être comptabilisées.");
 }
 
 FakeReply postLine(State& s, const RecordedRequest& request, CompanyBooks& books)
@@ -520,8 +590,10 @@ FakeReply postLine(State& s, const RecordedRequest& request, CompanyBooks& books
             continue;
         if (line.isPosted)
             return FakeReply::error(409, "Cette dotation est déjà comptabilisée.");
+        if (auto refusal = closedYearRefusal(books, line.fiscalYear))
+            return *refusal;
         s.posted.insert({*id, line.fiscalYear});
-        bookDepreciation(books, s.assets.at(*id), line);
+        bookDepreciation(books, s.assets.at(*id), line, line.periodEnd);
         return FakeReply::json(200, "{}");
     }
     return FakeReply::error(404, "Ligne d'amortissement introuvable.");
@@ -532,12 +604,14 @@ FakeReply postYear(State& s, const RecordedRequest& request, CompanyBooks& books
     const auto year = idSegment(request, 4);
     if (!year)
         return FakeReply::error(400, "Année invalide.");
+    if (auto refusal = closedYearRefusal(books, *year))
+        return *refusal;
     FixedAssetPostYearResultDto out;
     for (const auto id : s.order)
         for (const auto& line : scheduleOf(s, s.assets.at(id)))
             if (line.fiscalYear == *year && !line.isPosted) {
                 s.posted.insert({id, *year});
-                bookDepreciation(books, s.assets.at(id), line);
+                bookDepreciation(books, s.assets.at(id), line, line.periodEnd);
                 ++out.postedCount;
             }
     return FakeReply::json(200, wire::writeRecord(out));
@@ -563,7 +637,7 @@ FakeReply putInService(State& s, const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(detailOf(s, *id)));
 }
 
-FakeReply dispose(State& s, const RecordedRequest& request)
+FakeReply dispose(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = assetId(request);
     if (!id || !s.assets.count(*id))
@@ -579,12 +653,25 @@ FakeReply dispose(State& s, const RecordedRequest& request)
         return FakeReply::error(409, "Cette immobilisation est déjà cédée.");
     if (*date < *isoDate(a.acquisitionDate))
         return FakeReply::error(422, "La date de cession précède la date d'acquisition.");
+    if (auto refusal = closedYearRefusal(books, date->year()))
+        return *refusal;
+    // The depreciation the ledger holds, year by year, before the schedule stops at the disposal.
+    std::map<std::int64_t, double> held;
+    for (const auto& line : scheduleOf(s, a))
+        if (line.isPosted)
+            held[line.fiscalYear] = line.depreciationAmount;
     a.status = "disposed";
     a.disposalDate = body->disposalDate;
     a.disposalValue = body->disposalValue;
-    double depreciated = a.openingAccumulatedDepreciation.value_or(0);
-    for (const auto& line : scheduleOf(s, a))
-        depreciated += line.depreciationAmount;
+    // The depreciation up to the disposal is posted first (a year posted whole
+    // gives back what follows the disposal), then the asset leaves the books.
+    for (FixedAssetLineDto line : scheduleOf(s, a)) {
+        line.depreciationAmount = cents(line.depreciationAmount - held[line.fiscalYear]);
+        s.posted.insert({a.id, line.fiscalYear});
+        if (std::abs(line.depreciationAmount) > 0.004)
+            bookDepreciation(books, a, line, body->disposalDate);
+    }
+    const double depreciated = bookedDepreciation(s, a);
     FixedAssetDisposeResultDto out;
     out.disposalDate = body->disposalDate;
     out.disposalValue = body->disposalValue;
@@ -593,7 +680,15 @@ FakeReply dispose(State& s, const RecordedRequest& request)
     out.disposalValueTtc = cents(body->disposalValue + out.vatAmount);
     out.netBookValueAtDisposal = cents(a.acquisitionValueHt - depreciated);
     out.gainLoss = cents(body->disposalValue - out.netBookValueAtDisposal);
-    out.entryId = s.nextEntryId++;
+    const auto amount = [](double euros) { return std::llround(euros * 100); };
+    std::map<std::string, std::int64_t> moves;
+    moves[a.depreciationAccount] += amount(depreciated);
+    moves[a.assetAccount] -= amount(a.acquisitionValueHt);
+    moves["675000"] += amount(out.netBookValueAtDisposal);
+    moves["462000"] += amount(out.disposalValueTtc);
+    moves["775000"] -= amount(out.disposalValue);
+    moves["445710"] -= amount(out.vatAmount);
+    out.entryId = bookLines(books, body->disposalDate, "Cession", a, moves).value_or(0);
     return FakeReply::json(200, wire::writeRecord(out));
 }
 
@@ -686,12 +781,14 @@ FixedAssetDetailDto FakeFixedAssets::add(FixedAssetDto asset)
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, int years)
 {
     auto state = std::make_shared<State>();
     state->today = QDate::fromString(QString::fromStdString(today), QStringLiteral("yyyy-MM-dd"));
     const std::filesystem::path root(fixturesDir);
-    const auto text = [&root](const char* name) { return readFile(root / "fixed-assets" / name).value_or(std::string()); };
+    const auto text = [&root, years](const char* name) {
+        return readSample(root / "fixed-assets" / name, years).value_or(std::string());
+    };
     state->categories = wire::readList<FixedAssetCategoryDto>(text("categories.json"));
 
     const std::function<void(const std::vector<FixedAssetDto>&)> flatten = [&](const std::vector<FixedAssetDto>& list) {
@@ -715,14 +812,14 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::stri
 
 } // namespace
 
-std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir)
+std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeFixedAssets>(loadState(fixturesDir, CompanyBooks::kToday));
+    return std::make_shared<FakeFixedAssets>(loadState(fixturesDir, today, yearsFromSample(today)));
 }
 
 std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAssetsFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, options.today);
+    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), server.books()->years());
     state->writeLog = options.writeLog;
     const auto books = server.books();
     const StateRoutes<State> routes(server, state);
@@ -753,15 +850,16 @@ std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAss
         return FakeReply::json(200, wire::writeRecord(annexOf(s, std::stoi(*year))));
     });
 
-    routes.write("POST", "/api/v1/fixed-assets", create);
-    routes.write("PUT", "/api/v1/fixed-assets/{id}", update);
-    routes.write("DELETE", "/api/v1/fixed-assets/{id}", remove);
-    routes.write("POST", "/api/v1/fixed-assets/{id}/lines/{line}/post",
-                 [books](State& s, const RecordedRequest& request) { return postLine(s, request, *books); });
-    routes.write("POST", "/api/v1/fixed-assets/post-year/{year}",
-                 [books](State& s, const RecordedRequest& request) { return postYear(s, request, *books); });
+    const auto withBooks = [books](FakeReply (*answer)(State&, const RecordedRequest&, CompanyBooks&)) {
+        return [books, answer](State& s, const RecordedRequest& request) { return answer(s, request, *books); };
+    };
+    routes.write("POST", "/api/v1/fixed-assets", withBooks(create));
+    routes.write("PUT", "/api/v1/fixed-assets/{id}", withBooks(update));
+    routes.write("DELETE", "/api/v1/fixed-assets/{id}", withBooks(remove));
+    routes.write("POST", "/api/v1/fixed-assets/{id}/lines/{line}/post", withBooks(postLine));
+    routes.write("POST", "/api/v1/fixed-assets/post-year/{year}", withBooks(postYear));
     routes.write("POST", "/api/v1/fixed-assets/{id}/put-in-service", putInService);
-    routes.write("POST", "/api/v1/fixed-assets/{id}/dispose", dispose);
+    routes.write("POST", "/api/v1/fixed-assets/{id}/dispose", withBooks(dispose));
     routes.write("PUT", "/api/v1/fixed-assets/{id}/inventory", checkInventory);
     routes.write("POST", "/api/v1/fixed-assets/simulate", simulate);
 

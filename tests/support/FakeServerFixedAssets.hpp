@@ -6,8 +6,12 @@
 // declining methods, assets fully depreciated, disposed and not yet in
 // service, inventory codes. Schedules, the summary, the tax annex and the
 // simulation are computed from that state on a given day (the company's day
-// by default); years before the current one are posted, and posting a
-// depreciation books it in the company's ledger. Every write is logged.
+// by default); years before the current one are posted. The register is in
+// the company's ledger as the balance sheet shows it: an asset's net book
+// value is its value less the depreciation taken over with it and posted;
+// adding, correcting, removing or disposing of an asset and posting a
+// depreciation book their entries there, and a year without an open fiscal
+// year takes no depreciation. Every write is logged.
 
 #include "Models/FixedAssetModels.hpp"
 #include "support/FakeServer.hpp"
@@ -23,8 +27,9 @@ namespace vermix::testing {
 
 struct FixedAssetsFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
-    // "yyyy-MM-dd": the day the register's figures are computed on.
-    std::string today = CompanyBooks::kToday;
+    // "yyyy-MM-dd": the day the register's figures are computed on; none:
+    // the company's day of the server's books.
+    std::optional<std::string> today;
     // Also prints each write there (the try-out program passes std::cout).
     std::ostream* writeLog = nullptr;
 };
@@ -54,7 +59,17 @@ private:
 // bodies), puts the register in the server's company books and returns it.
 std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAssetsFakeOptions options = {});
 
-// The register as the fixtures hold it on the company's day, without routes.
-std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir);
+// Books in the company's ledger what a change of the register moves besides
+// the depreciation it posts: the asset's value on its account against
+// `counterpart` (the fixed-asset suppliers by default) and the depreciation
+// taken over with it against the retained earnings, on `date` when it falls
+// in the company's year, else on the company's day. `before` is none for an
+// asset added, `after` for one removed.
+void bookRegisterChange(CompanyBooks& books, const std::string& date, const std::string& description,
+                        const FixedAssetDto* before, const FixedAssetDto* after,
+                        const std::string& counterpart = "404000");
+
+// The register as the fixtures hold it on the company's day `today`, without routes.
+std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir, const std::string& today);
 
 } // namespace vermix::testing

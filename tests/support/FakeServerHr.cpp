@@ -19,6 +19,7 @@ namespace vermix::testing {
 
 struct FakeHr::State : WriteLog {
     mutable std::mutex mutex;
+    QDate today; // the day HR's figures are computed on
     std::vector<HrEmployeeDto> employees; // without their contract, which lives in `contracts`
     std::vector<HrContractDto> contracts;
     std::vector<HrLeaveDto> leaves;         // newest start first
@@ -44,8 +45,8 @@ namespace {
 
 using State = FakeHr::State;
 
-// The day the sample company's figures are computed on.
-const QDate kToday(2025, 11, 28);
+// The day the sample's HR figures are computed on, before the sample moves.
+const QDate kSampleHrDay(2025, 11, 28);
 // Employer contributions, as a share of gross pay, and the employee's share.
 constexpr double kEmployerRate = 0.42;
 constexpr double kEmployeeRate = 0.22;
@@ -176,7 +177,7 @@ HrSummaryDto summaryOf(const State& state)
         else
             ++t->count;
         const auto end = c.endDate ? isoDate(*c.endDate) : std::nullopt;
-        if (end && *end >= kToday && kToday.daysTo(*end) <= 60)
+        if (end && *end >= state.today && state.today.daysTo(*end) <= 60)
             out.upcomingEndDates->push_back({c.id, c.employeeId, c.employeeName, c.contractType, *c.endDate + "T00:00:00"});
     }
     std::int64_t approvedTenths = 0;
@@ -283,7 +284,7 @@ FakeReply createContract(State& state, const RecordedRequest& request)
     c.annualLeaveDays = body->annualLeaveDays;
     c.rttDays = body->rttDays;
     c.collectiveAgreement = body->collectiveAgreement;
-    c.signedAt = kToday.toString(Qt::ISODate).toStdString();
+    c.signedAt = state.today.toString(Qt::ISODate).toStdString();
     c.status = "active";
     state.contracts.push_back(c);
     return FakeReply::json(201, wire::writeRecord(c));
@@ -479,7 +480,7 @@ FakeReply updatePayslip(State& state, const RecordedRequest& request)
         if (payslip->status != "validated")
             return FakeReply::error(409, "Le bulletin doit être validé avant d'être payé.");
         payslip->status = "paid";
-        payslip->paymentDate = kToday.toString(Qt::ISODate).toStdString();
+        payslip->paymentDate = state.today.toString(Qt::ISODate).toStdString();
     } else {
         return FakeReply::error(404, "Action inconnue : « " + action + " ».");
     }
@@ -531,7 +532,9 @@ std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options)
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
     const std::filesystem::path root = std::filesystem::path(options.fixturesDir) / "hr";
-    const auto text = [&root](const char* name) { return readFile(root / name).value_or(std::string()); };
+    const int years = server.books()->years();
+    state->today = kSampleHrDay.addYears(years);
+    const auto text = [&root, years](const char* name) { return readSample(root / name, years).value_or(std::string()); };
 
     state->employees = wire::readRecord<HrEmployeesListDto>(text("employees.json")).employees.value_or(std::vector<HrEmployeeDto> {});
     for (auto& e : state->employees) {

@@ -28,6 +28,7 @@ struct FakePurchases::State : WriteLog {
     PurchaseAnalyzeResultDto analysisTemplate;
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextSupplierId = 1;
+    QDate today; // the company's day
 
     PurchaseInvoiceDto* invoice(std::int64_t id)
     {
@@ -42,9 +43,6 @@ struct FakePurchases::State : WriteLog {
 namespace {
 
 using State = FakePurchases::State;
-
-// The day the sample company's schedule is computed on.
-const QDate kToday = QDate::fromString(QString::fromLatin1(CompanyBooks::kToday), Qt::ISODate);
 
 std::optional<std::int64_t> idSegment(const RecordedRequest& request, std::size_t fromEnd)
 {
@@ -175,7 +173,7 @@ PurchasePaymentScheduleDto scheduleOf(const State& state)
         const std::int64_t remaining = std::llround(i->amountTtc * 100) - std::llround(item.paidAmount * 100);
         item.remaining = double(remaining) / 100;
         item.paymentStatus = i->paymentStatus.value_or("unpaid");
-        const qint64 days = kToday.daysTo(*isoDate(i->dueDate));
+        const qint64 days = state.today.daysTo(*isoDate(i->dueDate));
         if (days < 0) {
             item.daysOverdue = -days;
             overdueCents += remaining;
@@ -286,7 +284,7 @@ FakeReply postAccounting(State& state, const RecordedRequest& request, CompanyBo
         state.suppliers[supplier.id] = supplier;
         state.supplierOrder.push_back(supplier.id);
     }
-    if (!bookInvoice(books, {false, invoice->invoiceDate.value_or(std::string(CompanyBooks::kToday)),
+    if (!bookInvoice(books, {false, invoice->invoiceDate.value_or(books.today()),
                              invoice->invoiceNumber.value_or(""), name, body->expenseAccountNumber, invoice->amountHt,
                              invoice->amountTtc}))
         return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
@@ -387,7 +385,7 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request, Company
     asset.depreciationAccount = category->depreciationAccount;
     asset.expenseAccount = "681120";
     asset.supplierName = invoice->supplierName;
-    asset.acquisitionDate = invoice->invoiceDate.value_or("2025-06-20");
+    asset.acquisitionDate = invoice->invoiceDate.value_or(books.today());
     asset.putInServiceDate = asset.acquisitionDate;
     asset.acquisitionValueHt = invoice->amountHt;
     asset.durationMonths = body->isDepreciable ? months : 0;
@@ -396,8 +394,15 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request, Company
     asset.status = "in_service";
     asset.netBookValue = invoice->amountHt;
     asset.inventoryStatus = "not_checked";
-    // The asset joins the company's register, where the fixed-assets screen lists it.
-    return FakeReply::json(201, wire::writeRecord(books.assets()->add(asset)));
+    // The asset joins the company's register, where the fixed-assets screen lists
+    // it, and the ledger's fixed assets: an invoice posted to an expense moves
+    // to the asset's account, else the supplier of fixed assets is owed.
+    const FixedAssetDetailDto added = books.assets()->add(asset);
+    const std::string posted = invoice->suggestedExpenseAccount.value_or("");
+    const bool expensed = invoice->status == std::optional<std::string>("posted") && posted.rfind('6', 0) == 0;
+    bookRegisterChange(books, added.asset.acquisitionDate, "Acquisition", nullptr, &added.asset,
+                       expensed ? posted : std::string("404000"));
+    return FakeReply::json(201, wire::writeRecord(added));
 }
 
 } // namespace
@@ -444,12 +449,14 @@ PurchasePaymentScheduleDto FakePurchases::schedule() const
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today)
 {
     auto state = std::make_shared<State>();
+    state->today = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
+    const int years = yearsFromSample(today);
     const std::filesystem::path root(fixturesDir);
-    const auto text = [&root](const char* module, const char* name) {
-        return readFile(root / module / name).value_or(std::string());
+    const auto text = [&root, years](const char* module, const char* name) {
+        return readSample(root / module / name, years).value_or(std::string());
     };
 
     state->invoices = wire::readRecord<PurchaseInvoiceListDto>(text("purchases", "invoices.json"))
@@ -484,14 +491,14 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir)
 
 } // namespace
 
-std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir)
+std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakePurchases>(loadState(fixturesDir));
+    return std::make_shared<FakePurchases>(loadState(fixturesDir, today));
 }
 
 std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir);
+    auto state = loadState(options.fixturesDir, server.books()->today());
     state->writeLog = options.writeLog;
     const auto books = server.books();
     const StateRoutes<State> routes(server, state);

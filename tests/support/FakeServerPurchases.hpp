@@ -51,6 +51,6 @@ private:
 std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options = {});
 
 // The supplier invoices as the fixtures hold them, without routes.
-std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir);
+std::shared_ptr<FakePurchases> loadPurchases(const std::string& fixturesDir, const std::string& today);
 
 } // namespace vermix::testing

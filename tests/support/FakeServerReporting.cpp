@@ -213,11 +213,12 @@ TrialBalanceDto trialBalanceOf(const YearBook& book)
     return out;
 }
 
-// The indicators: the ledger's figures, the cash at bank and the register's net book value.
+// The indicators: the ledger's figures; as of the company's day, the cash at
+// bank, the register's net book value and what the invoices still owe.
 ReportingKpisDto kpisOf(CompanyBooks& books, const YearBook& book)
 {
     const YearTotals totals = yearTotals(book.lines);
-    const ThirdPartyBalances parties = thirdPartyBalances(book.lines);
+    const ThirdPartyBalances parties = thirdPartyBalances(books);
     ReportingKpisDto out;
     out.revenue = totals.revenue;
     out.expenses = totals.expenses;
@@ -512,7 +513,8 @@ std::shared_ptr<FakeReporting> installReporting(FakeServer& server, ReportingFak
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
     state->books = server.books();
-    const auto views = readFile(std::filesystem::path(options.fixturesDir) / "reporting" / "saved-views.json");
+    const auto views = readSample(std::filesystem::path(options.fixturesDir) / "reporting" / "saved-views.json",
+                                  server.books()->years());
     state->views = wire::readRecord<SavedViewsListDto>(views.value_or("null")).views.value_or(std::vector<SavedReportViewDto> {});
     for (const auto& view : state->views)
         state->nextViewId = std::max(state->nextViewId, view.id + 1);

@@ -3,8 +3,9 @@
 // The reporting endpoints of the fake server: the eight reports of a fiscal
 // year computed at each read from the company's ledger (FakeServerBooks), so
 // that they agree with the accounting screens and follow every write booked
-// there; the indicators take the cash at bank and the fixed assets' net book
-// value from the treasury and the register, as the other screens do. Also
+// there; the indicators take the cash at bank, the fixed assets' net book
+// value and what customers and suppliers still owe and are owed from the
+// treasury, the register and the invoices, as the other screens do. Also
 // the general ledger filtered by account, the CSV exports of the income
 // statement and the trial balance, and the saved views kept in memory. Saved
 // views and exports are logged.

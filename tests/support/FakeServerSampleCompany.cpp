@@ -8,6 +8,7 @@
 #include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerHr.hpp"
+#include "support/FakeServerLaunch.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerReporting.hpp"
 #include "support/FakeServerSecurity.hpp"
@@ -23,6 +24,7 @@ SampleCompany installSampleCompany(FakeServer& server, std::ostream* writeLog)
     company.auth = installAuthRoutes(server);
     installReleaseFeed(server);
     installDashboard(server);
+    installLaunchCenter(server);
     company.accounting = installAccounting(server, {VERMIX_FIXTURES_DIR, writeLog});
     company.treasury = installTreasury(server, {VERMIX_FIXTURES_DIR, writeLog});
     BillingFakeOptions billing;

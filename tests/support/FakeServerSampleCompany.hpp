@@ -1,8 +1,9 @@
 #pragma once
 
 // The whole sample company on one fake server, as the try-out serves it: the
-// sign-in routes with the demo accounts, the release feed and every module's
-// endpoints over one set of books (FakeServerBooks).
+// sign-in routes with the demo accounts, the release feed, the launch centre
+// and every module's endpoints over one set of books (FakeServerBooks), all
+// living on the server's day (FakeServer::Options::today).
 
 #include "support/FakeServer.hpp"
 

@@ -4,7 +4,9 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/FakeServerBooks.hpp"
 #include "support/FakeServerCash.hpp"
+#include "support/FakeServerCompany.hpp"
 #include "support/FakeServerPdf.hpp"
 #include "support/FakeServerState.hpp"
 #include "support/Totp.hpp"
@@ -21,13 +23,13 @@ namespace vermix::testing {
 
 namespace {
 
-std::string readFixture(const std::string& dir, const char* name)
+std::string readFixture(const std::string& dir, const char* name, int years)
 {
-    std::ifstream in(dir + "/admin/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readSample(std::filesystem::path(dir) / "admin" / name, years).value_or(std::string());
 }
+
+// The compliance check that reads who signs in with a second factor.
+constexpr const char* kTwoFactorCheck = "Double authentification des administrateurs";
 
 std::string randomBytes(std::size_t count)
 {
@@ -111,13 +113,14 @@ std::string isoNow()
 struct FakeSecurity::State : WriteLog {
     std::mutex mutex;
     std::shared_ptr<FakeAuth> auth;
+    std::shared_ptr<CompanyBooks> books; // the members
     SecuritySummaryDto summary;
     std::vector<SecureDocumentDto> documents;
     std::map<std::int64_t, std::string> bytes; // uploaded content by document id
     AuditListDto audit;
     std::int64_t nextAuditId = 100000;
     std::int64_t nextDocumentId = 100;
-    std::string complianceBody;
+    ComplianceDto compliance; // as the sample has it; the second factor's check is computed
     std::map<std::int64_t, std::string> pendingSecrets;
     std::map<std::int64_t, bool> twoFactor;     // accounts without FakeAuth
     std::map<std::int64_t, std::string> passwords; // likewise
@@ -147,6 +150,39 @@ struct FakeSecurity::State : WriteLog {
             return auth->checkPassword(id, password);
         const auto it = passwords.find(id);
         return password == (it == passwords.end() ? std::string(kDemoPassword) : it->second);
+    }
+
+    bool hasTwoFactor(std::int64_t id)
+    {
+        return auth ? auth->twoFactorEnabled(id) : twoFactor[id];
+    }
+
+    // The sample's checks, the administrators' second factor as it stands;
+    // every failing check takes 9 points off 100.
+    ComplianceDto complianceNow()
+    {
+        ComplianceDto out = compliance;
+        std::vector<std::string> without;
+        for (const UserItemDto& member : books->members()->members())
+            if ((member.role == "owner" || member.role == "admin") && member.status == "active" && member.authUserId
+                && !hasTwoFactor(*member.authUserId))
+                without.push_back(member.firstName + " " + member.lastName);
+        std::int64_t failing = 0;
+        for (ComplianceCheckDto& check : out.checks) {
+            if (check.label == kTwoFactorCheck) {
+                check.ok = without.empty();
+                std::string names;
+                for (std::size_t i = 0; i < without.size(); ++i)
+                    names += (i == 0 ? "" : i + 1 == without.size() ? " et " : ", ") + without[i];
+                check.recommendation = without.empty()
+                    ? "Tous les administrateurs se connectent avec un second facteur."
+                    : "Activez la double authentification pour " + names + ".";
+            }
+            failing += check.ok ? 0 : 1;
+        }
+        out.score = 100 - 9 * failing;
+        out.status = out.score >= 80 ? "good" : out.score >= 60 ? "warning" : "critical";
+        return out;
     }
 
     void setTwoFactor(std::int64_t id, bool enabled)
@@ -226,10 +262,12 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     state->writeLog = options.writeLog;
     state->auth = options.auth;
     const std::string dir = options.fixturesDir;
-    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json"));
-    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json")).documents;
-    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json"));
-    state->complianceBody = readFixture(dir, "security-compliance.json");
+    const int years = server.books()->years();
+    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", years));
+    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", years)).documents;
+    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", years));
+    state->books = server.books();
+    state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", years));
     // The demo accounts as they stand: the owner signs in with a second factor.
     state->twoFactor[1] = true;
     for (const SecureDocumentDto& document : state->documents)
@@ -238,6 +276,9 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     StateRoutes<FakeSecurity::State> routes(server, state);
     routes.read("GET", "/api/v1/security/summary", [](FakeSecurity::State& s, const RecordedRequest&) {
         SecuritySummaryDto summary = s.summary;
+        const ComplianceDto compliance = s.complianceNow();
+        summary.complianceScore = compliance.score;
+        summary.complianceStatus = compliance.status;
         summary.documentsCount = std::int64_t(s.documents.size());
         summary.encryptedDocumentsCount = 0;
         summary.e2eUploadsCount = 0;
@@ -261,8 +302,9 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         }
         return FakeReply::json(200, wire::writeRecord(list));
     });
-    routes.read("GET", "/api/v1/security/compliance",
-                [](FakeSecurity::State& s, const RecordedRequest&) { return FakeReply::json(200, s.complianceBody); });
+    routes.read("GET", "/api/v1/security/compliance", [](FakeSecurity::State& s, const RecordedRequest&) {
+        return FakeReply::json(200, wire::writeRecord(s.complianceNow()));
+    });
     routeSecurityForecast(server);
 
     server.route("POST", "/api/v1/security/documents/upload-e2e", [state](const RecordedRequest& request) {

@@ -683,7 +683,9 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
     const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "tax-returns";
-    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
+    const auto text = [&dir, years = server.books()->years()](const char* name) {
+        return readSample(dir / name, years).value_or(std::string());
+    };
 
     state->config = wire::readRecord<EdiConfigDto>(text("config.json"));
     const auto history = wire::readRecord<HistoryFile>(text("vat-history.json"));

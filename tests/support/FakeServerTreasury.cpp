@@ -27,6 +27,7 @@ using namespace treasuryfake;
 
 struct FakeTreasuryBank::State : WriteLog {
     mutable std::mutex mutex;
+    int years = 0; // the whole years the sample moved by
     bool connected = true;
     std::string bridgeEmail;
     std::vector<BridgeAccountDto> accounts;
@@ -436,7 +437,7 @@ void learnRule(State& s, const TransactionRecord& t)
         fresh.keyword = keyword.left(24).trimmed().toStdString();
         fresh.priority = 1;
         fresh.isActive = true;
-        fresh.createdAt = "2025-04-20T10:00:00Z";
+        fresh.createdAt = movedText("2025-04-20T10:00:00Z", s.years);
         s.rules.push_back(fresh);
         rule = &s.rules.back();
     }
@@ -675,11 +676,12 @@ std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) c
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
 {
     auto state = std::make_shared<State>();
+    state->years = years;
     const std::filesystem::path dir(fixturesDir);
-    const auto text = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
+    const auto text = [&dir, years](const char* name) { return readSample(dir / name, years).value_or(std::string()); };
 
     const auto book = wire::readRecord<BankBookRecord>(text("treasury/bank-book.json"));
     state->bridgeEmail = book.bridgeEmail;
@@ -709,7 +711,8 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir)
     // Entries of the past year are pointed against the statements; this year's are not yet.
     for (const auto* t : booked)
         state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++,
-                                                                 t->bridgeTransactionId, t->transactionDate < "2025-01-01"});
+                                                                 t->bridgeTransactionId,
+                                                                 t->transactionDate < movedText("2025-01-01", years)});
     return state;
 }
 
@@ -743,14 +746,14 @@ FakeReply FakeTreasuryBank::bankEntries(const RecordedRequest& request) const
     return vermix::testing::bankEntries(*m_state, request);
 }
 
-std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir)
+std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir));
+    return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir, yearsFromSample(today)));
 }
 
 std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir);
+    auto state = loadState(options.fixturesDir, server.books()->years());
     state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 

@@ -71,6 +71,6 @@ private:
 std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options = {});
 
 // The bank as the fixtures hold it, without routes.
-std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir);
+std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir, const std::string& today);
 
 } // namespace vermix::testing

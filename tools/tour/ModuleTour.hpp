@@ -57,7 +57,7 @@ using ModuleTourStep = bool (*)(TourStage&);
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours();
 
 // Fixes what the steps need before Vermix starts (the day the sample data is seen from).
-void prepareModuleTours();
+void prepareModuleTours(int sampleYear);
 
 // On the settings screen: the second factor's setup sheet, shown only when the
 // account signed in has no second factor (it is left unconfirmed). False when

@@ -15,7 +15,7 @@ bool visitCompany(TourStage& stage);
 bool visitUsers(TourStage& stage);
 bool visitHr(TourStage& stage);
 bool visitExpenses(TourStage& stage);
-void prepareTaxReturnsTour();
+void prepareTaxReturnsTour(int sampleYear);
 
 // One line per module: its sidebar id and its step.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
@@ -42,9 +42,9 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
 
 namespace vermix::tour {
 
-void prepareModuleTours()
+void prepareModuleTours(int sampleYear)
 {
-    prepareTaxReturnsTour();
+    prepareTaxReturnsTour(sampleYear);
 }
 
 } // namespace vermix::tour

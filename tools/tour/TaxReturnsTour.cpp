@@ -18,10 +18,10 @@
 
 namespace vermix::tour {
 
-void prepareTaxReturnsTour()
+void prepareTaxReturnsTour(int sampleYear)
 {
-    // The sample company's tax history is of 2025: look at it from mid-November 2025.
-    TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
+    // The sample company's tax history runs to October of its year: look at it from mid-November.
+    TaxReturnsViewModel::setTodayForTesting([sampleYear] { return QDate(sampleYear, 11, 14); });
 }
 
 bool visitTaxReturns(TourStage& stage)

@@ -17,6 +17,7 @@
 // It keeps nothing of the user's: the keychain is in memory, the cache and the
 // preferences live in a temporary folder.
 
+#include <QDate>
 #include <QString>
 #include <QTextStream>
 
@@ -38,6 +39,9 @@ struct TourOptions {
     // How long each screen is given for its reads to answer and its layout to
     // settle before it is shot.
     std::chrono::milliseconds settle {1500};
+    // The year the fake server's sample company lives in: the try-out's server
+    // takes the machine's date, so the current year.
+    int sampleYear = QDate::currentDate().year();
 };
 
 // What the tour program exits with.

@@ -41,7 +41,7 @@ TEST_F(AccountingViewModelTest, MergeCandidatesShareTheSourceClassAndFollowTheSe
         {QStringLiteral("  \t "), all},
         {QStringLiteral(" Durand"), {"401DUR"}},
         {QStringLiteral(" 401"), {}},
-        {QStringLiteral("tva"), {"445510", "445660", "445710"}},
+        {QStringLiteral("tva"), {"445510", "445620", "445660", "445710"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numbers(c.search), c.expected) << c.search.toStdString();

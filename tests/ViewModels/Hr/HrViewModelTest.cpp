@@ -64,8 +64,12 @@ protected:
     void loadOn(HrTab tab)
     {
         runTask(vm.load());
-        vm.setSelectedTab(tab);
+        server.clearRequests();
+        const bool changes = tab != vm.selectedTab();
+        vm.setSelectedTab(tab); // a new tab starts its read
         runTask(vm.loadTab());
+        // The read the tab change started may reach the server after this one: wait for it.
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() >= (changes ? 2u : 1u); }));
         server.clearRequests();
     }
 };

@@ -85,7 +85,7 @@ TEST_F(ReportingViewModelTest, FirstLoadReadsYearsViewsThenTheIndicators)
     ASSERT_TRUE(vm().kpis());
     // The ledger's figures: 706000 and 708000 against the expense accounts.
     EXPECT_EQ(vm().kpis()->revenue, 55220.0);
-    EXPECT_EQ(vm().kpis()->netResult, 12303.61);
+    EXPECT_EQ(vm().kpis()->netResult, 11688.61);
     EXPECT_FALSE(vm().isBusy());
     EXPECT_FALSE(vm().errorMessage());
 }
@@ -179,9 +179,9 @@ TEST_F(ReportingViewModelTest, EachKindSendsItsOneRequest)
     EXPECT_EQ(server().requests().size(), 1u);
     EXPECT_EQ(vm().balanceSheet()->isBalanced, true);
     EXPECT_EQ(vm().trialBalance()->totalDebit, vm().trialBalance()->totalCredit);
-    EXPECT_EQ(vm().generalLedger()->total, 350);
+    EXPECT_EQ(vm().generalLedger()->total, 376);
     EXPECT_EQ(vm().comparison()->previousFiscalYear->id, 2);
-    EXPECT_EQ(vm().evolution()->monthlyTreasury->size(), 4u);
+    EXPECT_EQ(vm().evolution()->monthlyTreasury->size(), 5u);
 }
 
 TEST_F(ReportingViewModelTest, AccountFilterIsOneEscapedQueryValue)

@@ -206,7 +206,7 @@ TEST_F(ReportingViewTest, ErrorBannerAboveTheKeptReport)
     EXPECT_EQ(screen->errorLabel()->text(), QStringLiteral("Erreur lors du chargement : Service indisponible"));
     auto* statement = view<IncomeStatementReportView>(ReportKind::incomeStatement);
     EXPECT_FALSE(statement->emptyLabel()->isVisible());
-    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+12303.61 €"));
+    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+11688.61 €"));
 }
 
 // ---- Report views ------------------------------------------------------------------------------------
@@ -266,12 +266,12 @@ TEST_F(ReportingViewTest, LedgerTables)
     auto* balance = view<TrialBalanceReportView>(ReportKind::trialBalance);
     ReportTable* table = balance->table();
     const int rows = table->model()->rowCount();
-    ASSERT_EQ(rows, 38); // the ledger's 37 accounts and the total
-    EXPECT_EQ(rowTexts(table, 21), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
+    ASSERT_EQ(rows, 49); // the ledger's 48 accounts and the total
+    EXPECT_EQ(rowTexts(table, 32), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
                                                 QStringLiteral("62304.00"), QStringLiteral("48161.05"),
                                                 QStringLiteral("50842.95")}));
-    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("219355.69"),
-                                                      QStringLiteral("219355.69"), QString()}));
+    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("249603.69"),
+                                                      QStringLiteral("249603.69"), QString()}));
 
     show(ReportKind::trialBalance, "/api/v1/reporting/trial-balance",
          R"({"rows":[{"account_number":"401","opening_balance":0,"debit":0,"credit":0,"closing_balance":0}]})");
@@ -353,8 +353,8 @@ TEST_F(ReportingViewTest, EvolutionCharts)
     settle();
     EXPECT_EQ(charts::categories(evolution->revenueChart()->chart()),
               (QStringList {QStringLiteral("1/2025"), QStringLiteral("2/2025"), QStringLiteral("3/2025"),
-                            QStringLiteral("4/2025")}));
-    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("10318 €")));
+                            QStringLiteral("4/2025"), QStringLiteral("5/2025")}));
+    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("10933 €")));
 
     show(ReportKind::evolution, "/api/v1/reporting/evolution", R"({"monthly_treasury":[
         {"year":2025,"month":1,"net":1200},{"year":2025,"month":2,"net":0},{"year":2025,"month":3,"net":-850.5}],

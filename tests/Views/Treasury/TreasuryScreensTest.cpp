@@ -316,9 +316,10 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     loadAll();
     ASSERT_FALSE(view->healthRatiosStrip()->isHidden());
     const HealthRatiosStrip& strip = *view->healthRatiosStrip();
-    // The cash at bank of both accounts; the ledger's customers less its suppliers; the bank's outflows.
+    // The cash at bank of both accounts; what the sales invoices still owe less what is owed on the
+    // supplier invoices; the bank's outflows.
     EXPECT_EQ(strip.valueLabel(0)->text(), QStringLiteral("51663 €"));
-    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("3677 €"));
+    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("6249 €"));
     EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("66 j"));
     EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("24148 €"));
 

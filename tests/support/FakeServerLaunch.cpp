@@ -1,0 +1,114 @@
+#include "support/FakeServerLaunch.hpp"
+
+#include "support/FakeServerAccounting.hpp"
+#include "support/FakeServerBilling.hpp"
+#include "support/FakeServerBooks.hpp"
+#include "support/FakeServerCompany.hpp"
+#include "support/FakeServerFigures.hpp"
+#include "support/FakeServerTreasury.hpp"
+
+#include "Models/LaunchModels.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
+
+#include <QDate>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vermix::testing {
+
+namespace {
+
+const char* const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                               "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+std::string monthYear(const QDate& date)
+{
+    return std::string(kMonths[date.month() - 1]) + " " + std::to_string(date.year());
+}
+
+// "2 factures clients sont échues (Hôtel des Alpes, Cabinet Rousseau Avocats)."
+std::string overdueText(const std::vector<BillingPaymentScheduleItemDto>& overdue)
+{
+    std::vector<std::string> customers;
+    for (const auto& item : overdue) {
+        const std::string name = item.customerName.value_or("");
+        if (!name.empty() && std::find(customers.begin(), customers.end(), name) == customers.end())
+            customers.push_back(name);
+    }
+    std::string names;
+    for (const auto& name : customers)
+        names += (names.empty() ? "" : ", ") + name;
+    const std::string count = std::to_string(overdue.size());
+    return (overdue.size() > 1 ? count + " factures clients sont échues" : count + " facture client est échue")
+        + (names.empty() ? "" : " (" + names + ")") + ".";
+}
+
+// The monthly VAT return of the month before the company's day, due on the 19th.
+std::string vatText(const QDate& today)
+{
+    const QDate period = today.addMonths(-1);
+    const QDate deadline(today.year(), today.month(), 19);
+    const std::string due = "19 " + monthYear(deadline);
+    return "La déclaration de TVA de " + monthYear(period)
+        + (today <= deadline ? " est à déposer avant le " + due + "." : " est à déposer au plus vite : l'échéance du " + due + " est passée.");
+}
+
+LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
+{
+    LaunchStatsDto& stats = center.stats;
+    stats.twoFactorEnabled = books.twoFactorEnabled(CompanyBooks::kOwnerAccount);
+    const auto years = books.ledger()->fiscalYears();
+    stats.fiscalYears = std::int64_t(years.size());
+    stats.openFiscalYears = std::count_if(years.begin(), years.end(),
+                                          [](const auto& y) { return y.status == std::optional<std::string>("open"); });
+    stats.activeBankAccounts = std::int64_t(books.bank()->accounts().size());
+    const auto invoices = books.billing()->invoices();
+    stats.salesInvoices = std::int64_t(invoices.size());
+    stats.postedSalesInvoices = std::count_if(invoices.begin(), invoices.end(), [](const auto& i) { return i.status == "posted"; });
+    stats.quotes = std::int64_t(books.billing()->quotes().size());
+    const UnpaidInvoices unpaid = unpaidInvoices(books);
+    stats.unpaidSalesInvoices = unpaid.count;
+    stats.overdueSalesInvoices = unpaid.overdueCount;
+    const auto members = books.members()->members();
+    stats.users = std::count_if(members.begin(), members.end(), [](const auto& m) { return m.status != "inactive"; });
+
+    std::int64_t undone = 0;
+    for (LaunchCheckDto& check : center.checklist) {
+        if (check.id == "two-factor")
+            check.done = stats.twoFactorEnabled;
+        undone += check.done ? 0 : 1;
+    }
+    center.score = std::max<std::int64_t>(0, 100 - 11 * undone);
+
+    const QDate today = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate);
+    const auto overdue = books.billing()->schedule().overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {});
+    std::vector<LaunchNotificationDto> notifications;
+    for (LaunchNotificationDto& notification : center.notifications) {
+        if (notification.title == "Factures en retard") {
+            if (overdue.empty())
+                continue;
+            notification.body = overdueText(overdue);
+        } else if (notification.title == "Déclaration de TVA") {
+            notification.body = vatText(today);
+        }
+        notifications.push_back(notification);
+    }
+    center.notifications = std::move(notifications);
+    return center;
+}
+
+} // namespace
+
+void installLaunchCenter(FakeServer& server)
+{
+    const auto sample = readSample(std::filesystem::path(VERMIX_FIXTURES_DIR) / "launch" / "launch-center.json",
+                                   server.books()->years());
+    const LaunchCenterDto center = wire::readRecord<LaunchCenterDto>(sample.value_or("null"));
+    server.route("GET", "/api/v1/commercialization/launch-center", [books = server.books(), center](const RecordedRequest&) {
+        return FakeReply::json(200, wire::writeRecord(centerOf(*books, center)));
+    });
+}
+
+} // namespace vermix::testing

@@ -1,0 +1,16 @@
+#pragma once
+
+// The launch centre of the fake server, computed at each read from the
+// company's books over the sample record (tests/fixtures/launch): the
+// counters of invoices, quotes, fiscal years, bank accounts and members, the
+// owner's second factor in the checklist and the counters, the overdue
+// invoices' notification and the VAT return due on the company's day. The
+// score takes 11 points off 100 for each step of the checklist not done.
+
+#include "support/FakeServer.hpp"
+
+namespace vermix::testing {
+
+void installLaunchCenter(FakeServer& server);
+
+} // namespace vermix::testing
