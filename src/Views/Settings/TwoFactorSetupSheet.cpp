@@ -156,7 +156,7 @@ void TwoFactorSetupSheet::refresh()
     m_secret->setText(QStringLiteral("Ou entrez ce code manuellement : ") + m_vm.setupSecret().value_or(QString()));
     if (m_code->text() != m_vm.confirmCode())
         m_code->setText(m_vm.confirmCode());
-    showError(m_error, m_vm.errorMessage());
+    showError(m_error, m_vm.setupError());
     const bool busy = m_vm.isConfirming();
     if (busy)
         focus::leaveButton(*m_confirm);

@@ -170,7 +170,7 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     const QRect before = sheet->window()->geometry();
     const QPoint button = sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0));
     QTest::mouseClick(sheet->disableButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->disableError().has_value(); }, 10000));
     shots::settleEvents();
     // "Désactiver" stays enabled while it runs; the keyboard is back in the password, not on it.
     EXPECT_EQ(QApplication::focusWidget(), sheet->passwordField());
@@ -179,10 +179,49 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     EXPECT_EQ(sheet->window()->geometry(), before);
     EXPECT_EQ(sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0)), button);
     EXPECT_EQ(sheet->passwordField()->text(), q("pas le bon"));
+    // Said where it was refused, not under the password form of the window.
+    EXPECT_FALSE(section()->errorLine()->isVisibleTo(section()));
 
     sheet->cancelButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section()->disableSheet(); }, 5000));
     EXPECT_TRUE(view->securityViewModel()->disablePassword().isEmpty());
+}
+
+TEST_F(SettingsViewTest, ReturnInTheDisablePasswordSendsWhenItCanAndOnlySuccessClosesTheSheet)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    fakeAuth->setTwoFactor(2, true);
+    show();
+    waitStatus();
+    section()->disableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
+    TwoFactorDisableSheet* sheet = section()->disableSheet();
+    ASSERT_TRUE(shots::activateWindowOf(sheet));
+    QLineEdit* field = sheet->passwordField();
+    field->setFocus();
+    const auto disables = [&] { return server->count("POST", "/api/v1/auth/2fa/disable"); };
+    struct Case {
+        const char* typed;
+        std::size_t sent;   // disable requests so far
+        bool stillOpen;
+    };
+    const Case cases[] {
+        {"", 0, true},                  // nothing to send: nothing happens
+        {"pas le bon", 1, true},        // refused: the sheet stays with its message
+        {"AtelierVert2025", 2, false},  // accepted: the sheet closes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, q(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disables() == c.sent && !view->securityViewModel()->isDisabling(); }, 10000));
+        shots::settleEvents();
+        EXPECT_EQ(section()->disableSheet() != nullptr, c.stillOpen);
+        EXPECT_EQ(view->securityViewModel()->twoFactorEnabled(), c.stillOpen);
+    }
+    EXPECT_FALSE(security->twoFactorEnabled(2));
 }
 
 TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswords)
