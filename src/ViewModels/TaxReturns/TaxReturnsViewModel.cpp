@@ -447,7 +447,7 @@ void TaxReturnsViewModel::editRateTax(const VatBoxRow& row, double tax)
 void TaxReturnsViewModel::noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed)
 {
     m_unreadableBoxes.insert(vatBoxKey(row, tax), typed);
-    showToast(readTypedAmount(typed).refusal, ToastType::error);
+    refuse(readTypedAmount(typed).refusal);
     notify();
 }
 

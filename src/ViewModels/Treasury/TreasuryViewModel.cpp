@@ -643,7 +643,7 @@ TreasuryViewModel::ThresholdEntry TreasuryViewModel::readThreshold(const QString
     const TypedNumber typed = readTypedAmount(text);
     if (typed.invalid) {
         entry.error = typed.refusal;
-        showToast(*entry.error, ToastType::error);
+        refuse(*entry.error);
     } else {
         entry.value = typed.value;
     }

@@ -597,7 +597,13 @@ TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSend
         testing::settleEvents();
         for (const auto& [field, typed] : c.typed)
             frame->retype(field(), typed);
-        frame->click(c.button());
+        // A double click on the refused save: said once, the keyboard in the field at fault.
+        const std::size_t toasts = toast.toasts().size();
+        frame->bringIntoView(c.button(), c.button()->rect().center());
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        testing::settleEvents();
+        EXPECT_EQ(toast.toasts().size(), toasts + 1) << c.fault()->accessibleName().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), c.fault()) << c.fault()->accessibleName().toStdString();
         EXPECT_FALSE(c.fault()->visibleRegion().isEmpty());
         vm->closeSheet();
