@@ -85,6 +85,9 @@ TwoFactorSetupSheet::TwoFactorSetupSheet(SecurityViewModel& vm, QWidget* parent)
     buttons->addWidget(m_confirm);
     code->addLayout(buttons);
     column->addWidget(m_codeStep);
+    // Return in the code confirms it (set once in the dialog, which records it);
+    // without a default, the dialog would give Return to "Annuler".
+    m_confirm->setDefault(true);
 
     // The backup-codes step.
     m_codesStep = new QWidget;

@@ -151,6 +151,36 @@ TEST_F(SettingsViewTest, TurningTheSecondFactorOnWithTheCodeOfTheQrCodeShown)
     EXPECT_TRUE(section()->disableButton()->isVisible());
 }
 
+TEST_F(SettingsViewTest, ReturnInTheSetupCodeConfirmsItWhenItCanAndNeverCancels)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    section()->enableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->setupSheet() && section()->setupSheet()->isVisible(); }, 10000));
+    TwoFactorSetupSheet* sheet = section()->setupSheet();
+    ASSERT_TRUE(shots::activateWindowOf(sheet));
+    QLineEdit* field = sheet->codeField();
+    field->setFocus();
+    const auto confirms = [&] { return server->count("POST", "/api/v1/auth/2fa/confirm"); };
+
+    // Five characters: nothing is sent and the setup goes on.
+    QTest::keyClicks(field, q("12345"));
+    QTest::keyClick(field, Qt::Key_Return);
+    shots::settleEvents();
+    EXPECT_EQ(confirms(), 0u);
+    ASSERT_EQ(section()->setupSheet(), sheet);
+    EXPECT_TRUE(view->securityViewModel()->isSettingUp());
+
+    const QString secret = QUrlQuery(QUrl(*view->securityViewModel()->setupProvisioningUri())).queryItemValue(q("secret"));
+    field->clear();
+    view->securityViewModel()->setConfirmCode(QString());
+    QTest::keyClicks(field, QString::fromStdString(vermix::testing::totpCode(secret.toStdString(), vermix::testing::unixNow())));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsBackupCodes(); }, 10000));
+    EXPECT_EQ(confirms(), 1u);
+}
+
 TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
 {
     signIn("julien.petit@atelier-vert.fr");
