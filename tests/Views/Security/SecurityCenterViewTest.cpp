@@ -77,6 +77,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->summary() && !rig.vm->isLoading(); }, 10000));
         shots::settleEvents();
     }
+
+    // The screen loaded, on the vault's tab.
+    void showVault()
+    {
+        show();
+        waitLoaded();
+        screen->tabPicker()->button(q("Coffre"))->click();
+        shots::settleEvents();
+    }
+
+    // A small PDF in the test's folder, for the open panel to answer.
+    QString pdfFile(const QString& name)
+    {
+        const QString path = temp.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4 " + name.toUtf8());
+        return path;
+    }
 };
 
 TEST_F(SecurityCenterScreenTest, BeforeTheFirstAnswerTilesReadZeroAndPanesWait)
@@ -165,16 +184,8 @@ TEST_F(SecurityCenterScreenTest, TheChosenSegmentHasRoomForItsSemiboldLabel)
 
 TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRuns)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
-    const QString file = temp.filePath(q("attestation-urssaf.pdf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("%PDF-1.4 attestation");
-    out.close();
-    chosenFile = file;
+    showVault();
+    chosenFile = pdfFile(q("attestation-urssaf.pdf"));
     rig.server->reply("POST", "/api/v1/security/documents/upload-e2e",
                       FakeReply::json(200, R"({"id": 99, "title": "t", "file_name": "f", "file_size": 1,
                                                "encrypted_at_rest": true, "uploaded_via_e2e": true})")
@@ -198,15 +209,8 @@ TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRu
 
 TEST_F(SecurityCenterScreenTest, PressingAddAgainWhileItsPanelIsUpOpensNoOtherAndUploadsOnce)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
-    const QString file = temp.filePath(q("kbis.pdf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("%PDF-1.4 kbis");
-    out.close();
+    showVault();
+    const QString file = pdfFile(q("kbis.pdf"));
     const std::size_t before = fake->documentCount();
     shots::HeldPanel panel;
     const shots::ScopedOpenPanel held {panel.chooser()};
@@ -235,10 +239,7 @@ TEST_F(SecurityCenterScreenTest, PressingAddAgainWhileItsPanelIsUpOpensNoOtherAn
 
 TEST_F(SecurityCenterScreenTest, EnterPressedTwiceOnADocumentDownloadsItOnceWithOneSavePanel)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
+    showVault();
     GlassRowList* list = screen->vaultPane()->list();
     ASSERT_GT(list->model()->rowCount(), 0);
     shots::HeldPanel panel;
@@ -262,10 +263,7 @@ TEST_F(SecurityCenterScreenTest, EnterPressedTwiceOnADocumentDownloadsItOnceWith
 
 TEST_F(SecurityCenterScreenTest, EnterOnADocumentDownloadsItAndItsMenuNamesIt)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
+    showVault();
     GlassRowList* list = screen->vaultPane()->list();
     ASSERT_GT(list->model()->rowCount(), 0);
     const QString title = qstr(rig.vm->documents().front().title);

@@ -101,6 +101,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return section() && !view->securityViewModel()->isLoadingStatus(); }, 10000));
         shots::settleEvents();
     }
+
+    // Signed in with the second factor on, the disable sheet opened from its
+    // row and in front; null when it did not open.
+    TwoFactorDisableSheet* openDisableSheet()
+    {
+        signIn("julien.petit@atelier-vert.fr");
+        fakeAuth->setTwoFactor(2, true); // turned on since he signed in
+        show();
+        waitStatus();
+        EXPECT_TRUE(section()->disableButton()->isVisible());
+        section()->disableButton()->click();
+        if (!QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000))
+            return nullptr;
+        TwoFactorDisableSheet* sheet = section()->disableSheet();
+        return shots::activateWindowOf(sheet) ? sheet : nullptr;
+    }
 };
 
 TEST_F(SettingsViewTest, TheAccountRowShowsTheSignedInEmailAndTheStatusOfItsSecondFactor)
@@ -183,16 +199,9 @@ TEST_F(SettingsViewTest, ReturnInTheSetupCodeConfirmsItWhenItCanAndNeverCancels)
 
 TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
 {
-    signIn("julien.petit@atelier-vert.fr");
-    fakeAuth->setTwoFactor(2, true); // turned on since he signed in
-    show();
-    waitStatus();
-    ASSERT_TRUE(section()->disableButton()->isVisible());
-    section()->disableButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
-    TwoFactorDisableSheet* sheet = section()->disableSheet();
+    TwoFactorDisableSheet* sheet = openDisableSheet();
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
-    ASSERT_TRUE(shots::activateWindowOf(sheet));
     QTest::mouseClick(sheet->passwordField(), Qt::LeftButton);
     QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
     shots::settleEvents();
@@ -219,14 +228,8 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
 
 TEST_F(SettingsViewTest, ReturnInTheDisablePasswordSendsWhenItCanAndOnlySuccessClosesTheSheet)
 {
-    signIn("julien.petit@atelier-vert.fr");
-    fakeAuth->setTwoFactor(2, true);
-    show();
-    waitStatus();
-    section()->disableButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
-    TwoFactorDisableSheet* sheet = section()->disableSheet();
-    ASSERT_TRUE(shots::activateWindowOf(sheet));
+    TwoFactorDisableSheet* sheet = openDisableSheet();
+    ASSERT_TRUE(sheet);
     QLineEdit* field = sheet->passwordField();
     field->setFocus();
     const auto disables = [&] { return server->count("POST", "/api/v1/auth/2fa/disable"); };
