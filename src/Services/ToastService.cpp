@@ -27,6 +27,13 @@ void ToastService::show(const QString& message, ToastType type, std::int64_t dur
     QTimer::singleShot(delay, this, [this, id] { remove(id); });
 }
 
+bool ToastService::isShowing(const QString& message, ToastType type) const
+{
+    const QString shown = visibleText(message);
+    return std::any_of(m_toasts.begin(), m_toasts.end(),
+                       [&](const ToastItem& item) { return item.type == type && item.message == shown; });
+}
+
 void ToastService::remove(const QUuid& id)
 {
     const auto it = std::find_if(m_toasts.begin(), m_toasts.end(),

@@ -37,6 +37,9 @@ public:
     // durations count as 0; durations beyond what a timer holds are capped.
     void show(const QString& message, ToastType type, std::int64_t durationMs);
 
+    // Whether a toast of this text and kind is still listed.
+    bool isShowing(const QString& message, ToastType type) const;
+
     // The overlay's close button. A toast already gone is no error.
     void remove(const QUuid& id);
 

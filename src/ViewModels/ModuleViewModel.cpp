@@ -45,9 +45,15 @@ void ModuleViewModel::focusField(const QString& form, const QString& field)
     notify();
 }
 
+void ModuleViewModel::refuse(const QString& message)
+{
+    if (m_toast && !m_toast->isShowing(message, ToastType::error))
+        showToast(message, ToastType::error);
+}
+
 void ModuleViewModel::refuseField(const QString& form, const QString& field, const QString& message)
 {
-    showToast(message, ToastType::error);
+    refuse(message);
     focusField(form, field);
 }
 

@@ -109,6 +109,9 @@ protected:
     // A form's own refusal of what was typed, before anything is sent: the
     // error toast, and the keyboard to the field at fault.
     void refuseField(const QString& form, const QString& field, const QString& message);
+    // The error toast of a refusal, said once: while the same one is still on
+    // screen, another press of the refused save adds no copy of it.
+    void refuse(const QString& message);
     ApiService& api() const;
     LoadGuard& loads() { return m_loads; }
 

@@ -3,7 +3,9 @@
 #include "Models/NumberText.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vermix {
 
@@ -97,32 +99,83 @@ QStringView trimmedView(QStringView text)
     return text.mid(start, end - start);
 }
 
-TypedNumber readTyped(const QString& text, Kind kind)
+// A bound of a range as a French user reads it: "100", "1 000 000 000 000".
+QString boundText(double bound)
+{
+    const std::string digits = numtext::integer(std::int64_t(std::fabs(bound)));
+    QString out = bound < 0 ? QStringLiteral("-") : QString();
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QChar(0x202F);
+        out += QLatin1Char(digits[i]);
+    }
+    return out;
+}
+
+enum class Fault { none, notNumber, outOfRange, notWhole };
+
+double lowest(Kind kind)
+{
+    return kind == Kind::rate ? 0 : -kTypedNumberLimit;
+}
+
+double highest(Kind kind)
+{
+    return kind == Kind::rate ? 100 : kTypedNumberLimit;
+}
+
+// Reads text already trimmed and not empty; a fault leaves the value out.
+std::pair<std::optional<double>, Fault> readNonEmpty(QStringView rest, Kind kind)
+{
+    // One unit sign, before or after, with blanks between it and the number.
+    const QChar sign = kind == Kind::amount ? QChar(kEuro) : QLatin1Char('%');
+    if (kind != Kind::whole) {
+        if (rest.endsWith(sign))
+            rest = trimmedView(rest.chopped(1));
+        else if (kind == Kind::amount && rest.startsWith(sign))
+            rest = trimmedView(rest.mid(1));
+    }
+    const auto plain = plainNumber(rest, kind);
+    const std::optional<double> value = plain ? numtext::parseNumber(*plain) : std::nullopt;
+    if (!value) {
+        // "12 €" or "1e3" where a count is asked: a number, not one the field takes.
+        if (kind == Kind::whole) {
+            const auto [amount, fault] = readNonEmpty(rest, Kind::amount);
+            return {std::nullopt, amount ? Fault::notWhole : fault};
+        }
+        return {std::nullopt, Fault::notNumber};
+    }
+    if (!(*value >= lowest(kind) && *value <= highest(kind)))
+        return {std::nullopt, Fault::outOfRange};
+    if (kind == Kind::whole && *value != std::trunc(*value))
+        return {std::nullopt, Fault::notWhole};
+    return {value, Fault::none};
+}
+
+TypedNumber readTyped(const QString& text, Kind kind, const QString& unit = {})
 {
     TypedNumber result;
-    QStringView rest = trimmedView(text);
+    const QStringView rest = trimmedView(text);
     if (rest.isEmpty()) {
         result.empty = true;
         return result;
     }
-    // One unit sign, before or after, with blanks between it and the number.
-    const QChar unit = kind == Kind::amount ? QChar(kEuro) : QLatin1Char('%');
-    if (kind != Kind::whole) {
-        if (rest.endsWith(unit))
-            rest = trimmedView(rest.chopped(1));
-        else if (kind == Kind::amount && rest.startsWith(unit))
-            rest = trimmedView(rest.mid(1));
+    const auto [value, fault] = readNonEmpty(rest, kind);
+    result.value = value;
+    result.invalid = fault != Fault::none;
+    switch (fault) {
+    case Fault::none: break;
+    case Fault::notNumber: result.refusal = invalidNumberMessage(text); break;
+    case Fault::outOfRange:
+        result.refusal = typedRefusal(text, QStringLiteral("doit être compris entre ") + boundText(lowest(kind))
+                                                + QStringLiteral(" et ") + boundText(highest(kind)) + QLatin1Char('.'));
+        break;
+    case Fault::notWhole:
+        result.refusal = typedRefusal(text, QStringLiteral("doit être un nombre entier")
+                                                + (unit.isEmpty() ? QString() : QStringLiteral(" de ") + unit)
+                                                + QLatin1Char('.'));
+        break;
     }
-    const auto plain = plainNumber(rest, kind);
-    if (plain)
-        result.value = numtext::parseNumber(*plain);
-    if (result.value) {
-        const double v = *result.value;
-        const bool inRange = kind == Kind::rate ? (v >= 0 && v <= 100) : std::fabs(v) <= kTypedNumberLimit;
-        if (!inRange || (kind == Kind::whole && v != std::trunc(v)))
-            result.value.reset();
-    }
-    result.invalid = !result.value.has_value();
     return result;
 }
 
@@ -138,16 +191,21 @@ TypedNumber readTypedWhole(const QString& text)
     return readTyped(text, Kind::whole);
 }
 
+TypedNumber readTypedWhole(const QString& text, const QString& unit)
+{
+    return readTyped(text, Kind::whole, unit);
+}
+
 TypedNumber readTypedRate(const QString& text)
 {
     return readTyped(text, Kind::rate);
 }
 
-QString invalidFieldMessage(const QString& fieldLabel, const QString& typed)
+QString invalidFieldMessage(const QString& fieldLabel, const TypedNumber& reading)
 {
     if (fieldLabel.isEmpty())
-        return invalidNumberMessage(typed);
-    return fieldLabel + QStringLiteral(" — ") + invalidNumberMessage(typed);
+        return reading.refusal;
+    return fieldLabel + QStringLiteral(" — ") + reading.refusal;
 }
 
 } // namespace vermix

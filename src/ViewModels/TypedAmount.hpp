@@ -5,7 +5,8 @@
 // groups (1 to 3 digits, then groups of 3 after a space, a no-break space or
 // a narrow no-break space), a decimal comma or point. "1 000", "1 250,50 €"
 // and "-12,5" read; "10 0", "1 2,5", "1,000.50" and "abc" do not. Values
-// beyond what a small company can mean are refused like unreadable text.
+// beyond what a small company can mean are refused too. A refusal says its
+// one fault: not a number, out of the field's range, or not a whole number.
 
 #include "ViewModels/ViewModelSupport.hpp"
 
@@ -22,15 +23,16 @@ inline constexpr double kTypedNumberLimit = 1e12;
 TypedNumber readTypedAmount(const QString& text);
 
 // A whole number of months, days or units: "12" and "1 000" read, "12.5",
-// "12 €" and "1e3" do not.
+// "12 €" and "1e3" do not. With a unit ("mois"), the refusal names it:
+// "Saisie invalide : « 12.5 » doit être un nombre entier de mois."
 TypedNumber readTypedWhole(const QString& text);
+TypedNumber readTypedWhole(const QString& text, const QString& unit);
 
 // A percentage from 0 to 100, an optional "%" after it: "20", "5,5 %".
 TypedNumber readTypedRate(const QString& text);
 
-// "Montant brut — Saisie invalide : « 12abc » n'est pas un nombre." The typed
-// text is quoted trimmed and cut to 40 characters; an empty label gives the
-// message alone.
-QString invalidFieldMessage(const QString& fieldLabel, const QString& typed);
+// The refusal of a reading under its field's label: "Montant brut — Saisie
+// invalide : « 12abc » n'est pas un nombre."; an empty label gives it alone.
+QString invalidFieldMessage(const QString& fieldLabel, const TypedNumber& reading);
 
 } // namespace vermix

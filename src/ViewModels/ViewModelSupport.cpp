@@ -148,7 +148,7 @@ QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes
     co_return co_await std::move(reading);
 }
 
-QString invalidNumberMessage(const QString& typed)
+QString typedRefusal(const QString& typed, const QString& why)
 {
     // Quoted as typed, but short and without hidden characters: a pasted page
     // must not fill the toast, nor reorder it.
@@ -160,7 +160,12 @@ QString invalidNumberMessage(const QString& typed)
             --cut;
         shown = shown.left(cut) + QChar(0x2026);
     }
-    return QStringLiteral("Saisie invalide : « %1 » n'est pas un nombre.").arg(shown);
+    return QStringLiteral("Saisie invalide : « ") + shown + QStringLiteral(" » ") + why;
+}
+
+QString invalidNumberMessage(const QString& typed)
+{
+    return typedRefusal(typed, QStringLiteral("n'est pas un nombre."));
 }
 
 std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes)

@@ -155,15 +155,18 @@ inline constexpr qint64 kMaxUploadFileBytes = qint64(50) * 1000 * 1000;
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);
 
 // A typed number, as TypedAmount.hpp reads it. Empty text is `empty`; text
-// that does not read as a number is `invalid` (the caller sends nothing and
-// shows invalidNumberMessage()).
+// that the field cannot take is `invalid`, and `refusal` says why (the caller
+// sends nothing and shows it).
 struct TypedNumber {
     std::optional<double> value;
     bool empty = false;
     bool invalid = false;
+    QString refusal;
 };
 
-// "Saisie invalide : « TEXTE » n'est pas un nombre." (TEXTE trimmed, at most 40 characters).
+// "Saisie invalide : « TEXTE » " followed by `why` (TEXTE trimmed, at most 40 characters).
+QString typedRefusal(const QString& typed, const QString& why);
+// "Saisie invalide : « TEXTE » n'est pas un nombre."
 QString invalidNumberMessage(const QString& typed);
 
 } // namespace vermix

@@ -17,6 +17,7 @@ using namespace vermix;
 void checkReading(const TypedNumber& read, bool whole, bool rate)
 {
     check(int(read.empty) + int(read.invalid) + int(read.value.has_value()) == 1, "a reading is exactly one of empty, invalid, a value");
+    check(read.invalid == !read.refusal.isEmpty(), "a refused reading says why, and only a refused one");
     if (!read.value)
         return;
     const double v = *read.value;
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto whole = readTypedWhole(text).value)
         check(readTypedAmount(text).value == whole, "a whole number reads as the same amount");
 
-    const QString message = invalidFieldMessage(QStringLiteral("Montant"), text);
+    const QString message = invalidFieldMessage(QStringLiteral("Montant"), readTypedAmount(text));
     check(message.size() <= 200, "the refusal quotes a short text");
     for (const QChar c : message)
         check(!hidden(c) || c == QLatin1Char('\n') || c == QLatin1Char('\t'), "the refusal shows no hidden character");

@@ -13,6 +13,10 @@
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "support/WidgetShots.hpp"
 
+#include "Views/DesignSystem/FilePanels.hpp"
+
+#include <QCoro/QCoroFuture>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,8 +27,13 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QFuture>
+#include <QPromise>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vermix::testing {
 
@@ -73,9 +82,29 @@ inline QString shownToolTip(QWidget* widget, QPoint point = {})
     return document.toPlainText();
 }
 
+inline QCoro::Task<std::optional<QString>> answerNow(std::optional<QString> answer)
+{
+    co_return answer;
+}
+
+// A chooser of the panels from a test's function, which answers at once (a
+// path or nothing) or later (a task, as HeldPanel's).
+template <class Choose>
+std::function<QCoro::Task<std::optional<QString>>(const QString&)> panelChooser(Choose choose)
+{
+    using Answer = std::invoke_result_t<Choose&, const QString&>;
+    return [choose = std::move(choose)](const QString& asked) mutable -> QCoro::Task<std::optional<QString>> {
+        if constexpr (std::is_same_v<Answer, QCoro::Task<std::optional<QString>>>)
+            return choose(asked);
+        else
+            return answerNow(choose(asked));
+    };
+}
+
 // Stands for the user in the open panel while it lives (restores the dialog after).
 struct ScopedOpenPanel {
-    explicit ScopedOpenPanel(OpenPanel::Chooser chooser) { OpenPanel::setChooserForTesting(std::move(chooser)); }
+    template <class Choose>
+    explicit ScopedOpenPanel(Choose choose) { OpenPanel::setChooserForTesting(panelChooser(std::move(choose))); }
     ~ScopedOpenPanel() { OpenPanel::setChooserForTesting({}); }
     ScopedOpenPanel(const ScopedOpenPanel&) = delete;
     ScopedOpenPanel& operator=(const ScopedOpenPanel&) = delete;
@@ -83,10 +112,54 @@ struct ScopedOpenPanel {
 
 // Stands for the user in the save panel while it lives (restores the dialog after).
 struct ScopedSavePanel {
-    explicit ScopedSavePanel(SavePanel::Chooser chooser) { SavePanel::setChooserForTesting(std::move(chooser)); }
+    template <class Choose>
+    explicit ScopedSavePanel(Choose choose) { SavePanel::setChooserForTesting(panelChooser(std::move(choose))); }
     ~ScopedSavePanel() { SavePanel::setChooserForTesting({}); }
     ScopedSavePanel(const ScopedSavePanel&) = delete;
     ScopedSavePanel& operator=(const ScopedSavePanel&) = delete;
+};
+
+// A user who leaves each panel up until the test answers it: its chooser
+// counts the panels opened and each waits for answer().
+class HeldPanel {
+public:
+    // For ScopedOpenPanel or ScopedSavePanel.
+    auto chooser()
+    {
+        return [this](const QString& asked) {
+            m_asked << asked;
+            auto& pending = m_pending.emplace_back(std::make_shared<QPromise<std::optional<QString>>>());
+            pending->start();
+            return awaitAnswer(pending->future());
+        };
+    }
+    // What each panel opened was asked with (a title or a proposed name), in order.
+    const QStringList& asked() const { return m_asked; }
+    bool isWaiting() const { return !m_pending.empty(); }
+    // The first panel still up answers `path` (nothing: cancelled).
+    void answer(std::optional<QString> path)
+    {
+        if (m_pending.empty())
+            return;
+        const auto pending = m_pending.front();
+        m_pending.erase(m_pending.begin());
+        pending->addResult(std::move(path));
+        pending->finish();
+    }
+    ~HeldPanel()
+    {
+        while (isWaiting())
+            answer(std::nullopt);
+    }
+
+private:
+    static QCoro::Task<std::optional<QString>> awaitAnswer(QFuture<std::optional<QString>> answered)
+    {
+        co_return co_await answered;
+    }
+
+    QStringList m_asked;
+    std::vector<std::shared_ptr<QPromise<std::optional<QString>>>> m_pending;
 };
 
 class ScreenFrame {

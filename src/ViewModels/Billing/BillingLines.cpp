@@ -35,7 +35,7 @@ NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpt
     if (typed.empty)
         reading.value = whenEmpty;
     else if (typed.invalid)
-        reading.refusal = invalidNumberMessage(text);
+        reading.refusal = typed.refusal;
     else
         reading.value = typed.value;
     return reading;
@@ -44,11 +44,11 @@ NumberReading readFormNumber(const QString& text, std::optional<double> whenEmpt
 IntegerReading readFormInteger(const QString& text, std::optional<std::int64_t> whenEmpty)
 {
     IntegerReading reading;
-    const TypedNumber typed = readTypedWhole(text);
+    const TypedNumber typed = readTypedWhole(text, QStringLiteral("jours"));
     if (typed.empty)
         reading.value = whenEmpty;
     else if (typed.invalid)
-        reading.refusal = invalidNumberMessage(text);
+        reading.refusal = typed.refusal;
     else
         reading.value = std::int64_t(*typed.value);
     return reading;

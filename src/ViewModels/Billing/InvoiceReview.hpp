@@ -37,7 +37,7 @@ ReviewedInvoiceFields reviewedFieldsOf(const SalesInvoiceDto& invoice);
 // The body of the fields: the customer name as typed; an empty number or date
 // left out; each amount read with a decimal comma as a point, left out when
 // empty. An amount that is typed but does not read refuses the whole body
-// ("Total HT — Saisie invalide : « 12 € » n'est pas un nombre."): nothing is
+// ("Total HT — Saisie invalide : « douze » n'est pas un nombre."): nothing is
 // sent with a figure the user did not give.
 struct ReviewedInvoiceBody {
     std::optional<ImportInvoiceBody> body;

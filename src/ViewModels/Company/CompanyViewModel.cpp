@@ -151,14 +151,14 @@ CompanyViewModel::Form CompanyViewModel::makeDto() const
     if (amount.value)
         dto.capital = *amount.value;
     else if (!amount.empty) {
-        form.refusal = invalidFieldMessage(QStringLiteral("Capital social (€)"), trimSpacesAndTabs(capital));
+        form.refusal = invalidFieldMessage(QStringLiteral("Capital social (€)"), amount);
         form.refused = Field::capital;
     }
-    const QString& count = field(Field::employeeCount);
-    if (const auto whole = readWholeNumber(count))
-        dto.employeeCount = *whole;
-    else if (!readTypedAmount(count).empty && !form.refusal) {
-        form.refusal = invalidFieldMessage(QStringLiteral("Effectif"), trimSpacesAndTabs(count));
+    const TypedNumber count = readTypedWhole(field(Field::employeeCount));
+    if (count.value)
+        dto.employeeCount = std::int64_t(*count.value);
+    else if (count.invalid && !form.refusal) {
+        form.refusal = invalidFieldMessage(QStringLiteral("Effectif"), count);
         form.refused = Field::employeeCount;
     }
     dto.userRole = stdstr(m_userRole);

@@ -618,7 +618,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
         if (vat.invalid) {
             // Sending the line without the VAT typed would lose it unnoticed.
             refuseField(QStringLiteral("line"), QStringLiteral("vatAmount"),
-                        invalidFieldMessage(QStringLiteral("Dont TVA récupérable"), m_lineVatAmountText.trimmed()));
+                        invalidFieldMessage(QStringLiteral("Dont TVA récupérable"), vat));
             co_return;
         }
         body.vatAmount = vat.value;

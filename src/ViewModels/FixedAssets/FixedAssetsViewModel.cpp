@@ -55,22 +55,12 @@ std::optional<std::int64_t> readWhole(const QString& text)
     return std::int64_t(*typed.value);
 }
 
-// An optional rate in percent: empty gives `fallback`; text that does not read gives none.
-std::optional<double> readOptionalRate(const QString& text, double fallback)
+// An optional field: empty text reads as `fallback`.
+TypedNumber orFallback(TypedNumber typed, double fallback)
 {
-    const TypedNumber typed = readTypedRate(text);
     if (typed.empty)
-        return fallback;
-    return typed.value;
-}
-
-// An optional amount: empty gives `fallback`; text that does not read gives none.
-std::optional<double> readOptionalAmount(const QString& text, double fallback)
-{
-    const TypedNumber typed = readTypedAmount(text);
-    if (typed.empty)
-        return fallback;
-    return typed.value;
+        typed.value = fallback;
+    return typed;
 }
 
 std::string twoDecimals(double value)
@@ -117,9 +107,9 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
             return out;
         }
     }
-    const auto residual = readOptionalAmount(form.residualValue, 0);
-    if (!residual) {
-        out.error = invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), form.residualValue.trimmed());
+    const TypedNumber residual = orFallback(readTypedAmount(form.residualValue), 0);
+    if (residual.invalid) {
+        out.error = invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), residual);
         out.field = QStringLiteral("residualValue");
         return out;
     }
@@ -142,7 +132,7 @@ AssetFormReading readAssetForm(const AssetFormFields& form)
     body.acquisitionDate = stdstr(form.acquisitionDate);
     body.putInServiceDate = stdstr(form.putInServiceDate);
     body.acquisitionValueHt = *acquisition.value;
-    body.residualValue = *residual;
+    body.residualValue = *residual.value;
     body.durationMonths = months;
     body.method = stdstr(form.method);
     body.isDepreciable = form.isDepreciable;
@@ -573,14 +563,14 @@ QCoro::Task<> FixedAssetsViewModel::confirmDispose()
         refuseField(QStringLiteral("dispose"), QStringLiteral("value"), kDisposeValueInvalid);
         co_return;
     }
-    const auto rate = readOptionalRate(m_dispose.vatRate, 0);
-    if (!rate) {
+    const TypedNumber rate = orFallback(readTypedRate(m_dispose.vatRate), 0);
+    if (rate.invalid) {
         refuseField(QStringLiteral("dispose"), QStringLiteral("vatRate"),
-                    invalidFieldMessage(QStringLiteral("Taux de TVA (%)"), m_dispose.vatRate.trimmed()));
+                    invalidFieldMessage(QStringLiteral("Taux de TVA (%)"), rate));
         co_return;
     }
     const FixedAssetDto asset = *m_disposeAsset;
-    FixedAssetDisposeBody body {stdstr(m_dispose.date), *value.value, *rate};
+    FixedAssetDisposeBody body {stdstr(m_dispose.date), *value.value, *rate.value};
     const QString path = kAsset + idText(asset.id) + QStringLiteral("/dispose");
     WriteRequest<FixedAssetDisposeResultDto> request = [this, path, body] {
         return api().post<FixedAssetDisposeResultDto>(path, body);
@@ -751,22 +741,22 @@ QCoro::Task<> FixedAssetsViewModel::simulate()
         refuseField(QStringLiteral("simulator"), QStringLiteral("durationMonths"), kSimDurationInvalid);
         co_return;
     }
-    const auto residual = readOptionalAmount(m_sim.residualValue, 0);
-    if (!residual) {
+    const TypedNumber residual = orFallback(readTypedAmount(m_sim.residualValue), 0);
+    if (residual.invalid) {
         refuseField(QStringLiteral("simulator"), QStringLiteral("residualValue"),
-                    invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), m_sim.residualValue.trimmed()));
+                    invalidFieldMessage(QStringLiteral("Valeur résiduelle (€)"), residual));
         co_return;
     }
-    const auto rate = readOptionalRate(m_sim.taxRate, 25);
-    if (!rate) {
+    const TypedNumber rate = orFallback(readTypedRate(m_sim.taxRate), 25);
+    if (rate.invalid) {
         refuseField(QStringLiteral("simulator"), QStringLiteral("taxRate"),
-                    invalidFieldMessage(QStringLiteral("Taux IS (%)"), m_sim.taxRate.trimmed()));
+                    invalidFieldMessage(QStringLiteral("Taux IS (%)"), rate));
         co_return;
     }
     QPointer<FixedAssetsViewModel> self(this);
     m_isSimulating = true;
     notify();
-    FixedAssetSimulateBody body {*acquisition.value, *residual, *months, *rate};
+    FixedAssetSimulateBody body {*acquisition.value, *residual.value, *months, *rate.value};
     auto result = co_await attempt(api().post<std::optional<FixedAssetSimulateResponseDto>>(kSimulate, body));
     if (!self)
         co_return;

@@ -61,7 +61,7 @@ struct FormNumbers {
             return fallback;
         if (!number.invalid && number.value)
             return *number.value;
-        refuse(text, label);
+        refuse(text, label, number);
         return fallback;
     }
 
@@ -73,17 +73,17 @@ struct FormNumbers {
             return fallback;
         if (!number.invalid && number.value)
             return std::int64_t(*number.value);
-        refuse(text, label);
+        refuse(text, label, number);
         return fallback;
     }
 
     const QString& typed(HrText text) const { return texts[std::size_t(text)]; }
 
-    void refuse(HrText text, const QString& label)
+    void refuse(HrText text, const QString& label, const TypedNumber& number)
     {
         if (!refusal.isEmpty())
             return;
-        refusal = invalidFieldMessage(label, typed(text).trimmed());
+        refusal = invalidFieldMessage(label, number);
         field = text;
     }
 };

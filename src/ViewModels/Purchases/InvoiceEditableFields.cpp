@@ -28,7 +28,7 @@ std::optional<double> readAmount(const QString& typed, const QString& label, con
     if (number.empty)
         return 0.0;
     if (number.invalid || !number.value) {
-        reading.error = invalidFieldMessage(label, typed);
+        reading.error = invalidFieldMessage(label, number);
         reading.field = QString::fromLatin1(field);
         return std::nullopt;
     }

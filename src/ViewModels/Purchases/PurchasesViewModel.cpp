@@ -580,10 +580,10 @@ QCoro::Task<> PurchasesViewModel::saveSupplierProfile()
     body.address = unlessEmpty(m_editSupplierAddress);
     body.iban = unlessEmpty(m_editSupplierIban);
     body.vatRegime = stdstr(m_editSupplierVatRegime);
-    const TypedNumber terms = readTypedWhole(m_editSupplierPaymentTerms);
+    const TypedNumber terms = readTypedWhole(m_editSupplierPaymentTerms, QStringLiteral("jours"));
     if (terms.invalid) {
         refuseField(QStringLiteral("supplier"), QStringLiteral("paymentTerms"),
-                    invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), m_editSupplierPaymentTerms));
+                    invalidFieldMessage(QStringLiteral("Délai de paiement (jours)"), terms));
         co_return;
     }
     if (terms.value)
@@ -682,10 +682,10 @@ QCoro::Task<> PurchasesViewModel::confirmCreateAsset()
     body.method = stdstr(m_createAssetMethod);
     body.isDepreciable = m_createAssetIsDepreciable;
     if (m_createAssetIsDepreciable) {
-        const TypedNumber months = readTypedWhole(m_createAssetDurationMonths);
+        const TypedNumber months = readTypedWhole(m_createAssetDurationMonths, QStringLiteral("mois"));
         if (months.invalid) {
             refuseField(QStringLiteral("createAsset"), QStringLiteral("durationMonths"),
-                        invalidFieldMessage(QStringLiteral("Durée (mois)"), m_createAssetDurationMonths));
+                        invalidFieldMessage(QStringLiteral("Durée (mois)"), months));
             co_return;
         }
         if (months.value)

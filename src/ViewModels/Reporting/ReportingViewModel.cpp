@@ -370,17 +370,17 @@ QString ReportingViewModel::exportFileName(const QString& type, const QString& y
 
 QCoro::Task<> ReportingViewModel::exportCurrentReport()
 {
-    if (!m_selectedFiscalYear || !canExportCurrentReport())
+    if (!m_selectedFiscalYear || !canExportCurrentReport() || m_isExporting)
         co_return;
     QPointer<ReportingViewModel> self(this);
     const QString type = m_selectedReport == ReportKind::incomeStatement ? QStringLiteral("income-statement")
                                                                           : QStringLiteral("trial-balance");
     const std::int64_t yearId = m_selectedFiscalYear->id;
     const QString yearName = qstr(m_selectedFiscalYear->name);
-    ++m_exports;
+    m_isExporting = true;
     notify();
     const auto finish = [&] {
-        --m_exports;
+        m_isExporting = false;
         notify();
     };
 

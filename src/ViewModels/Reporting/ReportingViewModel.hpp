@@ -71,7 +71,7 @@ public:
 
     const std::vector<SavedReportViewDto>& savedViews() const { return m_savedViews; }
     std::uint64_t savedViewsRevision() const { return m_savedViewsRevision; }
-    bool isExporting() const { return m_exports > 0; }
+    bool isExporting() const { return m_isExporting; }
     bool showSaveViewPrompt() const { return m_showSaveViewPrompt; }
     void setShowSaveViewPrompt(bool shown);
     const QString& newViewName() const { return m_newViewName; }
@@ -84,7 +84,8 @@ public:
 
     // The income statement and the trial balance are the two exportable kinds.
     bool canExportCurrentReport() const;
-    // Downloads the CSV of the current report and writes it where the user says.
+    // Downloads the CSV of the current report and writes it where the user
+    // says; a second start while one runs, save panel included, is ignored.
     QCoro::Task<> exportCurrentReport();
     // Stores the current kind and filters under the typed name.
     QCoro::Task<> saveCurrentView();
@@ -138,7 +139,7 @@ private:
     QString m_accountFilter;
     std::vector<SavedReportViewDto> m_savedViews;
     std::uint64_t m_savedViewsRevision = 0;
-    int m_exports = 0;
+    bool m_isExporting = false;
     bool m_showSaveViewPrompt = false;
     QString m_newViewName;
     bool m_suppressReload = false;

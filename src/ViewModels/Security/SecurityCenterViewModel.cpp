@@ -16,6 +16,7 @@ const QString kCompliancePath = QStringLiteral("/api/v1/security/compliance");
 const QString kForecastPath = QStringLiteral("/api/v1/security/forecast?days=180");
 const QString kUploadPath = QStringLiteral("/api/v1/security/documents/upload-e2e");
 const QString kUploadWrite = QStringLiteral("upload");
+const QString kDownloadWrite = QStringLiteral("download");
 
 QString downloadPath(std::int64_t id)
 {
@@ -237,27 +238,38 @@ QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
 
 QCoro::Task<> SecurityCenterViewModel::download(SecureDocumentDto document)
 {
+    // One download at a time, its save panel included: a second press does nothing.
+    WriteSteps<NoValue> steps;
+    steps.toastOnFailure = false; // the flow reports itself
+    std::function<QCoro::Task<NoValue>()> request = [this, document] { return downloadFlow(document); };
+    auto write = runWrite<NoValue>(kDownloadWrite, std::move(request), std::move(steps));
+    co_await std::move(write);
+}
+
+QCoro::Task<NoValue> SecurityCenterViewModel::downloadFlow(SecureDocumentDto document)
+{
     QPointer<SecurityCenterViewModel> self(this);
     auto bytes = co_await attempt(api().getData(downloadPath(document.id)));
     if (!self)
-        co_return;
+        co_return NoValue {};
     if (!bytes.ok()) {
         showToast(QStringLiteral("Téléchargement impossible : ") + bytes.error, ToastType::error);
-        co_return;
+        co_return NoValue {};
     }
     if (!m_pickSaveLocation)
-        co_return;
+        co_return NoValue {};
     // The name comes from the server: only a base name is proposed.
     const QString suggested = safeFileName(qstr(document.fileName), QStringLiteral("document"));
     const std::optional<QString> path = co_await m_pickSaveLocation(suggested);
     if (!self || !path || path->isEmpty())
-        co_return;
+        co_return NoValue {};
     if (const auto problem = saveFileAtomically(*path, *bytes.value)) {
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
-        co_return;
+        co_return NoValue {};
     }
     showToast(QStringLiteral("Document déchiffré et téléchargé."), ToastType::success);
     co_await load();
+    co_return NoValue {};
 }
 
 } // namespace vermix

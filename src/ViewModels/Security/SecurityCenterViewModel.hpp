@@ -71,7 +71,8 @@ public:
     // Uploads the file at `path` with the form's fields, sealed end to end.
     // The file is read, encoded and sealed off the interface thread.
     QCoro::Task<> uploadDocument(QString path);
-    // Fetches the document's bytes and saves them where the user chooses.
+    // Fetches the document's bytes and saves them where the user chooses; a
+    // second download while one runs, save panel included, is ignored.
     QCoro::Task<> download(SecureDocumentDto document);
 
     // The body an upload of `fileName` sends, from the form, with the file's
@@ -79,6 +80,8 @@ public:
     SecureDocumentUploadBody uploadBody(const QString& fileName, std::string contentBase64) const;
 
 private:
+    QCoro::Task<NoValue> downloadFlow(SecureDocumentDto document);
+
     SecurityCenterTab m_selectedTab = SecurityCenterTab::compliance;
     bool m_isLoading = false;
     bool m_preparingUpload = false; // reading and encoding the file

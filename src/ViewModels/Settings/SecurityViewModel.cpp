@@ -139,7 +139,7 @@ QCoro::Task<> SecurityViewModel::beginSetup()
         m_isSettingUp = true;
     };
     const WriteRequest<TwoFactorSetupDto> request = [this] {
-        m_errorMessage.reset();
+        m_setupError.reset();
         return api().post<TwoFactorSetupDto>(kSetupPath, EmptyResponse {});
     };
     Outcome<TwoFactorSetupDto> setup = co_await runWrite<TwoFactorSetupDto>(kSetupWrite, request, std::move(steps));
@@ -154,7 +154,7 @@ QCoro::Task<> SecurityViewModel::confirmSetup()
         co_return;
     WriteSteps<TwoFactorConfirmDto> steps;
     steps.toastOnFailure = false;
-    steps.onFailure = [this](const QString& error) { m_errorMessage = QStringLiteral("Code invalide : ") + error; };
+    steps.onFailure = [this](const QString& error) { m_setupError = QStringLiteral("Code invalide : ") + error; };
     steps.onSuccess = [this](const TwoFactorConfirmDto& confirmed) {
         QStringList codes;
         for (const std::string& backup : confirmed.backupCodes)
@@ -164,7 +164,7 @@ QCoro::Task<> SecurityViewModel::confirmSetup()
     };
     steps.successMessage = [](const TwoFactorConfirmDto&) { return QStringLiteral("Double authentification activée."); };
     const WriteRequest<TwoFactorConfirmDto> request = [this, body = TwoFactorConfirmBody {stdstr(code)}] {
-        m_errorMessage.reset();
+        m_setupError.reset();
         return api().post<TwoFactorConfirmDto>(kConfirmPath, body);
     };
     Outcome<TwoFactorConfirmDto> confirmed =
@@ -209,17 +209,17 @@ QCoro::Task<> SecurityViewModel::disableTwoFactor()
     };
     steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Double authentification désactivée."); };
     const WriteRequest<EmptyResponse> request = [this, body = TwoFactorDisableBody {stdstr(m_disablePassword)}] {
-        m_errorMessage.reset();
+        m_disableError.reset();
         return api().post<EmptyResponse>(kDisablePath, body);
     };
     const Outcome<EmptyResponse> disabled = co_await runWrite<EmptyResponse>(kDisableWrite, request, std::move(steps));
     if (!self || disabled.ok() || disabled.ignored)
         co_return;
     if (disabled.status == 400 || disabled.status == 401 || disabled.status == 403 || disabled.status == 422)
-        m_errorMessage = QStringLiteral("Mot de passe incorrect.");
+        m_disableError = QStringLiteral("Mot de passe incorrect.");
     else
         // An unreachable server is not a wrong password.
-        m_errorMessage = QStringLiteral("Désactivation impossible : ") + disabled.error;
+        m_disableError = QStringLiteral("Désactivation impossible : ") + disabled.error;
     notify();
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<> SecurityViewModel::changePassword()
     WriteSteps<EmptyResponse> steps;
     steps.toastOnFailure = false;
     steps.onFailure = [this](const QString& error) {
-        m_errorMessage = QStringLiteral("Impossible de changer le mot de passe : ") + error;
+        m_passwordError = QStringLiteral("Impossible de changer le mot de passe : ") + error;
     };
     steps.onSuccess = [this](const EmptyResponse&) {
         wipe(m_currentPassword);
@@ -245,7 +245,7 @@ QCoro::Task<> SecurityViewModel::changePassword()
     };
     const WriteRequest<EmptyResponse> request =
         [this, body = ChangePasswordBody {stdstr(m_currentPassword), stdstr(m_newPassword)}] {
-            m_errorMessage.reset();
+            m_passwordError.reset();
             return api().post<EmptyResponse>(kChangePasswordPath, body);
         };
     const Outcome<EmptyResponse> changed = co_await runWrite<EmptyResponse>(kPasswordWrite, request, std::move(steps));

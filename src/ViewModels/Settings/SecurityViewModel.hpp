@@ -43,7 +43,12 @@ public:
     const QString& newPassword() const { return m_newPassword; }
     const QString& confirmNewPassword() const { return m_confirmNewPassword; }
     bool isChangingPassword() const;
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Each form says its own refusal: the setup sheet's code, the disable
+    // sheet's password, the password form's change. A message is cleared when
+    // its form sends again.
+    const std::optional<QString>& setupError() const { return m_setupError; }
+    const std::optional<QString>& disableError() const { return m_disableError; }
+    const std::optional<QString>& passwordError() const { return m_passwordError; }
 
     // Form fields, written by the screens as the user types (no redraw).
     void setConfirmCode(const QString& text) { m_confirmCode = text; }
@@ -89,7 +94,9 @@ private:
     QString m_currentPassword;
     QString m_newPassword;
     QString m_confirmNewPassword;
-    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_setupError;
+    std::optional<QString> m_disableError;
+    std::optional<QString> m_passwordError;
 };
 
 } // namespace vermix

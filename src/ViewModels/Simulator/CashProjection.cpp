@@ -134,7 +134,7 @@ std::optional<double> formAmount(const QString& text, const QString& fieldLabel,
         cleaned.chop(1);
     const TypedNumber read = readTypedAmount(cleaned);
     if (read.invalid) {
-        error = invalidFieldMessage(fieldLabel, text);
+        error = invalidFieldMessage(fieldLabel, read);
         return std::nullopt;
     }
     return read.value.value_or(0);
@@ -170,12 +170,12 @@ ScenarioBuild buildSheetScenario(const ScenarioForm& form)
             return refuse(QStringLiteral("amount1"));
         const TypedNumber rate = readTypedRate(form.amount2);
         if (rate.invalid) {
-            build.error = invalidFieldMessage(labels[1], form.amount2);
+            build.error = invalidFieldMessage(labels[1], rate);
             return refuse(QStringLiteral("amount2"));
         }
-        const TypedNumber duration = readTypedWhole(form.duration);
+        const TypedNumber duration = readTypedWhole(form.duration, QStringLiteral("mois"));
         if (duration.invalid) {
-            build.error = invalidFieldMessage(labels[2], form.duration);
+            build.error = invalidFieldMessage(labels[2], duration);
             return refuse(QStringLiteral("duration"));
         }
         const std::int64_t months = duration.value ? std::int64_t(*duration.value) : 36;

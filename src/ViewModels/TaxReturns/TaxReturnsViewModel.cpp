@@ -447,7 +447,7 @@ void TaxReturnsViewModel::editRateTax(const VatBoxRow& row, double tax)
 void TaxReturnsViewModel::noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed)
 {
     m_unreadableBoxes.insert(vatBoxKey(row, tax), typed);
-    showToast(invalidNumberMessage(typed), ToastType::error);
+    refuse(readTypedAmount(typed).refusal);
     notify();
 }
 
@@ -530,7 +530,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveTvaDraft()
     if (!m_tvaPeriod)
         co_return std::nullopt;
     if (hasUnreadableBoxes()) {
-        refuseField(QStringLiteral("vat"), m_unreadableBoxes.firstKey(), invalidNumberMessage(m_unreadableBoxes.first()));
+        refuseField(QStringLiteral("vat"), m_unreadableBoxes.firstKey(), readTypedAmount(m_unreadableBoxes.first()).refusal);
         co_return std::nullopt;
     }
     const QString path = kTvaSavePath + QStringLiteral("?start=") + ApiService::queryValue(qstr(m_tvaPeriod->periodStart))
@@ -653,7 +653,7 @@ QCoro::Task<> TaxReturnsViewModel::validateAcompteText(std::int64_t half, QStrin
 {
     const TypedNumber number = readTypedAmount(typed);
     if (number.invalid) {
-        refuseField(QStringLiteral("instalments"), idText(half), invalidNumberMessage(typed));
+        refuseField(QStringLiteral("instalments"), idText(half), number.refusal);
         co_return;
     }
     co_await validateAcompte(half, number.empty ? recordedAmount : *number.value);
@@ -695,8 +695,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveIsDeclaration(
         co_return std::nullopt;
     const TypedNumber amount = readTypedAmount(m_validatedAmountText);
     if (amount.invalid) {
-        refuseField(QStringLiteral("corporateTax"), QStringLiteral("validatedAmount"),
-                    invalidNumberMessage(m_validatedAmountText));
+        refuseField(QStringLiteral("corporateTax"), QStringLiteral("validatedAmount"), amount.refusal);
         co_return std::nullopt;
     }
     IsSaveBody body;

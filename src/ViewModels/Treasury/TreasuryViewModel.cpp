@@ -401,10 +401,10 @@ bool TreasuryViewModel::hasActiveFilters() const
 
 bool TreasuryViewModel::refuseInvalidBound()
 {
-    if (readTypedAmount(m_minAmountText).invalid)
-        refuseField(QStringLiteral("filters"), QStringLiteral("minAmount"), invalidFieldMessage(kMinField, m_minAmountText));
-    else if (readTypedAmount(m_maxAmountText).invalid)
-        refuseField(QStringLiteral("filters"), QStringLiteral("maxAmount"), invalidFieldMessage(kMaxField, m_maxAmountText));
+    if (const TypedNumber min = readTypedAmount(m_minAmountText); min.invalid)
+        refuseField(QStringLiteral("filters"), QStringLiteral("minAmount"), invalidFieldMessage(kMinField, min));
+    else if (const TypedNumber max = readTypedAmount(m_maxAmountText); max.invalid)
+        refuseField(QStringLiteral("filters"), QStringLiteral("maxAmount"), invalidFieldMessage(kMaxField, max));
     else
         return false;
     return true;
@@ -511,14 +511,15 @@ std::optional<QString> TreasuryViewModel::applyClassifyEdits(const ClassifyEdits
     // anything else is refused before a wrong amount can be booked.
     const TypedNumber fee = readTypedAmount(edits.feeText);
     const TypedNumber gross = readTypedAmount(edits.grossText);
-    const auto refuse = [this](const QString& label, const QString& field, const QString& typed) {
-        refuseField(QStringLiteral("classify"), field, invalidNumberMessage(typed));
+    // Said once, on the sheet's own line; the keyboard goes to the amount at fault.
+    const auto refuse = [this](const QString& label, const QString& field, const TypedNumber& typed) {
+        focusField(QStringLiteral("classify"), field);
         return invalidFieldMessage(label, typed);
     };
     if (gross.invalid)
-        return refuse(kGrossField, QStringLiteral("gross"), edits.grossText);
+        return refuse(kGrossField, QStringLiteral("gross"), gross);
     if (fee.invalid)
-        return refuse(kFeeField, QStringLiteral("fee"), edits.feeText);
+        return refuse(kFeeField, QStringLiteral("fee"), fee);
     ClassifySheetData& sheet = *m_classifySheet;
     sheet.partyType = stdstr(edits.partyType);
     sheet.thirdPartyName = stdstr(edits.thirdPartyName);
@@ -641,8 +642,8 @@ TreasuryViewModel::ThresholdEntry TreasuryViewModel::readThreshold(const QString
     ThresholdEntry entry;
     const TypedNumber typed = readTypedAmount(text);
     if (typed.invalid) {
-        entry.error = invalidNumberMessage(text);
-        showToast(*entry.error, ToastType::error);
+        entry.error = typed.refusal;
+        refuse(*entry.error);
     } else {
         entry.value = typed.value;
     }

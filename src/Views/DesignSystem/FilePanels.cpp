@@ -27,6 +27,17 @@ OpenPanel::Chooser& openChooser()
     return chooser;
 }
 
+bool panelOpen = false;
+
+// Marks the one panel of the application as up while the choice that holds it runs.
+class PanelMark {
+public:
+    PanelMark() { panelOpen = true; }
+    ~PanelMark() { panelOpen = false; }
+    PanelMark(const PanelMark&) = delete;
+    PanelMark& operator=(const PanelMark&) = delete;
+};
+
 // Shows a top-level dialog and awaits its end: it cannot be deleted with the
 // screen while awaited; the screen going away cancels it instead.
 QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog, QPointer<QWidget> parent)
@@ -92,6 +103,11 @@ QStringList droppedLocalFiles(const QMimeData* mime)
     return paths;
 }
 
+bool isFilePanelOpen()
+{
+    return panelOpen;
+}
+
 void SavePanel::setChooserForTesting(Chooser chooser)
 {
     saveChooser() = std::move(chooser);
@@ -99,10 +115,16 @@ void SavePanel::setChooserForTesting(Chooser chooser)
 
 QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, QString suggestedName)
 {
+    if (panelOpen)
+        co_return std::nullopt;
+    const PanelMark mark;
     const QString name = safeFileName(suggestedName, QStringLiteral("document"));
     const QString suffix = typeSuffix(name);
-    if (saveChooser())
-        co_return withSuffix(saveChooser()(name), suffix);
+    if (saveChooser()) {
+        auto choosing = saveChooser()(name);
+        std::optional<QString> chosen = co_await std::move(choosing);
+        co_return withSuffix(std::move(chosen), suffix);
+    }
 
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -124,8 +146,13 @@ void OpenPanel::setChooserForTesting(Chooser chooser)
 
 QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, QString title, QStringList nameFilters)
 {
-    if (openChooser())
-        co_return openChooser()(title);
+    if (panelOpen)
+        co_return std::nullopt;
+    const PanelMark mark;
+    if (openChooser()) {
+        auto choosing = openChooser()(title);
+        co_return co_await std::move(choosing);
+    }
 
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -4,8 +4,11 @@
 // open panel which file to read. Both open in the user's documents folder, the
 // one the XDG user-dirs name (the home folder when it does not exist). Each answers the chosen path, or nothing when
 // the user cancels. The dialog is opened with open() and awaited, never run in
-// a nested event loop, so the screen keeps drawing. Tests replace the dialog
-// with a function of their own (setChooserForTesting).
+// a nested event loop, so the screen keeps drawing. At most one panel, save or
+// open, is up in the whole application: asking for another while one is up
+// answers nothing at once, so a second press of the button that opened it does
+// nothing. Tests replace the dialog with a function of their own
+// (setChooserForTesting), which may answer later, as a user does.
 
 #include <QCoro/QCoroTask>
 
@@ -24,12 +27,15 @@ namespace vermix {
 // The local files a drag carries, in its order (other items are left out).
 QStringList droppedLocalFiles(const QMimeData* mime);
 
+// Whether a save or open panel is up (a test's chooser included).
+bool isFilePanelOpen();
+
 class SavePanel {
 public:
     SavePanel() = delete;
 
     // Stands for the user: given the proposed name, answers a path or nothing.
-    using Chooser = std::function<std::optional<QString>(const QString& suggestedName)>;
+    using Chooser = std::function<QCoro::Task<std::optional<QString>>(const QString& suggestedName)>;
 
     // Opens an application-modal save dialog proposing `suggestedName` (reduced
     // to a safe base name) in the user's documents folder. Closing `parent`
@@ -45,7 +51,7 @@ public:
     OpenPanel() = delete;
 
     // Stands for the user: given the panel's title, answers a path or nothing.
-    using Chooser = std::function<std::optional<QString>(const QString& title)>;
+    using Chooser = std::function<QCoro::Task<std::optional<QString>>(const QString& title)>;
 
     // Opens an application-modal dialog titled `title`, in the user's documents
     // folder, that picks one existing file, among those that `nameFilters` lets through ("Documents PDF (*.pdf)";

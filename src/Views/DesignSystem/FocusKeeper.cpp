@@ -114,9 +114,10 @@ void markScope(QWidget& scope)
 QWidget* firstControl(QWidget& root, bool fieldsOnly)
 {
     // The chain is a ring through the whole window that comes back to `root`.
+    // A scrolling area only frames the controls inside it: typing there goes nowhere.
     for (QWidget* w = root.nextInFocusChain(); w && w != &root; w = w->nextInFocusChain())
         if (root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&root) && w->isEnabled()
-            && !(fieldsOnly && isButton(w)))
+            && !qobject_cast<QScrollArea*>(w) && !(fieldsOnly && isButton(w)))
             return w;
     return nullptr;
 }

@@ -26,8 +26,8 @@ void leaveButton(QWidget& button);
 void markScope(QWidget& scope);
 
 // The first control of `root` that Tab reaches (shown, enabled, taking Tab
-// focus), in the chain's order; with `fieldsOnly`, push and tool buttons are
-// passed over. Null when there is none.
+// focus), in the chain's order, scrolling areas passed over; with
+// `fieldsOnly`, push and tool buttons too. Null when there is none.
 QWidget* firstControl(QWidget& root, bool fieldsOnly = false);
 
 // Gives the keyboard to the first field of `form` (the next entry starts

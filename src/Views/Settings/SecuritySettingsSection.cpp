@@ -128,8 +128,8 @@ void SecuritySettingsSection::refresh()
                                std::pair {m_confirm, &m_vm.confirmNewPassword()}})
         if (field->text() != *text)
             field->setText(*text);
-    m_error->setVisible(m_vm.errorMessage().has_value());
-    m_error->setText(QStringLiteral("⚠ ") + m_vm.errorMessage().value_or(QString()));
+    m_error->setVisible(m_vm.passwordError().has_value());
+    m_error->setText(QStringLiteral("⚠ ") + m_vm.passwordError().value_or(QString()));
     const bool changing = m_vm.isChangingPassword();
     m_passwordButton->setText(changing ? QString() : QStringLiteral("Mettre à jour le mot de passe"));
     m_passwordButton->setProgressVisible(changing);

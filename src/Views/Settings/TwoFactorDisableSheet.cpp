@@ -64,6 +64,10 @@ TwoFactorDisableSheet::TwoFactorDisableSheet(SecurityViewModel& vm, QWidget* par
     buttons->addWidget(m_disable);
     column->addLayout(buttons);
     outer->addWidget(body);
+    // Return in the password sends it (once in the dialog: it records its
+    // default then); without one, the dialog would give Return to "Annuler",
+    // the first button after the field.
+    m_disable->setDefault(true);
 
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setDisablePassword(text); });
     connect(m_disable, &QPushButton::clicked, this, [this] { m_vm.disableTwoFactor(); });
@@ -83,8 +87,8 @@ void TwoFactorDisableSheet::refresh()
 {
     if (m_password->text() != m_vm.disablePassword())
         m_password->setText(m_vm.disablePassword());
-    m_error->setVisible(m_vm.errorMessage().has_value());
-    m_error->setText(QStringLiteral("⚠ ") + m_vm.errorMessage().value_or(QString()));
+    m_error->setVisible(m_vm.disableError().has_value());
+    m_error->setText(QStringLiteral("⚠ ") + m_vm.disableError().value_or(QString()));
     const bool busy = m_vm.isDisabling();
     if (busy)
         focus::leaveButton(*m_disable);

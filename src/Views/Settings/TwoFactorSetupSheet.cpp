@@ -85,6 +85,9 @@ TwoFactorSetupSheet::TwoFactorSetupSheet(SecurityViewModel& vm, QWidget* parent)
     buttons->addWidget(m_confirm);
     code->addLayout(buttons);
     column->addWidget(m_codeStep);
+    // Return in the code confirms it (set once in the dialog, which records it);
+    // without a default, the dialog would give Return to "Annuler".
+    m_confirm->setDefault(true);
 
     // The backup-codes step.
     m_codesStep = new QWidget;
@@ -156,7 +159,7 @@ void TwoFactorSetupSheet::refresh()
     m_secret->setText(QStringLiteral("Ou entrez ce code manuellement : ") + m_vm.setupSecret().value_or(QString()));
     if (m_code->text() != m_vm.confirmCode())
         m_code->setText(m_vm.confirmCode());
-    showError(m_error, m_vm.errorMessage());
+    showError(m_error, m_vm.setupError());
     const bool busy = m_vm.isConfirming();
     if (busy)
         focus::leaveButton(*m_confirm);

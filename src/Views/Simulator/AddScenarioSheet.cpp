@@ -118,6 +118,8 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
                  {QStringLiteral("amount2"), m_amount2},
                  {QStringLiteral("duration"), m_duration}});
     syncFields();
+    // The kind buttons come first in Tab order; what the user types first is the name.
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 QToolButton* AddScenarioSheet::typeButton(ScenarioType type) const

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "support/TypedNumberCases.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
          {line("Plan", "1", "10", "20"), line("Plantation", "1", "1 00", "20")}, {},
          QStringLiteral("Ligne 2 (PU HT) — Saisie invalide : « 1 00 » n'est pas un nombre.")},
         {"VAT rate beyond 100", QStringLiteral("Mairie"), {line("Plan", "1", "10", "120")}, {},
-         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 120 » n'est pas un nombre.")},
+         QStringLiteral("Ligne 1 (TVA%) — Saisie invalide : « 120 » doit être compris entre 0 et 100.")},
         {"not-a-number is not a price", QStringLiteral("Mairie"), {line("Plan", "1", "nan", "20")}, {},
          QStringLiteral("Ligne 1 (PU HT) — Saisie invalide : « nan » n'est pas un nombre.")},
         {"only an empty price", QStringLiteral("Mairie"), {line("Plan", "1", "", "20")}, {}, noLine},
@@ -94,7 +95,7 @@ TEST(BillingLines, TypedLinesAreSentAsMeantOrRefusedNamingTheLine)
 
 TEST(BillingLines, FieldsReadTypedNumbersAsTheSharedReaderDoes)
 {
-    const auto expectField = [](const std::vector<testing::TypedCase>& cases, auto read) {
+    const auto expectField = [](const std::vector<testing::TypedCase>& cases, auto read, auto shared) {
         for (const auto& c : cases) {
             const auto reading = read(c.text);
             const bool refused = !c.value && !c.empty;
@@ -103,16 +104,20 @@ TEST(BillingLines, FieldsReadTypedNumbersAsTheSharedReaderDoes)
                 EXPECT_EQ(reading.value, c.value) << c.text.toStdString();
             }
             if (refused) {
-                EXPECT_EQ(*reading.refusal, invalidNumberMessage(c.text));
+                EXPECT_EQ(*reading.refusal, shared(c.text).refusal);
             }
         }
     };
-    expectField(testing::typedAmountCases(), [](const QString& t) { return readFormNumber(t); });
-    expectField(testing::typedRateCases(), [](const QString& t) { return readFormNumber(t, 20.0, readTypedRate); });
-    expectField(testing::typedWholeCases(), [](const QString& t) {
-        const IntegerReading r = readFormInteger(t);
-        return NumberReading {r.value ? std::optional<double>(double(*r.value)) : std::nullopt, r.refusal};
-    });
+    expectField(testing::typedAmountCases(), [](const QString& t) { return readFormNumber(t); }, readTypedAmount);
+    expectField(testing::typedRateCases(), [](const QString& t) { return readFormNumber(t, 20.0, readTypedRate); },
+                readTypedRate);
+    expectField(
+        testing::typedWholeCases(),
+        [](const QString& t) {
+            const IntegerReading r = readFormInteger(t);
+            return NumberReading {r.value ? std::optional<double>(double(*r.value)) : std::nullopt, r.refusal};
+        },
+        [](const QString& t) { return readTypedWhole(t, QStringLiteral("jours")); });
     EXPECT_EQ(readFormNumber(QString(), 30.0).value, 30.0);
     EXPECT_EQ(readFormInteger(QString(), 30).value, 30);
 }

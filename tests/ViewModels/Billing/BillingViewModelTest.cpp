@@ -483,7 +483,7 @@ TEST_F(BillingViewModelTest, ConversionBodiesFollowTheChoice)
         {"standard", "40", "", R"({"invoice_type":"standard"})", {}},
         {"deposit", "trente", "30", "",
          QStringLiteral("Pourcentage d'acompte — Saisie invalide : « trente » n'est pas un nombre.")},
-        {"deposit", "120", "30", "", QStringLiteral("Pourcentage d'acompte — Saisie invalide : « 120 » n'est pas un nombre.")},
+        {"deposit", "120", "30", "", QStringLiteral("Pourcentage d'acompte — Saisie invalide : « 120 » doit être compris entre 0 et 100.")},
         // The sheet shows no payment terms: what the shared form holds goes when it reads.
         {"deposit", "25", "30,5", R"({"invoice_type":"deposit","deposit_percentage":25})", {}},
         {"standard", "", "trente", R"({"invoice_type":"standard"})", {}},
@@ -640,7 +640,7 @@ TEST_F(BillingViewModelTest, InvoiceBodiesPerKind)
              vm.setFormContractAmountHt(QStringLiteral("24000"));
              vm.setFormVatRate(QStringLiteral("200"));
          },
-         "", QStringLiteral("Taux de TVA — Saisie invalide : « 200 » n'est pas un nombre.")},
+         "", QStringLiteral("Taux de TVA — Saisie invalide : « 200 » doit être compris entre 0 et 100.")},
         {"fields hidden by the kind go when they read and never refuse",
          [&] {
              vm.setFormCustomerName(QStringLiteral("Boulangerie Dupont"));
@@ -666,7 +666,7 @@ TEST_F(BillingViewModelTest, InvoiceBodiesPerKind)
              vm.setFormContractAmountHt(QStringLiteral("24000"));
              vm.setFormPaymentTermsDays(QStringLiteral("30,5"));
          },
-         "", QStringLiteral("Délai de paiement (jours) — Saisie invalide : « 30,5 » n'est pas un nombre.")},
+         "", QStringLiteral("Délai de paiement (jours) — Saisie invalide : « 30,5 » doit être un nombre entier de jours.")},
         {"standard without a customer", [&] { lineOne("Plan", "480"); }, "", QStringLiteral("Le nom du client est requis.")},
     };
     for (const auto& c : cases) {

@@ -232,7 +232,7 @@ TEST_F(CustomersViewModelTest, ARefusedSaveSendsNothingOrKeepsTheSheetAsTyped)
         {"empty name", [&] { fillNewNursery(); customers.setCustomerFormName(QString()); }, [] {}, 0,
          QStringLiteral("Le nom du client est requis.")},
         {"terms that are not a whole number", [&] { fillNewNursery(); customers.setCustomerFormPaymentTermsDays(QStringLiteral("4.5")); },
-         [] {}, 0, QStringLiteral("Délai paiement (j) — Saisie invalide : « 4.5 » n'est pas un nombre.")},
+         [] {}, 0, QStringLiteral("Délai paiement (j) — Saisie invalide : « 4.5 » doit être un nombre entier de jours.")},
         {"refused by the service", [&] { fillNewNursery(); },
          [&] { server.reply("POST", kCustomers, FakeReply::error(409, "Un client porte déjà ce SIRET.")); }, 1,
          QStringLiteral("Enregistrement impossible : Un client porte déjà ce SIRET.")},

@@ -164,7 +164,7 @@ TEST_F(CompanyViewModelTest, RefusedFormsSendNothingAndKeepWhatWasTyped)
         {"capital not a number", Field::capital, QStringLiteral("20 000 euros"),
          QStringLiteral("Capital social (€) — Saisie invalide : « 20 000 euros » n'est pas un nombre.")},
         {"head count with decimals", Field::employeeCount, QStringLiteral("4,5"),
-         QStringLiteral("Effectif — Saisie invalide : « 4,5 » n'est pas un nombre.")},
+         QStringLiteral("Effectif — Saisie invalide : « 4,5 » doit être un nombre entier.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

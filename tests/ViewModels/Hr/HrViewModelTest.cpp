@@ -417,7 +417,7 @@ TEST_F(HrViewModelTest, FormsThatDoNotReadAreRefusedByFieldAndKeptOpen)
              m.setText(HrText::contractAnnualLeave, QStringLiteral("12.5"));
          },
          [](HrViewModel& m) { return m.saveContract(); },
-         QStringLiteral("Congés annuels — Saisie invalide : « 12.5 » n'est pas un nombre."),
+         QStringLiteral("Congés annuels — Saisie invalide : « 12.5 » doit être un nombre entier."),
          HrText::contractAnnualLeave, QStringLiteral("12.5")},
         {"contract ending before it starts",
          [](HrViewModel& m) {

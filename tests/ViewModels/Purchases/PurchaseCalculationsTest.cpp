@@ -76,7 +76,7 @@ TEST(InvoiceCorrectionReading, AmountsAcceptACommaAndEmptyReadsAsZero)
             EXPECT_EQ(read.correction->amountTva, c.value.value_or(0)) << c.text.toStdString();
         } else {
             EXPECT_FALSE(read.correction) << c.text.toStdString();
-            EXPECT_EQ(read.error, invalidFieldMessage(QStringLiteral("TVA"), c.text));
+            EXPECT_EQ(read.error, invalidFieldMessage(QStringLiteral("TVA"), readTypedAmount(c.text)));
         }
     }
 }

@@ -701,12 +701,15 @@ TEST_F(PurchasesViewModelTest, SupplierPaymentTermsThatDoNotReadAndRefusalsKeepT
 {
     runTask(vm.openSupplierDetail(21));
     server.clearRequests();
-    for (const QString& terms : {QStringLiteral("30.5"), QStringLiteral("30 jours")}) {
+    const std::pair<QString, QString> cases[] {
+        {QStringLiteral("30.5"), QStringLiteral("Délai de paiement (jours) — Saisie invalide : « 30.5 » doit être un nombre entier de jours.")},
+        {QStringLiteral("30 jours"), QStringLiteral("Délai de paiement (jours) — Saisie invalide : « 30 jours » n'est pas un nombre.")},
+    };
+    for (const auto& [terms, refusal] : cases) {
         vm.setEditSupplierPaymentTerms(terms);
         runTask(vm.saveSupplierProfile());
         EXPECT_TRUE(server.requests().empty());
-        EXPECT_EQ(lastToast(), QStringLiteral("Délai de paiement (jours) — Saisie invalide : « %1 » n'est pas un nombre.")
-                                   .arg(terms));
+        EXPECT_EQ(lastToast(), refusal);
     }
     vm.setEditSupplierPaymentTerms(QStringLiteral("400"));
     vm.setEditSupplierEmail(QStringLiteral("compta@durand.fr"));

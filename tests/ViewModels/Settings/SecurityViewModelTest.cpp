@@ -75,7 +75,7 @@ TEST_F(AccountSecurityTest, StatusFollowsTheServerAndANullAnswerChangesNothing)
     runTask(vm.load());
     EXPECT_FALSE(vm.twoFactorEnabled());
     EXPECT_TRUE(rig.toast.toasts().empty());
-    EXPECT_FALSE(vm.errorMessage());
+    EXPECT_FALSE(vm.setupError() || vm.disableError() || vm.passwordError());
 }
 
 TEST_F(AccountSecurityTest, SetupWithARealCodeTurnsTheSecondFactorOnAndShowsTheCodesOnce)
@@ -147,7 +147,7 @@ TEST_F(AccountSecurityTest, ActivateStartedTwiceKeepsTheSecretTheServerHolds)
     EXPECT_EQ(vm.setupSecret()->toStdString(), fake->pendingSecret(1));
     vm.setConfirmCode(QString::fromStdString(currentCode()));
     runTask(vm.confirmSetup());
-    EXPECT_FALSE(vm.errorMessage());
+    EXPECT_FALSE(vm.setupError());
     EXPECT_TRUE(vm.backupCodes());
 }
 
@@ -184,7 +184,7 @@ TEST_P(WriteStartedTwice, IsSentOnceAndLeavesNoError)
     runTask(std::move(first));
 
     EXPECT_EQ(rig.count("POST", c.path), before + 1);
-    EXPECT_FALSE(vm.errorMessage()) << vm.errorMessage().value_or(QString()).toStdString();
+    EXPECT_FALSE(vm.setupError() || vm.disableError() || vm.passwordError());
     EXPECT_TRUE(c.done(vm));
     EXPECT_EQ(rig.toast.toasts().size(), 1u);
     EXPECT_FALSE(vm.isAnyWriteRunning());
@@ -222,7 +222,7 @@ TEST_F(AccountSecurityTest, CodesThatAreNotSixCharactersSendNothing)
         vm.setConfirmCode(q(typed));
         runTask(vm.confirmSetup());
         EXPECT_EQ(rig.writes().size(), before) << typed;
-        EXPECT_FALSE(vm.errorMessage()) << typed;
+        EXPECT_FALSE(vm.setupError()) << typed;
         EXPECT_FALSE(vm.isConfirming());
     }
     // Six letters are the server's to refuse.
@@ -237,7 +237,7 @@ TEST_F(AccountSecurityTest, AWrongCodeKeepsTheSheetAndTheCodeAndSaysWhy)
     vm.setConfirmCode(q("000000") == QString::fromStdString(currentCode()) ? q("111111") : q("000000"));
     const QString typed = vm.confirmCode();
     runTask(vm.confirmSetup());
-    EXPECT_EQ(vm.errorMessage(), q("Code invalide : Code de vérification incorrect."));
+    EXPECT_EQ(vm.setupError(), q("Code invalide : Code de vérification incorrect."));
     EXPECT_TRUE(vm.isSettingUp());
     EXPECT_FALSE(vm.backupCodes());
     EXPECT_EQ(vm.confirmCode(), typed);
@@ -245,7 +245,7 @@ TEST_F(AccountSecurityTest, AWrongCodeKeepsTheSheetAndTheCodeAndSaysWhy)
 
     vm.setConfirmCode(QString::fromStdString(currentCode()));
     runTask(vm.confirmSetup());
-    EXPECT_FALSE(vm.errorMessage());
+    EXPECT_FALSE(vm.setupError());
     EXPECT_TRUE(vm.backupCodes());
 }
 
@@ -303,8 +303,11 @@ TEST_P(DisableSecondFactor, ReportsAWrongPasswordApartFromOtherFailures)
         EXPECT_EQ(rig.lastToast(), q("Double authentification désactivée."));
         EXPECT_EQ(rig.writes().back().plainBody(), R"({"password":")" + std::string(c.password) + R"("})");
     } else {
-        ASSERT_TRUE(vm.errorMessage());
-        EXPECT_TRUE(vm.errorMessage()->startsWith(q(c.message))) << vm.errorMessage()->toStdString();
+        ASSERT_TRUE(vm.disableError());
+        EXPECT_TRUE(vm.disableError()->startsWith(q(c.message))) << vm.disableError()->toStdString();
+        // Said in the disable sheet only, not under the password form.
+        EXPECT_FALSE(vm.passwordError());
+        EXPECT_FALSE(vm.setupError());
         EXPECT_TRUE(vm.showDisablePrompt());
         EXPECT_EQ(vm.disablePassword(), q(c.password));
         EXPECT_TRUE(vm.twoFactorEnabled());
@@ -321,6 +324,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Désactivation impossible : Erreur interne."},
                       DisableCase {"Unreachable", std::nullopt, "x", true, "Désactivation impossible : "}),
     [](const ::testing::TestParamInfo<DisableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountSecurityTest, EachFormKeepsItsOwnRefusal)
+{
+    runTask(vm.load());
+    vm.setShowDisablePrompt(true);
+    vm.setDisablePassword(q("mauvais"));
+    runTask(vm.disableTwoFactor());
+    vm.setCurrentPassword(q("mauvais"));
+    vm.setNewPassword(q("Paysage2026Lyon"));
+    vm.setConfirmNewPassword(q("Paysage2026Lyon"));
+    runTask(vm.changePassword());
+    EXPECT_EQ(vm.disableError(), q("Mot de passe incorrect."));
+    EXPECT_EQ(vm.passwordError(), q("Impossible de changer le mot de passe : Mot de passe actuel incorrect."));
+    EXPECT_FALSE(vm.setupError());
+
+    // Sending a form again clears its own message only.
+    vm.setDisablePassword(q("AtelierVert2025"));
+    runTask(vm.disableTwoFactor());
+    EXPECT_FALSE(vm.disableError());
+    EXPECT_TRUE(vm.passwordError());
+}
 
 TEST_F(AccountSecurityTest, AnEmptyDisablePasswordSendsNothingAndClosingForgetsIt)
 {
@@ -372,7 +396,7 @@ TEST_F(AccountSecurityTest, PasswordChangeSendsBothPasswordsAndEmptiesTheForm)
     vm.setNewPassword(q("Autre2026Jardin"));
     vm.setConfirmNewPassword(q("Autre2026Jardin"));
     runTask(vm.changePassword());
-    EXPECT_EQ(vm.errorMessage(), q("Impossible de changer le mot de passe : Mot de passe actuel incorrect."));
+    EXPECT_EQ(vm.passwordError(), q("Impossible de changer le mot de passe : Mot de passe actuel incorrect."));
 }
 
 TEST_F(AccountSecurityTest, ARefusedNewPasswordKeepsTheFieldsWithTheServersReason)
@@ -381,7 +405,7 @@ TEST_F(AccountSecurityTest, ARefusedNewPasswordKeepsTheFieldsWithTheServersReaso
     vm.setNewPassword(q("court"));
     vm.setConfirmNewPassword(q("court"));
     runTask(vm.changePassword());
-    EXPECT_EQ(vm.errorMessage(),
+    EXPECT_EQ(vm.passwordError(),
               q("Impossible de changer le mot de passe : Le nouveau mot de passe doit contenir au moins 10 caractères, une "
                 "majuscule, une minuscule et un chiffre."));
     EXPECT_EQ(vm.newPassword(), q("court"));

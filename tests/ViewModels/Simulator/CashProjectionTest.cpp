@@ -94,10 +94,10 @@ TEST(CashProjection, LoansWithoutAFinitePaymentAreRefusedWithAFrenchMessage)
     const Case cases[] = {
         {"50000", "4", "0", "Durée (mois) — La durée du prêt doit être d'au moins 1 mois."},
         {"50000", "0", "-6", "Durée (mois) — La durée du prêt doit être d'au moins 1 mois."},
-        {"50000", "4", "-9223372036854775808", "Durée (mois) — Saisie invalide : « -9223372036854775808 » n'est pas un nombre."},
-        {"50000", "4", "12.5", "Durée (mois) — Saisie invalide : « 12.5 » n'est pas un nombre."},
-        {"50000", "-1200", "12", "Taux annuel (%) — Saisie invalide : « -1200 » n'est pas un nombre."},
-        {"50000", "1e308", "12", "Taux annuel (%) — Saisie invalide : « 1e308 » n'est pas un nombre."},
+        {"50000", "4", "-9223372036854775808", "Durée (mois) — Saisie invalide : « -9223372036854775808 » doit être compris entre -1\u202F000\u202F000\u202F000\u202F000 et 1\u202F000\u202F000\u202F000\u202F000."},
+        {"50000", "4", "12.5", "Durée (mois) — Saisie invalide : « 12.5 » doit être un nombre entier de mois."},
+        {"50000", "-1200", "12", "Taux annuel (%) — Saisie invalide : « -1200 » doit être compris entre 0 et 100."},
+        {"50000", "1e308", "12", "Taux annuel (%) — Saisie invalide : « 1e308 » doit être compris entre 0 et 100."},
         {"cinquante", "4", "12", "Montant emprunté (€) — Saisie invalide : « cinquante » n'est pas un nombre."},
         {"50000", "4 pour cent", "12", "Taux annuel (%) — Saisie invalide : « 4 pour cent » n'est pas un nombre."},
     };
@@ -134,14 +134,14 @@ TEST(CashProjection, LoanFieldsReadTypedNumbersAsTheSharedReaderDoes)
         if (build.scenario) {
             EXPECT_EQ(build.scenario->oneTimeImpact, std::fabs(c.value.value_or(0))) << c.text.toStdString();
         } else {
-            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Montant emprunté (€)"), c.text));
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Montant emprunté (€)"), readTypedAmount(c.text)));
         }
     }
     for (const auto& c : testing::typedRateCases()) {
         const auto build = loan(QStringLiteral("12000"), c.text, QStringLiteral("12"));
         EXPECT_EQ(build.scenario.has_value(), c.value || c.empty) << c.text.toStdString();
         if (!build.scenario) {
-            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Taux annuel (%)"), c.text));
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Taux annuel (%)"), readTypedRate(c.text)));
         }
     }
     for (const auto& c : testing::typedWholeCases()) {
@@ -151,7 +151,7 @@ TEST(CashProjection, LoanFieldsReadTypedNumbersAsTheSharedReaderDoes)
         if (build.scenario) {
             EXPECT_EQ(build.scenario->monthlyImpact, -12000 / c.value.value_or(36)) << c.text.toStdString();
         } else if (!c.value) {
-            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Durée (mois)"), c.text));
+            EXPECT_EQ(build.error, invalidFieldMessage(QStringLiteral("Durée (mois)"), readTypedWhole(c.text, QStringLiteral("mois"))));
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "support/TypedNumberCases.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <gtest/gtest.h>
 
@@ -527,7 +528,7 @@ TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
             EXPECT_EQ(writes()[1].plainBody(), R"({"amount":)" + instalment + "}");
         } else {
             EXPECT_TRUE(writes().empty());
-            EXPECT_EQ(lastToast(), invalidNumberMessage(c.text));
+            EXPECT_EQ(lastToast(), readTypedAmount(c.text).refusal);
             EXPECT_EQ(vm().validatedAmountText(), c.text);
         }
     }

@@ -479,7 +479,7 @@ TEST_F(TreasuryViewModelTest, TypedAmountsAreReadAsMeantOrRefusedNamingTheField)
         const auto error = vm.applyClassifyEdits(edits);
         EXPECT_EQ(error.has_value(), !c.value && !c.empty) << c.text.toStdString();
         if (error) {
-            EXPECT_EQ(*error, invalidFieldMessage(QStringLiteral("Frais"), c.text));
+            EXPECT_EQ(*error, invalidFieldMessage(QStringLiteral("Frais"), readTypedAmount(c.text)));
         } else {
             EXPECT_EQ(vm.classifySheet()->feeAmount, c.value.value_or(0)) << c.text.toStdString();
         }
@@ -495,8 +495,10 @@ TEST_F(TreasuryViewModelTest, TypedAmountsAreReadAsMeantOrRefusedNamingTheField)
         if (c.error) {
             ASSERT_TRUE(error.has_value()) << c.gross;
             EXPECT_EQ(*error, QString::fromUtf8(c.error));
-            EXPECT_EQ(rig.toast.toasts().size(), toastsBefore + 1);
-            EXPECT_EQ(rig.lastToast(), QStringLiteral("Saisie invalide : « ") + QString::fromUtf8(c.error).section(QStringLiteral("« "), 1));
+            // Said once, on the sheet's own line; the keyboard goes to the amount at fault.
+            EXPECT_EQ(rig.toast.toasts().size(), toastsBefore);
+            EXPECT_EQ(vm.fieldFocus().field,
+                      QString::fromUtf8(c.error).startsWith(QStringLiteral("Frais")) ? QStringLiteral("fee") : QStringLiteral("gross"));
             EXPECT_EQ(vm.classifySheet()->grossAmount, grossBefore);
         } else {
             ASSERT_FALSE(error.has_value()) << c.gross;

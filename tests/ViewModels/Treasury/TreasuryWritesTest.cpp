@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "support/TypedNumberCases.hpp"
+#include "ViewModels/TypedAmount.hpp"
 
 #include <gtest/gtest.h>
 
@@ -419,7 +420,7 @@ TEST_F(TreasuryWritesTest, TheThresholdIsReadAsTypedAndAnUnreadableOneIsRefused)
         } else {
             EXPECT_TRUE(writes.empty());
             EXPECT_EQ(rig.lastToastType(), ToastType::error);
-            EXPECT_EQ(rig.lastToast(), invalidNumberMessage(c.text));
+            EXPECT_EQ(rig.lastToast(), readTypedAmount(c.text).refusal);
         }
         EXPECT_EQ(vm.selectedAccount()->lowBalanceThreshold, held);
         EXPECT_EQ(vm.accounts()[0].lowBalanceThreshold, held);

@@ -1,6 +1,7 @@
 // The file panels: the open panel shows its dialog without blocking the caller
 // and answers the file chosen, or nothing when cancelled or when its screen
-// goes; the save panel proposes a safe name; both open in the documents folder
+// goes; one panel is up at a time in the application; the save panel
+// proposes a safe name; both open in the documents folder
 // that the user's XDG user-dirs name, whatever the home folder; and tests can
 // stand for the user.
 
@@ -70,6 +71,31 @@ TEST(OpenPanel, CancelOrAScreenThatGoesAnswersNothing)
     delete screen;
     EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, 5000));
+}
+
+TEST(FilePanels, OnePanelIsUpAtATimeAndAnotherAskAnswersNothingAtOnce)
+{
+    QWidget screen;
+    screen.show();
+    auto opening = OpenPanel::choose(&screen, QStringLiteral("Ouvrir"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    EXPECT_TRUE(isFilePanelOpen());
+    EXPECT_EQ(runTask(SavePanel::choose(&screen, QStringLiteral("export.csv"))), std::nullopt);
+    EXPECT_EQ(runTask(OpenPanel::choose(&screen, QStringLiteral("Ouvrir"))), std::nullopt);
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown += qobject_cast<QFileDialog*>(w) && w->isVisible();
+    EXPECT_EQ(shown, 1);
+    openDialog()->reject();
+    EXPECT_EQ(runTask(std::move(opening)), std::nullopt);
+    EXPECT_FALSE(isFilePanelOpen());
+
+    // Once it is down, the next one opens.
+    auto saving = SavePanel::choose(&screen, QStringLiteral("export.csv"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 5000));
+    openDialog()->reject();
+    EXPECT_EQ(runTask(std::move(saving)), std::nullopt);
+    EXPECT_FALSE(isFilePanelOpen());
 }
 
 TEST(FilePanels, TestsStandForTheUserAndTheSavePanelProposesASafeName)

@@ -354,6 +354,35 @@ TEST_F(FixedAssetsViewTest, EscapeClosesEachSheetAndTheKeyboardGoesBackToWhatOpe
     }
 }
 
+TEST_F(FixedAssetsViewTest, TheAssetFormOpensWithItsNameFieldTakingWhatIsTyped)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    GlassRowList* list = view->listSection()->list();
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString typed;
+        QString nameAfter; // an edited name is selected as the field takes the keyboard
+    };
+    const Case cases[] {
+        {"new", [&] { view->addButton()->click(); }, QStringLiteral("Velo cargo"), QStringLiteral("Velo cargo")},
+        {"edit", [&] { list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("edit")); },
+         QStringLiteral("Fourgon"), QStringLiteral("Fourgon")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return view->formSheet() != nullptr; }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, view->formSheet()->nameEdit()) << (focused ? focused->metaObject()->className() : "none");
+        QTest::keyClicks(focused, c.typed);
+        EXPECT_EQ(vm->form().name, c.nameAfter);
+        vm->closeSheet();
+        testing::settleEvents();
+    }
+}
+
 // The text of a QR view as painted on screen, at twice the pixel density,
 // with a white margin as on a printed label; empty when none reads.
 QString decodeQr(QWidget& widget)
@@ -568,7 +597,13 @@ TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSend
         testing::settleEvents();
         for (const auto& [field, typed] : c.typed)
             frame->retype(field(), typed);
-        frame->click(c.button());
+        // A double click on the refused save: said once, the keyboard in the field at fault.
+        const std::size_t toasts = toast.toasts().size();
+        frame->bringIntoView(c.button(), c.button()->rect().center());
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        QTest::mouseClick(c.button(), Qt::LeftButton);
+        testing::settleEvents();
+        EXPECT_EQ(toast.toasts().size(), toasts + 1) << c.fault()->accessibleName().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), c.fault()) << c.fault()->accessibleName().toStdString();
         EXPECT_FALSE(c.fault()->visibleRegion().isEmpty());
         vm->closeSheet();

@@ -23,13 +23,16 @@
 #include "Views/DesignSystem/Theme.hpp"
 #include "support/FakeServerReporting.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
@@ -130,6 +133,30 @@ TEST_F(ReportingViewTest, FrameFollowsTheSelectedKind)
             EXPECT_EQ(screen->reportView(kind)->isVisible(), kind == c.kind);
     }
     EXPECT_EQ(screen->comparePicker()->currentText(), QStringLiteral("Exercice 2024"));
+}
+
+TEST_F(ReportingViewTest, ADoublePressOnExportOpensOneSavePanel)
+{
+    QTemporaryDir dir;
+    testing::HeldPanel panel;
+    const testing::ScopedSavePanel held {panel.chooser()};
+    vm().setSelectedReport(ReportKind::incomeStatement);
+    ASSERT_TRUE(rig->waitFor([&] { return !vm().isBusy(); }));
+    settle();
+
+    // Once while the file downloads, once more while its panel is up.
+    screen->exportButton()->click();
+    screen->exportButton()->click();
+    ASSERT_TRUE(rig->waitFor([&] { return panel.isWaiting(); }));
+    screen->exportButton()->click();
+    const QString path = dir.filePath(QStringLiteral("compte.csv"));
+    panel.answer(path);
+    ASSERT_TRUE(rig->waitFor([&] { return !vm().isExporting(); }));
+    settle();
+    EXPECT_EQ(panel.asked().join(QLatin1Char('|')), QStringLiteral("income-statement-Exercice 2025.csv"));
+    EXPECT_EQ(server().count("GET", "/api/v1/reporting/export"), 1u);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(rig->lastToast(), QStringLiteral("Export enregistré."));
 }
 
 TEST_F(ReportingViewTest, AccountFilterLoadsOnReturnOnly)

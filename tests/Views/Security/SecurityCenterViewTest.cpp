@@ -77,6 +77,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->summary() && !rig.vm->isLoading(); }, 10000));
         shots::settleEvents();
     }
+
+    // The screen loaded, on the vault's tab.
+    void showVault()
+    {
+        show();
+        waitLoaded();
+        screen->tabPicker()->button(q("Coffre"))->click();
+        shots::settleEvents();
+    }
+
+    // A small PDF in the test's folder, for the open panel to answer.
+    QString pdfFile(const QString& name)
+    {
+        const QString path = temp.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4 " + name.toUtf8());
+        return path;
+    }
 };
 
 TEST_F(SecurityCenterScreenTest, BeforeTheFirstAnswerTilesReadZeroAndPanesWait)
@@ -165,16 +184,8 @@ TEST_F(SecurityCenterScreenTest, TheChosenSegmentHasRoomForItsSemiboldLabel)
 
 TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRuns)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
-    const QString file = temp.filePath(q("attestation-urssaf.pdf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("%PDF-1.4 attestation");
-    out.close();
-    chosenFile = file;
+    showVault();
+    chosenFile = pdfFile(q("attestation-urssaf.pdf"));
     rig.server->reply("POST", "/api/v1/security/documents/upload-e2e",
                       FakeReply::json(200, R"({"id": 99, "title": "t", "file_name": "f", "file_size": 1,
                                                "encrypted_at_rest": true, "uploaded_via_e2e": true})")
@@ -196,12 +207,63 @@ TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRu
     EXPECT_TRUE(vault->titleField()->text().isEmpty());
 }
 
+TEST_F(SecurityCenterScreenTest, PressingAddAgainWhileItsPanelIsUpOpensNoOtherAndUploadsOnce)
+{
+    showVault();
+    const QString file = pdfFile(q("kbis.pdf"));
+    const std::size_t before = fake->documentCount();
+    shots::HeldPanel panel;
+    const shots::ScopedOpenPanel held {panel.chooser()};
+    QPushButton* add = screen->vaultPane()->addButton();
+
+    add->click();
+    add->click();
+    ASSERT_TRUE(panel.isWaiting());
+    EXPECT_EQ(panel.asked().size(), 1);
+    panel.answer(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.lastToast() == q("Document ajouté au coffre chiffré."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isUploading() && !rig.vm->isLoading(); }, 10000));
+    EXPECT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 1u);
+    EXPECT_EQ(fake->documentCount(), before + 1);
+
+    // The next press opens the panel again; a cancel sends nothing.
+    shots::settleEvents();
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_EQ(panel.asked().size(), 2);
+    panel.answer(std::nullopt);
+    shots::settleEvents();
+    EXPECT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 1u);
+    EXPECT_FALSE(isFilePanelOpen());
+}
+
+TEST_F(SecurityCenterScreenTest, EnterPressedTwiceOnADocumentDownloadsItOnceWithOneSavePanel)
+{
+    showVault();
+    GlassRowList* list = screen->vaultPane()->list();
+    ASSERT_GT(list->model()->rowCount(), 0);
+    shots::HeldPanel panel;
+    const shots::ScopedSavePanel held {panel.chooser()};
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+
+    // Once while the document downloads, once more while its panel is up.
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isWaiting(); }, 10000));
+    QTest::keyClick(list, Qt::Key_Return);
+    const QString path = temp.filePath(q("copie.pdf"));
+    panel.answer(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.lastToast() == q("Document déchiffré et téléchargé."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isLoading(); }, 10000));
+    EXPECT_EQ(panel.asked().size(), 1);
+    EXPECT_EQ(rig.count("GET", "/api/v1/security/documents/{id}/download"), 1u);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST_F(SecurityCenterScreenTest, EnterOnADocumentDownloadsItAndItsMenuNamesIt)
 {
-    show();
-    waitLoaded();
-    screen->tabPicker()->button(q("Coffre"))->click();
-    shots::settleEvents();
+    showVault();
     GlassRowList* list = screen->vaultPane()->list();
     ASSERT_GT(list->model()->rowCount(), 0);
     const QString title = qstr(rig.vm->documents().front().title);

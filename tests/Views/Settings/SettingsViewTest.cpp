@@ -101,6 +101,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return section() && !view->securityViewModel()->isLoadingStatus(); }, 10000));
         shots::settleEvents();
     }
+
+    // Signed in with the second factor on, the disable sheet opened from its
+    // row and in front; null when it did not open.
+    TwoFactorDisableSheet* openDisableSheet()
+    {
+        signIn("julien.petit@atelier-vert.fr");
+        fakeAuth->setTwoFactor(2, true); // turned on since he signed in
+        show();
+        waitStatus();
+        EXPECT_TRUE(section()->disableButton()->isVisible());
+        section()->disableButton()->click();
+        if (!QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000))
+            return nullptr;
+        TwoFactorDisableSheet* sheet = section()->disableSheet();
+        return shots::activateWindowOf(sheet) ? sheet : nullptr;
+    }
 };
 
 TEST_F(SettingsViewTest, TheAccountRowShowsTheSignedInEmailAndTheStatusOfItsSecondFactor)
@@ -151,18 +167,41 @@ TEST_F(SettingsViewTest, TurningTheSecondFactorOnWithTheCodeOfTheQrCodeShown)
     EXPECT_TRUE(section()->disableButton()->isVisible());
 }
 
-TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
+TEST_F(SettingsViewTest, ReturnInTheSetupCodeConfirmsItWhenItCanAndNeverCancels)
 {
     signIn("julien.petit@atelier-vert.fr");
-    fakeAuth->setTwoFactor(2, true); // turned on since he signed in
     show();
     waitStatus();
-    ASSERT_TRUE(section()->disableButton()->isVisible());
-    section()->disableButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->disableSheet() && section()->disableSheet()->isVisible(); }, 5000));
-    TwoFactorDisableSheet* sheet = section()->disableSheet();
-    EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
+    section()->enableButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->setupSheet() && section()->setupSheet()->isVisible(); }, 10000));
+    TwoFactorSetupSheet* sheet = section()->setupSheet();
     ASSERT_TRUE(shots::activateWindowOf(sheet));
+    QLineEdit* field = sheet->codeField();
+    field->setFocus();
+    const auto confirms = [&] { return server->count("POST", "/api/v1/auth/2fa/confirm"); };
+
+    // Five characters: nothing is sent and the setup goes on.
+    QTest::keyClicks(field, q("12345"));
+    QTest::keyClick(field, Qt::Key_Return);
+    shots::settleEvents();
+    EXPECT_EQ(confirms(), 0u);
+    ASSERT_EQ(section()->setupSheet(), sheet);
+    EXPECT_TRUE(view->securityViewModel()->isSettingUp());
+
+    const QString secret = QUrlQuery(QUrl(*view->securityViewModel()->setupProvisioningUri())).queryItemValue(q("secret"));
+    field->clear();
+    view->securityViewModel()->setConfirmCode(QString());
+    QTest::keyClicks(field, QString::fromStdString(vermix::testing::totpCode(secret.toStdString(), vermix::testing::unixNow())));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsBackupCodes(); }, 10000));
+    EXPECT_EQ(confirms(), 1u);
+}
+
+TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
+{
+    TwoFactorDisableSheet* sheet = openDisableSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->passwordField()->echoMode(), QLineEdit::Password);
     QTest::mouseClick(sheet->passwordField(), Qt::LeftButton);
     QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
     shots::settleEvents();
@@ -170,7 +209,7 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     const QRect before = sheet->window()->geometry();
     const QPoint button = sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0));
     QTest::mouseClick(sheet->disableButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->errorMessage().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->securityViewModel()->disableError().has_value(); }, 10000));
     shots::settleEvents();
     // "Désactiver" stays enabled while it runs; the keyboard is back in the password, not on it.
     EXPECT_EQ(QApplication::focusWidget(), sheet->passwordField());
@@ -179,10 +218,43 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     EXPECT_EQ(sheet->window()->geometry(), before);
     EXPECT_EQ(sheet->disableButton()->mapTo(sheet->window(), QPoint(0, 0)), button);
     EXPECT_EQ(sheet->passwordField()->text(), q("pas le bon"));
+    // Said where it was refused, not under the password form of the window.
+    EXPECT_FALSE(section()->errorLine()->isVisibleTo(section()));
 
     sheet->cancelButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section()->disableSheet(); }, 5000));
     EXPECT_TRUE(view->securityViewModel()->disablePassword().isEmpty());
+}
+
+TEST_F(SettingsViewTest, ReturnInTheDisablePasswordSendsWhenItCanAndOnlySuccessClosesTheSheet)
+{
+    TwoFactorDisableSheet* sheet = openDisableSheet();
+    ASSERT_TRUE(sheet);
+    QLineEdit* field = sheet->passwordField();
+    field->setFocus();
+    const auto disables = [&] { return server->count("POST", "/api/v1/auth/2fa/disable"); };
+    struct Case {
+        const char* typed;
+        std::size_t sent;   // disable requests so far
+        bool stillOpen;
+    };
+    const Case cases[] {
+        {"", 0, true},                  // nothing to send: nothing happens
+        {"pas le bon", 1, true},        // refused: the sheet stays with its message
+        {"AtelierVert2025", 2, false},  // accepted: the sheet closes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, q(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disables() == c.sent && !view->securityViewModel()->isDisabling(); }, 10000));
+        shots::settleEvents();
+        EXPECT_EQ(section()->disableSheet() != nullptr, c.stillOpen);
+        EXPECT_EQ(view->securityViewModel()->twoFactorEnabled(), c.stillOpen);
+    }
+    EXPECT_FALSE(security->twoFactorEnabled(2));
 }
 
 TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswords)

@@ -133,6 +133,21 @@ TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongFiel
     QTRY_VERIFY(content->sheet() == nullptr);
 }
 
+TEST_F(SimulatorViewTest, TheSheetOpensWithItsNameFieldTakingWhatIsTyped)
+{
+    content->resize(1100, 800);
+    content->show();
+    ASSERT_TRUE(testing::activateWindowOf(content.get()));
+    content->addButton()->setFocus();
+    QTest::keyClick(content->addButton(), Qt::Key_Space);
+    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+    AddScenarioSheet& sheet = *content->sheet();
+    ASSERT_TRUE(testing::activateWindowOf(&sheet));
+    ASSERT_EQ(QApplication::focusWidget(), sheet.nameField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Embauche"));
+    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("Embauche"));
+}
+
 TEST_F(SimulatorViewTest, ARefusedScenarioPutsTheKeyboardInTheFieldAtFault)
 {
     content->resize(1100, 800);

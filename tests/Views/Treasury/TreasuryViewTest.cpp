@@ -201,12 +201,15 @@ TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAn
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Classement impossible : Indiquez le tiers de cette opération."));
 
-    // An amount that is no number is named under the fields; nothing is sent.
+    // An amount that is no number is named under the fields, once (no toast
+    // says it again); nothing is sent.
     const auto sent = rig.count("POST", "/api/v1/accounting/bank/classify");
+    const auto toasts = rig.toast.toasts().size();
     sheet.grossField()->setText(QStringLiteral("deux cents"));
     runTask(sheet.confirm());
     EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), sent);
     EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("Montant brut — Saisie invalide : « deux cents » n'est pas un nombre."));
+    EXPECT_EQ(rig.toast.toasts().size(), toasts);
 
     // Accepted: the sheet closes and the row leaves its card.
     rig.server->clearScripts();
