@@ -2,10 +2,13 @@
 
 #include "Views/DesignSystem/ScrollBars.hpp"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetItem>
 
@@ -36,6 +39,16 @@ SheetBody::SheetBody(int cap, QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     setContent(content);
+    // The field that takes the keyboard comes into view (a line just added, a
+    // field at fault), once the layouts have placed it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !widget()->isAncestorOf(now))
+            return;
+        QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(now)] {
+            if (field && field->hasFocus() && widget()->isAncestorOf(field))
+                ensureWidgetVisible(field);
+        });
+    });
 }
 
 QVBoxLayout* SheetBody::column() const
@@ -85,6 +98,14 @@ QSize SheetBody::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
     return {hint.width(), std::min(hint.height(), kLeastHeight)};
+}
+
+QVBoxLayout* SheetBody::addTo(QVBoxLayout& column, int cap)
+{
+    auto* body = new SheetBody(cap);
+    body->column()->setSpacing(column.spacing());
+    column.addWidget(body);
+    return body->column();
 }
 
 bool SheetBody::fit(QWidget& sheet, int room)

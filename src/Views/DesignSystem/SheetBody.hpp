@@ -4,7 +4,8 @@
 // tall as its content (up to an optional cap of the sheet's own design), and
 // never so tall that the sheet passes the room it has, its screen's available
 // area for a window's sheet or the window for a sheet drawn inside one. What
-// the sheet places above and below it stays in view however much it holds.
+// the sheet places above and below it stays in view however much it holds;
+// the field that takes the keyboard is scrolled into view.
 
 #include <QScrollArea>
 
@@ -31,6 +32,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Adds a body to `column` (a sheet's column, below what stays in view
+    // above it) and answers the body's rows, spaced as the column's.
+    static QVBoxLayout* addTo(QVBoxLayout& column, int cap = kNoCap);
 
     // Lets the body of `sheet` (its first SheetBody) give up height so that the
     // sheet asks for at most `room`; answers whether the sheet then fits.

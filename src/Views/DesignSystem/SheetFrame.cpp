@@ -174,13 +174,11 @@ Column titledColumn(QDialog& sheet, const QString& title, int margin, int spacin
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(theme::makeLabel(title, theme::font(theme::TextStyle::Title3, QFont::Bold), theme::black(0.9)));
-    auto* body = new SheetBody;
-    body->column()->setSpacing(spacing);
-    layout->addWidget(body);
+    QVBoxLayout* body = SheetBody::addTo(*layout);
     auto* footer = new QVBoxLayout;
     footer->setSpacing(spacing);
     layout->addLayout(footer);
-    return {body->column(), footer};
+    return {body, footer};
 }
 
 } // namespace vermix::sheetframe

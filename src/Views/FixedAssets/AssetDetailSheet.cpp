@@ -91,9 +91,7 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     // Below the title, everything scrolls when the window is short.
-    auto* body = new SheetBody;
-    column->addWidget(body);
-    column = body->column();
+    column = SheetBody::addTo(*column);
 
     // Figures.
     auto* tiles = new QHBoxLayout;

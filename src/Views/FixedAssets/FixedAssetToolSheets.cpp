@@ -302,9 +302,7 @@ FiscalSimulatorSheet::FiscalSimulatorSheet(FixedAssetsViewModel& vm, QWidget* pa
                                      theme::font(TextStyle::Caption), theme::black(0.5));
     intro->setWordWrap(true);
     // Below the title, everything scrolls when the window is short.
-    auto* body = new SheetBody;
-    f.column->addWidget(body);
-    f.column = body->column();
+    f.column = SheetBody::addTo(*f.column);
     f.column->addWidget(intro);
 
     const auto field = [this](QHBoxLayout* row, const QString& label, const QString& placeholder, auto apply) {
