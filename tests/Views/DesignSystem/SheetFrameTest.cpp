@@ -151,8 +151,8 @@ TEST(SheetFrame, ASheetTallerThanItsScreenScrollsItsBodyAndKeepsItsTitleAndActio
             form.addField();
         form.message->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return body->verticalScrollBar()->maximum() > 0; }, 5000));
-        // As tall as the screen, moved up only as far as the screen's bottom needs, not back to the centre.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.sheet.frameGeometry().height() == area.height(); }, 5000));
+        // Moved up only as far as the screen's bottom needs, not back to the centre.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.sheet.frameGeometry().bottom() == area.bottom(); }, 5000));
         EXPECT_TRUE(testing::withinItsScreen(form.sheet, form.confirm));
         EXPECT_TRUE(testing::withinItsScreen(form.sheet, form.message));
         EXPECT_EQ(form.sheet.x(), movedTo.x());
