@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QLayout>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -63,12 +63,6 @@ void SheetBody::setContent(QWidget* content)
     setWidget(content);
     content->setAutoFillBackground(false); // setWidget() turned it on: the sheet's background shows
     content->installEventFilter(this);
-    updateGeometry();
-}
-
-void SheetBody::setCap(int cap)
-{
-    m_cap = cap;
     updateGeometry();
 }
 

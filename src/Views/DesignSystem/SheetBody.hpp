@@ -28,7 +28,6 @@ public:
     QVBoxLayout* column() const;
     // Shows `content` instead (the body takes it and deletes the one it held).
     void setContent(QWidget* content);
-    void setCap(int cap);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
