@@ -241,9 +241,8 @@ void AppState::handleSessionExpired()
     // refused token, whatever the renewal left in place.
     m_api->setBearerToken(std::nullopt);
     m_toast->clear();
-    m_toast->show(sessionExpiredMessage(), ToastType::info, ToastService::kStandardDurationMs);
-    // The sign-in screen also keeps the message on its error line, where it
-    // stays after the toast has gone.
+    // Said once, on the sign-in screen's error line, where it stays until the
+    // user acts: a toast would repeat it over the same screen.
     m_loginNotice = sessionExpiredMessage();
     setPhase(Phase::login);
 }

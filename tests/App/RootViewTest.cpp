@@ -256,6 +256,12 @@ TEST_F(RootViewTest, AnExpiredSessionReturnsToAFreshSignInScreenThatSaysSo)
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->form()->errorLine()->text(), AppState::sessionExpiredMessage());
     EXPECT_TRUE(login->form()->emailEdit()->text().isEmpty());
+    // Said once: on the error line, not again in a toast over the same screen.
+    QCoreApplication::processEvents();
+    for (const auto& toast : app.state().toast().toasts())
+        EXPECT_NE(toast.message, AppState::sessionExpiredMessage());
+    for (const vermix::ToastRow* row : app.window().findChildren<vermix::ToastRow*>())
+        EXPECT_NE(row->message(), AppState::sessionExpiredMessage());
     EXPECT_FALSE(vermix::testing::shoot(app.window(), QSize(1280, 800), QStringLiteral("signin-session-expired")).isEmpty());
 }
 

@@ -267,7 +267,7 @@ TEST_F(AppStateTest, ASessionThatCannotBeRenewedAtStartUpEndsOnTheSignInScreenWi
     runTask(next.bootstrap());
     EXPECT_EQ(next.phase(), AppState::Phase::login);
     EXPECT_EQ(next.pendingLoginNotice(), AppState::sessionExpiredMessage());
-    EXPECT_EQ(toastsSaying(next, AppState::sessionExpiredMessage()), 1);
+    EXPECT_EQ(toastsSaying(next, AppState::sessionExpiredMessage()), 0); // said once, on the sign-in screen
     EXPECT_EQ(next.takeLoginNotice(), AppState::sessionExpiredMessage());
     EXPECT_TRUE(next.pendingLoginNotice().isEmpty());
     EXPECT_TRUE(waitForFeedRequest());
@@ -286,7 +286,7 @@ TEST_F(AppStateTest, AnExpiredAccessTokenIsRenewedWithoutLeavingTheShell)
     EXPECT_EQ(server->count("POST", "/api/v1/auth/refresh"), 1u);
 }
 
-TEST_F(AppStateTest, TwoRequestsMeetingAnEndedSessionGiveOneToastAndOneReturnToTheSignInScreen)
+TEST_F(AppStateTest, TwoRequestsMeetingAnEndedSessionGiveOneMessageAndOneReturnToTheSignInScreen)
 {
     signIn(makeState(), kJulien);
     AppState& state = makeState();
@@ -316,7 +316,7 @@ TEST_F(AppStateTest, TwoRequestsMeetingAnEndedSessionGiveOneToastAndOneReturnToT
     EXPECT_EQ(runTask(both(state.api())), 2);
     EXPECT_EQ(state.phase(), AppState::Phase::login);
     EXPECT_EQ(phaseChanges, 1);
-    EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 1);
+    EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 0);
     EXPECT_EQ(state.pendingLoginNotice(), AppState::sessionExpiredMessage());
 }
 

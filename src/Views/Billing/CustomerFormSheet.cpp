@@ -4,6 +4,7 @@
 #include "Views/Billing/BusinessLinePicker.hpp"
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -57,6 +58,9 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     column->setSpacing(16);
     m_title = title(titleFor(vm));
     column->addWidget(m_title);
+    // The fields scroll when the screen is short; the actions stay in view.
+    QVBoxLayout* const sheet = column;
+    column = SheetBody::addTo(*sheet);
 
     // "Type": company or private person.
     auto* kind = row(0);
@@ -179,7 +183,7 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     m_save = new GlassPrimaryButton(QStringLiteral("Créer le client"));
     m_save->setAutoDefault(false);
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    sheet->addLayout(buttons);
 
     connect(m_company, &QPushButton::clicked, this, [this] {
         if (m_vm)

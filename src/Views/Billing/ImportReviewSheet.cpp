@@ -7,6 +7,7 @@
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -142,6 +143,9 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
         header->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     column->addLayout(header);
+    // The proposal scrolls when the screen is short; the actions stay in view.
+    QVBoxLayout* const sheet = column;
+    column = SheetBody::addTo(*sheet);
     QLabel* note = theme::makeLabel(
         QStringLiteral("Détection OCR automatique — vérifiez et corrigez si besoin avant d'enregistrer."),
         theme::font(TextStyle::Caption), theme::black(0.5));
@@ -246,7 +250,7 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
     m_save->setAutoDefault(false);
     m_save->setAccessibleName(QStringLiteral("Enregistrer"));
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    sheet->addLayout(buttons);
 
     connect(m_later, &QPushButton::clicked, this, [this] {
         if (m_vm)

@@ -5,6 +5,7 @@
 #include "Views/Billing/LineEditorRows.hpp"
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>
@@ -34,6 +35,9 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     column->addWidget(title(QStringLiteral("Nouvelle facture")));
+    // The fields and lines scroll when the screen is short; the actions stay in view.
+    QVBoxLayout* const sheet = column;
+    column = SheetBody::addTo(*sheet);
 
     // The kind picker: a segmented row titled "Type".
     auto* kindRow = new QWidget;
@@ -104,7 +108,7 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Créer la facture"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(sheet, QStringLiteral("Créer la facture"));
     m_cancel = actions.cancel;
     m_create = actions.confirm;
 

@@ -5,6 +5,7 @@
 #include "Views/Billing/LineEditorRows.hpp"
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 
 #include <QVBoxLayout>
 
@@ -22,6 +23,9 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     column->addWidget(title(QStringLiteral("Nouveau devis")));
+    // The fields and lines scroll when the screen is short; the actions stay in view.
+    QVBoxLayout* const sheet = column;
+    column = SheetBody::addTo(*sheet);
 
     const auto write = [this](void (BillingViewModel::*setter)(const QString&)) {
         return [this, setter](const QString& text) {
@@ -52,7 +56,7 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Créer le devis"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(sheet, QStringLiteral("Créer le devis"));
     m_cancel = actions.cancel;
     m_create = actions.confirm;
 

@@ -1,10 +1,12 @@
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
 #include "Views/DesignSystem/FocusKeeper.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,27 +20,90 @@ namespace vermix {
 namespace {
 
 constexpr qreal kDim = 0.35;
-constexpr int kFadeMs = 160;
+constexpr int kMotionMs = 160;
+constexpr qreal kAwayScale = 0.97;
 constexpr int kMargin = 24;
 constexpr qreal kCardRadius = 20;
+constexpr int kShadowRoom = 40; // the card's shadow reaches this far around it
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QVariantAnimation* motion(QObject* parent)
+{
+    auto* animation = new QVariantAnimation(parent);
+    animation->setDuration(kMotionMs);
+    animation->setEasingCurve(easeOut());
+    return animation;
+}
+
+qreal scaleAt(qreal presence)
+{
+    return kAwayScale + (1 - kAwayScale) * presence;
+}
+
+// A soft shadow below the card, then the white card.
+void paintCard(QPainter& painter, const QRectF& card)
+{
+    for (int i = 1; i <= 6; ++i) {
+        const qreal spread = i * 4;
+        painter.fillPath(continuousRoundedRect(card.adjusted(-spread, -spread + 12, spread, spread + 12), kCardRadius + spread),
+                         theme::black(0.25 / 14));
+    }
+    painter.fillPath(continuousRoundedRect(card, kCardRadius), Qt::white);
+}
+
+// A card's picture, grown from or shrunk to 97 % about the card's centre and faded with its presence.
+void paintMoving(QPainter& painter, const QPixmap& image, const QRect& card, qreal presence)
+{
+    const QPointF centre = QRectF(card).center();
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scaleAt(presence), scaleAt(presence));
+    painter.translate(-centre);
+    painter.setOpacity(presence);
+    painter.drawPixmap(card.topLeft() - QPoint(kShadowRoom, kShadowRoom), image);
+    painter.restore();
+}
 
 } // namespace
 
 InWindowSheetHost::InWindowSheetHost(QWidget* parent)
     : QWidget(parent)
-    , m_fade(new QVariantAnimation(this))
+    , m_fade(motion(this))
+    , m_entering(motion(this))
+    , m_leavingMotion(motion(this))
 {
     setObjectName(QStringLiteral("SheetHost"));
     setAttribute(Qt::WA_NoSystemBackground);
-    m_fade->setDuration(kFadeMs);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_dim = value.toReal();
         update();
     });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        if (!m_sheet)
-            hide();
+    connect(m_fade, &QVariantAnimation::finished, this, &InWindowSheetHost::hideWhenStill);
+    connect(m_entering, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_presence = value.toReal();
+        update();
+    });
+    connect(m_entering, &QVariantAnimation::finished, this, [this] {
+        // In: the sheet draws itself again, exactly where the picture stood.
+        m_presence = 1;
+        m_enteringImage = QPixmap();
+        m_frame->setGraphicsEffect(nullptr);
+        update();
+    });
+    connect(m_leavingMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_leaving.presence = value.toReal();
+        update();
+    });
+    connect(m_leavingMotion, &QVariantAnimation::finished, this, [this] {
+        m_leaving = MovingCard {};
+        update();
+        hideWhenStill();
     });
     m_frame = new QScrollArea(this);
     m_frame->setFrameShape(QFrame::NoFrame);
@@ -51,9 +116,12 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
     hide();
 }
 
-void InWindowSheetHost::present(QWidget* sheet)
+void InWindowSheetHost::present(QWidget* sheet, const QString& id)
 {
+    const bool same = m_sheet && id == m_id;
     if (m_sheet && m_sheet != sheet) {
+        if (!same)
+            leave();
         m_frame->takeWidget();
         m_sheet->deleteLater();
     } else if (!m_sheet) {
@@ -62,6 +130,7 @@ void InWindowSheetHost::present(QWidget* sheet)
         m_opener = focused && !isAncestorOf(focused) ? focused : nullptr;
     }
     m_sheet = sheet;
+    m_id = id;
     focus::markScope(*sheet);
     m_frame->setWidget(sheet);
     sheet->installEventFilter(this);
@@ -74,6 +143,10 @@ void InWindowSheetHost::present(QWidget* sheet)
     // Also when a fade-out is under way that has not yet drawn its first frame.
     if (m_dim < kDim || m_fade->endValue().toReal() < kDim)
         animateTo(kDim);
+    if (!same)
+        comeIn();
+    else if (m_entering->state() == QAbstractAnimation::Running)
+        m_enteringImage = cardImage(); // the same sheet, read again, goes on coming in
     if (QWidget* first = focus::firstControl(*sheet))
         first->setFocus(Qt::TabFocusReason);
 }
@@ -81,12 +154,14 @@ void InWindowSheetHost::present(QWidget* sheet)
 void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
+        leave();
         QWidget* heir = m_opener && m_opener->isVisible() && m_opener->isEnabled() ? m_opener.data() : parentWidget();
         focus::hideGivingFocusTo(*m_sheet, heir);
         m_frame->takeWidget();
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
+    m_id.clear();
     m_opener = nullptr;
     m_frame->hide();
     animateTo(0);
@@ -95,6 +170,73 @@ void InWindowSheetHost::dismiss()
 bool InWindowSheetHost::isFading() const
 {
     return m_fade->state() == QAbstractAnimation::Running;
+}
+
+qreal InWindowSheetHost::cardScale() const
+{
+    return scaleAt(m_presence);
+}
+
+bool InWindowSheetHost::isMoving() const
+{
+    return m_entering->state() == QAbstractAnimation::Running || m_leavingMotion->state() == QAbstractAnimation::Running;
+}
+
+void InWindowSheetHost::comeIn()
+{
+    // The sheet stays in place, with the keyboard, but is not drawn: its
+    // picture is, until it has come in.
+    m_enteringImage = cardImage();
+    auto* unseen = new QGraphicsOpacityEffect(m_frame);
+    unseen->setOpacity(0);
+    m_frame->setGraphicsEffect(unseen);
+    m_presence = 0;
+    m_entering->stop();
+    m_entering->setStartValue(0.0);
+    m_entering->setEndValue(1.0);
+    m_entering->start();
+    update();
+}
+
+void InWindowSheetHost::leave()
+{
+    // From where the card stands, also halfway in; a card still leaving gives way.
+    m_leaving = MovingCard {m_presence < 1 ? m_enteringImage : cardImage(), m_frame->geometry(), m_presence};
+    m_entering->stop();
+    m_enteringImage = QPixmap();
+    m_frame->setGraphicsEffect(nullptr);
+    m_presence = 1;
+    m_leavingMotion->stop();
+    m_leavingMotion->setStartValue(m_leaving.presence);
+    m_leavingMotion->setEndValue(0.0);
+    m_leavingMotion->start();
+    update();
+}
+
+void InWindowSheetHost::hideWhenStill()
+{
+    if (!m_sheet && !isFading() && !isMoving())
+        hide();
+}
+
+QPixmap InWindowSheetHost::cardImage() const
+{
+    QGraphicsEffect* unseen = m_frame->graphicsEffect();
+    if (unseen)
+        unseen->setEnabled(false);
+    const QPixmap content = m_frame->grab();
+    if (unseen)
+        unseen->setEnabled(true);
+    const qreal ratio = devicePixelRatioF();
+    const QRect card(QPoint(kShadowRoom, kShadowRoom), m_frame->size());
+    QPixmap image((m_frame->size() + QSize(2 * kShadowRoom, 2 * kShadowRoom)) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCard(painter, QRectF(card));
+    painter.drawPixmap(card.topLeft(), content);
+    return image;
 }
 
 void InWindowSheetHost::animateTo(qreal dim)
@@ -135,6 +277,8 @@ void InWindowSheetHost::place(Placement placement)
 {
     if (!m_sheet)
         return;
+    // The body scrolls first, so that the title and the actions stay in view.
+    SheetBody::fit(*m_sheet, height() - 2 * kMargin);
     // A layout's hint ignores the sheet's own fixed or minimum size: the card
     // takes them into account, or it would cut off the sheet's right edge.
     const QSize hint = m_sheet->sizeHint()
@@ -159,17 +303,15 @@ void InWindowSheetHost::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), theme::black(m_dim));
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (hasLeavingCard())
+        paintMoving(painter, m_leaving.image, m_leaving.card, m_leaving.presence);
     if (!m_sheet)
         return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(m_frame->geometry());
-    // A soft shadow below the card, then the card.
-    for (int i = 1; i <= 6; ++i) {
-        const qreal spread = i * 4;
-        painter.fillPath(continuousRoundedRect(card.adjusted(-spread, -spread + 12, spread, spread + 12), kCardRadius + spread),
-                         theme::black(0.25 / 14));
-    }
-    painter.fillPath(continuousRoundedRect(card, kCardRadius), Qt::white);
+    if (!m_enteringImage.isNull())
+        paintMoving(painter, m_enteringImage, m_frame->geometry(), m_presence);
+    else
+        paintCard(painter, QRectF(m_frame->geometry()));
 }
 
 void InWindowSheetHost::mousePressEvent(QMouseEvent* event)

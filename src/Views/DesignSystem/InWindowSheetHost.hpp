@@ -1,14 +1,20 @@
 #pragma once
 
 // Sheets drawn inside the window: a layer over the screen that dims it
-// (black at 35 %, faded in over 0.16 s), swallows clicks, and shows one sheet
-// centred on a white rounded card, scrolling when it is taller than the window.
+// (black at 35 %, faded over 0.16 s), swallows clicks, and shows one sheet
+// centred on a white rounded card. The card comes in and leaves by growing
+// from, or shrinking to, 97 % of its size about its centre while it fades,
+// over the same 0.16 s, when a sheet opens, closes or gives way to another;
+// a sheet shown again under the same name takes its place at once. Meanwhile
+// the sheet itself is in place and has the keyboard: the motion only draws.
 // A click on the dimmed part does nothing: a sheet closes through its own
 // actions, or Échap, which asks the owner to close it. Tab stays inside the
 // sheet; when the last sheet goes, the control that opened the first one gets
 // the keyboard back. A sheet is centred when it opens and keeps its top when
-// it grows or shrinks.
+// it grows or shrinks; its body (a SheetBody) scrolls when the window is too
+// short for it, and the whole card only when that is not enough.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,13 +30,23 @@ public:
     // Covers `parent` and follows its size; hidden until a sheet is presented.
     explicit InWindowSheetHost(QWidget* parent);
 
-    // Shows `sheet` (the host takes it), replacing and deleting the one shown.
-    void present(QWidget* sheet);
-    // Removes and deletes the sheet; the layer fades out and the opener takes the keyboard back.
+    // Shows `sheet`, named `id` (the host takes it), replacing and deleting the
+    // one shown: with the card's motion when the name differs, at once when not.
+    void present(QWidget* sheet, const QString& id);
+    // Removes and deletes the sheet at once; its card leaves with the motion,
+    // the layer fades out and the opener takes the keyboard back.
     void dismiss();
     QWidget* sheet() const { return m_sheet; }
     qreal dimming() const { return m_dim; }
     bool isFading() const;
+
+    // The card of the sheet shown, as drawn: its scale about its centre and
+    // its opacity, 1 and 1 once it has come in.
+    qreal cardScale() const;
+    qreal cardOpacity() const { return m_presence; }
+    // A card is coming in or leaving.
+    bool isMoving() const;
+    bool hasLeavingCard() const { return !m_leaving.image.isNull(); }
 
 signals:
     // Échap was pressed in the sheet: its owner closes it as its cancel action would.
@@ -46,14 +62,32 @@ protected:
 
 private:
     enum class Placement { centre, keepTop };
+    // A card drawn from a picture while it moves.
+    struct MovingCard {
+        QPixmap image; // the card with its shadow, kShadowRoom around it
+        QRect card;    // where the card stands at rest
+        qreal presence = 0;
+    };
+
     void place(Placement placement);
     void animateTo(qreal dim);
+    void comeIn();
+    void leave();
+    void hideWhenStill();
+    QPixmap cardImage() const;
 
     QPointer<QWidget> m_sheet;
+    QString m_id;
     QPointer<QWidget> m_opener;
     QScrollArea* m_frame = nullptr; // holds the sheet
     qreal m_dim = 0;
     QVariantAnimation* m_fade = nullptr;
+    // The sheet's card: 0 away, 1 in; below 1 it is drawn from m_enteringImage.
+    qreal m_presence = 1;
+    QPixmap m_enteringImage;
+    QVariantAnimation* m_entering = nullptr;
+    MovingCard m_leaving;
+    QVariantAnimation* m_leavingMotion = nullptr;
 };
 
 } // namespace vermix

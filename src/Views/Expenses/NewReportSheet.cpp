@@ -18,9 +18,8 @@ NewReportSheet::NewReportSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     , m_vm(vm)
     , m_focus(vm, QStringLiteral("newReport"))
 {
-    QVBoxLayout* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouvelle note de frais"));
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
+    const sheetframe::Column column = sheetframe::titledColumn(*this, QStringLiteral("Nouvelle note de frais"), 24, 14);
+    QVBoxLayout* layout = column.body;
 
     m_personBlock = new QWidget;
     auto* person = new QVBoxLayout(m_personBlock);
@@ -60,7 +59,7 @@ NewReportSheet::NewReportSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     m_create->setDefault(true);
     connect(m_create, &QPushButton::clicked, this, [this] { m_vm.createReport(); });
     buttons->addWidget(m_create);
-    layout->addLayout(buttons);
+    column.footer->addLayout(buttons);
     m_focus.add({{QStringLiteral("periodLabel"), m_period}});
     refresh();
 }

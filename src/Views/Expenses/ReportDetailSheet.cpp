@@ -1,7 +1,7 @@
 #include "Views/Expenses/ReportDetailSheet.hpp"
 
 #include "ViewModels/Expenses/ExpenseReportsViewModel.hpp"
-#include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Expenses/AddLineForm.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -212,16 +211,10 @@ ReportDetailSheet::ReportDetailSheet(ExpenseReportsViewModel& vm, ExpenseReportD
     m_badge = new StatusBadge;
     layout->addWidget(m_badge, 0, Qt::AlignLeft);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The lines, the form and the reason scroll; the total and the actions stay in view.
+    m_scroll = new SheetBody(kMaxScrollHeight);
     m_scroll->setFixedWidth(kSheetWidth - 48);
-    styleSlimScrollBars(m_scroll, 4);
-    m_scrollContent = new QWidget;
-    m_scrollContent->setAutoFillBackground(false);
-    auto* content = new QVBoxLayout(m_scrollContent);
-    content->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* content = m_scroll->column();
     content->setSpacing(14);
     m_noLines = theme::makeLabel(QStringLiteral("Aucune dépense pour l'instant."), theme::font(TextStyle::Caption),
                                  theme::black(0.4));
@@ -257,8 +250,6 @@ ReportDetailSheet::ReportDetailSheet(ExpenseReportsViewModel& vm, ExpenseReportD
     rejection->addWidget(m_rejection, 1);
     content->addWidget(m_rejectionRow);
     content->addStretch(1);
-    m_scroll->setWidget(m_scrollContent);
-    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     auto* totalRow = new QHBoxLayout;
@@ -368,14 +359,6 @@ void ReportDetailSheet::refresh()
         m_reason->setText(m_vm.rejectReasonText());
     if (draft)
         m_addLine->refresh();
-    fitScroll();
-}
-
-void ReportDetailSheet::fitScroll()
-{
-    m_scrollContent->adjustSize();
-    const int wanted = m_scrollContent->layout()->sizeHint().height();
-    m_scroll->setFixedHeight(std::min(kMaxScrollHeight, wanted));
 }
 
 } // namespace vermix

@@ -16,7 +16,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
 namespace vermix {
@@ -24,6 +23,7 @@ namespace vermix {
 class AddLineForm;
 class ExpenseReportsViewModel;
 class GlassPrimaryButton;
+class SheetBody;
 class StatusBadge;
 
 class ExpenseLineListModel : public RecordListModel<ExpenseLineDto> {
@@ -88,16 +88,13 @@ public:
     QPushButton* unapproveButton() const { return m_unapprove; }
 
 private:
-    void fitScroll();
-
     ExpenseReportsViewModel& m_vm;
     ExpenseReportDto m_report;
     QLabel* m_title = nullptr;
     QLabel* m_owner = nullptr;
     QToolButton* m_close = nullptr;
     StatusBadge* m_badge = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_scrollContent = nullptr;
+    SheetBody* m_scroll = nullptr;
     ExpenseLineListModel* m_lineModel = nullptr;
     ExpenseLineRowDelegate* m_lineDelegate = nullptr;
     GlassRowList* m_lines = nullptr;

@@ -19,9 +19,8 @@ VehicleFormSheet::VehicleFormSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     , m_vm(vm)
     , m_focus(vm, QStringLiteral("vehicle"))
 {
-    QVBoxLayout* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau véhicule"));
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
+    const sheetframe::Column column = sheetframe::titledColumn(*this, QStringLiteral("Nouveau véhicule"), 24, 14);
+    QVBoxLayout* layout = column.body;
 
     m_label = makePlainLineEdit(QStringLiteral("Libellé (ex: Peugeot 308)"));
     m_label->setAccessibleName(QStringLiteral("Libellé du véhicule"));
@@ -70,7 +69,7 @@ VehicleFormSheet::VehicleFormSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     m_create->setDefault(true);
     connect(m_create, &QPushButton::clicked, this, [this] { m_vm.saveVehicle(); });
     buttons->addWidget(m_create);
-    layout->addLayout(buttons);
+    column.footer->addLayout(buttons);
     m_focus.add({{QStringLiteral("label"), m_label}});
     refresh();
 }

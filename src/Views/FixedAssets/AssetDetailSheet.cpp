@@ -8,7 +8,7 @@
 #include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
-#include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QAreaSeries>
@@ -16,12 +16,10 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -92,6 +90,8 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
     connect(m_close, &QToolButton::clicked, this, [this] { m_vm.closeDetail(); });
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
+    // Below the title, everything scrolls when the window is short.
+    column = SheetBody::addTo(*column);
 
     // Figures.
     auto* tiles = new QHBoxLayout;
@@ -240,7 +240,7 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
                                            theme::black(0.6)));
         auto* rows = new QWidget;
         auto* rowColumn = new QVBoxLayout(rows);
-        rowColumn->setContentsMargins(0, 0, 8, 0);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(6);
         for (const auto& l : m_detail.schedule) {
             auto* row = new QHBoxLayout;
@@ -283,16 +283,7 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
             row->setContentsMargins(12, 8, 12, 8);
             rowColumn->addWidget(glassPanel(rowBody, 10, 0.0));
         }
-        rowColumn->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setWidget(rows);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        styleSlimScrollBars(scroll);
-        scroll->setFixedHeight(std::min(260, rows->sizeHint().height()));
-        column->addWidget(scroll);
+        column->addWidget(rows);
     }
     refresh();
 }

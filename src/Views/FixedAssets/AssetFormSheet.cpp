@@ -4,8 +4,8 @@
 #include "ViewModels/FixedAssets/FixedAssetsViewModel.hpp"
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Panel.hpp"
-#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SegmentedPicker.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vermix {
@@ -223,13 +222,9 @@ AssetFormSheet::AssetFormSheet(FixedAssetsViewModel& vm, QWidget* parent)
     rowColumn->addWidget(m_takeover);
     rowColumn->addStretch(1);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidget(rows);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    styleSlimScrollBars(m_scroll);
+    // As tall as the rows, at most 460 pixels of them, less in a short window.
+    m_scroll = new SheetBody(460);
+    m_scroll->setContent(rows);
     column->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -307,8 +302,6 @@ void AssetFormSheet::refresh()
     m_save->setEnabled(!m_vm.isSaving());
     m_save->setProgressVisible(m_vm.isSaving());
 
-    // As tall as the rows, at most 460 pixels of them.
-    m_scroll->setFixedHeight(std::min(460, m_scroll->widget()->sizeHint().height()));
     m_refreshing = false;
     m_focus.follow();
 }

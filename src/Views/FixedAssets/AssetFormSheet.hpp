@@ -14,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 
 namespace vermix {
 
@@ -22,6 +21,7 @@ class FixedAssetsViewModel;
 class GlassPrimaryButton;
 class IsoDateField;
 class SegmentedPicker;
+class SheetBody;
 
 class AssetFormSheet : public QWidget {
     Q_OBJECT
@@ -58,7 +58,7 @@ private:
     bool m_refreshing = false;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    SheetBody* m_scroll = nullptr;
     QLineEdit* m_name = nullptr;
     QComboBox* m_category = nullptr;
     QCheckBox* m_inProgress = nullptr;

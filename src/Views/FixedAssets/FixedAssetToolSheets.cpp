@@ -10,6 +10,7 @@
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
@@ -113,11 +114,12 @@ InventorySheet::InventorySheet(FixedAssetsViewModel& vm, QWidget* parent)
         theme::font(TextStyle::Caption), theme::black(0.5)));
     m_busy = makeActivityRow(QMargins(0, 8, 0, 8));
     f.column->addWidget(m_busy);
-    m_rows = new QWidget;
-    m_rowLayout = new QVBoxLayout(m_rows);
-    m_rowLayout->setContentsMargins(0, 0, 8, 0);
+    // As tall as the rows, at most 420 pixels of them, less in a short window.
+    auto* body = new SheetBody(420);
+    m_rowLayout = body->column();
     m_rowLayout->setSpacing(6);
-    m_scroll = clearScroll(m_rows, 420);
+    m_rows = body->widget();
+    m_scroll = body;
     f.column->addWidget(m_scroll);
     refresh();
 }
@@ -172,10 +174,7 @@ void InventorySheet::refresh()
         row->addWidget(menuButton);
         m_rowLayout->addWidget(glassPanel(body, 10, 0.0));
     }
-    m_rowLayout->addStretch(1);
     showAddedWidgets(m_rowLayout);
-    m_rows->adjustSize();
-    m_scroll->setFixedHeight(std::min(420, m_rows->sizeHint().height()));
 }
 
 // ---- Tax annex -----------------------------------------------------------------------------------
@@ -302,6 +301,8 @@ FiscalSimulatorSheet::FiscalSimulatorSheet(FixedAssetsViewModel& vm, QWidget* pa
                                                     "estimez l'économie d'impôt sur les sociétés."),
                                      theme::font(TextStyle::Caption), theme::black(0.5));
     intro->setWordWrap(true);
+    // Below the title, everything scrolls when the window is short.
+    f.column = SheetBody::addTo(*f.column);
     f.column->addWidget(intro);
 
     const auto field = [this](QHBoxLayout* row, const QString& label, const QString& placeholder, auto apply) {

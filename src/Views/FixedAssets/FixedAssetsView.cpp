@@ -178,7 +178,7 @@ void FixedAssetsView::syncSheet()
             }
         }
         if (sheet)
-            m_sheets->present(sheet);
+            m_sheets->present(sheet, id);
         else
             m_sheets->dismiss();
         return;

@@ -19,7 +19,8 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     : QDialog(parent)
     , m_vm(&vm)
 {
-    QVBoxLayout* column = sheetframe::titledColumn(*this, QStringLiteral("Sauvegarder cette vue"));
+    const sheetframe::Column parts = sheetframe::titledColumn(*this, QStringLiteral("Sauvegarder cette vue"));
+    QVBoxLayout* column = parts.body;
     m_description = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::black(0.5));
     m_description->setWordWrap(true);
     // The sheet is 420 wide: its column sizes the dialog, its margins are 28 on each side.
@@ -36,7 +37,7 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_save->setAutoDefault(false);
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    parts.footer->addLayout(buttons);
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_vm)

@@ -35,7 +35,8 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     , m_focus(vm, QStringLiteral("scenario"))
 {
     setFixedWidth(440);
-    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Nouveau scénario"));
+    const sheetframe::Column column = sheetframe::titledColumn(*this, QStringLiteral("Nouveau scénario"));
+    QVBoxLayout* layout = column.body;
 
     // The kind, as a segmented picker under its title.
     layout->addWidget(theme::makeLabel(QStringLiteral("Type"), theme::font(TextStyle::Caption), theme::black(0.55)));
@@ -93,7 +94,7 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     m_error = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::named(NamedColor::Red));
     m_error->setWordWrap(true);
     m_error->hide();
-    layout->addWidget(m_error);
+    column.footer->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -107,7 +108,7 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     m_add->setAccessibleName(QStringLiteral("Ajouter"));
     m_add->setAutoDefault(false);
     buttons->addWidget(m_add);
-    layout->addLayout(buttons);
+    column.footer->addLayout(buttons);
 
     connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { setType(ScenarioType(id)); });
     connect(m_name, &QLineEdit::textChanged, this, [this] { syncFields(); });

@@ -76,7 +76,8 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     , m_identity(sheet.identity())
 {
     setFixedWidth(460);
-    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Classer l'opération"));
+    const sheetframe::Column parts = sheetframe::titledColumn(*this, QStringLiteral("Classer l'opération"));
+    QVBoxLayout* layout = parts.body;
 
     // The transaction.
     auto* card = new FilledBox(theme::black(0.04), 10);
@@ -178,7 +179,7 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     m_error = theme::makeLabel(QString(), theme::font(TextStyle::Caption), theme::named(NamedColor::Red));
     m_error->setWordWrap(true);
     m_error->hide();
-    layout->addWidget(m_error);
+    parts.footer->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -192,7 +193,7 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     m_confirm->setAccessibleName(QStringLiteral("Classer"));
     m_confirm->setAutoDefault(false);
     buttons->addWidget(m_confirm);
-    layout->addLayout(buttons);
+    parts.footer->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });

@@ -59,7 +59,8 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     , m_identity(sheet.identity())
 {
     setFixedWidth(440);
-    auto* layout = sheetframe::titledColumn(*this, QStringLiteral("Modifier l'affectation"));
+    const sheetframe::Column column = sheetframe::titledColumn(*this, QStringLiteral("Modifier l'affectation"));
+    QVBoxLayout* layout = column.body;
 
     auto* card = new FilledBox(theme::black(0.04), 10);
     auto* cardLayout = new QVBoxLayout(card);
@@ -130,7 +131,7 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     m_confirm->setAccessibleName(QStringLiteral("Enregistrer"));
     m_confirm->setAutoDefault(false);
     buttons->addWidget(m_confirm);
-    layout->addLayout(buttons);
+    column.footer->addLayout(buttons);
 
     selectValue(m_account, typedAccount);
     m_account->setProperty("typedAccount", typedAccount);

@@ -24,6 +24,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
@@ -396,6 +397,32 @@ TEST_F(BillingViewTest, AnAddedLineTakesTheKeyboardForItsDescription)
     }
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plans"));
     EXPECT_EQ(vm.formLines().back().description, QStringLiteral("Plans"));
+}
+
+TEST_F(BillingViewTest, AQuoteOfManyLinesStaysWithinALaptopScreenAndShowsTheLineBeingTyped)
+{
+    testing::showOnLaptopScreen(*screen);
+    ASSERT_FALSE(HasFatalFailure());
+    vm.setActiveSheet(BillingSheetKind::quoteForm());
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() != nullptr; }));
+    QuoteFormSheet* form = screen->quoteFormSheet();
+    QWidget* sheet = form->window();
+    LineEditorRows* lines = form->lineEditor();
+    ASSERT_TRUE(testing::activateWindowOf(lines));
+    for (int added = 1; added <= 14; ++added) {
+        QTest::mouseClick(lines->addButton(), Qt::LeftButton);
+        testing::settleEvents();
+    }
+    ASSERT_EQ(lines->rows().size(), 15u);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pose des menuiseries"));
+    EXPECT_EQ(vm.formLines().back().description, QStringLiteral("Pose des menuiseries"));
+
+    QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, form->createButton())); }, 5000);
+    EXPECT_TRUE(testing::withinItsScreen(*sheet, form->createButton()));
+    // The line being typed is in view in the scrolling fields.
+    QWidget* typed = lines->rows().back().description;
+    ASSERT_EQ(QApplication::focusWidget(), typed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, typed)); }, 5000));
 }
 
 TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)

@@ -1,11 +1,23 @@
 // The in-window sheet host: its card holds the whole sheet, also a sheet of a
 // fixed width wider than what its own layout asks for; a sheet that replaces a
-// closing one at once stands over the dimming; a sheet that grows keeps its top.
+// closing one at once stands over the dimming; a sheet that grows keeps its
+// top; a sheet taller than the window scrolls its body, not its title and
+// actions; the card comes in, gives way and leaves with its motion while the
+// sheet itself is in place and keeps the keyboard.
 
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
+#include "Views/DesignSystem/SheetBody.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -29,7 +41,7 @@ TEST(InWindowSheetHost, TheCardHoldsAFixedWidthSheetWhole)
         column->addWidget(new QLabel(QStringLiteral("Nouvelle immobilisation")));
         auto* save = new QPushButton(QStringLiteral("Ajouter"));
         column->addWidget(save, 0, Qt::AlignRight);
-        host->present(sheet);
+        host->present(sheet, QString::number(fixed));
         QCoreApplication::processEvents();
 
         // What the card shows of the sheet: its holder's width, from the sheet's left edge.
@@ -44,27 +56,53 @@ TEST(InWindowSheetHost, TheCardHoldsAFixedWidthSheetWhole)
 
 struct HostRig {
     QWidget window;
+    QPushButton* opener = new QPushButton(QStringLiteral("Ajouter une immobilisation"), &window);
     InWindowSheetHost* host = new InWindowSheetHost(&window);
 
-    HostRig()
+    explicit HostRig(QSize size = {1280, 800})
     {
-        window.resize(1280, 800);
+        window.resize(size);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    bool settled() const { return QTest::qWaitFor([this] { return !host->isFading(); }, 5000); }
+    bool settled() const { return QTest::qWaitFor([this] { return !host->isFading() && !host->isMoving(); }, 5000); }
+
+    // The area that holds the sheet on the card.
+    QScrollArea* holder() const
+    {
+        for (QWidget* w = host->sheet(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() == host->sheet())
+                return area;
+        return nullptr;
+    }
 };
+
+// A form with a field, a text and a button.
+QWidget* formSheet(const QString& title, QLineEdit** field = nullptr)
+{
+    auto* sheet = new QWidget;
+    sheet->setFixedWidth(440);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(new QLabel(title));
+    auto* edit = new QLineEdit;
+    edit->setAccessibleName(QStringLiteral("Nom"));
+    column->addWidget(edit);
+    column->addWidget(new QPushButton(QStringLiteral("Ajouter")), 0, Qt::AlignRight);
+    if (field)
+        *field = edit;
+    return sheet;
+}
 
 TEST(InWindowSheetHost, ASheetThatReplacesAClosingOneAtOnceStandsOverTheDimming)
 {
     HostRig rig;
-    rig.host->present(new QLabel(QStringLiteral("Échéancier")));
+    rig.host->present(new QLabel(QStringLiteral("Échéancier")), QStringLiteral("detail"));
     ASSERT_TRUE(rig.settled());
     EXPECT_DOUBLE_EQ(rig.host->dimming(), 0.35);
 
     // Closed and replaced before the fade-out has drawn a frame.
     rig.host->dismiss();
-    rig.host->present(new QLabel(QStringLiteral("Annexe fiscale")));
+    rig.host->present(new QLabel(QStringLiteral("Annexe fiscale")), QStringLiteral("taxAnnex"));
     ASSERT_TRUE(rig.settled());
     EXPECT_DOUBLE_EQ(rig.host->dimming(), 0.35);
     EXPECT_TRUE(rig.host->isVisible());
@@ -86,7 +124,7 @@ TEST(InWindowSheetHost, ASheetThatGrowsOrShrinksKeepsItsTop)
     message->setMinimumHeight(160);
     message->hide();
     column->addWidget(message);
-    rig.host->present(sheet);
+    rig.host->present(sheet, QStringLiteral("form"));
     QCoreApplication::processEvents();
     const QWidget* card = sheet->parentWidget();
     ASSERT_NE(card, nullptr);
@@ -100,6 +138,165 @@ TEST(InWindowSheetHost, ASheetThatGrowsOrShrinksKeepsItsTop)
         EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() != height; }, 5000)) << shown;
         EXPECT_EQ(top(), opened) << shown;
     }
+}
+
+} // namespace
+} // namespace vermix
+
+namespace vermix {
+namespace {
+
+// What the card looks like at each check while it moves: within the motion's bounds, and going one way.
+struct MotionLog {
+    std::vector<std::pair<qreal, qreal>> seen; // scale, opacity
+
+    void note(const InWindowSheetHost& host) { seen.emplace_back(host.cardScale(), host.cardOpacity()); }
+    bool comesIn() const
+    {
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const auto [scale, opacity] = seen[i];
+            if (scale < 0.97 || scale > 1 || opacity < 0 || opacity > 1)
+                return false;
+            if (i > 0 && (scale < seen[i - 1].first || opacity < seen[i - 1].second))
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST(InWindowSheetHostMotion, TheCardComesInFromNinetySevenPercentAndClearAndEndsExactlyInPlace)
+{
+    HostRig rig;
+    ASSERT_TRUE(testing::activateWindowOf(&rig.window));
+    rig.opener->setFocus();
+    QSignalSpy closing(rig.host, &InWindowSheetHost::closeRequested);
+    QLineEdit* field = nullptr;
+    rig.host->present(formSheet(QStringLiteral("Nouvelle immobilisation"), &field), QStringLiteral("form"));
+
+    // As it opens: not yet seen, at 97 %; the sheet itself already has the keyboard.
+    EXPECT_TRUE(rig.host->isMoving());
+    EXPECT_DOUBLE_EQ(rig.host->cardScale(), 0.97);
+    EXPECT_DOUBLE_EQ(rig.host->cardOpacity(), 0.0);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    ASSERT_NE(rig.holder(), nullptr);
+    EXPECT_NE(rig.holder()->graphicsEffect(), nullptr); // drawn from its picture meanwhile
+
+    MotionLog log;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        log.note(*rig.host);
+        return !rig.host->isMoving();
+    }, 5000));
+    EXPECT_TRUE(log.comesIn());
+    EXPECT_EQ(rig.host->cardScale(), 1.0);
+    EXPECT_EQ(rig.host->cardOpacity(), 1.0);
+    EXPECT_EQ(rig.holder()->graphicsEffect(), nullptr); // the sheet draws itself again
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // Échap, also while a card moves, asks for the sheet to close.
+    rig.host->present(formSheet(QStringLiteral("Cession"), &field), QStringLiteral("dispose"));
+    ASSERT_TRUE(rig.host->isMoving());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(closing.count(), 1);
+}
+
+TEST(InWindowSheetHostMotion, ASwitchMovesBothCardsOverTheDimmingAndARedrawOfTheSameSheetDoesNotMove)
+{
+    HostRig rig;
+    rig.host->present(formSheet(QStringLiteral("Simulateur fiscal")), QStringLiteral("simulator"));
+    ASSERT_TRUE(rig.settled());
+
+    QWidget* annex = formSheet(QStringLiteral("Annexe fiscale"));
+    rig.host->present(annex, QStringLiteral("taxAnnex"));
+    EXPECT_EQ(rig.host->sheet(), annex);
+    EXPECT_TRUE(rig.host->isMoving());
+    EXPECT_TRUE(rig.host->hasLeavingCard());
+    EXPECT_DOUBLE_EQ(rig.host->cardOpacity(), 0.0);
+    MotionLog log;
+    bool dimmed = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        log.note(*rig.host);
+        dimmed = dimmed && rig.host->dimming() == 0.35;
+        return !rig.host->isMoving();
+    }, 5000));
+    EXPECT_TRUE(log.comesIn());
+    EXPECT_TRUE(dimmed);
+    EXPECT_FALSE(rig.host->hasLeavingCard());
+    EXPECT_EQ(rig.host->cardOpacity(), 1.0);
+
+    // The same sheet read again takes the place of the one shown, still.
+    QWidget* again = formSheet(QStringLiteral("Annexe fiscale 2025"));
+    rig.host->present(again, QStringLiteral("taxAnnex"));
+    EXPECT_EQ(rig.host->sheet(), again);
+    EXPECT_FALSE(rig.host->isMoving());
+    EXPECT_FALSE(rig.host->hasLeavingCard());
+    EXPECT_EQ(rig.host->cardScale(), 1.0);
+    EXPECT_EQ(rig.host->cardOpacity(), 1.0);
+    EXPECT_EQ(rig.holder()->graphicsEffect(), nullptr);
+}
+
+TEST(InWindowSheetHostMotion, AClosedSheetIsGoneAtOnceWhileItsCardLeaves)
+{
+    HostRig rig;
+    ASSERT_TRUE(testing::activateWindowOf(&rig.window));
+    rig.opener->setFocus();
+    QPointer<QWidget> sheet = formSheet(QStringLiteral("Nouvelle immobilisation"));
+    rig.host->present(sheet, QStringLiteral("form"));
+    ASSERT_TRUE(rig.settled());
+
+    rig.host->dismiss();
+    EXPECT_EQ(rig.host->sheet(), nullptr);
+    EXPECT_TRUE(rig.host->hasLeavingCard());
+    EXPECT_TRUE(rig.host->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), rig.opener); // the keyboard does not wait for the motion
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    ASSERT_TRUE(rig.settled());
+    EXPECT_FALSE(rig.host->hasLeavingCard());
+    EXPECT_FALSE(rig.host->isVisible());
+    EXPECT_EQ(rig.host->dimming(), 0.0);
+
+    // Closed while it comes in, it leaves from where it stood.
+    rig.host->present(formSheet(QStringLiteral("Cession")), QStringLiteral("dispose"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.host->cardOpacity() > 0; }, 5000));
+    rig.host->dismiss();
+    EXPECT_TRUE(rig.host->hasLeavingCard());
+    ASSERT_TRUE(rig.settled());
+    EXPECT_FALSE(rig.host->isVisible());
+}
+
+TEST(InWindowSheetHost, ASheetTallerThanTheWindowScrollsItsBodyWithItsTitleAndActionsInView)
+{
+    testing::useAppAppearance();
+    HostRig rig({1100, 560});
+    auto* sheet = new QWidget;
+    sheet->setFixedWidth(560);
+    auto* column = new QVBoxLayout(sheet);
+    auto* title = new QLabel(QStringLiteral("Nouvelle immobilisation"));
+    column->addWidget(title);
+    auto* body = new SheetBody(460);
+    for (int i = 0; i < 16; ++i) {
+        auto* field = new QLineEdit;
+        field->setMinimumHeight(36);
+        body->column()->addWidget(field);
+    }
+    column->addWidget(body);
+    auto* save = new QPushButton(QStringLiteral("Ajouter"));
+    column->addWidget(save, 0, Qt::AlignRight);
+    rig.host->present(sheet, QStringLiteral("form"));
+    ASSERT_TRUE(rig.settled());
+    testing::settleEvents();
+
+    const auto inHost = [&](QWidget* w) { return QRect(w->mapTo(rig.host, QPoint(0, 0)), w->size()); };
+    EXPECT_TRUE(rig.host->rect().contains(inHost(title)));
+    EXPECT_TRUE(rig.host->rect().contains(inHost(save)));
+    EXPECT_TRUE(inHost(rig.holder()).contains(inHost(save))); // not cut off by the card
+    EXPECT_EQ(rig.holder()->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(body->height(), 460);
+
+    // In a taller window, the body takes its full height, up to the sheet's own cap.
+    rig.window.resize(1100, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->height() == 460; }, 5000));
+    EXPECT_TRUE(rig.host->rect().contains(inHost(save)));
 }
 
 } // namespace

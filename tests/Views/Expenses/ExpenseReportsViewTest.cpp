@@ -14,6 +14,7 @@
 #include "Views/Expenses/VehicleFormSheet.hpp"
 #include "Views/Expenses/VehiclesSection.hpp"
 #include "support/FakeServerExpenses.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
@@ -232,6 +233,42 @@ TEST_F(ExpenseReportsViewTest, AfterAnAddTheKeyboardIsInTheFormAndTheNextSpaceDe
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].method, "POST");
     EXPECT_EQ(view->detailSheet(), sheet);
+}
+
+TEST_F(ExpenseReportsViewTest, ADraftWithItsLinesStaysWithinALaptopScreenWithItsSubmitButton)
+{
+    runTask(vm().loadVehicles());
+    // The window as large as the screen, over it, then lower, its bottom past the screen's.
+    for (const int lowered : {0, 150}) {
+        SCOPED_TRACE(lowered);
+        testing::showOnLaptopScreen(frame->root(), lowered);
+        ASSERT_FALSE(HasFatalFailure());
+        ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+        ASSERT_TRUE(sheet);
+        AddLineForm* form = sheet->addLineForm();
+        if (lowered == 0) {
+            // Two lines: a trip and a meal.
+            chooseCategory(form, QStringLiteral("mileage"));
+            QTest::keyClicks(form->distanceField(), QStringLiteral("120"));
+            frame->click(form->addButton());
+            ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && form->addButton()->isEnabled(); }));
+            chooseCategory(form, QStringLiteral("meal"));
+            QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
+            frame->click(form->addButton());
+            ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 2 && form->addButton()->isEnabled(); }));
+        }
+        // A third trip being typed, with its estimate.
+        ASSERT_EQ(sheet->lineList()->model()->rowCount(), 2);
+        chooseCategory(form, QStringLiteral("mileage"));
+        QTest::keyClicks(form->distanceField(), QStringLiteral("45"));
+        ASSERT_TRUE(waitFor([&] { return form->estimateLabel()->isVisible(); }));
+
+        QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, sheet->submitButton())); }, 5000);
+        EXPECT_TRUE(testing::withinItsScreen(*sheet, sheet->submitButton()));
+        EXPECT_TRUE(testing::withinItsScreen(*sheet, sheet->closeButton()));
+        frame->click(sheet->closeButton());
+        ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
+    }
 }
 
 TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)

@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 
@@ -559,6 +560,65 @@ TEST_F(FixedAssetsViewTest, SimulatorSendsItsInputsAndShowsBothMethods)
     EXPECT_TRUE(sheet->results()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->linearTotal()->text(), QStringLiteral("Économie IS totale : 1700 €"));
     frame->shoot(QStringLiteral("fixed-assets-simulateur"), {1280, 720});
+}
+
+TEST_F(FixedAssetsViewTest, TheTallSheetsKeepTheirTitleAndActionsInTheWindowAndScrollTheRest)
+{
+    loaded();
+    InWindowSheetHost* host = view->sheetHost();
+    // Inside the dimmed window and not cut off by the card or by a scrolling part of the sheet.
+    const auto inView = [&](QWidget* part) {
+        const QRect shown(part->mapTo(host, QPoint(0, 0)), part->size());
+        if (!part->isVisible() || !host->rect().contains(shown))
+            return false;
+        for (QWidget* w = part->parentWidget(); w && w != host; w = w->parentWidget())
+            if (!QRect(w->mapTo(host, QPoint(0, 0)), w->size()).contains(shown))
+                return false;
+        return true;
+    };
+    struct Case {
+        const char* sheet;
+        std::function<void()> open;
+        std::function<std::vector<QWidget*>()> parts; // what stays in view
+    };
+    const Case cases[] {
+        {"form with a takeover",
+         [&] {
+             view->addButton()->click();
+             testing::settleEvents();
+             view->formSheet()->openingSwitch()->setChecked(true);
+         },
+         [&]() -> std::vector<QWidget*> { return {view->formSheet()->titleLabel(), view->formSheet()->saveButton()}; }},
+        {"detail",
+         [&] { view->listSection()->list()->runAction(QVariant::fromValue<qint64>(12), QStringLiteral("detail")); },
+         [&]() -> std::vector<QWidget*> { return {view->detailSheet()->titleLabel(), view->detailSheet()->closeButton()}; }},
+        {"simulator with its results",
+         [&] {
+             view->simulatorButton()->click();
+             testing::settleEvents();
+             auto* sheet = qobject_cast<FiscalSimulatorSheet*>(view->sheet());
+             QTest::keyClicks(sheet->valueEdit(), QStringLiteral("6800"));
+             sheet->runButton()->click();
+         },
+         [&]() -> std::vector<QWidget*> { return {qobject_cast<FiscalSimulatorSheet*>(view->sheet())->closeButton()}; }},
+    };
+    // A window of 1280×720 and a shorter one, as the shell leaves it under its toolbar on a small screen.
+    for (const int height : {720, 560}) {
+        frame->resize(QSize(1280, height));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.sheet) + " at " + std::to_string(height));
+            c.open();
+            ASSERT_TRUE(waitFor([&] { return view->sheet() && !host->isMoving() && !vm->isBusy() && !vm->isSimulating(); }));
+            for (QWidget* part : c.parts())
+                EXPECT_TRUE(waitFor([&] { return inView(part); })) << part->accessibleName().toStdString();
+            // Its body scrolls, not the whole card.
+            auto* card = qobject_cast<QScrollArea*>(view->sheet()->parentWidget()->parentWidget());
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->verticalScrollBar()->maximum(), 0);
+            QTest::keyClick(view->sheet(), Qt::Key_Escape);
+            ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
+        }
+    }
 }
 
 TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)

@@ -62,7 +62,7 @@ protected:
     QDialog* openSheet(QWidget& parent)
     {
         auto* sheet = new QDialog(&parent);
-        QVBoxLayout* column = vermix::sheetframe::titledColumn(*sheet, QStringLiteral("Ajouter une ligne"));
+        QVBoxLayout* column = vermix::sheetframe::titledColumn(*sheet, QStringLiteral("Ajouter une ligne")).body;
         auto* distance = new QLineEdit;
         distance->setMinimumWidth(360);
         column->addWidget(distance);

@@ -8,6 +8,7 @@
 #include "Views/Simulator/ProjectionChart.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerDashboard.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
@@ -178,6 +179,31 @@ TEST_F(SimulatorViewTest, ARefusedScenarioPutsTheKeyboardInTheFieldAtFault)
         QTest::mouseClick(sheet.addButton(), Qt::LeftButton);
         testing::settleEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.fault) << c.fault->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(vm.scenarios().empty());
+}
+
+TEST_F(SimulatorViewTest, TheLoanScenarioAfterARefusalStaysWithinALaptopScreenWithItsAddButton)
+{
+    // The window as large as the screen, over it, then lower, its bottom past the screen's.
+    for (const int lowered : {0, 150}) {
+        SCOPED_TRACE(lowered);
+        testing::showOnLaptopScreen(*content, lowered);
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::mouseClick(content->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+        AddScenarioSheet& sheet = *content->sheet();
+        sheet.setType(ScenarioType::loan);
+        sheet.nameField()->setText(QStringLiteral("Prêt camion de livraison"));
+        sheet.amount1Field()->setText(QStringLiteral("dix mille"));
+        QTest::mouseClick(sheet.addButton(), Qt::LeftButton);
+        ASSERT_FALSE(sheet.errorLabel()->isHidden());
+
+        QTest::qWaitFor([&] { return bool(testing::withinItsScreen(sheet, sheet.addButton())); }, 5000);
+        EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.addButton()));
+        EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.errorLabel()));
+        sheet.reject();
+        QTRY_VERIFY(content->sheet() == nullptr);
     }
     EXPECT_TRUE(vm.scenarios().empty());
 }

@@ -14,6 +14,7 @@
 #include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
@@ -221,6 +222,44 @@ TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAn
     for (int r = 0; r < model().rowCount(); ++r)
         if (model().rowAt(r).kind == PendingListModel::Kind::transaction)
             EXPECT_NE(model().rowAt(r).tx->bridgeTransactionId, id);
+}
+
+TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWithItsClassifyButton)
+{
+    loadAll();
+    auto* screen = new TreasuryView(vm);
+    testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
+    screen->refresh();
+    ToClassifyTab& list = *screen->toClassifyTab();
+    // The energy bill of April, with its suggestion banner: the tallest sheet of the samples.
+    int row = -1;
+    for (int r = 0; r < list.model()->rowCount(); ++r) {
+        const auto& entry = list.model()->rowAt(r);
+        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
+            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    // The window as large as the screen, over it, then lower, its bottom past the screen's.
+    for (const int lowered : {0, 150}) {
+        SCOPED_TRACE(lowered);
+        testing::showOnLaptopScreen(frame.root(), lowered);
+        ASSERT_FALSE(HasFatalFailure());
+        list.activateRow(row);
+        QTRY_VERIFY(screen->classifySheet() != nullptr && screen->classifySheet()->isVisible());
+        ClassifySheet& sheet = *screen->classifySheet();
+        ASSERT_NE(sheet.bannerLabel(), nullptr);
+        sheet.grossField()->setText(QStringLiteral("deux cent onze euros et quatre-vingts centimes"));
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+        ASSERT_FALSE(sheet.errorLabel()->isHidden());
+
+        QTest::qWaitFor([&] { return bool(testing::withinItsScreen(sheet, sheet.confirmButton())); }, 5000);
+        EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.confirmButton()));
+        EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.errorLabel()));
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QTRY_VERIFY(screen->classifySheet() == nullptr);
+    }
+    EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
 
 TEST_F(TreasuryViewTest, EscapeOnTheSheetClosesItAndSendsNothing)
