@@ -526,7 +526,7 @@ protected:
         vm.setNewPassword(q(kNewPassword));
         vm.setConfirmNewPassword(q(kNewPassword));
         runTask(vm.changePassword());
-        ASSERT_FALSE(vm.errorMessage()) << vm.errorMessage()->toStdString();
+        ASSERT_FALSE(vm.passwordError()) << vm.passwordError()->toStdString();
     }
 
     QStringList savedAccounts() { return runTask(session.keychain->savedAccountEmails()); }
