@@ -448,12 +448,12 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     EXPECT_EQ(sheet.accountField()->text(), QStringLiteral("645100"));
     EXPECT_EQ(sheet.partyField()->text(), QStringLiteral("URSSAF Rhône-Alpes"));
     testing::saveShot(sheet.grab().toImage(), QStringLiteral("treasury-rules-sheet"));
-    sheet.accountField()->setText(QStringLiteral("645300"));
+    sheet.accountField()->setText(QStringLiteral("641000"));
     frame.click(sheet.saveButton());
     EXPECT_FALSE(sheet.isEditorOpen()); // closed before the answer
-    QTRY_VERIFY(vm.rules().rules()[1].accountNumber == std::optional<std::string>("645300"));
+    QTRY_VERIFY(vm.rules().rules()[1].accountNumber == std::optional<std::string>("641000"));
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}").back().plainBody(),
-              R"({"account_number":"645300","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
+              R"({"account_number":"641000","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
 
     sheet.listView()->setCurrentIndex(sheet.model()->index(2));
     QTest::keyClick(sheet.listView(), Qt::Key_Delete);
