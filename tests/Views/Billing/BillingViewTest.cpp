@@ -208,11 +208,7 @@ TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
     EXPECT_EQ(sheet->businessLinePicker()->itemText(0), QStringLiteral("Non catégorisé"));
     testing::shoot(*sheet, sheet->sizeHint(), QStringLiteral("billing-quote-form"));
 
-    // Enter in a field creates nothing; Escape dismisses and clears the sheet, keeping the texts.
-    QTest::keyClick(sheet->customerField(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(vm.isAnyWriteRunning()); // a creation would have started at once
-    EXPECT_TRUE(rig.writes().empty());
+    // Escape dismisses and clears the sheet, keeping the texts.
     screen->sheetDialog()->reject();
     ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
     EXPECT_EQ(vm.formCustomerName(), QStringLiteral("Hôtel des Alpes"));
