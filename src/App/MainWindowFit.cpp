@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace vermix {
 
@@ -41,53 +42,58 @@ QMargins MainWindowFit::decorations() const
     return {0, m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-void MainWindowFit::fitLeastSize(const QSize& room)
+std::optional<MainWindowFit::Room> MainWindowFit::measure()
 {
-    // What the window adds around its content: the menu bar.
+    const QScreen* screen = m_window.screen();
+    if (!screen)
+        return std::nullopt;
+    const Room room {screen->availableGeometry(), decorations()};
+    // What the window adds around its content (the menu bar), and the least
+    // size of the content in what remains; the window's own follows at once.
     const QSize chrome = (m_window.minimumSizeHint() - m_root.minimumSize()).expandedTo(QSize(0, 0));
-    m_root.setLeastSize(QSize(RootView::kMinimumWidth, RootView::kMinimumHeight).boundedTo(room - chrome));
-    // The window's own least size follows now, not at the next layout pass.
+    const QSize inside = room.area.size().shrunkBy(room.frame);
+    m_root.setLeastSize(QSize(RootView::kMinimumWidth, RootView::kMinimumHeight).boundedTo(inside - chrome));
     if (QLayout* layout = m_window.layout())
         layout->activate();
+    return room;
 }
 
 void MainWindowFit::place()
 {
-    const QScreen* screen = m_window.screen();
-    if (!screen)
+    const auto room = measure();
+    if (!room)
         return;
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = decorations();
-    const QSize room = area.size().shrunkBy(frame);
-    fitLeastSize(room);
-    const QSize size = kPreferredSize.boundedTo(room).expandedTo(m_window.minimumSizeHint());
+    const QRect& area = room->area;
+    const QSize size = kPreferredSize.boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
     // The frame centred in the area; the window inside it.
-    const QSize outer = size.grownBy(frame);
-    const QPoint at(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                    area.top() + std::max(0, (area.height() - outer.height()) / 2));
-    m_window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
+    const QSize outer = size.grownBy(room->frame);
+    setFramePosition(QPoint(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                            area.top() + std::max(0, (area.height() - outer.height()) / 2)),
+                     size, room->frame);
 }
 
 void MainWindowFit::fit()
 {
-    const QScreen* screen = m_window.screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = decorations();
-    m_fitted = frame;
     // Also maximised: the window manager keeps a window no smaller than its least size.
-    fitLeastSize(area.size().shrunkBy(frame));
-    if (!isNormal(m_window))
+    const auto room = measure();
+    if (!room)
         return;
-    const QRect outer = m_window.geometry().marginsAdded(frame);
-    if (area.contains(outer))
+    m_fitted = room->frame;
+    const QRect& area = room->area;
+    const QRect outer = m_window.geometry().marginsAdded(room->frame);
+    if (!isNormal(m_window) || area.contains(outer))
         return;
     // As large as fits, moved as little as brings the frame inside the area.
-    const QSize size = m_window.size().boundedTo(area.size().shrunkBy(frame)).expandedTo(m_window.minimumSizeHint());
-    const QSize framed = size.grownBy(frame);
-    const QPoint at(std::max(area.left(), std::min(outer.left(), area.right() + 1 - framed.width())),
-                    std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - framed.height())));
+    const QSize size =
+        m_window.size().boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
+    const QSize framed = size.grownBy(room->frame);
+    setFramePosition(QPoint(std::max(area.left(), std::min(outer.left(), area.right() + 1 - framed.width())),
+                            std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - framed.height()))),
+                     size, room->frame);
+}
+
+void MainWindowFit::setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame)
+{
     m_window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
 }
 

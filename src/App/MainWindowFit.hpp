@@ -10,7 +10,10 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QSize>
+
+#include <optional>
 
 class QMainWindow;
 
@@ -33,9 +36,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Room {
+        QRect area;      // the screen's available area
+        QMargins frame;  // the window manager's decorations
+    };
+
     QMargins decorations() const;
-    void fitLeastSize(const QSize& room);
+    // The room of the window, its content's least size fitted to it; none without a screen.
+    std::optional<Room> measure();
     void fit();
+    // The window `size` large, its frame's top left corner at `at`.
+    void setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame);
 
     QMainWindow& m_window;
     RootView& m_root;
