@@ -22,6 +22,7 @@ RootView::RootView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     m_screen = buildScreen(m_shown);
     layout->addWidget(m_screen);
+    boundScreenMinimum();
     m_toasts = new ToastPresenter(m_state.toast(), *this);
     connect(&m_state, &AppState::changed, this, &RootView::sync);
 }
@@ -72,8 +73,22 @@ void RootView::sync()
     m_loginViewModel = nullptr;
     m_screen = buildScreen(phase);
     layout()->addWidget(m_screen);
+    boundScreenMinimum();
     m_screen->show();
     emit screenChanged();
+}
+
+void RootView::setLeastSize(const QSize& least)
+{
+    setMinimumSize(least);
+    boundScreenMinimum();
+}
+
+void RootView::boundScreenMinimum()
+{
+    // The sign-in screen asks for 1024 × 700 of its own: no more than the window has.
+    if (m_screen)
+        m_screen->setMinimumSize(m_screen->minimumSize().boundedTo(minimumSize()));
 }
 
 void RootView::showEvent(QShowEvent* event)

@@ -4,7 +4,8 @@
 // (splash, sign-in or shell). Each screen is built when its phase begins and
 // dropped when it ends, so the sign-in screen and the shell start afresh after
 // every sign-out or expired session. The window cannot be made smaller than
-// 1024 × 700. Toasts are drawn over whichever screen is shown, or over the
+// 1024 × 700, unless its screen is (a 1280 × 720 laptop under a title bar and
+// the menu bar). Toasts are drawn over whichever screen is shown, or over the
 // sheet or window in front of it.
 
 #include "ViewModels/AppState.hpp"
@@ -26,6 +27,9 @@ public:
     explicit RootView(AppState& state, QWidget* parent = nullptr);
 
     AppState& state() const { return m_state; }
+    // The least size of the content and of its screens: 1024 × 700, or what
+    // a small screen leaves (MainWindowFit says), down to which they lay out.
+    void setLeastSize(const QSize& least);
     // The phase whose screen is shown, and that screen.
     AppState::Phase shownPhase() const { return m_shown; }
     QWidget* currentScreen() const { return m_screen; }
@@ -45,6 +49,7 @@ protected:
 private:
     void sync();
     QWidget* buildScreen(AppState::Phase phase);
+    void boundScreenMinimum();
 
     AppState& m_state;
     AppState::Phase m_shown = AppState::Phase::splash;

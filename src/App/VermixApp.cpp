@@ -1,5 +1,6 @@
 #include "App/VermixApp.hpp"
 
+#include "App/MainWindowFit.hpp"
 #include "App/QtTranslation.hpp"
 #include "App/RootView.hpp"
 #include "Services/AuthService.hpp"
@@ -12,12 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace vermix {
 
@@ -54,6 +53,7 @@ VermixApp::VermixApp(AppState::Options options, QObject* parent)
     m_root = new RootView(*m_state, m_window.get());
     m_window->setCentralWidget(m_root);
     buildMenus();
+    m_fit = new MainWindowFit(*m_window, *m_root);
 
     // Otherwise the start-up task runs once the root view is first shown, the
     // splash screen covering what it waits for.
@@ -122,12 +122,8 @@ void VermixApp::showAbout()
 
 void VermixApp::show()
 {
-    // No size is declared for the window beyond the root view's minimum: a
-    // comfortable default within the screen.
-    QSize size(1280, 820);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    m_window->resize(size.expandedTo(m_root->minimumSize()));
+    // A comfortable size within the screen, frame included.
+    m_fit->place();
     m_window->show();
 }
 

@@ -15,6 +15,7 @@ class QMainWindow;
 
 namespace vermix {
 
+class MainWindowFit;
 class RootView;
 class SettingsWindow;
 
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
+    MainWindowFit* m_fit = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_preferences = nullptr;

@@ -24,6 +24,7 @@
 #include "Views/Shell/ShellView.hpp"
 #include "Views/Shell/ToastOverlay.hpp"
 #include "support/FakeServer.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/FakeServerSecurity.hpp"
 #include "support/FakeServerUpdates.hpp"
@@ -109,6 +110,46 @@ TEST_F(RootViewTest, BeforeStartUpEndsTheSplashScreenIsShownAndTheWindowHasItsMi
     EXPECT_GE(app.window().width(), RootView::kMinimumWidth);
     EXPECT_GE(app.rootView().height(), RootView::kMinimumHeight);
     EXPECT_TRUE(waitForPhase(app, AppState::Phase::login));
+}
+
+TEST_F(RootViewTest, OnALaptopScreenTheWindowFrameIncludedStaysWithinTheAvailableAreaAlsoWhenRestored)
+{
+    VermixApp& app = makeApp();
+    QScreen* laptop = vermix::testing::laptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    QMainWindow& window = app.window();
+    window.setScreen(laptop);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = laptop->availableGeometry();
+    const auto within = [&] { return window.screen() == laptop && area.contains(window.frameGeometry()); };
+    const auto where = [&] {
+        const QRect f = window.frameGeometry();
+        return std::to_string(f.width()) + "×" + std::to_string(f.height()) + " at " + std::to_string(f.x()) + ","
+               + std::to_string(f.y());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(within, 5000)) << "at first start: " << where();
+
+    // The sign-in screen maximises the window; restored, it is whole on the screen.
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && within(); }, 5000)) << "restored: " << where();
+
+    // Moved by the user past the bottom edge, then maximised and restored: back inside.
+    window.move(window.x(), area.bottom() - 200);
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 5000));
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && within(); }, 5000)) << "restored: " << where();
+
+    // Its least size, menu bar and frame included, leaves it room; the sign-in screen lays out within the window.
+    const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                         window.geometry().top() - window.frameGeometry().top(),
+                         window.frameGeometry().right() - window.geometry().right(),
+                         window.frameGeometry().bottom() - window.geometry().bottom());
+    EXPECT_LE(window.minimumSizeHint().grownBy(frame).height(), area.height());
+    EXPECT_LE(loginScreen(app)->minimumSize().height(), app.rootView().height());
+    EXPECT_GE(app.rootView().width(), RootView::kMinimumWidth);
 }
 
 // Counts the keychain calls made by the time the sign-in screen is first painted.

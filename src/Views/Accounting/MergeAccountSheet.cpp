@@ -2,6 +2,7 @@
 
 #include "Views/Accounting/AccountingStyle.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -187,11 +188,8 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     confirming->addLayout(actions);
     column->addWidget(m_confirming);
 
-    // Inside a dialog every push button would answer Return; the search field has no submit action.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    // Return in the search sends nothing: "Fusionner" shows only once a target is chosen.
+    sheetkeys::setMainButton(*this, *m_confirm);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildCandidates(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)
@@ -230,7 +228,6 @@ void MergeAccountSheet::rebuildCandidates()
     int index = 0;
     for (const LedgerAccountGroup* candidate : candidates) {
         auto* button = new CandidateButton(qstr(candidate->displayName()), accountingCents(candidate->endingCents));
-        button->setAutoDefault(false);
         const std::string number = candidate->accountNumber;
         connect(button, &QPushButton::clicked, this, [this, number] {
             if (m_vm)

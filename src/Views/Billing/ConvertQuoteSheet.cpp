@@ -39,7 +39,6 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     for (const auto& [label, value] : choices) {
         auto* segment = new QPushButton(label);
         segment->setCheckable(true);
-        segment->setAutoDefault(false);
         segment->setAccessibleName(label);
         segment->setStyleSheet(QStringLiteral(
             "QPushButton { border: 1px solid rgba(0,0,0,0.15); padding: 4px 10px; background: rgba(255,255,255,0.6); }"
@@ -64,7 +63,7 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     m_percentageRow = labelledRow(QStringLiteral("Pourcentage d'acompte :"), m_percentage, 60, true);
     column->addWidget(m_percentageRow);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Convertir"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(*this, column, QStringLiteral("Convertir"));
     m_cancel = actions.cancel;
     m_convert = actions.confirm;
 

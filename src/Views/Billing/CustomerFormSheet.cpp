@@ -5,6 +5,7 @@
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -96,7 +97,6 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     m_siret = field(QStringLiteral("SIRET"), write(&CustomersViewModel::setCustomerFormSiret), this);
     siretRow->addWidget(m_siret, 1);
     m_verify = plainButton(QStringLiteral("Vérifier"), theme::font(TextStyle::Caption, QFont::Bold), theme::accent());
-    m_verify->setAutoDefault(false);
     m_verify->setAccessibleName(QStringLiteral("Vérifier le SIRET"));
     siretRow->addWidget(m_verify);
     registry->addLayout(siretRow);
@@ -126,7 +126,6 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     card->addWidget(m_cardClosed);
     m_useRegistry = plainButton(QStringLiteral("Utiliser ces informations"), theme::font(TextStyle::Caption, QFont::Bold),
                                 theme::named(theme::NamedColor::Green));
-    m_useRegistry->setAutoDefault(false);
     card->addWidget(m_useRegistry, 0, Qt::AlignLeft);
     registry->addWidget(m_card);
     column->addWidget(m_registry);
@@ -181,7 +180,7 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Créer le client"));
-    m_save->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_save);
     buttons->addWidget(m_save);
     sheet->addLayout(buttons);
 

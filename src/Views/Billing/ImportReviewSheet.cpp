@@ -8,6 +8,7 @@
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -242,12 +243,11 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
 
     auto* buttons = new QHBoxLayout;
     m_later = new QPushButton(QStringLiteral("Plus tard"));
-    m_later->setAutoDefault(false);
     m_later->setAccessibleName(QStringLiteral("Plus tard"));
     buttons->addWidget(m_later);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
-    m_save->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_save);
     m_save->setAccessibleName(QStringLiteral("Enregistrer"));
     buttons->addWidget(m_save);
     sheet->addLayout(buttons);

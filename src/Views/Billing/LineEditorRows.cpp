@@ -66,7 +66,6 @@ LineEditorRows::LineEditorRows(BillingViewModel& vm, QWidget* parent)
     column->addWidget(rows);
     m_add = new QPushButton(QStringLiteral("+ Ajouter une ligne"));
     m_add->setFlat(true);
-    m_add->setAutoDefault(false);
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setFont(theme::font(theme::TextStyle::Caption, QFont::Bold));
     m_add->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; text-align: left; }"));

@@ -1,6 +1,7 @@
 #include "Views/Billing/SheetParts.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 namespace vermix::sheetparts {
 
@@ -41,12 +42,11 @@ QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool per
 QPushButton* cancelButton()
 {
     auto* button = new QPushButton(QStringLiteral("Annuler"));
-    button->setAutoDefault(false);
     button->setAccessibleName(QStringLiteral("Annuler"));
     return button;
 }
 
-ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel)
+ActionRow actionRow(QWidget& sheet, QVBoxLayout* column, const QString& confirmLabel)
 {
     ActionRow row;
     auto* buttons = new QHBoxLayout;
@@ -54,8 +54,8 @@ ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel)
     buttons->addWidget(row.cancel);
     buttons->addStretch(1);
     row.confirm = new GlassPrimaryButton(confirmLabel);
-    row.confirm->setAutoDefault(false);
     row.confirm->setAccessibleName(confirmLabel);
+    sheetkeys::setMainButton(sheet, *row.confirm);
     buttons->addWidget(row.confirm);
     column->addLayout(buttons);
     return row;
@@ -65,7 +65,6 @@ QPushButton* segment(const QString& label, const QString& accessibleName)
 {
     auto* button = new QPushButton(label);
     button->setCheckable(true);
-    button->setAutoDefault(false);
     button->setAccessibleName(accessibleName);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid rgba(0,0,0,0.15); padding: 4px 12px; background: rgba(255,255,255,0.6); }"

@@ -30,13 +30,14 @@ QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool per
 
 QPushButton* cancelButton();
 
-// The sheet's last row, added to `column`: "Annuler" on the left, the
-// primary action `confirmLabel` on the right.
+// The last row of `sheet`, added to `column`: "Annuler" on the left, the
+// primary action `confirmLabel` on the right, the sheet's main button (Return
+// in its fields presses it).
 struct ActionRow {
     QPushButton* cancel = nullptr;
     GlassPrimaryButton* confirm = nullptr;
 };
-ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel);
+ActionRow actionRow(QWidget& sheet, QVBoxLayout* column, const QString& confirmLabel);
 
 // One checkable segment of a segmented choice ("Type : Standard" and the like).
 QPushButton* segment(const QString& label, const QString& accessibleName);

@@ -111,15 +111,22 @@ void markScope(QWidget& scope)
     scope.setProperty(kScopeProperty, true);
 }
 
-QWidget* firstControl(QWidget& root, bool fieldsOnly)
+QWidget* firstControl(QWidget& root, bool (*accepts)(const QWidget*))
 {
     // The chain is a ring through the whole window that comes back to `root`.
-    // A scrolling area only frames the controls inside it: typing there goes nowhere.
     for (QWidget* w = root.nextInFocusChain(); w && w != &root; w = w->nextInFocusChain())
         if (root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&root) && w->isEnabled()
-            && !qobject_cast<QScrollArea*>(w) && !(fieldsOnly && isButton(w)))
+            && accepts(w))
             return w;
     return nullptr;
+}
+
+QWidget* firstControl(QWidget& root, bool fieldsOnly)
+{
+    // A scrolling area only frames the controls inside it: typing there goes nowhere.
+    if (fieldsOnly)
+        return firstControl(root, [](const QWidget* w) { return !qobject_cast<const QScrollArea*>(w) && !isButton(w); });
+    return firstControl(root, [](const QWidget* w) { return !qobject_cast<const QScrollArea*>(w); });
 }
 
 bool toFirstField(QWidget& form)

@@ -29,6 +29,8 @@ void markScope(QWidget& scope);
 // focus), in the chain's order, scrolling areas passed over; with
 // `fieldsOnly`, push and tool buttons too. Null when there is none.
 QWidget* firstControl(QWidget& root, bool fieldsOnly = false);
+// The first such control, of any kind, that `accepts` takes.
+QWidget* firstControl(QWidget& root, bool (*accepts)(const QWidget*));
 
 // Gives the keyboard to the first field of `form` (the next entry starts
 // there); answers whether one took it.

@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QApplication>
@@ -147,8 +148,8 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
         comeIn();
     else if (m_entering->state() == QAbstractAnimation::Running)
         m_enteringImage = cardImage(); // the same sheet, read again, goes on coming in
-    if (QWidget* first = focus::firstControl(*sheet))
-        first->setFocus(Qt::TabFocusReason);
+    sheetkeys::install(*sheet);
+    sheetkeys::focusOpeningControl(*sheet);
 }
 
 void InWindowSheetHost::dismiss()

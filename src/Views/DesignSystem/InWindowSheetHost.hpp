@@ -6,7 +6,8 @@
 // from, or shrinking to, 97 % of its size about its centre while it fades,
 // over the same 0.16 s, when a sheet opens, closes or gives way to another;
 // a sheet shown again under the same name takes its place at once. Meanwhile
-// the sheet itself is in place and has the keyboard: the motion only draws.
+// the sheet itself is in place and has the keyboard, in its first field,
+// with Return as every sheet's (SheetKeys): the motion only draws.
 // A click on the dimmed part does nothing: a sheet closes through its own
 // actions, or Échap, which asks the owner to close it. Tab stays inside the
 // sheet; when the last sheet goes, the control that opened the first one gets

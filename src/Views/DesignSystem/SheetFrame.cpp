@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/SheetFrame.hpp"
 
 #include "Views/DesignSystem/SheetBody.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -51,6 +53,11 @@ public:
                 layout->activate();
             place();
             m_opener = openerOf(QApplication::focusWidget());
+            // Return is the sheet's own (SheetKeys): no button of it answers
+            // Return because it is the dialog's default.
+            for (QPushButton* button : m_sheet.findChildren<QPushButton*>())
+                button->setAutoDefault(false);
+            sheetkeys::focusOpeningControl(m_sheet);
             break;
         case QEvent::Hide:
             if (event->spontaneous() || !m_opener)
@@ -153,6 +160,7 @@ void keepPlaced(QDialog& sheet)
     auto* watcher = new SheetWatcher(sheet);
     watcher->setObjectName(name);
     sheet.installEventFilter(watcher);
+    sheetkeys::install(sheet);
 }
 
 void dress(QDialog& sheet, const QString& title)

@@ -3,7 +3,8 @@
 // The frame of the modal sheets: a window-modal dialog on a white background,
 // centred over its window when it opens (with or without a window manager),
 // left where the user puts it afterwards, giving the keyboard back to its
-// opener when it closes. A sheet never passes its screen's available area:
+// opener when it closes, Return and its first field as every sheet's
+// (SheetKeys). A sheet never passes its screen's available area:
 // its body (a SheetBody) scrolls instead, also when it grows later, and the
 // sheet moves up only as far as the screen's edge needs. For the form sheets,
 // their column: the bold title, the body, the message and action row below.
@@ -23,6 +24,7 @@ void dress(QDialog& sheet, const QString& title);
 // Centres the sheet over its parent's window each time it opens, inside the
 // available area of that window's screen, and fits its body to that area; a
 // change of size leaves it where it is unless it would pass the area's edge.
+// It opens with its first field focused and answers Return as SheetKeys says.
 // When it closes, the keyboard goes back to what had it as the sheet opened
 // (the row or control that opened it). Minimising and restoring the window
 // neither moves the sheet nor takes its keyboard. Every sheet is placed so.

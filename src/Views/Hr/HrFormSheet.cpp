@@ -3,6 +3,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/Hr/HrComponents.hpp"
 
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ HrFormSheet::HrFormSheet(HrViewModel& vm, Kind kind, QWidget* parent)
     buttons->addStretch(1);
     m_action = new GlassPrimaryButton(actionTitleFor(kind));
     m_action->setAccessibleName(actionTitleFor(kind));
-    m_action->setDefault(true);
+    sheetkeys::setMainButton(*this, *m_action);
     connect(m_action, &QPushButton::clicked, this, &HrFormSheet::save);
     buttons->addWidget(m_action);
     layout->addLayout(buttons);

@@ -1,6 +1,7 @@
 #include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
 
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
@@ -53,7 +54,7 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
     buttons->addWidget(m_progress);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_save->setAccessibleName(QStringLiteral("Enregistrer"));
-    m_save->setDefault(true);
+    sheetkeys::setMainButton(*this, *m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_save);
     layout->addLayout(buttons);

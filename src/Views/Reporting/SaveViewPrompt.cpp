@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/Fields.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QHBoxLayout>
@@ -31,11 +32,10 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     column->addWidget(glassFieldStyle(m_name, false));
     auto* buttons = new QHBoxLayout;
     m_cancel = plainButton(QStringLiteral("Annuler"), theme::font(TextStyle::Body), theme::black(0.5));
-    m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
-    m_save->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_save);
     buttons->addWidget(m_save);
     parts.footer->addLayout(buttons);
 

@@ -4,6 +4,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
@@ -64,10 +65,7 @@ TwoFactorDisableSheet::TwoFactorDisableSheet(SecurityViewModel& vm, QWidget* par
     buttons->addWidget(m_disable);
     column->addLayout(buttons);
     outer->addWidget(body);
-    // Return in the password sends it (once in the dialog: it records its
-    // default then); without one, the dialog would give Return to "Annuler",
-    // the first button after the field.
-    m_disable->setDefault(true);
+    sheetkeys::setMainButton(*this, *m_disable);
 
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setDisablePassword(text); });
     connect(m_disable, &QPushButton::clicked, this, [this] { m_vm.disableTwoFactor(); });

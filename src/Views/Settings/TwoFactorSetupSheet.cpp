@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
@@ -85,9 +86,7 @@ TwoFactorSetupSheet::TwoFactorSetupSheet(SecurityViewModel& vm, QWidget* parent)
     buttons->addWidget(m_confirm);
     code->addLayout(buttons);
     column->addWidget(m_codeStep);
-    // Return in the code confirms it (set once in the dialog, which records it);
-    // without a default, the dialog would give Return to "Annuler".
-    m_confirm->setDefault(true);
+    sheetkeys::setMainButton(*m_codeStep, *m_confirm);
 
     // The backup-codes step.
     m_codesStep = new QWidget;

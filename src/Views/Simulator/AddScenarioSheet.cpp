@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -101,12 +102,11 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     m_cancel = new QPushButton(QStringLiteral("Annuler"));
     m_cancel->setAccessibleName(QStringLiteral("Annuler"));
     m_cancel->setFlat(true);
-    m_cancel->setAutoDefault(false);
     theme::setTextColor(m_cancel, theme::black(0.6));
     buttons->addWidget(m_cancel);
     m_add = new GlassPrimaryButton(QStringLiteral("Ajouter"));
     m_add->setAccessibleName(QStringLiteral("Ajouter"));
-    m_add->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_add);
     buttons->addWidget(m_add);
     column.footer->addLayout(buttons);
 
@@ -119,8 +119,6 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
                  {QStringLiteral("amount2"), m_amount2},
                  {QStringLiteral("duration"), m_duration}});
     syncFields();
-    // The kind buttons come first in Tab order; what the user types first is the name.
-    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 QToolButton* AddScenarioSheet::typeButton(ScenarioType type) const

@@ -5,6 +5,7 @@
 #include "ViewModels/Treasury/BankRulesViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QFrame>
@@ -250,7 +251,6 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
         theme::font(TextStyle::Caption2), theme::black(0.5)));
     header->addLayout(titles, 1);
     m_close = plainButton(QStringLiteral("Fermer"), theme::font(TextStyle::Body), theme::accent());
-    m_close->setAutoDefault(false);
     header->addWidget(m_close, 0, Qt::AlignTop);
     layout->addLayout(header);
     auto* divider = new QFrame;
@@ -307,7 +307,9 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     editor->addWidget(glassFieldStyle(m_party, false), 1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_save->setAccessibleName(QStringLiteral("Enregistrer la règle"));
-    m_save->setAutoDefault(false);
+    // The editor lies inside the list: Return in it must reach the editor's
+    // button, not the list, whose Entrée would act on the rule's row.
+    sheetkeys::setMainButton(*m_editor, *m_save);
     editor->addWidget(m_save);
     m_editor->hide();
 

@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,12 +187,11 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     m_cancel = new QPushButton(QStringLiteral("Annuler"));
     m_cancel->setAccessibleName(QStringLiteral("Annuler"));
     m_cancel->setFlat(true);
-    m_cancel->setAutoDefault(false);
     theme::setTextColor(m_cancel, theme::black(0.6));
     buttons->addWidget(m_cancel);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Classer"));
     m_confirm->setAccessibleName(QStringLiteral("Classer"));
-    m_confirm->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_confirm);
     buttons->addWidget(m_confirm);
     parts.footer->addLayout(buttons);
 

@@ -5,6 +5,7 @@
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
+#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,12 +125,11 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     m_cancel = new QPushButton(QStringLiteral("Annuler"));
     m_cancel->setAccessibleName(QStringLiteral("Annuler"));
     m_cancel->setFlat(true);
-    m_cancel->setAutoDefault(false);
     theme::setTextColor(m_cancel, theme::black(0.6));
     buttons->addWidget(m_cancel);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_confirm->setAccessibleName(QStringLiteral("Enregistrer"));
-    m_confirm->setAutoDefault(false);
+    sheetkeys::setMainButton(*this, *m_confirm);
     buttons->addWidget(m_confirm);
     column.footer->addLayout(buttons);
 

@@ -10,6 +10,7 @@
 #include "Views/Accounting/MergeAccountSheet.hpp"
 #include "Views/Accounting/ReclassifyLinePopover.hpp"
 #include "Views/Accounting/SelectionToolbar.hpp"
+#include "support/SheetKeys.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -450,6 +451,20 @@ TEST_F(AccountingViewTest, MergeSheetPicksConfirmsAndReportsARefusal)
     ASSERT_TRUE(waitFor([&] { return !vm->isMergingAccounts() && ledger()->mergeDialog() == nullptr; }));
     EXPECT_EQ(writes().back().plainBody(), R"({"keep_account_number":"401DUR","merge_account_number":"401DURSARL"})");
     EXPECT_EQ(rows()->accountRow("401DURSARL"), -1);
+}
+
+TEST_F(AccountingViewTest, TheMergeSheetOpensInItsSearchWhereReturnSendsNothing)
+{
+    showLedger();
+    ASSERT_TRUE(activateWindowOf(&frame.root()));
+    const SheetKeysRow rows[] {
+        // Nothing to send before a target is chosen, by its row's button.
+        {"merge", [&] { clickPart(openAccount(4, "401DURSARL"), LedgerListView::Part::merge); },
+         [&] { return static_cast<QWidget*>(ledger()->mergeDialog()); }, [&] { return ledger()->mergeSheet()->searchField(); }},
+    };
+    for (const SheetKeysRow& row : rows)
+        checkSheetKeys(row, [&] { return writes().size(); });
+    EXPECT_FALSE(vm->mergeSheetAccount().has_value());
 }
 
 TEST_F(AccountingViewTest, EscapeDismissesTheMergeSheet)

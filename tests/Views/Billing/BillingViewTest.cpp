@@ -26,6 +26,7 @@
 #include "support/ModuleRig.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -208,11 +209,7 @@ TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
     EXPECT_EQ(sheet->businessLinePicker()->itemText(0), QStringLiteral("Non catégorisé"));
     testing::shoot(*sheet, sheet->sizeHint(), QStringLiteral("billing-quote-form"));
 
-    // Enter in a field creates nothing; Escape dismisses and clears the sheet, keeping the texts.
-    QTest::keyClick(sheet->customerField(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(vm.isAnyWriteRunning()); // a creation would have started at once
-    EXPECT_TRUE(rig.writes().empty());
+    // Escape dismisses and clears the sheet, keeping the texts.
     screen->sheetDialog()->reject();
     ASSERT_TRUE(waitFor([&] { return !vm.activeSheet(); }));
     EXPECT_EQ(vm.formCustomerName(), QStringLiteral("Hôtel des Alpes"));
@@ -375,6 +372,69 @@ TEST_F(BillingViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNot
         ASSERT_TRUE(waitFor([&] { return !screen->sheetDialog(); }));
     }
     EXPECT_TRUE(rig.writes().empty());
+}
+
+TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    vm.setSelectedTab(BillingTab::invoices);
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    vm.setSelectedTab(BillingTab::quotes);
+    ASSERT_TRUE(waitFor([&] { return screen->quotesTab()->isVisible(); }));
+    ASSERT_TRUE(testing::activateWindowOf(screen.get()));
+    const auto count = [&](const char* method, const char* path) {
+        return [this, method, path] { return rig.count(method, path); };
+    };
+    const auto quote = [&] { return screen->quoteFormSheet(); };
+    const auto invoice = [&] { return screen->invoiceFormSheet(); };
+    const auto convert = [&] { return screen->convertSheet(); };
+    const auto customer = [&] { return screen->customerFormSheet(); };
+    const auto edit = [&] { return screen->editInvoiceSheet(); };
+    const auto dialog = [&] { return static_cast<QWidget*>(screen->sheetDialog()); };
+    // A customer and one priced line.
+    const auto fillLines = [&](QLineEdit* name, LineEditorRows* lines) {
+        type(lines->rows().at(0).description, QStringLiteral("Étude d'éclairage"));
+        type(lines->rows().at(0).unitPrice, QStringLiteral("1200"));
+        type(name, QStringLiteral("Hôtel des Alpes"));
+    };
+    const SalesInvoiceDto draft = *std::find_if(vm.invoices().begin(), vm.invoices().end(),
+                                                [](const SalesInvoiceDto& i) { return i.status == "draft"; });
+    const QuoteDto accepted = *std::find_if(vm.quotes().begin(), vm.quotes().end(), [](const QuoteDto& q) { return q.id == 37; });
+    const testing::SheetKeysRow rows[] {
+        {"quote", [&] { QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton); }, dialog,
+         [&] { return quote()->customerField(); }, [&] { fillLines(quote()->customerField(), quote()->lineEditor()); },
+         count("POST", "/api/v1/billing/quotes")},
+        {"invoice",
+         [&] {
+             vm.resetForm();
+             vm.setActiveSheet(BillingSheetKind::invoiceForm());
+         },
+         dialog, [&] { return invoice()->customerField(); },
+         [&] { fillLines(invoice()->customerField(), invoice()->lineEditor()); }, count("POST", "/api/v1/billing/invoices")},
+        // A full invoice has no field: the sheet opens on "Convertir"; a deposit's percentage sends it.
+        {"convert", [&] { vm.openConvertSheet(accepted); }, dialog, [&] { return convert()->convertButton(); },
+         [&] {
+             convert()->choice(QStringLiteral("deposit"))->click();
+             ASSERT_TRUE(waitFor([&] { return convert()->percentageRow()->isVisibleTo(convert()); }));
+             convert()->percentageField()->selectAll();
+             type(convert()->percentageField(), QStringLiteral("40"));
+         },
+         count("POST", "/api/v1/billing/quotes/{id}/convert-to-invoice")},
+        {"customer", [&] { vm.customersVm().openCustomerForm(std::nullopt); }, dialog,
+         [&] { return customer()->nameField(); }, [&] { type(customer()->nameField(), QStringLiteral("Hôtel des Alpes")); },
+         count("POST", "/api/v1/billing/customers")},
+        // Filled from the invoice: without its customer's name it cannot be saved.
+        {"edit invoice", [&] { vm.invoiceCorrection().openEditInvoiceForm(draft); }, dialog,
+         [&] { return edit()->fields()->field(ReviewedField::customerName); },
+         [&] { type(edit()->fields()->field(ReviewedField::customerName), QStringLiteral("Hôtel des Alpes")); },
+         count("PUT", "/api/v1/billing/invoices/{id}"),
+         [&] {
+             QLineEdit* name = edit()->fields()->field(ReviewedField::customerName);
+             name->selectAll();
+             QTest::keyClick(name, Qt::Key_Backspace);
+         }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
 }
 
 TEST_F(BillingViewTest, AnAddedLineTakesTheKeyboardForItsDescription)

@@ -17,6 +17,7 @@
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -334,6 +335,50 @@ TEST_F(ExpenseReportsViewTest, ARefusedSheetSendsTheKeyboardToItsFieldAtFault)
         settleEvents();
     }
     EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(ExpenseReportsViewTest, EachSheetOpensOnItsFirstFieldAndReturnNeverRejectsNorCancels)
+{
+    runTask(vm().loadVehicles());
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    const auto count = [&](const char* method, const char* path) {
+        return [this, method, path] { return rig.count(method, path); };
+    };
+    const auto sheet = [&] { return static_cast<QWidget*>(view->sheet()); };
+    const auto detail = [&] { return view->detailSheet(); };
+    const testing::SheetKeysRow rows[] {
+        // A manager names whose report it is first.
+        {"new report", [&] { frame->click(view->actionButton()); }, sheet,
+         [&] { return view->newReportSheet()->personPicker(); },
+         [&] {
+             frame->click(view->newReportSheet()->periodField());
+             QTest::keyClicks(view->newReportSheet()->periodField(), QStringLiteral("Juillet 2026"));
+         },
+         count("POST", "/api/v1/expenses/reports")},
+        {"vehicle", [&] { vm().setActiveSheet(ExpenseSheetKind::vehicleForm()); }, sheet,
+         [&] { return view->vehicleFormSheet()->labelField(); },
+         [&] { QTest::keyClicks(view->vehicleFormSheet()->labelField(), QStringLiteral("Peugeot 308")); },
+         count("POST", "/api/v1/expenses/vehicles")},
+        // A draft: Return in the add-line form adds the line (a mileage line wants its distance).
+        {"draft report", [&] { openReport(view->myReportsSection(), 14); }, sheet,
+         [&] { return detail()->addLineForm()->categoryPicker(); },
+         [&] {
+             frame->click(detail()->addLineForm()->distanceField());
+             QTest::keyClicks(detail()->addLineForm()->distanceField(), QStringLiteral("120"));
+         },
+         count("POST", "/api/v1/expenses/reports/{id}/lines")},
+        // A submitted report: Return in the reason, even with one typed, neither rejects nor approves.
+        {"submitted report",
+         [&] {
+             chooseTab(ExpenseTab::toApprove);
+             ASSERT_TRUE(waitFor([&] { return view->pendingSection()->model()->rowCount() == 4; }));
+             openReport(view->pendingSection(), 13);
+         },
+         sheet, [&] { return detail()->reasonField(); }, {}, {},
+         [&] { QTest::keyClicks(detail()->reasonField(), QStringLiteral("Justificatif manquant")); }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return writes().size(); });
 }
 
 TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)

@@ -23,6 +23,7 @@
 #include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -353,6 +354,47 @@ TEST_F(FixedAssetsViewTest, EscapeClosesEachSheetAndTheKeyboardGoesBackToWhatOpe
         if (c.row)
             EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), *c.row);
     }
+}
+
+TEST_F(FixedAssetsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    GlassRowList* list = view->listSection()->list();
+    const auto sheet = [&] { return view->sheet(); };
+    const auto click = [&](QPushButton* button) { return [this, button] { frame->click(button); }; };
+    const auto fromRow = [&](std::int64_t id, const char* action) {
+        return [list, id, action] { list->runAction(QVariant::fromValue<qint64>(id), QString::fromLatin1(action)); };
+    };
+    const auto type = [&](const std::function<QLineEdit*()>& field, const char* text) {
+        frame->click(field());
+        QTest::keyClicks(field(), QString::fromLatin1(text));
+    };
+    const auto posts = [&](const char* path) { return [this, path] { return server->count("POST", path); }; };
+    const testing::SheetKeysRow rows[] {
+        {"new asset", click(view->addButton()), sheet, [&] { return view->formSheet()->nameEdit(); },
+         [&] {
+             type([&] { return view->formSheet()->nameEdit(); }, "Velo cargo");
+             type([&] { return view->formSheet()->valueEdit(); }, "2400");
+         },
+         posts("/api/v1/fixed-assets")},
+        // Return in a field of the disposal confirms it, once its price is typed.
+        {"dispose", fromRow(kVan, "dispose"), sheet, [&] { return view->disposeSheet()->dateField()->picker(); },
+         [&] { type([&] { return view->disposeSheet()->valueEdit(); }, "8000"); }, posts("/api/v1/fixed-assets/{id}/dispose")},
+        {"simulator", click(view->simulatorButton()), sheet,
+         [&] { return qobject_cast<FiscalSimulatorSheet*>(sheet())->valueEdit(); },
+         [&] { type([&] { return qobject_cast<FiscalSimulatorSheet*>(sheet())->valueEdit(); }, "10000"); },
+         posts("/api/v1/fixed-assets/simulate")},
+        // Return in the year reads that year's annex: it copies nor closes anything.
+        {"tax annex", click(view->annexButton()), sheet,
+         [&] { return qobject_cast<TaxAnnexSheet*>(sheet())->yearStepper(); }},
+        // Without a field: "Fermer", never a line's "Comptabiliser" nor an item's menu.
+        {"detail", fromRow(12, "detail"), sheet, [&] { return view->detailSheet()->closeButton(); }},
+        {"inventory", click(view->inventoryButton()), sheet,
+         [&] { return qobject_cast<InventorySheet*>(sheet())->closeButton(); }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return writes().size(); });
 }
 
 TEST_F(FixedAssetsViewTest, TheAssetFormOpensWithItsNameFieldTakingWhatIsTyped)

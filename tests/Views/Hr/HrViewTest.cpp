@@ -17,6 +17,7 @@
 #include "support/FakeServerHr.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -348,6 +349,41 @@ TEST_F(HrViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
         settleEvents();
     }
     EXPECT_TRUE(rig.writes().empty());
+}
+
+TEST_F(HrViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    runTask(vm.load());
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    const auto sheet = [&] { return static_cast<QWidget*>(view->sheet()); };
+    const auto field = [&](const char* name) { return frame.find<QLineEdit>(QString::fromUtf8(name)); };
+    const auto employee = [&] { return static_cast<QWidget*>(frame.find<QComboBox>(QStringLiteral("Collaborateur"))); };
+    const auto retype = [&](const char* name, const QString& text) { return [&, name, text] { frame.retype(field(name), text); }; };
+    const auto posts = [&](const char* path) { return [this, path] { return rig.count("POST", path); }; };
+    const testing::SheetKeysRow rows[] {
+        {"employee", [&] { vm.openEmployeeForm(); }, sheet, [&] { return static_cast<QWidget*>(field("Prénom")); },
+         [&] {
+             frame.retype(field("Prénom"), QStringLiteral("Lea"));
+             frame.retype(field("Nom"), QStringLiteral("Roux"));
+             frame.retype(field("Poste"), QStringLiteral("Comptable"));
+         },
+         posts("/api/v1/hr/employees")},
+        // The other forms open with their defaults, right: a number that does not read makes them wrong.
+        {"contract", [&] { vm.openContractForm(); }, sheet, employee, retype("Salaire brut mensuel", QStringLiteral("2800")),
+         posts("/api/v1/hr/contracts"), retype("Salaire brut mensuel", QStringLiteral("2 8OO"))},
+        {"leave", [&] { vm.openLeaveForm(); }, sheet, employee,
+         [&] { frame.retype(field("Fin"), vm.text(HrText::leaveStartDate)); }, posts("/api/v1/hr/leaves"),
+         retype("Fin", QStringLiteral("2001-01-31"))},
+        {"time entry", [&] { vm.openTimesheetForm(); }, sheet, employee, retype("Pause (minutes)", QStringLiteral("60")),
+         posts("/api/v1/hr/timesheets"), retype("Pause (minutes)", QStringLiteral("1h"))},
+        {"payslip", [&] { vm.openPayslipForm(); }, sheet, employee, retype("Prime", QStringLiteral("0")),
+         posts("/api/v1/hr/payslips"), retype("Prime", QStringLiteral("cent"))},
+        // No field: the record's scrolling content.
+        {"employee record", [&] { runTask(vm.openDetail(vm.employees()[0])); }, sheet,
+         [&] { return static_cast<QWidget*>(view->sheet()->findChild<QScrollArea*>()); }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
 }
 
 TEST_F(HrViewTest, TheTimesheetSheetSaysEnregistrerAndHasItsDefaults)

@@ -24,6 +24,7 @@
 #include "support/FakeServerPurchases.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -523,6 +524,43 @@ TEST_F(PurchasesViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNo
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(PurchasesViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    ASSERT_TRUE(testing::activateWindowOf(root.get()));
+    const auto correction = [&] { return tab()->editSheet(); };
+    const auto supplier = [&] { return content->supplierSheet(); };
+    const auto asset = [&] { return content->assetSheet(); };
+    const auto retype = [](const std::function<QLineEdit*()>& field, const QString& text) {
+        return [field, text] {
+            QTest::mouseClick(field(), Qt::LeftButton);
+            field()->selectAll();
+            QTest::keyClicks(field(), text);
+        };
+    };
+    const auto count = [&](const char* method, const char* path) {
+        return [this, method, path] { return server->count(method, path); };
+    };
+    const auto ttc = [&] { return correction()->grid()->ttcField()->edit(); };
+    const auto terms = [&] { return supplier()->termsEdit(); };
+    const auto duration = [&] { return asset()->durationEdit(); };
+    // Each opens filled from its record: an amount or a duration that does not read makes it wrong.
+    const testing::SheetKeysRow rows[] {
+        {"correction", [&] { tab()->trigger(rowOf(60), QStringLiteral("edit")); }, correction,
+         [&] { return correction()->grid()->supplierField()->edit(); }, retype(ttc, QStringLiteral("1250,50")),
+         count("PUT", "/api/v1/purchases/invoices/{id}"), retype(ttc, QStringLiteral("1 25,50"))},
+        {"supplier", [&] { runTask(vm->openSupplierDetail(24)); }, supplier, [&] { return supplier()->emailEdit(); },
+         retype(terms, QStringLiteral("30")), count("PUT", "/api/v1/purchases/suppliers/{id}"),
+         retype(terms, QStringLiteral("trente"))},
+        // Return in the duration sends the asset: it never presses the method's segments.
+        {"fixed asset", [&] { tab()->trigger(rowOf(50), QStringLiteral("asset")); }, asset,
+         [&] { return asset()->categoryPicker(); }, retype(duration, QStringLiteral("48")),
+         count("POST", "/api/v1/fixed-assets/from-invoice/{id}"), retype(duration, QStringLiteral("trois ans"))},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return writes().size(); });
+    EXPECT_DOUBLE_EQ(purchases->invoice(60)->amountTtc, 1250.5);
 }
 
 // ---- Suppliers ----------------------------------------------------------------------------------------

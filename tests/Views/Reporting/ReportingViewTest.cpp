@@ -24,6 +24,7 @@
 #include "support/FakeServerReporting.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 
 #include <QChart>
 #include <QChartView>
@@ -220,6 +221,21 @@ TEST_F(ReportingViewTest, SavedViewsMenuAndPrompt)
     runTask(vm().loadSavedViews());
     settle();
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Vue"));
+}
+
+TEST_F(ReportingViewTest, TheSavePromptOpensInItsNameAndReturnSavesOnlyANamedView)
+{
+    ASSERT_TRUE(testing::activateWindowOf(screen.get()));
+    const auto prompt = [&] { return screen->saveViewPrompt(); };
+    const testing::SheetKeysRow rows[] {
+        {"save view", [&] { screen->viewsMenu()->actions().back()->trigger(); }, prompt,
+         [&] { return prompt()->nameField(); },
+         [&] { QTest::keyClicks(prompt()->nameField(), QStringLiteral("Banque")); },
+         [&] { return server().count("POST", "/api/v1/reporting/saved-views"); }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return rig->writes().size(); });
+    EXPECT_FALSE(prompt());
 }
 
 TEST_F(ReportingViewTest, ErrorBannerAboveTheKeptReport)

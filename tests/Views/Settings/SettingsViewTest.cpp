@@ -20,12 +20,14 @@
 #include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/Totp.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -195,6 +197,44 @@ TEST_F(SettingsViewTest, ReturnInTheSetupCodeConfirmsItWhenItCanAndNeverCancels)
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsBackupCodes(); }, 10000));
     EXPECT_EQ(confirms(), 1u);
+}
+
+TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    signIn("julien.petit@atelier-vert.fr");
+    show();
+    waitStatus();
+    ASSERT_TRUE(shots::activateWindowOf(&frame->root()));
+    const auto count = [&](const char* path) { return [this, path] { return server->count("POST", path); }; };
+    const auto setup = [&] { return section()->setupSheet(); };
+    const auto disable = [&] { return section()->disableSheet(); };
+    const auto legal = [&] { return view->legalSection()->openSheet(); };
+    const shots::SheetKeysRow rows[] {
+        // No field: the document's text, scrolled by the keys.
+        {"legal document", [&] { view->legalSection()->linkRow(LegalDoc::cgu)->click(); }, legal,
+         [&] { return static_cast<QWidget*>(legal()->findChild<QScrollArea*>()); }},
+        {"second factor on", [&] { section()->enableButton()->click(); }, setup, [&] { return setup()->codeField(); },
+         [&] {
+             const QString secret =
+                 QUrlQuery(QUrl(*view->securityViewModel()->setupProvisioningUri())).queryItemValue(q("secret"));
+             QTest::keyClicks(setup()->codeField(),
+                              QString::fromStdString(shots::totpCode(secret.toStdString(), shots::unixNow())));
+         },
+         count("/api/v1/auth/2fa/confirm")},
+        {"second factor off", [&] { section()->disableButton()->click(); }, disable,
+         [&] { return disable()->passwordField(); },
+         [&] { QTest::keyClicks(disable()->passwordField(), q(shots::kDemoPassword)); }, count("/api/v1/auth/2fa/disable")},
+    };
+    for (const shots::SheetKeysRow& row : rows) {
+        shots::checkSheetKeys(row, [&] {
+            std::size_t writes = 0;
+            for (const auto& request : server->requests())
+                writes += request.method != "GET";
+            return writes;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->securityViewModel()->isConfirming(); }, 10000));
+    }
+    EXPECT_FALSE(security->twoFactorEnabled(2));
 }
 
 TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)

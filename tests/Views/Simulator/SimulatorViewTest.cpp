@@ -11,6 +11,7 @@
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QApplication>
@@ -134,19 +135,29 @@ TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongFiel
     QTRY_VERIFY(content->sheet() == nullptr);
 }
 
-TEST_F(SimulatorViewTest, TheSheetOpensWithItsNameFieldTakingWhatIsTyped)
+TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsOnlyWhenItCan)
 {
     content->resize(1100, 800);
     content->show();
     ASSERT_TRUE(testing::activateWindowOf(content.get()));
-    content->addButton()->setFocus();
-    QTest::keyClick(content->addButton(), Qt::Key_Space);
-    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
-    AddScenarioSheet& sheet = *content->sheet();
-    ASSERT_TRUE(testing::activateWindowOf(&sheet));
-    ASSERT_EQ(QApplication::focusWidget(), sheet.nameField());
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Embauche"));
-    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("Embauche"));
+    const auto sheet = [&] { return content->sheet(); };
+    const testing::SheetKeysRow rows[] {
+        {"new scenario", [&] {
+             content->addButton()->setFocus();
+             QTest::keyClick(content->addButton(), Qt::Key_Space);
+         },
+         sheet, [&] { return sheet()->nameField(); },
+         [&] {
+             QTest::keyClicks(sheet()->nameField(), QStringLiteral("Embauche"));
+             QTest::keyClick(sheet()->nameField(), Qt::Key_Tab);
+             QTest::keyClicks(sheet()->amount1Field(), QStringLiteral("4500"));
+         },
+         [&] { return vm.scenarios().size(); }},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+    ASSERT_EQ(vm.scenarios().size(), 1u);
+    EXPECT_EQ(vm.scenarios()[0].name, QStringLiteral("Embauche"));
 }
 
 TEST_F(SimulatorViewTest, ARefusedScenarioPutsTheKeyboardInTheFieldAtFault)

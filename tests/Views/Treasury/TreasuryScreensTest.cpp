@@ -26,6 +26,7 @@
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -448,12 +449,12 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     EXPECT_EQ(sheet.accountField()->text(), QStringLiteral("645100"));
     EXPECT_EQ(sheet.partyField()->text(), QStringLiteral("URSSAF Rhône-Alpes"));
     testing::saveShot(sheet.grab().toImage(), QStringLiteral("treasury-rules-sheet"));
-    sheet.accountField()->setText(QStringLiteral("645300"));
+    sheet.accountField()->setText(QStringLiteral("641000"));
     frame.click(sheet.saveButton());
     EXPECT_FALSE(sheet.isEditorOpen()); // closed before the answer
-    QTRY_VERIFY(vm.rules().rules()[1].accountNumber == std::optional<std::string>("645300"));
+    QTRY_VERIFY(vm.rules().rules()[1].accountNumber == std::optional<std::string>("641000"));
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}").back().plainBody(),
-              R"({"account_number":"645300","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
+              R"({"account_number":"641000","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
 
     sheet.listView()->setCurrentIndex(sheet.model()->index(2));
     QTest::keyClick(sheet.listView(), Qt::Key_Delete);
@@ -463,6 +464,59 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     frame.click(sheet.closeButton());
     QTRY_VERIFY(view->rulesSheet() == nullptr);
     EXPECT_FALSE(vm.rules().isSheetShown());
+}
+
+TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+{
+    loadAll();
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    const auto classify = [&] { return view->classifySheet(); };
+    const auto reclassify = [&] { return view->reclassifySheet(); };
+    const auto rules = [&] { return view->rulesSheet(); };
+    const auto count = [&](const char* method, const char* path) {
+        return [this, method, path] { return rig.count(method, path); };
+    };
+    const testing::SheetKeysRow rows[] {
+        // Filled from the suggestion: an amount that is no number makes it wrong.
+        {"classify",
+         [&] {
+             const PendingListModel& pending = *view->toClassifyTab()->model();
+             for (int r = 0; r < pending.rowCount(); ++r)
+                 if (pending.rowAt(r).kind == PendingListModel::Kind::transaction) {
+                     view->toClassifyTab()->activateRow(r);
+                     return;
+                 }
+         },
+         classify, [&] { return classify()->partyTypePicker(); },
+         [&] { frame.retype(classify()->grossField(), QStringLiteral("211.80")); },
+         count("POST", "/api/v1/accounting/bank/classify"),
+         [&] { frame.retype(classify()->grossField(), QStringLiteral("deux cents")); }},
+        // What it shows can always be sent: the server judges it.
+        {"reclassify",
+         [&] {
+             frame.click(view->tabButton(TreasuryTab::classified));
+             ASSERT_TRUE(rig.waitFor([&] { return !vm.isLoadingClassified() && !vm.classifiedEntries().empty(); }));
+             testing::settleEvents();
+             clickRow(0, &ClassifiedRowDelegate::modifyRect);
+         },
+         reclassify, [&] { return reclassify()->partyTypePicker(); }, {},
+         count("PUT", "/api/v1/accounting/bank/entries/{id}/reclassify"), {}, true},
+        // The list once read; Return in its editor saves the rule, not the row's switch.
+        {"rules", [&] { frame.click(view->rulesButton()); }, rules, [&] { return rules()->listView(); },
+         [&] {
+             ASSERT_TRUE(rig.waitFor([&] { return !vm.rules().isLoading() && rules()->model()->rowCount() == 5; }));
+             const QRect rect = rules()->listView()->visualRect(rules()->model()->index(1));
+             frame.click(rules()->listView()->viewport(), BankRuleDelegate::pencilRect(rect).center());
+             frame.retype(rules()->accountField(), QStringLiteral("641000"));
+         },
+         count("PUT", "/api/v1/accounting/bank-rules/{id}")},
+    };
+    for (const testing::SheetKeysRow& row : rows)
+        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+    const auto puts = rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].plainBody(),
+              R"({"account_number":"641000","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
 }
 
 TEST_F(TreasuryScreensTest, ConnectingOpensOnlyTheServersHttpsPage)
