@@ -26,6 +26,14 @@
 
 namespace vermix::testing {
 
+// Turns the event loop until `condition` holds; false once `ms` passed. Wrap
+// it in ASSERT_TRUE: Qt's own QTRY_ macros report to QTest, not to
+// GoogleTest, and so let a test pass whose condition never came.
+inline bool waitUntil(const std::function<bool()>& condition, int ms = 10000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
 template <class ViewModel>
 struct ModuleRig {
     using Maker = std::function<std::unique_ptr<ViewModel>(ApiService&, ToastService&)>;
@@ -135,10 +143,7 @@ struct ModuleRig {
     QString lastToast() const { return toast.toasts().empty() ? QString() : toast.toasts().front().message; }
     ToastType lastToastType() const { return toast.toasts().front().type; }
 
-    static bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-    {
-        return QTest::qWaitFor(condition, ms);
-    }
+    static bool waitFor(const std::function<bool()>& condition, int ms = 10000) { return waitUntil(condition, ms); }
 
 private:
     std::chrono::milliseconds m_requestTimeout {0};

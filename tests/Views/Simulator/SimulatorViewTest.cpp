@@ -27,6 +27,8 @@
 namespace vermix {
 namespace {
 
+using testing::waitUntil;
+
 using testing::FakeServer;
 using testing::runTask;
 
@@ -88,19 +90,19 @@ TEST_F(SimulatorViewTest, TwoScenariosShowTheirRowsCurvesAndTheRedEndingTile)
     EXPECT_EQ(horizon.singleStep(), 3);
     horizon.stepUp();
     EXPECT_EQ(vm.horizonMonths(), 15);
-    QTRY_COMPARE(content->chart()->scenarioSeries()->count(), 16);
-    QTRY_COMPARE(content->horizonLabel()->text(), QStringLiteral("Horizon : 15 mois"));
+    ASSERT_TRUE(waitUntil([&] { return content->chart()->scenarioSeries()->count() == 16; }));
+    ASSERT_TRUE(waitUntil([&] { return content->horizonLabel()->text() == QStringLiteral("Horizon : 15 mois"); }));
 
     // Removing the hiring turns the last tile green again.
     QTest::mouseClick(content->deleteButtons()[0], Qt::LeftButton);
-    QTRY_COMPARE(content->deleteButtons().size(), std::size_t(1));
+    ASSERT_TRUE(waitUntil([&] { return content->deleteButtons().size() == std::size_t(1); }));
     EXPECT_EQ(content->tiles()[3]->tint(), theme::named(theme::NamedColor::Green));
 }
 
 TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongField)
 {
     QTest::mouseClick(content->addButton(), Qt::LeftButton);
-    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return content->sheet() != nullptr && content->sheet()->isVisible(); }));
     AddScenarioSheet& sheet = *content->sheet();
     EXPECT_FALSE(sheet.addButton()->isEnabled());
     QTest::keyClicks(sheet.nameField(), QStringLiteral("   "));
@@ -131,8 +133,8 @@ TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongFiel
     EXPECT_EQ(vm.scenarios()[0].oneTimeImpact, -12000);
     EXPECT_EQ(vm.scenarios()[0].monthlyImpact, -250);
     EXPECT_EQ(vm.scenarios()[0].startMonth, 2);
-    QTRY_VERIFY(!vm.isAddSheetOpen());
-    QTRY_VERIFY(content->sheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isAddSheetOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return content->sheet() == nullptr; }));
 }
 
 TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsOnlyWhenItCan)
@@ -165,7 +167,7 @@ TEST_F(SimulatorViewTest, ARefusedScenarioPutsTheKeyboardInTheFieldAtFault)
     content->resize(1100, 800);
     content->show();
     QTest::mouseClick(content->addButton(), Qt::LeftButton);
-    QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return content->sheet() != nullptr && content->sheet()->isVisible(); }));
     AddScenarioSheet& sheet = *content->sheet();
     ASSERT_TRUE(testing::activateWindowOf(&sheet));
     sheet.setType(ScenarioType::loan);
@@ -202,7 +204,7 @@ TEST_F(SimulatorViewTest, TheLoanScenarioAfterARefusalStaysWithinALaptopScreenWi
         testing::showOnLaptopScreen(*content, lowered);
         ASSERT_FALSE(HasFatalFailure());
         QTest::mouseClick(content->addButton(), Qt::LeftButton);
-        QTRY_VERIFY(content->sheet() != nullptr && content->sheet()->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return content->sheet() != nullptr && content->sheet()->isVisible(); }));
         AddScenarioSheet& sheet = *content->sheet();
         sheet.setType(ScenarioType::loan);
         sheet.nameField()->setText(QStringLiteral("Prêt camion de livraison"));
@@ -214,7 +216,7 @@ TEST_F(SimulatorViewTest, TheLoanScenarioAfterARefusalStaysWithinALaptopScreenWi
         EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.addButton()));
         EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.errorLabel()));
         sheet.reject();
-        QTRY_VERIFY(content->sheet() == nullptr);
+        ASSERT_TRUE(waitUntil([&] { return content->sheet() == nullptr; }));
     }
     EXPECT_TRUE(vm.scenarios().empty());
 }

@@ -49,6 +49,8 @@
 namespace vermix {
 namespace {
 
+using testing::waitUntil;
+
 using testing::FakeServer;
 using testing::FakeTreasuryBank;
 using testing::runTask;
@@ -122,7 +124,7 @@ TEST_F(TreasuryScreensTest, TheClassifiedTabCountsTheMarksAndAClickFlipsOne)
     ASSERT_GE(row, 0);
     const std::int64_t id = classified().model()->entryAt(row).id;
     clickRow(row, &ClassifiedRowDelegate::markRect);
-    QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id));
+    ASSERT_TRUE(waitUntil([&] { return bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id); }));
     testing::settleEvents();
     EXPECT_EQ(classified().summaryLabel()->text(), ClassifiedTab::summaryText(marked + 1, entries.size()));
     EXPECT_EQ(ClassifiedTab::markToolTip(true), QStringLiteral("Pointée — cliquer pour retirer le pointage"));
@@ -130,20 +132,20 @@ TEST_F(TreasuryScreensTest, TheClassifiedTabCountsTheMarksAndAClickFlipsOne)
     // Space on the focused row flips it back.
     classified().listView()->setCurrentIndex(classified().model()->index(row));
     QTest::keyClick(classified().listView(), Qt::Key_Space);
-    QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(false) && !vm.booked().isReconciling(id));
+    ASSERT_TRUE(waitUntil([&] { return bank->isReconciled(id) == std::optional<bool>(false) && !vm.booked().isReconciling(id); }));
     testing::saveShot(frame.root().grab().toImage(), QStringLiteral("treasury-classified"));
 
     // The menu key lists the row's actions, each naming the operation.
     classified().listView()->setFocus();
     classified().listView()->setCurrentIndex(classified().model()->index(row));
     QTest::keyClick(classified().listView(), Qt::Key_Menu);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("Modifier l'affectation de l'opération ")));
     EXPECT_TRUE(menu->actions()[1]->text().startsWith(QStringLiteral("Pointer l'opération ")));
     menu->actions()[1]->trigger();
-    QTRY_VERIFY(bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id));
+    ASSERT_TRUE(waitUntil([&] { return bank->isReconciled(id) == std::optional<bool>(true) && !vm.booked().isReconciling(id); }));
     menu->close();
 }
 
@@ -159,7 +161,7 @@ TEST_F(TreasuryScreensTest, ModifierOpensTheSheetWhoseFieldsFollowThePartyType)
     ASSERT_GE(row, 0);
     const AccountingEntryDto entry = classified().model()->entryAt(row);
     clickRow(row, &ClassifiedRowDelegate::modifyRect);
-    QTRY_VERIFY(view->reclassifySheet() != nullptr && view->reclassifySheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->reclassifySheet() != nullptr && view->reclassifySheet()->isVisible(); }));
     ReclassifySheet& sheet = *view->reclassifySheet();
     EXPECT_EQ(sheet.partyTypePicker()->currentData().toString(), QStringLiteral("supplier"));
     EXPECT_FALSE(sheet.partyBlock()->isHidden());
@@ -191,7 +193,7 @@ TEST_F(TreasuryScreensTest, ModifierOpensTheSheetWhoseFieldsFollowThePartyType)
     sheet.accountPicker()->setCurrentIndex(account);
     emit sheet.accountPicker()->activated(account);
     runTask(sheet.confirm());
-    QTRY_VERIFY(view->reclassifySheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->reclassifySheet() == nullptr; }));
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Affectation mise à jour."));
     const auto puts = rig.server->requests("PUT", "/api/v1/accounting/bank/entries/{id}/reclassify");
     ASSERT_EQ(puts.size(), 2u);
@@ -203,9 +205,9 @@ TEST_F(TreasuryScreensTest, EscapeOnTheReclassifySheetSendsNothing)
 {
     showBooked();
     clickRow(0, &ClassifiedRowDelegate::modifyRect);
-    QTRY_VERIFY(view->reclassifySheet() != nullptr && view->reclassifySheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->reclassifySheet() != nullptr && view->reclassifySheet()->isVisible(); }));
     QTest::keyClick(view->reclassifySheet(), Qt::Key_Escape);
-    QTRY_VERIFY(!vm.booked().reclassifySheet().has_value() && view->reclassifySheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !vm.booked().reclassifySheet().has_value() && view->reclassifySheet() == nullptr; }));
     EXPECT_TRUE(rig.writes().empty());
 }
 
@@ -218,7 +220,7 @@ TEST_F(TreasuryScreensTest, TheThresholdPopoverRefusesAnUnreadableAmountAndKeeps
     EXPECT_EQ(BalanceHero::thresholdButtonText(std::nullopt), QStringLiteral("Définir un seuil d'alerte"));
     EXPECT_EQ(BalanceHero::thresholdEditorText(1234.56), QStringLiteral("1234.56"));
     frame.click(hero.thresholdButton());
-    QTRY_VERIFY(hero.thresholdEditor() != nullptr && hero.thresholdEditor()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() != nullptr && hero.thresholdEditor()->isVisible(); }));
     ThresholdEditorPopover& editor = *hero.thresholdEditor();
     EXPECT_EQ(editor.field()->text(), QStringLiteral("10000.00"));
     ASSERT_NE(editor.removeButton(), nullptr);
@@ -236,17 +238,17 @@ TEST_F(TreasuryScreensTest, TheThresholdPopoverRefusesAnUnreadableAmountAndKeeps
 
     editor.field()->setText(QStringLiteral("2500,5"));
     QTest::keyClick(editor.field(), Qt::Key_Return);
-    QTRY_VERIFY(hero.thresholdEditor() == nullptr);
-    QTRY_COMPARE(hero.thresholdButton()->text(), QStringLiteral("Seuil d'alerte : 2500 €"));
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdButton()->text() == QStringLiteral("Seuil d'alerte : 2500 €"); }));
     EXPECT_EQ(rig.writes().at(0).plainBody(), R"({"threshold":2500.5})");
 
     // "Supprimer" removes it; the popover then opens empty and without it.
     frame.click(hero.thresholdButton());
-    QTRY_VERIFY(hero.thresholdEditor() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() != nullptr; }));
     frame.click(hero.thresholdEditor()->removeButton());
-    QTRY_COMPARE(hero.thresholdButton()->text(), QStringLiteral("Définir un seuil d'alerte"));
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdButton()->text() == QStringLiteral("Définir un seuil d'alerte"); }));
     frame.click(hero.thresholdButton());
-    QTRY_VERIFY(hero.thresholdEditor() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() != nullptr; }));
     EXPECT_TRUE(hero.thresholdEditor()->field()->text().isEmpty());
     EXPECT_EQ(hero.thresholdEditor()->removeButton(), nullptr);
     hero.thresholdEditor()->close();
@@ -275,7 +277,7 @@ TEST_F(TreasuryScreensTest, SynchronisingShowsTheFreshBalanceAndTheAlertFollowsI
     EXPECT_FALSE(view->syncButton()->isEnabled());
     EXPECT_TRUE(view->syncButton()->isProgressVisible());
     seen.set_value();
-    QTRY_VERIFY(!vm.isSyncing());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isSyncing(); }));
     testing::settleEvents();
     EXPECT_TRUE(view->syncButton()->isEnabled());
     EXPECT_EQ(hero.balanceLabel()->text(), QStringLiteral("47771.98 EUR"));
@@ -293,7 +295,7 @@ TEST_F(TreasuryScreensTest, AChipSelectsItsAccount)
     AccountSwitcher& chips = *view->balanceHero()->accountSwitcher();
     ASSERT_EQ(chips.chipCount(), 2);
     QTest::mouseClick(chips.viewport(), Qt::LeftButton, {}, chips.chipRect(1).center());
-    QTRY_VERIFY(vm.selectedAccount()->id == 2 && !vm.isLoadingTransactions());
+    ASSERT_TRUE(waitUntil([&] { return vm.selectedAccount()->id == 2 && !vm.isLoadingTransactions(); }));
     testing::settleEvents();
     EXPECT_TRUE(chips.isChipSelected(1));
     EXPECT_FALSE(chips.isChipSelected(0));
@@ -301,7 +303,7 @@ TEST_F(TreasuryScreensTest, AChipSelectsItsAccount)
     chips.setFocus();
     chips.setCurrentIndex(chips.model()->index(0, 0));
     QTest::keyClick(&chips, Qt::Key_Return);
-    QTRY_VERIFY(vm.selectedAccount()->id == 1 && !vm.isLoadingTransactions());
+    ASSERT_TRUE(waitUntil([&] { return vm.selectedAccount()->id == 1 && !vm.isLoadingTransactions(); }));
     testing::settleEvents();
     EXPECT_TRUE(chips.isChipSelected(0));
     BridgeAccountDto noBank;
@@ -427,9 +429,9 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
 {
     loadAll();
     frame.click(view->rulesButton());
-    QTRY_VERIFY(view->rulesSheet() != nullptr && view->rulesSheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->rulesSheet() != nullptr && view->rulesSheet()->isVisible(); }));
     BankRulesSheet& sheet = *view->rulesSheet();
-    QTRY_VERIFY(!vm.rules().isLoading() && sheet.model()->rowCount() == 5);
+    ASSERT_TRUE(waitUntil([&] { return !vm.rules().isLoading() && sheet.model()->rowCount() == 5; }));
     testing::settleEvents();
     EXPECT_FALSE(sheet.showsProgress());
     // Asked about no row, the delegate answers a closed card's height without reading any rule.
@@ -440,7 +442,7 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
 
     const auto rectOf = [&](int row) { return sheet.listView()->visualRect(sheet.model()->index(row)); };
     QTest::mouseClick(sheet.listView()->viewport(), Qt::LeftButton, {}, BankRuleDelegate::switchRect(rectOf(0)).center());
-    QTRY_VERIFY(vm.rules().rules()[0].isActive == std::optional<bool>(false));
+    ASSERT_TRUE(waitUntil([&] { return vm.rules().rules()[0].isActive == std::optional<bool>(false); }));
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Règle mise à jour."));
 
     QTest::mouseClick(sheet.listView()->viewport(), Qt::LeftButton, {}, BankRuleDelegate::pencilRect(rectOf(1)).center());
@@ -452,17 +454,17 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     sheet.accountField()->setText(QStringLiteral("641000"));
     frame.click(sheet.saveButton());
     EXPECT_FALSE(sheet.isEditorOpen()); // closed before the answer
-    QTRY_VERIFY(vm.rules().rules()[1].accountNumber == std::optional<std::string>("641000"));
+    ASSERT_TRUE(waitUntil([&] { return vm.rules().rules()[1].accountNumber == std::optional<std::string>("641000"); }));
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}").back().plainBody(),
               R"({"account_number":"641000","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
 
     sheet.listView()->setCurrentIndex(sheet.model()->index(2));
     QTest::keyClick(sheet.listView(), Qt::Key_Delete);
-    QTRY_VERIFY(vm.rules().rules().size() == 4u);
+    ASSERT_TRUE(waitUntil([&] { return vm.rules().rules().size() == 4u; }));
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Règle supprimée."));
 
     frame.click(sheet.closeButton());
-    QTRY_VERIFY(view->rulesSheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->rulesSheet() == nullptr; }));
     EXPECT_FALSE(vm.rules().isSheetShown());
 }
 
@@ -526,14 +528,14 @@ TEST_F(TreasuryScreensTest, ConnectingOpensOnlyTheServersHttpsPage)
     testing::settleEvents();
     ASSERT_FALSE(view->emptyBankState()->isHidden());
     frame.click(view->emptyBankState()->connectButton());
-    QTRY_VERIFY(opened.size() == 1u && !vm.isBusy());
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1u && !vm.isBusy(); }));
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
     testing::settleEvents();
     EXPECT_FALSE(view->emptyBankState()->isHidden());
 
     rig.server->reply("GET", "/api/v1/treasury/connect-url", testing::FakeReply::json(200, R"({"url": "file:///etc/passwd"})"));
     frame.click(view->emptyBankState()->connectButton());
-    QTRY_VERIFY(!vm.isBusy() && vm.errorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isBusy() && vm.errorMessage().has_value(); }));
     testing::settleEvents();
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(view->errorLabel()->text(), QStringLiteral("Impossible d'obtenir l'URL de connexion Bridge."));
@@ -551,7 +553,7 @@ TEST_F(TreasuryScreensTest, TheExportButtonSavesWhereTheUserChooses)
         return std::optional<QString>(target);
     });
     frame.click(view->filterBar()->exportButton());
-    QTRY_COMPARE(rig.lastToast(), QStringLiteral("Export CSV enregistré."));
+    ASSERT_TRUE(waitUntil([&] { return rig.lastToast() == QStringLiteral("Export CSV enregistré."); }));
     testing::settleEvents();
     EXPECT_FALSE(view->filterBar()->showsExportProgress());
     EXPECT_EQ(proposed, QStringLiteral("tresorerie-Compte courant professionnel-2025-04-20.csv"));

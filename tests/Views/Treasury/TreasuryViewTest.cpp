@@ -35,6 +35,8 @@
 namespace vermix {
 namespace {
 
+using testing::waitUntil;
+
 using testing::FakeReply;
 using testing::FakeServer;
 using testing::FakeTreasuryBank;
@@ -134,9 +136,9 @@ TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatI
 
     // A header press closes the card; another opens it again.
     tab().activateRow(0);
-    QTRY_COMPARE(model().rowCount(), int(model().months().size()));
+    ASSERT_TRUE(waitUntil([&] { return model().rowCount() == int(model().months().size()); }));
     tab().activateRow(0);
-    QTRY_VERIFY(model().rowAt(0).expanded);
+    ASSERT_TRUE(waitUntil([&] { return model().rowAt(0).expanded; }));
 }
 
 TEST_F(TreasuryViewTest, AnAnomalyCarriesItsMessageAsAPlainTooltip)
@@ -149,7 +151,7 @@ TEST_F(TreasuryViewTest, AnAnomalyCarriesItsMessageAsAPlainTooltip)
             tab().activateRow(r);
             break;
         }
-    QTRY_VERIFY(model().rowCount() > 0);
+    ASSERT_TRUE(waitUntil([&] { return model().rowCount() > 0; }));
     QStringList tooltips;
     for (int r = 0; r < model().rowCount(); ++r)
         if (const QString tip = model().data(model().index(r), Qt::ToolTipRole).toString(); !tip.isEmpty())
@@ -178,9 +180,9 @@ TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAn
     ASSERT_GE(row, 0);
     const QRect rect = tab().listView()->visualRect(model().index(row));
     QTest::mouseClick(tab().listView()->viewport(), Qt::LeftButton, {}, PendingRowDelegate::classifyButtonRect(rect).center());
-    QTRY_VERIFY(content->classifySheet() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return content->classifySheet() != nullptr; }));
     ClassifySheet& sheet = *content->classifySheet();
-    QTRY_VERIFY(sheet.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
     EXPECT_EQ(sheet.partyTypePicker()->currentData().toString(), QStringLiteral("supplier"));
     EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("Rhône Énergie"));
     EXPECT_EQ(sheet.thirdPartyPicker()->currentText(), QStringLiteral("Rhône Énergie"));
@@ -218,7 +220,7 @@ TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAn
     const auto id = vm.classifySheet()->identity();
     sheet.grossField()->setText(QStringLiteral("211.80"));
     runTask(sheet.confirm());
-    QTRY_VERIFY(content->classifySheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return content->classifySheet() == nullptr; }));
     for (int r = 0; r < model().rowCount(); ++r)
         if (model().rowAt(r).kind == PendingListModel::Kind::transaction)
             EXPECT_NE(model().rowAt(r).tx->bridgeTransactionId, id);
@@ -246,7 +248,7 @@ TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWi
         testing::showOnLaptopScreen(frame.root(), lowered);
         ASSERT_FALSE(HasFatalFailure());
         list.activateRow(row);
-        QTRY_VERIFY(screen->classifySheet() != nullptr && screen->classifySheet()->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return screen->classifySheet() != nullptr && screen->classifySheet()->isVisible(); }));
         ClassifySheet& sheet = *screen->classifySheet();
         ASSERT_NE(sheet.bannerLabel(), nullptr);
         sheet.grossField()->setText(QStringLiteral("deux cent onze euros et quatre-vingts centimes"));
@@ -257,7 +259,7 @@ TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWi
         EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.confirmButton()));
         EXPECT_TRUE(testing::withinItsScreen(sheet, sheet.errorLabel()));
         QTest::keyClick(&sheet, Qt::Key_Escape);
-        QTRY_VERIFY(screen->classifySheet() == nullptr);
+        ASSERT_TRUE(waitUntil([&] { return screen->classifySheet() == nullptr; }));
     }
     EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
@@ -267,10 +269,10 @@ TEST_F(TreasuryViewTest, EscapeOnTheSheetClosesItAndSendsNothing)
     loadAll();
     const int row = firstTransactionRow();
     tab().activateRow(row);
-    QTRY_VERIFY(content->classifySheet() != nullptr && content->classifySheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return content->classifySheet() != nullptr && content->classifySheet()->isVisible(); }));
     QTest::keyClick(content->classifySheet(), Qt::Key_Escape);
-    QTRY_VERIFY(!vm.classifySheet().has_value());
-    QTRY_VERIFY(content->classifySheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !vm.classifySheet().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return content->classifySheet() == nullptr; }));
     EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
 
@@ -285,11 +287,11 @@ TEST_F(TreasuryViewTest, TheFilterBarTypesIntoTheViewModelAndReturnApplies)
     EXPECT_FALSE(bar.resetButton()->isHidden());
     rig.server->clearRequests();
     QTest::keyClick(bar.searchField(), Qt::Key_Return);
-    QTRY_VERIFY(rig.count("GET", "/api/v1/treasury/transactions-grouped") == 1 && !vm.isLoadingTransactions());
+    ASSERT_TRUE(waitUntil([&] { return rig.count("GET", "/api/v1/treasury/transactions-grouped") == 1 && !vm.isLoadingTransactions(); }));
     EXPECT_EQ(rig.server->requests("GET", "/api/v1/treasury/transactions-grouped")[0].queryParam("search"),
               std::optional<std::string>("URSSAF"));
     QTest::mouseClick(bar.resetButton(), Qt::LeftButton);
-    QTRY_VERIFY(vm.searchText().isEmpty() && rig.count("GET", "/api/v1/treasury/transactions-grouped") == 2);
+    ASSERT_TRUE(waitUntil([&] { return vm.searchText().isEmpty() && rig.count("GET", "/api/v1/treasury/transactions-grouped") == 2; }));
 }
 
 TEST_F(TreasuryViewTest, AnAmountThatIsNoNumberTakesTheKeyboardAndNothingIsSent)
@@ -329,7 +331,7 @@ TEST_F(TreasuryViewTest, AnAmountThatIsNoNumberTakesTheKeyboardAndNothingIsSent)
 
     // The classification sheet: the fee at fault, the family typed last.
     tab().activateRow(firstTransactionRow());
-    QTRY_VERIFY(content->classifySheet() != nullptr && content->classifySheet()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return content->classifySheet() != nullptr && content->classifySheet()->isVisible(); }));
     ClassifySheet& sheet = *content->classifySheet();
     ASSERT_TRUE(testing::activateWindowOf(&sheet));
     typeIn(sheet.feeField(), QStringLiteral("deux"));
