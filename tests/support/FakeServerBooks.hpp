@@ -11,9 +11,10 @@
 // date and year of the sample by the same whole number of years, so that the
 // open fiscal year is the one of that day and the closed ones come before it.
 //
-// Lock order: a module may read another's state while it holds its own lock,
-// never the reverse; the ledger, the bank, the invoices, the register and the
-// members read no other module.
+// Lock order: a module may use another's state while it holds its own lock,
+// never the reverse: the invoices book in the ledger, the bank and the
+// register, the register in the ledger; the ledger, the bank and the members
+// use no other module.
 
 #include "support/FakeServer.hpp"
 

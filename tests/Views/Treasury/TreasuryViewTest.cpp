@@ -143,7 +143,7 @@ TEST_F(TreasuryViewTest, AnAnomalyCarriesItsMessageAsAPlainTooltip)
 {
     loadAll();
     // April's unusual amount and the duplicate of March: open those cards.
-    for (const QString month : {QStringLiteral("2025-4"), QStringLiteral("2025-3")}) {
+    for (const QString& month : {QStringLiteral("2025-4"), QStringLiteral("2025-3")}) {
         const int before = model().rowCount();
         for (int r = 0; r < model().rowCount(); ++r)
             if (model().data(model().index(r), PendingListModel::MonthIdRole).toString() == month
