@@ -441,46 +441,6 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
     };
     const auto notFound = [] { return FakeReply::error(404, "Document introuvable."); };
 
-    // Customers keep their own state; a deleted customer's documents lose their customer.
-    auto customers = installBillingCustomers(server, options.fixturesDir, options.writeLog, [state](std::int64_t customerId) {
-        std::lock_guard lock(state->mutex);
-        Declassified counts;
-        for (auto& invoice : state->invoices) {
-            if (invoice.customerId != customerId)
-                continue;
-            invoice.customerId.reset();
-            ++counts.invoices;
-            if (invoice.status == "posted")
-                ++counts.entryLines;
-        }
-        for (auto& quote : state->quotes) {
-            if (quote.customerId != customerId)
-                continue;
-            quote.customerId.reset();
-            ++counts.quotes;
-        }
-        return counts;
-    }, [state](std::vector<BillingCustomerDto>& list) {
-        // What each customer was invoiced and still owes, as the schedule counts it.
-        std::lock_guard lock(state->mutex);
-        for (auto& customer : list) {
-            std::int64_t count = 0, total = 0, unpaid = 0;
-            std::optional<std::string> last;
-            for (const auto& invoice : state->invoices) {
-                if (invoice.customerId != customer.id || invoice.status != "posted" || invoice.invoiceType == "credit")
-                    continue;
-                ++count;
-                total += cents(invoice.amountTtc);
-                unpaid += owed(invoice);
-                last = std::max(last.value_or(""), invoice.issueDate);
-            }
-            customer.invoiceCount = count;
-            customer.totalInvoiced = euros(total);
-            customer.unpaidAmount = euros(unpaid);
-            customer.lastInvoiceDate = last;
-        }
-    });
-
     server.route("GET", "/api/v1/billing/quotes", [state](const RecordedRequest&) {
         std::lock_guard lock(state->mutex);
         QuoteListDto list;
@@ -688,6 +648,45 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
         return invoice ? correctInvoice(request, *invoice) : notFound();
     }, server);
+    // Customers keep their own state; a deleted customer's documents lose their customer.
+    auto customers = installBillingCustomers(server, options.fixturesDir, options.writeLog, [state](std::int64_t customerId) {
+        std::lock_guard lock(state->mutex);
+        Declassified counts;
+        for (auto& invoice : state->invoices) {
+            if (invoice.customerId != customerId)
+                continue;
+            invoice.customerId.reset();
+            ++counts.invoices;
+            if (invoice.status == "posted")
+                ++counts.entryLines;
+        }
+        for (auto& quote : state->quotes) {
+            if (quote.customerId != customerId)
+                continue;
+            quote.customerId.reset();
+            ++counts.quotes;
+        }
+        return counts;
+    }, [state](std::vector<BillingCustomerDto>& list) {
+        // What each customer was invoiced and still owes, as the schedule counts it.
+        std::lock_guard lock(state->mutex);
+        for (auto& customer : list) {
+            std::int64_t count = 0, total = 0, unpaid = 0;
+            std::optional<std::string> last;
+            for (const auto& invoice : state->invoices) {
+                if (invoice.customerId != customer.id || invoice.status != "posted" || invoice.invoiceType == "credit")
+                    continue;
+                ++count;
+                total += cents(invoice.amountTtc);
+                unpaid += owed(invoice);
+                last = std::max(last.value_or(""), invoice.issueDate);
+            }
+            customer.invoiceCount = count;
+            customer.totalInvoiced = euros(total);
+            customer.unpaidAmount = euros(unpaid);
+            customer.lastInvoiceDate = last;
+        }
+    });
 
     // Posting books the invoice in the ledger against the customer's own
     // account, read before our own lock (a customer's deletion takes both
