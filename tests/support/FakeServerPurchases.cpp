@@ -100,7 +100,7 @@ std::int64_t owed(const PurchaseInvoiceDto& invoice)
 {
     if (invoice.status != std::optional<std::string>("posted") || invoice.paymentStatus == std::optional<std::string>("paid"))
         return 0;
-    return std::max<std::int64_t>(0, std::llround(invoice.amountTtc * 100) - std::llround(invoice.paidAmount.value_or(0) * 100));
+    return std::max<std::int64_t>(0, money::cents(invoice.amountTtc) - money::cents(invoice.paidAmount.value_or(0)));
 }
 
 // The supplier's own account; the collective one for a supplier without a record.
@@ -518,12 +518,10 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request, Company
     // it, and the ledger's fixed assets: an invoice posted to an expense moves
     // to the asset's account, else the supplier of fixed assets is owed.
     const FixedAssetDetailDto added = books.assets()->add(asset);
-    if (posted) {
-        bookRegisterChange(books, added.asset.acquisitionDate, "Acquisition", nullptr, &added.asset, account);
-    } else {
-        bookRegisterChange(books, added.asset.acquisitionDate, "Acquisition", nullptr, &added.asset, "404000");
+    bookRegisterChange(books, added.asset.acquisitionDate, "Acquisition", nullptr, &added.asset,
+                       posted ? account : std::string("404000"));
+    if (!posted)
         state.madeAssets.insert(invoice->id);
-    }
     return FakeReply::json(201, wire::writeRecord(added));
 }
 
