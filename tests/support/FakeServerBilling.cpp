@@ -718,7 +718,8 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
     // received (or taken back) at the bank, against the account the invoice
     // was booked on. A credit note is settled against the invoice it cancels
     // (the sample's was refunded): its status moves no money.
-    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound, books = server.books()](const RecordedRequest& request) {
+    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound, books = server.books()](
+                                                            const RecordedRequest& request) {
         const auto id = segmentId(request.path, 5);
         SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
         if (!invoice)

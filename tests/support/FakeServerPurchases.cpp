@@ -283,7 +283,8 @@ PurchaseDashboardDto dashboardOf(const State& state)
     for (const auto& [prefix, amount] : families)
         out.byCategory->push_back({prefix, familyLabel(prefix) ? std::optional<std::string>(familyLabel(prefix)) : std::nullopt,
                                    euros(amount)});
-    std::stable_sort(out.byCategory->begin(), out.byCategory->end(), [](const auto& a, const auto& b) { return a.amount > b.amount; });
+    std::stable_sort(out.byCategory->begin(), out.byCategory->end(),
+                     [](const auto& a, const auto& b) { return a.amount > b.amount; });
     out.unpaidCount = unpaidCount;
     out.unpaidAmount = euros(unpaid);
     out.overdueCount = lateCount;

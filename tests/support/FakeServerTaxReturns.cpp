@@ -735,7 +735,8 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
         r.status = *month.returnStatus;
         r.accountingEntryId = month.accountingEntryId;
         r.paidAt = month.paidAt;
-        r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, *books, start, parseIso(r.end))), creditBefore(*state, start));
+        r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, *books, start, parseIso(r.end))),
+                            creditBefore(*state, start));
         state->vatReturns[r.start] = r;
         state->nextId = std::max(state->nextId, r.id + 1);
     }
