@@ -330,7 +330,8 @@ TEST_F(FakeServerBooksTest, TheFiguresTwoScreensShowAgree)
 // Each invoice Facturation and Achats show as posted has its one entry in Comptabilité's journal
 // (the customer's or supplier's account for the amount with VAT, the sale, the expense or the
 // asset for the amount without), and each customer's and supplier's accounts hold what their
-// invoices still owe: the payments are booked too.
+// invoices still owe: the payments are booked too, each one an operation Trésorerie shows,
+// classified.
 TEST_F(FakeServerBooksTest, EachPostedSampleInvoiceIsBookedInTheJournal)
 {
     const auto cents = [](double euros) -> std::int64_t { return std::llround(euros * 100); };
@@ -404,6 +405,34 @@ TEST_F(FakeServerBooksTest, EachPostedSampleInvoiceIsBookedInTheJournal)
     }
     for (const auto& [party, amount] : owed)
         EXPECT_EQ(partyBalances[party], amount) << party;
+
+    // The payments: the bank's operations, of the same amount.
+    std::map<std::string, std::int64_t> operations; // "bridge-tx-<id>" → amount
+    for (const auto& month : get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1").months.value_or(
+             std::vector<MonthGroupDto> {}))
+        for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
+            operations["bridge-tx-" + std::to_string(tx.bridgeTransactionId)] = cents(tx.amount);
+    std::set<std::string> classified;
+    for (const auto& entry : get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=1000&sourceType=bank")
+                                 .entries.value_or(std::vector<AccountingEntryDto> {}))
+        classified.insert(entry.sourceRef.value_or(""));
+    std::size_t payments = 0;
+    for (const auto& entry : *journal.entries) {
+        std::int64_t party = 0, bank = 0;
+        for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {})) {
+            party += starts(line.accountNumber, "411") || starts(line.accountNumber, "401") ? 1 : 0;
+            bank += starts(line.accountNumber, "512") ? cents(line.debit) - cents(line.credit) : 0;
+        }
+        if (party == 0 || bank == 0)
+            continue;
+        ++payments;
+        const std::string ref = entry.sourceRef.value_or("");
+        SCOPED_TRACE(entry.description.value_or(""));
+        ASSERT_TRUE(operations.count(ref)) << ref;
+        EXPECT_EQ(operations[ref], bank);
+        EXPECT_TRUE(classified.count("bridge:" + ref.substr(std::string("bridge-tx-").size())));
+    }
+    EXPECT_GE(payments, 20u);
 }
 
 TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
