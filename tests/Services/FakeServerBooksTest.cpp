@@ -7,12 +7,14 @@
 // the expense reports do. Started on any day, the sample's open fiscal year
 // holds that day and its figures are the same.
 
+#include "Models/AccountingModels.hpp"
 #include "Models/AdminModels.hpp"
 #include "Models/ApiModels.hpp"
 #include "Models/BillingModels.hpp"
 #include "Models/CoreModels.hpp"
 #include "Models/FixedAssetModels.hpp"
 #include "Models/LaunchModels.hpp"
+#include "Models/PurchaseModels.hpp"
 #include "Models/ReportingModels.hpp"
 #include "Models/SessionModels.hpp"
 #include "Models/TaxReturnModels.hpp"
@@ -35,7 +37,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace vermix::testing {
 namespace {
@@ -80,10 +85,18 @@ struct Figures {
     std::string day90; // "yyyy-MM-dd": the last day of Trésorerie's forecast
     // Déclarations
     IsEstimateDto corporateTax;
-    // Facturation: the posted invoices still owed, and what they owe; the customers of those overdue
+    // Facturation: the posted invoices still owed, and what they owe; the customers of those overdue;
+    // its own dashboard's, schedule's and customers' totals
     std::size_t unpaidCount = 0;
     double unpaidAmount = 0;
     std::vector<std::string> overdueCustomers;
+    double billingDashboardUnpaid = 0, billingScheduleTotal = 0, billingCustomersUnpaid = 0;
+    // Achats: what the posted supplier invoices still owe, as its schedule, its dashboard and its suppliers add it up
+    double payablesSchedule = 0, payablesDashboard = 0, payablesSuppliers = 0;
+    // Comptabilité's balance sheet: the customers' accounts (411…, debit) and the suppliers' (401…, credit)
+    double balanceSheetCustomers = 0, balanceSheetSuppliers = 0;
+    // Reporting's revenue month by month ("yyyy-MM" → euros), and Déclarations' VAT pre-fill of those months
+    std::map<std::string, double> monthlyRevenue, vatBase;
     // Lancement
     LaunchCenterDto launch;
     // Sécurité's compliance check of the second factor, and the administrators who do not sign in with one
@@ -151,8 +164,27 @@ public:
         f.reporting = get<ReportingKpisDto>("/api/v1/reporting/kpis?fiscalYearId=3");
         f.incomeStatement = get<IncomeStatementDto>("/api/v1/reporting/income-statement?fiscalYearId=3");
         const auto sheet = get<BalanceSheetDto>("/api/v1/reporting/balance-sheet?fiscalYearId=3");
-        for (const auto& line : sheet.assets.value_or(std::vector<BalanceSheetLineDto> {}))
-            f.balanceSheetFixedAssets += line.accountNumber.rfind('2', 0) == 0 ? line.amount : 0;
+        const auto starts = [](const BalanceSheetLineDto& line, const char* prefix) { return line.accountNumber.rfind(prefix, 0) == 0; };
+        for (const auto& line : sheet.assets.value_or(std::vector<BalanceSheetLineDto> {})) {
+            f.balanceSheetFixedAssets += starts(line, "2") ? line.amount : 0;
+            f.balanceSheetCustomers += starts(line, "411") ? line.amount : 0;
+            f.balanceSheetSuppliers -= starts(line, "401") ? line.amount : 0;
+        }
+        for (const auto& line : sheet.liabilitiesAndEquity.value_or(std::vector<BalanceSheetLineDto> {})) {
+            f.balanceSheetCustomers -= starts(line, "411") ? line.amount : 0;
+            f.balanceSheetSuppliers += starts(line, "401") ? line.amount : 0;
+        }
+        for (const auto& month : get<EvolutionDto>("/api/v1/reporting/evolution?fiscalYearId=3").monthlyRevenue.value_or(
+                 std::vector<MonthlyAmountDto> {})) {
+            if (std::llround(month.amount * 100) == 0)
+                continue;
+            const QDate first(int(month.year), int(month.month), 1);
+            const std::string key = first.toString(QStringLiteral("yyyy-MM")).toStdString();
+            f.monthlyRevenue[key] = month.amount;
+            f.vatBase[key] = get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values?start=" + first.toString(Qt::ISODate).toStdString()
+                                                     + "&end=" + first.addMonths(1).addDays(-1).toString(Qt::ISODate).toStdString())
+                                 .collectedVatBase20;
+        }
         for (const auto& account : get<TreasuryAccountsDto>("/api/v1/treasury/accounts").accounts.value_or(std::vector<BridgeAccountDto> {}))
             f.accountsCash += account.balance.value_or(0);
         f.ratios = get<TreasuryHealthRatiosDto>("/api/v1/treasury/health-ratios");
@@ -173,6 +205,17 @@ public:
         const auto schedule = get<BillingPaymentScheduleDto>("/api/v1/billing/payment-schedule");
         for (const auto& item : schedule.overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {}))
             f.overdueCustomers.push_back(item.customerName.value_or(""));
+        f.billingScheduleTotal = schedule.overdueTotal.value_or(0) + schedule.upcomingTotal.value_or(0);
+        f.billingDashboardUnpaid = get<BillingDashboardDto>("/api/v1/billing/dashboard").unpaidAmount.value_or(0);
+        for (const auto& customer : get<BillingCustomersListDto>("/api/v1/billing/customers").customers.value_or(
+                 std::vector<BillingCustomerDto> {}))
+            f.billingCustomersUnpaid += customer.unpaidAmount;
+        const auto owed = get<PurchasePaymentScheduleDto>("/api/v1/purchases/payment-schedule");
+        f.payablesSchedule = owed.overdueTotal.value_or(0) + owed.upcomingTotal.value_or(0);
+        f.payablesDashboard = get<PurchaseDashboardDto>("/api/v1/purchases/dashboard").unpaidAmount.value_or(0);
+        for (const auto& supplier : get<PurchaseSuppliersListDto>("/api/v1/purchases/suppliers").suppliers.value_or(
+                 std::vector<PurchaseSupplierDto> {}))
+            f.payablesSuppliers += supplier.unpaidAmount;
         f.launch = get<LaunchCenterDto>("/api/v1/commercialization/launch-center");
         for (const auto& check : get<ComplianceDto>("/api/v1/security/compliance").checks)
             if (check.label == "Double authentification des administrateurs")
@@ -234,8 +277,24 @@ void expectAgreement(const Figures& f)
     // The result: Déclarations' estimate reads the income statement the Dashboard shows.
     EXPECT_EUROS(f.corporateTax.result, f.dashboardResult);
     EXPECT_EUROS(f.corporateTax.estimatedAmount, corporateTax(f.dashboardResult));
-    // Receivables: Reporting's card is what the invoices the Dashboard counts still owe.
+    // Receivables: Reporting's card is what the invoices the Dashboard counts still owe, and what the
+    // balance sheet's customer accounts hold; Facturation's dashboard and schedule say the same.
     EXPECT_EUROS(*f.reporting.customerBalance, f.unpaidAmount);
+    EXPECT_EUROS(f.balanceSheetCustomers, f.unpaidAmount);
+    EXPECT_EUROS(f.billingDashboardUnpaid, f.unpaidAmount);
+    EXPECT_EUROS(f.billingScheduleTotal, f.unpaidAmount);
+    EXPECT_EUROS(f.billingCustomersUnpaid, f.unpaidAmount);
+    // Payables: what Achats shows the posted supplier invoices still owe is the balance sheet's
+    // supplier accounts, Reporting's card and Trésorerie's.
+    EXPECT_EUROS(f.balanceSheetSuppliers, f.payablesSchedule);
+    EXPECT_EUROS(f.payablesDashboard, f.payablesSchedule);
+    EXPECT_EUROS(f.payablesSuppliers, f.payablesSchedule);
+    EXPECT_EUROS(*f.reporting.supplierBalance, f.payablesSchedule);
+    EXPECT_EUROS(*f.ratios.supplierBalance, f.payablesSchedule);
+    // The VAT pre-fill of each month is the revenue the ledger books that month.
+    EXPECT_EQ(f.vatBase.size(), f.monthlyRevenue.size());
+    for (const auto& [month, revenue] : f.monthlyRevenue)
+        EXPECT_EUROS(f.vatBase.at(month), revenue) << month;
     // Overdue invoices: the Dashboard and Lancement count them, Lancement names their customers.
     EXPECT_EQ(f.launch.stats.overdueSalesInvoices, f.dashboardOverdue);
     EXPECT_EQ(std::size_t(f.dashboardOverdue), f.overdueCustomers.size());
@@ -268,6 +327,114 @@ TEST_F(FakeServerBooksTest, TheFiguresTwoScreensShowAgree)
     EXPECT_FALSE(f.securityForecast.events.empty());
 }
 
+// Each invoice Facturation and Achats show as posted has its one entry in Comptabilité's journal
+// (the customer's or supplier's account for the amount with VAT, the sale, the expense or the
+// asset for the amount without), and each customer's and supplier's accounts hold what their
+// invoices still owe: the payments are booked too, each one an operation Trésorerie shows,
+// classified.
+TEST_F(FakeServerBooksTest, EachPostedSampleInvoiceIsBookedInTheJournal)
+{
+    const auto cents = [](double euros) -> std::int64_t { return std::llround(euros * 100); };
+    const auto starts = [](const std::optional<std::string>& account, const char* prefix) {
+        return account.value_or("").rfind(prefix, 0) == 0;
+    };
+    const auto journal = get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=1000");
+    ASSERT_TRUE(journal.entries);
+    ASSERT_EQ(std::size_t(journal.total.value_or(0)), journal.entries->size());
+    std::map<std::string, const AccountingEntryDto*> invoiceEntries; // by the invoice's number
+    std::map<std::string, std::int64_t> partyBalances;              // third party → debit − credit on 411… and 401…
+    for (const auto& entry : *journal.entries) {
+        if (entry.sourceType == std::optional<std::string>("invoice") || entry.sourceType == std::optional<std::string>("purchase")) {
+            EXPECT_FALSE(invoiceEntries.count(entry.sourceRef.value_or(""))) << "booked twice: " << entry.sourceRef.value_or("");
+            invoiceEntries[entry.sourceRef.value_or("")] = &entry;
+        }
+        for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {}))
+            if (starts(line.accountNumber, "411") || starts(line.accountNumber, "401"))
+                partyBalances[line.thirdPartyName.value_or("")] += cents(line.debit) - cents(line.credit);
+    }
+
+    // One invoice's entry: the third party's side, and the other side (sale, or expense and asset).
+    const auto sides = [&](const AccountingEntryDto& entry, const char* party, std::initializer_list<const char*> others) {
+        std::pair<std::int64_t, std::int64_t> out;
+        for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {})) {
+            if (starts(line.accountNumber, party))
+                out.first += cents(line.debit) - cents(line.credit);
+            for (const char* other : others)
+                out.second += starts(line.accountNumber, other) ? cents(line.debit) - cents(line.credit) : 0;
+        }
+        return out;
+    };
+    std::map<std::string, std::int64_t> owed; // third party → what its invoices still owe (suppliers negative)
+    std::size_t sales = 0;
+    for (const auto& invoice : get<SalesInvoiceListDto>("/api/v1/billing/invoices").invoices.value_or(std::vector<SalesInvoiceDto> {})) {
+        SCOPED_TRACE(invoice.invoiceNumber);
+        const auto found = invoiceEntries.find(invoice.invoiceNumber);
+        if (invoice.status != "posted") {
+            EXPECT_EQ(found, invoiceEntries.end());
+            continue;
+        }
+        ++sales;
+        ASSERT_NE(found, invoiceEntries.end());
+        EXPECT_EQ(found->second->sourceType, std::optional<std::string>("invoice"));
+        EXPECT_EQ(invoice.accountingEntryId, std::optional<std::int64_t>(found->second->id));
+        EXPECT_EQ(sides(*found->second, "411", {"70"}), std::make_pair(cents(invoice.amountTtc), -cents(invoice.amountHt)));
+        if (invoice.invoiceType != "credit" && invoice.paymentStatus != "paid")
+            owed[invoice.customerName] += cents(invoice.amountTtc) - cents(invoice.paidAmount);
+    }
+    std::size_t purchases = 0;
+    for (const auto& invoice : get<PurchaseInvoiceListDto>("/api/v1/purchases/invoices").invoices.value_or(std::vector<PurchaseInvoiceDto> {})) {
+        const std::string number = invoice.invoiceNumber.value_or("");
+        SCOPED_TRACE(number);
+        const auto found = invoiceEntries.find(number);
+        if (invoice.status != std::optional<std::string>("posted")) {
+            EXPECT_EQ(found, invoiceEntries.end());
+            continue;
+        }
+        ++purchases;
+        ASSERT_NE(found, invoiceEntries.end());
+        EXPECT_EQ(found->second->sourceType, std::optional<std::string>("purchase"));
+        EXPECT_EQ(sides(*found->second, "401", {"2", "6"}), std::make_pair(-cents(invoice.amountTtc), cents(invoice.amountHt)));
+        if (invoice.paymentStatus != std::optional<std::string>("paid"))
+            owed[invoice.supplierName.value_or("")] -= cents(invoice.amountTtc) - cents(invoice.paidAmount.value_or(0));
+    }
+    EXPECT_GE(sales, 8u);
+    EXPECT_GE(purchases, 10u);
+    for (const auto& [party, balance] : partyBalances) {
+        SCOPED_TRACE(party);
+        EXPECT_EQ(balance, owed[party]);
+    }
+    for (const auto& [party, amount] : owed)
+        EXPECT_EQ(partyBalances[party], amount) << party;
+
+    // The payments: the bank's operations, of the same amount.
+    std::map<std::string, std::int64_t> operations; // "bridge-tx-<id>" → amount
+    for (const auto& month : get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1").months.value_or(
+             std::vector<MonthGroupDto> {}))
+        for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
+            operations["bridge-tx-" + std::to_string(tx.bridgeTransactionId)] = cents(tx.amount);
+    std::set<std::string> classified;
+    for (const auto& entry : get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=1000&sourceType=bank")
+                                 .entries.value_or(std::vector<AccountingEntryDto> {}))
+        classified.insert(entry.sourceRef.value_or(""));
+    std::size_t payments = 0;
+    for (const auto& entry : *journal.entries) {
+        std::int64_t party = 0, bank = 0;
+        for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {})) {
+            party += starts(line.accountNumber, "411") || starts(line.accountNumber, "401") ? 1 : 0;
+            bank += starts(line.accountNumber, "512") ? cents(line.debit) - cents(line.credit) : 0;
+        }
+        if (party == 0 || bank == 0)
+            continue;
+        ++payments;
+        const std::string ref = entry.sourceRef.value_or("");
+        SCOPED_TRACE(entry.description.value_or(""));
+        ASSERT_TRUE(operations.count(ref)) << ref;
+        EXPECT_EQ(operations[ref], bank);
+        EXPECT_TRUE(classified.count("bridge:" + ref.substr(std::string("bridge-tx-").size())));
+    }
+    EXPECT_GE(payments, 20u);
+}
+
 TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
 {
     // Claire signs in with her second factor.
@@ -283,6 +450,16 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
     const httplib::Headers claire {
         {"Authorization", "Bearer " + wire::readRecord<twofactor::LoginResponse>(verified->body).token.value_or("")}};
 
+    // A write the books refuse, or that repeats what they hold, moves no figure.
+    const auto unmoved = [](const Figures& before, const Figures& after) {
+        EXPECT_EUROS(after.accountsCash, before.accountsCash);
+        EXPECT_EUROS(after.balanceSheetCustomers, before.balanceSheetCustomers);
+        EXPECT_EUROS(after.balanceSheetSuppliers, before.balanceSheetSuppliers);
+        EXPECT_EUROS(after.unpaidAmount, before.unpaidAmount);
+        EXPECT_EUROS(after.payablesSchedule, before.payablesSchedule);
+        EXPECT_EUROS(*after.reporting.revenue, *before.reporting.revenue);
+        EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses);
+    };
     const struct {
         const char* name;
         const char* method;
@@ -290,6 +467,7 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
         std::string body;
         std::function<void(const Figures& before, const Figures& after)> check;
         httplib::Headers headers = {};
+        int status = 0; // the answer expected; 0: any success
     } cases[] = {
         {"Facturation: FA-2025-0048 paid", "PUT", "/api/v1/billing/invoices/116/payment", R"({"status":"paid"})",
          [](const Figures& before, const Figures& after) {
@@ -299,15 +477,25 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
              EXPECT_EUROS(euros(after.dashboardUnpaid.substr(after.dashboardUnpaid.find('('))),
                           euros(before.dashboardUnpaid.substr(before.dashboardUnpaid.find('('))) - 3420);
              EXPECT_EUROS(*after.reporting.customerBalance, *before.reporting.customerBalance - 3420);
-             // Its receipt leaves the forecast: it was due within 90 days.
-             EXPECT_EUROS(*after.treasuryForecast.projected90, *before.treasuryForecast.projected90 - 3420);
+             EXPECT_EUROS(after.balanceSheetCustomers, before.balanceSheetCustomers - 3420);
+             // The money is at the bank: the cash grows by it and the forecast, which counted on it
+             // within 90 days, ends where it did.
+             EXPECT_EUROS(after.accountsCash, before.accountsCash + 3420);
+             EXPECT_EUROS(after.dashboardCash, before.dashboardCash + 3420);
+             EXPECT_EUROS(*after.treasuryForecast.projected90, *before.treasuryForecast.projected90);
          }},
+        {"Facturation: FA-2025-0048 paid again", "PUT", "/api/v1/billing/invoices/116/payment", R"({"status":"paid"})", unmoved},
+        {"Facturation: FA-2025-0048, booked in the sample, posted again", "POST", "/api/v1/billing/invoices/116/post", "{}",
+         unmoved, {}, 409},
+        {"Achats: F-2025-0312, booked in the sample, posted again", "POST", "/api/v1/purchases/invoices/59/post-accounting",
+         R"({"description_override":"","expense_account_number":"606300","auto_create_supplier":true})", unmoved, {}, 409},
         {"Facturation: FA-2025-0007, overdue, paid", "PUT", "/api/v1/billing/invoices/117/payment", R"({"status":"paid"})",
          [](const Figures& before, const Figures& after) {
              ASSERT_GT(before.dashboardOverdue, 0);
              EXPECT_EQ(after.dashboardOverdue, before.dashboardOverdue - 1);
              EXPECT_EQ(after.launch.stats.overdueSalesInvoices, before.launch.stats.overdueSalesInvoices - 1);
              EXPECT_EUROS(*after.reporting.customerBalance, *before.reporting.customerBalance - 3720);
+             EXPECT_EUROS(after.balanceSheetCustomers, before.balanceSheetCustomers - 3720);
          }},
         {"Facturation: FA-2025-0050 posted", "POST", "/api/v1/billing/invoices/119/post", "{}",
          [](const Figures& before, const Figures& after) {
@@ -317,6 +505,26 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
              EXPECT_EUROS(after.dashboardResult, before.dashboardResult + 680);
              EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result + 680);
              EXPECT_EQ(after.unpaidCount, before.unpaidCount + 1);
+             EXPECT_EUROS(after.balanceSheetCustomers, before.balanceSheetCustomers + 816);
+         }},
+        {"Achats: GM-2025-118 posted", "POST", "/api/v1/purchases/invoices/60/post-accounting",
+         R"({"description_override":"Facture achat OCR","expense_account_number":"615500","auto_create_supplier":true})",
+         [](const Figures& before, const Figures& after) {
+             // What Achats and the balance sheet owe the supplier, the expenses and the result.
+             EXPECT_EUROS(after.payablesSchedule, before.payablesSchedule + 486);
+             EXPECT_EUROS(after.payablesDashboard, before.payablesDashboard + 486);
+             EXPECT_EUROS(after.balanceSheetSuppliers, before.balanceSheetSuppliers + 486);
+             EXPECT_EUROS(*after.reporting.supplierBalance, *before.reporting.supplierBalance + 486);
+             EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses + 405);
+             EXPECT_EUROS(after.dashboardResult, before.dashboardResult - 405);
+             EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result - 405);
+         }},
+        {"Achats: RE-2025-066604 paid", "PUT", "/api/v1/purchases/invoices/61/payment", R"({"status":"paid"})",
+         [](const Figures& before, const Figures& after) {
+             EXPECT_EUROS(after.payablesSchedule, before.payablesSchedule - 141.60);
+             EXPECT_EUROS(after.balanceSheetSuppliers, before.balanceSheetSuppliers - 141.60);
+             EXPECT_EUROS(after.accountsCash, before.accountsCash - 141.60);
+             EXPECT_EUROS(after.dashboardCash, before.dashboardCash - 141.60);
          }},
         {"Sécurité: Claire turns her second factor off", "POST", "/api/v1/auth/2fa/disable",
          wire::writeRecord(TwoFactorDisableBody {kDemoPassword}),
@@ -372,20 +580,43 @@ TEST_F(FakeServerBooksTest, AWriteInOneModuleShowsInTheOthersFigures)
              EXPECT_EUROS(after.dashboardResult, before.dashboardResult + 9000 - bookValue);
              EXPECT_EUROS(after.corporateTax.result, before.corporateTax.result + 9000 - bookValue);
          }},
-        {"Achats: a fixed asset made of invoice PL-25-0311", "POST", "/api/v1/fixed-assets/from-invoice/56",
-         R"({"category":"industriel","method":"linear","is_depreciable":true})",
+        {"Achats: a fixed asset made of invoice IRA-25-1184", "POST", "/api/v1/fixed-assets/from-invoice/50",
+         R"({"category":"informatique","method":"linear","is_depreciable":true})",
          [](const Figures& before, const Figures& after) {
              EXPECT_EQ(after.assets.assetCount, before.assets.assetCount + 1);
-             EXPECT_EUROS(*after.reporting.fixedAssetsNetBookValue, *before.reporting.fixedAssetsNetBookValue + 6800);
-             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets + 6800);
+             EXPECT_EUROS(*after.reporting.fixedAssetsNetBookValue, *before.reporting.fixedAssetsNetBookValue + 1490);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets + 1490);
+             EXPECT_EUROS(after.payablesSchedule, before.payablesSchedule); // not posted yet
          }},
+        {"Achats: IRA-25-1184, made a fixed asset, posted", "POST", "/api/v1/purchases/invoices/50/post-accounting",
+         R"({"description_override":"Facture achat OCR","expense_account_number":"218300","auto_create_supplier":true})",
+         [](const Figures& before, const Figures& after) {
+             // The supplier is owed; the asset is in the books once.
+             EXPECT_EUROS(after.payablesSchedule, before.payablesSchedule + 1788);
+             EXPECT_EUROS(after.balanceSheetSuppliers, before.balanceSheetSuppliers + 1788);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets);
+             EXPECT_EUROS(after.assets.totalNetBookValue, before.assets.totalNetBookValue);
+             EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses);
+         }},
+        {"Achats: PL-25-0311, booked as the broyeur, made a fixed asset again", "POST", "/api/v1/fixed-assets/from-invoice/56",
+         R"({"category":"industriel","method":"linear","is_depreciable":true})",
+         [unmoved](const Figures& before, const Figures& after) {
+             unmoved(before, after);
+             EXPECT_EQ(after.assets.assetCount, before.assets.assetCount);
+             EXPECT_EUROS(after.balanceSheetFixedAssets, before.balanceSheetFixedAssets);
+         },
+         {}, 422},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Figures before = read();
         const int status = send(c.method, c.path, c.body, c.headers);
-        EXPECT_GE(status, 200);
-        EXPECT_LT(status, 300);
+        if (c.status != 0) {
+            EXPECT_EQ(status, c.status);
+        } else {
+            EXPECT_GE(status, 200);
+            EXPECT_LT(status, 300);
+        }
         const Figures after = read();
         c.check(before, after);
         expectAgreement(after);

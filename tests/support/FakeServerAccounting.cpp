@@ -717,7 +717,7 @@ std::vector<FakeAccountingBook::PostedLine> FakeAccountingBook::postedLines() co
     for (const auto& l : m_state->lines) {
         const State::Entry* e = m_state->entry(l.entryId);
         if (e)
-            out.push_back({l, e->date, e->entryNo, e->journalCode, e->description});
+            out.push_back({l, e->date, e->entryNo, e->journalCode, e->description, e->sourceType});
     }
     std::stable_sort(out.begin(), out.end(), [](const PostedLine& a, const PostedLine& b) {
         if (a.date != b.date)
@@ -733,6 +733,15 @@ std::vector<FiscalYearFullDto> FakeAccountingBook::fiscalYears() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->fiscalYears;
+}
+
+std::optional<std::string> FakeAccountingBook::entryAccount(std::int64_t entryId, std::string_view prefix) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const auto& l : m_state->lines)
+        if (l.entryId == entryId && l.accountNumber.starts_with(prefix))
+            return l.accountNumber;
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> FakeAccountingBook::book(const NewEntry& draft)

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vermix::testing {
@@ -39,13 +40,14 @@ public:
         std::optional<std::string> letterCode;
     };
 
-    // A line with its entry's date, number, journal and description.
+    // A line with its entry's date, number, journal, description and source.
     struct PostedLine {
         Line line;
         std::string date;
         std::int64_t entryNo = 0;
         std::string journalCode;
         std::string description;
+        std::optional<std::string> sourceType;
     };
 
     // An entry another module books (an invoice posted, depreciation): its
@@ -70,6 +72,8 @@ public:
     // Every line in journal order: date, entry number, line.
     std::vector<PostedLine> postedLines() const;
     std::vector<FiscalYearFullDto> fiscalYears() const;
+    // The account of the entry's first line whose number starts with `prefix`.
+    std::optional<std::string> entryAccount(std::int64_t entryId, std::string_view prefix) const;
     // Books the entry with the next entry number; answers its id, or nothing
     // when its lines do not balance.
     std::optional<std::int64_t> book(const NewEntry& entry);

@@ -1,4 +1,5 @@
 #include "support/FakeServerBilling.hpp"
+#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerBillingImport.hpp"
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerPdf.hpp"
@@ -426,15 +427,17 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
     auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), years);
     state->writeLog = options.writeLog;
 
-    // A write: decides under the lock, logs, answers.
-    const auto write = [state](std::string method, std::string path, std::function<FakeReply(const RecordedRequest&)> decide,
-                               FakeServer& target) {
-        target.route(std::move(method), std::move(path), [state, decide](const RecordedRequest& request) {
-            std::lock_guard lock(state->mutex);
-            FakeReply reply = decide(request);
-            state->logWrite(request, reply.status);
-            return reply;
-        });
+    using Decide = std::function<FakeReply(const RecordedRequest&)>;
+    // A write decides under the lock, logs and answers.
+    const auto serve = [state](const RecordedRequest& request, const Decide& decide) {
+        std::lock_guard lock(state->mutex);
+        FakeReply reply = decide(request);
+        state->logWrite(request, reply.status);
+        return reply;
+    };
+    const auto write = [serve](std::string method, std::string path, Decide decide, FakeServer& target) {
+        target.route(std::move(method), std::move(path),
+                     [serve, decide](const RecordedRequest& request) { return serve(request, decide); });
     };
     const auto notFound = [] { return FakeReply::error(404, "Document introuvable."); };
 
@@ -623,40 +626,6 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         return recordReply(201, invoice);
     }, server);
 
-    write("POST", "/api/v1/billing/invoices/{id}/post", [state, notFound, books = server.books()](const RecordedRequest& request) {
-        const auto id = segmentId(request.path, 5);
-        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-        if (!invoice)
-            return notFound();
-        if (invoice->status == "posted")
-            return FakeReply::error(409, "Facture déjà comptabilisée.");
-        const auto entry = bookInvoice(*books, {true, invoice->issueDate, invoice->invoiceNumber, invoice->customerName,
-                                                "706000", invoice->amountHt, invoice->amountTtc});
-        if (!entry)
-            return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
-        invoice->status = "posted";
-        invoice->accountingEntryId = *entry;
-        return FakeReply::json(200, "{\"success\":true}");
-    }, server);
-
-    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound](const RecordedRequest& request) {
-        const auto id = segmentId(request.path, 5);
-        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-        if (!invoice)
-            return notFound();
-        const auto body = readBody<PaymentStatusBody>(request);
-        if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
-            return FakeReply::error(422, "Statut de paiement inconnu.");
-        if (invoice->status != "posted")
-            return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
-        invoice->paymentStatus = body->status;
-        if (body->status == "paid")
-            invoice->paidAmount = invoice->amountTtc;
-        else if (body->status == "unpaid")
-            invoice->paidAmount = 0;
-        return FakeReply::json(200, "{\"success\":true}");
-    }, server);
-
     write("DELETE", "/api/v1/billing/invoices/{id}", [state, notFound](const RecordedRequest& request) {
         const auto id = segmentId(request.path, 5);
         SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
@@ -698,7 +667,82 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             ++counts.quotes;
         }
         return counts;
+    }, [state](std::vector<BillingCustomerDto>& list) {
+        // What each customer was invoiced and still owes, as the schedule counts it.
+        std::lock_guard lock(state->mutex);
+        for (auto& customer : list) {
+            std::int64_t count = 0, total = 0, unpaid = 0;
+            std::optional<std::string> last;
+            for (const auto& invoice : state->invoices) {
+                if (invoice.customerId != customer.id || invoice.status != "posted" || invoice.invoiceType == "credit")
+                    continue;
+                ++count;
+                total += cents(invoice.amountTtc);
+                unpaid += owed(invoice);
+                last = std::max(last.value_or(""), invoice.issueDate);
+            }
+            customer.invoiceCount = count;
+            customer.totalInvoiced = euros(total);
+            customer.unpaidAmount = euros(unpaid);
+            customer.lastInvoiceDate = last;
+        }
     });
+
+    // Posting books the invoice in the ledger against the customer's own
+    // account, read before our own lock (a customer's deletion takes both
+    // locks the other way round); a sample invoice is booked already.
+    server.route("POST", "/api/v1/billing/invoices/{id}/post",
+                 [serve, state, customers, notFound, books = server.books()](const RecordedRequest& request) {
+        const std::vector<BillingCustomerDto> known = customers->customers();
+        return serve(request, [&](const RecordedRequest&) {
+            const auto id = segmentId(request.path, 5);
+            SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+            if (!invoice)
+                return notFound();
+            if (invoice->status == "posted")
+                return FakeReply::error(409, "Facture déjà comptabilisée.");
+            std::string account;
+            for (const auto& customer : known)
+                if (invoice->customerId == customer.id)
+                    account = customer.defaultAccountNumber.value_or("");
+            const auto entry = bookInvoice(*books, {true, invoice->issueDate, invoice->invoiceNumber, invoice->customerName,
+                                                    account, "706000", invoice->amountHt, invoice->amountTtc});
+            if (!entry)
+                return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
+            invoice->status = "posted";
+            invoice->accountingEntryId = *entry;
+            return FakeReply::json(200, "{\"success\":true}");
+        });
+    });
+    // A payment status that changes what the customer paid books the money
+    // received (or taken back) at the bank, against the account the invoice
+    // was booked on. A credit note is settled against the invoice it cancels
+    // (the sample's was refunded): its status moves no money.
+    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound, books = server.books()](
+                                                            const RecordedRequest& request) {
+        const auto id = segmentId(request.path, 5);
+        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+        if (!invoice)
+            return notFound();
+        const auto body = readBody<PaymentStatusBody>(request);
+        if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
+            return FakeReply::error(422, "Statut de paiement inconnu.");
+        if (invoice->status != "posted")
+            return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
+        const double before = invoice->paidAmount;
+        invoice->paymentStatus = body->status;
+        if (body->status == "paid")
+            invoice->paidAmount = invoice->amountTtc;
+        else if (body->status == "unpaid")
+            invoice->paidAmount = 0;
+        if (invoice->invoiceType != "credit")
+            bookSettlement(*books, {true, state->today, invoice->invoiceNumber, invoice->customerName,
+                                    invoice->accountingEntryId
+                                        ? books->ledger()->entryAccount(*invoice->accountingEntryId, "411").value_or("")
+                                        : std::string(),
+                                    euros(cents(invoice->paidAmount) - cents(before))});
+        return FakeReply::json(200, "{\"success\":true}");
+    }, server);
 
     // The schedule and the dashboard are read from the invoices held here: an
     // invoice posted or paid shows on both at once.

@@ -53,7 +53,9 @@ std::string billingPdf(const std::string& title, const std::string& customer, do
 
 // Installs the billing endpoints on `server` (they win over the sample
 // bodies), puts the invoices in the server's company books and returns the
-// state they work on. Posting an invoice books it in the company's ledger.
+// state they work on. Posting an invoice books it in the company's ledger
+// (once: the sample's posted invoices are booked there already); a payment
+// status books the money received at the bank and in the ledger.
 std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options = {});
 
 // The quotes and invoices as the fixtures hold them, without routes.

@@ -20,6 +20,7 @@ struct FakeBillingCustomers::State : WriteLog {
     std::int64_t nextCustomerId = 1;
     std::int64_t nextLineId = 1;
     Declassifier declassify;
+    CustomerFigures figures;
 
     BillingCustomerDto* find(std::int64_t id)
     {
@@ -152,11 +153,13 @@ void installCompanyRegister(FakeServer& server)
 }
 
 std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server, const std::string& fixturesDir,
-                                                              std::ostream* writeLog, Declassifier declassify)
+                                                              std::ostream* writeLog, Declassifier declassify,
+                                                              CustomerFigures figures)
 {
     auto state = std::make_shared<State>();
     state->writeLog = writeLog;
     state->declassify = std::move(declassify);
+    state->figures = std::move(figures);
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
         if (const auto text = readSample(dir / "customers.json", server.books()->years()))
@@ -187,6 +190,8 @@ std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server
         for (const auto& c : s.customers)
             if (!lineId || c.businessLineId == lineId)
                 list.customers->push_back(c);
+        if (s.figures)
+            s.figures(*list.customers);
         return recordReply(200, list);
     });
     routes.read("GET", "/api/v1/billing/business-lines", [](State& s, const RecordedRequest&) {

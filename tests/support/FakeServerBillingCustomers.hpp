@@ -29,6 +29,8 @@ struct Declassified {
     std::int64_t entryLines = 0;
 };
 using Declassifier = std::function<Declassified(std::int64_t customerId)>;
+// Puts each customer's invoice figures (count, amounts, last date) from the documents.
+using CustomerFigures = std::function<void(std::vector<BillingCustomerDto>& customers)>;
 
 class FakeBillingCustomers {
 public:
@@ -58,8 +60,11 @@ inline constexpr const char* kRegisterAtelierVertSiret = "91234567800017"; // th
 void installCompanyRegister(FakeServer& server);
 
 // Installs the endpoints on `server` (each write also printed to `writeLog`
-// when given) and returns the state they work on.
+// when given) and returns the state they work on. The module that keeps the
+// documents declassifies a deleted customer's and gives the listed figures
+// (called under the customers' lock).
 std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server, const std::string& fixturesDir,
-                                                              std::ostream* writeLog, Declassifier declassify);
+                                                              std::ostream* writeLog, Declassifier declassify,
+                                                              CustomerFigures figures);
 
 } // namespace vermix::testing

@@ -216,19 +216,45 @@ Caller CompanyBooks::callerOf(const RecordedRequest& request)
     return caller;
 }
 
+namespace {
+
+// A line of an invoice's entries: `amount` cents on the debit side when
+// positive, on the credit side when negative, for the third party.
+FakeAccountingBook::Line partyLine(const std::string& account, std::int64_t amount, const std::string& thirdParty,
+                                   const std::string& label)
+{
+    FakeAccountingBook::Line l;
+    l.accountNumber = account;
+    l.thirdPartyName = thirdParty.empty() ? std::nullopt : std::optional(thirdParty);
+    l.lineLabel = label;
+    l.debitCents = std::max<std::int64_t>(amount, 0);
+    l.creditCents = std::max<std::int64_t>(-amount, 0);
+    return l;
+}
+
+std::string partyAccountOf(bool sale, const std::string& account)
+{
+    return !account.empty() ? account : sale ? "411000" : "401000";
+}
+
+// A name as banks print it: capitals without accents.
+std::string bankWords(const std::string& text)
+{
+    QString out;
+    for (const QChar c : QString::fromStdString(text).normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toUpper();
+    return out.toStdString();
+}
+
+} // namespace
+
 std::optional<std::int64_t> bookInvoice(CompanyBooks& books, const PostedInvoice& invoice)
 {
     const std::int64_t ttc = std::llround(invoice.amountTtc * 100.0);
     const std::int64_t ht = std::llround(invoice.amountHt * 100.0);
-    // One line: `amount` on the debit side when positive, on the credit side when negative.
-    const auto line = [&](const char* account, std::int64_t amount) {
-        FakeAccountingBook::Line l;
-        l.accountNumber = account;
-        l.thirdPartyName = invoice.thirdParty.empty() ? std::nullopt : std::optional(invoice.thirdParty);
-        l.lineLabel = invoice.number;
-        l.debitCents = std::max<std::int64_t>(amount, 0);
-        l.creditCents = std::max<std::int64_t>(-amount, 0);
-        return l;
+    const auto line = [&](const std::string& account, std::int64_t amount) {
+        return partyLine(account, amount, invoice.thirdParty, invoice.number);
     };
     FakeAccountingBook::NewEntry entry;
     entry.date = invoice.date;
@@ -238,10 +264,36 @@ std::optional<std::int64_t> bookInvoice(CompanyBooks& books, const PostedInvoice
     entry.sourceType = invoice.sale ? "invoice" : "purchase";
     entry.sourceRef = invoice.number;
     const std::int64_t sign = invoice.sale ? 1 : -1;
-    entry.lines.push_back(line(invoice.sale ? "411000" : "401000", sign * ttc));
-    entry.lines.push_back(line(invoice.account.c_str(), -sign * ht));
+    const char* vat = invoice.sale ? "445710" : invoice.fixedAsset ? "445620" : "445660";
+    entry.lines.push_back(line(partyAccountOf(invoice.sale, invoice.partyAccount), sign * ttc));
+    entry.lines.push_back(line(invoice.account, -sign * ht));
     if (ttc != ht)
-        entry.lines.push_back(line(invoice.sale ? "445710" : "445660", -sign * (ttc - ht)));
+        entry.lines.push_back(line(vat, -sign * (ttc - ht)));
+    return books.ledger()->book(entry);
+}
+
+std::optional<std::int64_t> bookSettlement(CompanyBooks& books, const Settlement& settlement)
+{
+    const std::int64_t amount = std::llround(settlement.amount * 100.0);
+    if (amount == 0)
+        return std::nullopt;
+    const std::string party = partyAccountOf(settlement.sale, settlement.partyAccount);
+    const std::string description = (amount < 0 ? "REGUL " : settlement.sale ? "VIR SEPA " : "VIR ")
+        + bankWords(settlement.thirdParty) + (settlement.sale ? " FACT " : " ") + settlement.number;
+    // What comes in from a customer, or goes out to a supplier.
+    const std::int64_t received = settlement.sale ? amount : -amount;
+    const std::int64_t bridgeId = books.bank()->record(
+        {settlement.date, description, double(received) / 100.0, settlement.sale ? "customer" : "supplier",
+         settlement.thirdParty, party});
+    FakeAccountingBook::NewEntry entry;
+    entry.date = settlement.date;
+    entry.journalCode = "BQ";
+    entry.journalLabel = "Banque du Rhône";
+    entry.description = description;
+    entry.sourceType = "bank";
+    entry.sourceRef = "bridge-tx-" + std::to_string(bridgeId);
+    entry.lines.push_back(partyLine("512000", received, {}, description));
+    entry.lines.push_back(partyLine(party, -received, settlement.thirdParty, settlement.number));
     return books.ledger()->book(entry);
 }
 

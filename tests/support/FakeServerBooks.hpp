@@ -11,9 +11,10 @@
 // date and year of the sample by the same whole number of years, so that the
 // open fiscal year is the one of that day and the closed ones come before it.
 //
-// Lock order: a module may read another's state while it holds its own lock,
-// never the reverse; the ledger, the bank, the invoices, the register and the
-// members read no other module.
+// Lock order: a module may use another's state while it holds its own lock,
+// never the reverse: the invoices book in the ledger, the bank and the
+// register, the register in the ledger; the ledger, the bank and the members
+// use no other module.
 
 #include "support/FakeServer.hpp"
 
@@ -136,17 +137,36 @@ struct PostedInvoice {
     std::string date;
     std::string number;
     std::string thirdParty;
-    std::string account; // the sale's or the expense's account
+    std::string partyAccount; // the customer's or supplier's own account; empty: the collective one
+    std::string account;      // the sale's, the expense's or the fixed asset's account
     double amountHt = 0;
     double amountTtc = 0;
+    bool fixedAsset = false; // a supplier's invoice for a fixed asset
 };
 
-// Books it in the company's ledger: the customers' (411000) or suppliers'
-// (401000) account for the amount with VAT, the sale or expense for the
-// amount without, the VAT collected (445710) or deductible (445660) for the
-// rest; a credit note (negative amounts) books the other way. Answers the
-// entry's id.
+// Books it in the company's ledger: the customer's (411…) or supplier's
+// (401…) account for the amount with VAT, `account` for the amount without,
+// the VAT collected (445710) or deductible (445660, or 445620 on a fixed
+// asset) for the rest; a credit note (negative amounts) books the other way.
+// Answers the entry's id.
 std::optional<std::int64_t> bookInvoice(CompanyBooks& books, const PostedInvoice& invoice);
+
+// Money received from a customer or paid to a supplier for an invoice (a
+// negative amount takes a payment recorded by mistake back).
+struct Settlement {
+    bool sale = true; // from a customer; else to a supplier
+    std::string date;
+    std::string number; // the invoice's
+    std::string thirdParty;
+    std::string partyAccount; // as PostedInvoice
+    double amount = 0;
+};
+
+// The movement joins the company's current account at the bank, classified
+// to the third party, and the ledger books it against the third party's
+// account (512000 / 411… or 401… / 512000). Answers the entry's id; nothing
+// for no amount.
+std::optional<std::int64_t> bookSettlement(CompanyBooks& books, const Settlement& settlement);
 
 // "8 091,60 €": euros as the service words them in its texts (narrow no-break
 // spaces between groups of three digits, a decimal comma).

@@ -95,9 +95,7 @@ YearTotals yearTotals(const PostedLines& yearLines)
 
 ThirdPartyBalances thirdPartyBalances(CompanyBooks& books)
 {
-    const auto owed = books.purchases()->schedule();
-    return {unpaidInvoices(books).amount,
-            euros(cents(owed.overdueTotal.value_or(0)) + cents(owed.upcomingTotal.value_or(0)))};
+    return {unpaidInvoices(books).amount, books.purchases()->dashboard().unpaidAmount.value_or(0)};
 }
 
 std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements)

@@ -54,7 +54,7 @@ YearTotals yearTotals(const PostedLines& yearLines);
 
 struct ThirdPartyBalances {
     double customers = 0; // what the posted sales invoices still owe
-    double suppliers = 0; // what is still owed on the supplier invoices
+    double suppliers = 0; // what the posted supplier invoices still owe
 };
 ThirdPartyBalances thirdPartyBalances(CompanyBooks& books);
 

@@ -1,5 +1,6 @@
 #include "support/FakeServerPurchases.hpp"
 #include "support/FakeServerBooks.hpp"
+#include "support/FakeServerFigures.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerState.hpp"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <ostream>
 
@@ -29,6 +31,9 @@ struct FakePurchases::State : WriteLog {
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextSupplierId = 1;
     QDate today; // the company's day
+    // Invoices made fixed assets before they were posted: the acquisition is
+    // booked, owed to the fixed-asset suppliers (404000) until the invoice is.
+    std::set<std::int64_t> madeAssets;
 
     PurchaseInvoiceDto* invoice(std::int64_t id)
     {
@@ -90,6 +95,23 @@ FakeReply notFound(std::string_view what)
     return FakeReply::error(404, std::string(what) + " introuvable.");
 }
 
+// What a posted invoice still owes the supplier, in cents; an invoice not in the books owes nothing yet.
+std::int64_t owed(const PurchaseInvoiceDto& invoice)
+{
+    if (invoice.status != std::optional<std::string>("posted") || invoice.paymentStatus == std::optional<std::string>("paid"))
+        return 0;
+    return std::max<std::int64_t>(0, money::cents(invoice.amountTtc) - money::cents(invoice.paidAmount.value_or(0)));
+}
+
+// The supplier's own account; the collective one for a supplier without a record.
+std::string supplierAccount(const State& state, const std::string& name)
+{
+    for (const auto& [id, supplier] : state.suppliers)
+        if (supplier.name == name && supplier.defaultAccountNumber)
+            return *supplier.defaultAccountNumber;
+    return "401000";
+}
+
 std::vector<PurchaseSupplierInvoiceDto> historyOf(const State& state, const std::string& name)
 {
     std::vector<PurchaseSupplierInvoiceDto> out;
@@ -127,13 +149,13 @@ PurchaseSupplierDto listEntry(const State& state, const PurchaseSupplierDetailDt
     std::int64_t unpaid = 0;
     for (const auto& line : historyOf(state, detail.name.value_or(""))) {
         ++entry.invoiceCount;
-        const std::int64_t ttc = std::llround(line.amountTtc * 100);
-        spent += ttc;
-        if (line.paymentStatus != std::string("paid"))
-            unpaid += ttc - std::llround(line.paidAmount.value_or(0) * 100);
+        spent += std::llround(line.amountTtc * 100);
         if (!entry.lastInvoiceDate || line.invoiceDate.value_or("") > *entry.lastInvoiceDate)
             entry.lastInvoiceDate = line.invoiceDate;
     }
+    for (const auto& invoice : state.invoices)
+        if (!detail.name.value_or("").empty() && invoice.supplierName == detail.name)
+            unpaid += owed(invoice);
     entry.totalSpent = double(spent) / 100;
     entry.unpaidAmount = double(unpaid) / 100;
     return entry;
@@ -159,7 +181,7 @@ PurchasePaymentScheduleDto scheduleOf(const State& state)
     // Oldest due date first.
     std::vector<const PurchaseInvoiceDto*> due;
     for (const auto& i : state.invoices)
-        if (i.paymentStatus != std::string("paid") && isoDate(i.dueDate))
+        if (owed(i) > 0 && isoDate(i.dueDate))
             due.push_back(&i);
     std::stable_sort(due.begin(), due.end(), [](auto* a, auto* b) { return *a->dueDate < *b->dueDate; });
     for (const auto* i : due) {
@@ -170,7 +192,7 @@ PurchasePaymentScheduleDto scheduleOf(const State& state)
         item.dueDate = i->dueDate;
         item.amountTtc = i->amountTtc;
         item.paidAmount = i->paidAmount.value_or(0);
-        const std::int64_t remaining = std::llround(i->amountTtc * 100) - std::llround(item.paidAmount * 100);
+        const std::int64_t remaining = owed(*i);
         item.remaining = double(remaining) / 100;
         item.paymentStatus = i->paymentStatus.value_or("unpaid");
         const qint64 days = state.today.daysTo(*isoDate(i->dueDate));
@@ -186,6 +208,87 @@ PurchasePaymentScheduleDto scheduleOf(const State& state)
     }
     out.overdueTotal = double(overdueCents) / 100;
     out.upcomingTotal = double(upcomingCents) / 100;
+    return out;
+}
+
+// The families the dashboard names, by the first four digits of the expense account.
+const char* familyLabel(const std::string& prefix)
+{
+    static const std::map<std::string, const char*> labels {
+        {"6061", "Énergie et fournitures non stockables"}, {"6063", "Petit équipement"},
+        {"6070", "Achats de végétaux"},                    {"6155", "Entretien et réparations"},
+        {"6226", "Honoraires"},                            {"6260", "Télécommunications"}};
+    const auto found = labels.find(prefix);
+    return found == labels.end() ? nullptr : found->second;
+}
+
+// The purchases figures over the posted invoices, so that they agree with the
+// list, the schedule and the ledger: spent with VAT, by month of the company's
+// year and by expense family without it, what is still owed and how much of
+// it is late on the company's day.
+PurchaseDashboardDto dashboardOf(const State& state)
+{
+    using money::cents;
+    using money::euros;
+    const int year = state.today.year();
+    std::vector<std::int64_t> months(std::size_t(state.today.month()), 0);
+    std::map<std::string, std::int64_t> families;
+    std::vector<PurchaseTopSupplierDto> top;
+    std::vector<std::string> names;
+    std::int64_t spent = 0, count = 0, unpaid = 0, unpaidCount = 0, late = 0, lateCount = 0;
+    for (const auto& invoice : state.invoices) {
+        if (invoice.status != std::optional<std::string>("posted"))
+            continue;
+        const std::string name = invoice.supplierName.value_or("");
+        spent += cents(invoice.amountTtc);
+        ++count;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        const auto date = isoDate(invoice.invoiceDate);
+        if (date && date->year() == year && date->month() <= state.today.month())
+            months[std::size_t(date->month() - 1)] += cents(invoice.amountHt);
+        const std::string account = invoice.suggestedExpenseAccount.value_or("");
+        if (account.rfind('6', 0) == 0)
+            families[account.substr(0, 4)] += cents(invoice.amountHt);
+        for (const auto& [id, supplier] : state.suppliers) {
+            if (supplier.name != name)
+                continue;
+            auto it = std::find_if(top.begin(), top.end(), [&](const auto& t) { return t.supplierId == id; });
+            if (it == top.end())
+                it = top.insert(top.end(), PurchaseTopSupplierDto {id, name, 0, 0});
+            it->total = euros(cents(it->total) + cents(invoice.amountTtc));
+            ++it->invoiceCount;
+        }
+        if (const std::int64_t rest = owed(invoice); rest > 0) {
+            ++unpaidCount;
+            unpaid += rest;
+            if (const auto due = isoDate(invoice.dueDate); due && *due < state.today) {
+                ++lateCount;
+                late += rest;
+            }
+        }
+    }
+    PurchaseDashboardDto out;
+    out.totalSpent = euros(spent);
+    out.invoiceCount = count;
+    out.supplierCount = std::int64_t(names.size());
+    out.monthlyEvolution.emplace();
+    for (std::size_t m = 0; m < months.size(); ++m)
+        out.monthlyEvolution->push_back({year, std::int64_t(m + 1), euros(months[m])});
+    std::stable_sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    if (top.size() > 5)
+        top.resize(5);
+    out.topSuppliers = std::move(top);
+    out.byCategory.emplace();
+    for (const auto& [prefix, amount] : families)
+        out.byCategory->push_back({prefix, familyLabel(prefix) ? std::optional<std::string>(familyLabel(prefix)) : std::nullopt,
+                                   euros(amount)});
+    std::stable_sort(out.byCategory->begin(), out.byCategory->end(),
+                     [](const auto& a, const auto& b) { return a.amount > b.amount; });
+    out.unpaidCount = unpaidCount;
+    out.unpaidAmount = euros(unpaid);
+    out.overdueCount = lateCount;
+    out.overdueAmount = euros(late);
     return out;
 }
 
@@ -284,10 +387,14 @@ FakeReply postAccounting(State& state, const RecordedRequest& request, CompanyBo
         state.suppliers[supplier.id] = supplier;
         state.supplierOrder.push_back(supplier.id);
     }
-    if (!bookInvoice(books, {false, invoice->invoiceDate.value_or(books.today()),
-                             invoice->invoiceNumber.value_or(""), name, body->expenseAccountNumber, invoice->amountHt,
-                             invoice->amountTtc}))
+    // An invoice already made a fixed asset settles what its acquisition left
+    // owed to the fixed-asset suppliers, and the asset is not booked twice.
+    const bool asset = state.madeAssets.count(invoice->id) > 0;
+    if (!bookInvoice(books, {false, invoice->invoiceDate.value_or(books.today()), invoice->invoiceNumber.value_or(""), name,
+                             supplierAccount(state, name), asset ? "404000" : body->expenseAccountNumber,
+                             invoice->amountHt, invoice->amountTtc, asset || body->expenseAccountNumber.rfind('2', 0) == 0}))
         return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
+    state.madeAssets.erase(invoice->id);
     invoice->status = "posted";
     invoice->suggestedExpenseAccount = body->expenseAccountNumber;
     if (!invoice->paymentStatus)
@@ -297,7 +404,9 @@ FakeReply postAccounting(State& state, const RecordedRequest& request, CompanyBo
     return FakeReply::json(200, "{\"success\":true}");
 }
 
-FakeReply payment(State& state, const RecordedRequest& request)
+// A payment status that changes what was paid books the money paid (or taken
+// back) at the bank, against the supplier's account.
+FakeReply payment(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = idSegment(request, 1);
     PurchaseInvoiceDto* invoice = id ? state.invoice(*id) : nullptr;
@@ -306,6 +415,9 @@ FakeReply payment(State& state, const RecordedRequest& request)
     const auto body = readBody<PurchasePaymentStatusBody>(request);
     if (!body)
         return FakeReply::error(400, "Corps de requête illisible.");
+    if (invoice->status != std::optional<std::string>("posted"))
+        return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
+    const double before = invoice->paidAmount.value_or(0);
     if (body->status == "paid") {
         invoice->paidAmount = invoice->amountTtc;
     } else if (body->status == "unpaid") {
@@ -318,6 +430,9 @@ FakeReply payment(State& state, const RecordedRequest& request)
         return FakeReply::error(422, "Statut de paiement inconnu : « " + body->status + " ».");
     }
     invoice->paymentStatus = body->status;
+    const std::string name = invoice->supplierName.value_or("");
+    bookSettlement(books, {false, books.today(), invoice->invoiceNumber.value_or(""), name, supplierAccount(state, name),
+                           money::euros(money::cents(invoice->paidAmount.value_or(0)) - money::cents(before))});
     return FakeReply::json(200, "{\"success\":true}");
 }
 
@@ -376,6 +491,12 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request, Company
     const std::int64_t months = body->durationMonths.value_or(category->defaultDurationMonths);
     if (body->isDepreciable && months <= 0)
         return FakeReply::error(422, "La durée d'amortissement doit être d'au moins un mois.");
+    // A posted invoice moves from the expense it was booked to; one booked as
+    // a fixed asset, or already made one, is in the register already.
+    const bool posted = invoice->status == std::optional<std::string>("posted");
+    const std::string account = invoice->suggestedExpenseAccount.value_or("");
+    if ((posted && account.rfind('6', 0) != 0) || state.madeAssets.count(invoice->id))
+        return FakeReply::error(422, "Facture déjà immobilisée.");
 
     FixedAssetDto asset;
     asset.name = "Facture " + invoice->invoiceNumberDisplay() + " — " + invoice->supplierDisplay();
@@ -398,10 +519,10 @@ FakeReply assetFromInvoice(State& state, const RecordedRequest& request, Company
     // it, and the ledger's fixed assets: an invoice posted to an expense moves
     // to the asset's account, else the supplier of fixed assets is owed.
     const FixedAssetDetailDto added = books.assets()->add(asset);
-    const std::string posted = invoice->suggestedExpenseAccount.value_or("");
-    const bool expensed = invoice->status == std::optional<std::string>("posted") && posted.rfind('6', 0) == 0;
     bookRegisterChange(books, added.asset.acquisitionDate, "Acquisition", nullptr, &added.asset,
-                       expensed ? posted : std::string("404000"));
+                       posted ? account : std::string("404000"));
+    if (!posted)
+        state.madeAssets.insert(invoice->id);
     return FakeReply::json(201, wire::writeRecord(added));
 }
 
@@ -445,6 +566,12 @@ PurchasePaymentScheduleDto FakePurchases::schedule() const
 {
     std::lock_guard lock(m_state->mutex);
     return scheduleOf(*m_state);
+}
+
+PurchaseDashboardDto FakePurchases::dashboard() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return dashboardOf(*m_state);
 }
 
 namespace {
@@ -530,12 +657,15 @@ std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFak
     });
     routes.read("GET", "/api/v1/purchases/payment-schedule",
                 [](State& s, const RecordedRequest&) { return FakeReply::json(200, wire::writeRecord(scheduleOf(s))); });
+    routes.read("GET", "/api/v1/purchases/dashboard",
+                [](State& s, const RecordedRequest&) { return FakeReply::json(200, wire::writeRecord(dashboardOf(s))); });
 
     routes.write("POST", "/api/v1/purchases/analyze", analyze);
     routes.write("PUT", "/api/v1/purchases/invoices/{id}", saveEdits);
     routes.write("POST", "/api/v1/purchases/invoices/{id}/post-accounting",
                  [books](State& s, const RecordedRequest& request) { return postAccounting(s, request, *books); });
-    routes.write("PUT", "/api/v1/purchases/invoices/{id}/payment", payment);
+    routes.write("PUT", "/api/v1/purchases/invoices/{id}/payment",
+                 [books](State& s, const RecordedRequest& request) { return payment(s, request, *books); });
     routes.write("DELETE", "/api/v1/purchases/invoices/{id}", deleteInvoice);
     routes.write("PUT", "/api/v1/purchases/suppliers/{id}", saveSupplier);
     routes.write("POST", "/api/v1/fixed-assets/from-invoice/{id}",

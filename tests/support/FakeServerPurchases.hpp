@@ -6,10 +6,11 @@
 // the proposed entry and the recognised text; corrections, posting (with the
 // supplier created when unknown), payment status, deletion, supplier records
 // and the fixed asset made from an invoice change that state or are refused
-// with the service's French messages. The payment schedule is computed from
-// the invoices on the company's day (CompanyBooks::kToday). Posting books the
-// invoice in the company's ledger; the asset made from an invoice joins the
-// company's fixed-asset register. Every write is logged.
+// with the service's French messages. The payment schedule and the dashboard
+// are computed from the posted invoices on the company's day. Posting books
+// the invoice in the company's ledger, a payment its settlement at the bank;
+// the asset made from an invoice joins the company's fixed-asset register.
+// Every write is logged.
 
 #include "Models/PurchaseModels.hpp"
 #include "support/FakeServer.hpp"
@@ -37,6 +38,8 @@ public:
     std::size_t invoiceCount() const;
     // The payment schedule on the company's day, as GET /api/v1/purchases/payment-schedule answers it.
     PurchasePaymentScheduleDto schedule() const;
+    // The figures of the posted invoices, as GET /api/v1/purchases/dashboard answers them.
+    PurchaseDashboardDto dashboard() const;
 
     struct State;
     explicit FakePurchases(std::shared_ptr<State> state);
@@ -46,8 +49,8 @@ private:
 };
 
 // Installs the purchases endpoints on `server` (they win over the sample
-// bodies; the dashboard stays a sample body), puts the invoices in the
-// server's company books and returns their state.
+// bodies), puts the invoices in the server's company books and returns their
+// state.
 std::shared_ptr<FakePurchases> installPurchases(FakeServer& server, PurchasesFakeOptions options = {});
 
 // The supplier invoices as the fixtures hold them, without routes.

@@ -1,4 +1,5 @@
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerFigures.hpp"
 #include "support/FakeServerState.hpp"
@@ -11,6 +12,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -30,12 +32,11 @@ struct DeclaredFigures {
 BOOST_DESCRIBE_STRUCT(DeclaredFigures, (),
     (collectedVatBase20, collectedVatTotal, deductibleOther, deductibleFixedAssets))
 
+// A month of the sample's VAT: its return, and the figures of a month the
+// company's journal does not reach (the journal's own months read the ledger).
 struct HistoryMonth {
     std::string periodStart;
-    double collectedVatBase20 = 0;
-    double collectedVatTotal = 0;
-    double deductibleOther = 0;
-    double deductibleFixedAssets = 0;
+    std::optional<DeclaredFigures> booked;
     std::optional<std::int64_t> returnId;
     std::optional<std::string> returnStatus;
     std::optional<std::int64_t> accountingEntryId;
@@ -43,8 +44,7 @@ struct HistoryMonth {
     std::optional<DeclaredFigures> declared;
 };
 BOOST_DESCRIBE_STRUCT(HistoryMonth, (),
-    (periodStart, collectedVatBase20, collectedVatTotal, deductibleOther, deductibleFixedAssets, returnId,
-     returnStatus, accountingEntryId, paidAt, declared))
+    (periodStart, booked, returnId, returnStatus, accountingEntryId, paidAt, declared))
 
 struct HistoryFile {
     std::vector<HistoryMonth> months;
@@ -83,7 +83,7 @@ struct FakeTaxReturns::State : WriteLog {
 
     mutable std::mutex mutex;
     EdiConfigDto config;
-    std::map<std::string, DeclaredFigures> ledger; // month start → figures
+    std::map<std::string, DeclaredFigures> history; // month start → the sample's figures past the journal
     std::map<std::string, VatReturn> vatReturns;   // period start → return
     std::map<std::int64_t, TvaAcomptesDto> acomptes;
     std::map<std::int64_t, IsEstimateDto> estimates; // fiscal year → estimate and return
@@ -266,11 +266,42 @@ void computeTotals(TvaBoxesDto& b)
     b.line32TotalAPayer = euros(std::max<std::int64_t>(u - cents(b.acomptesTvaVerses), 0));
 }
 
-// The ledger's figures over a period (sum of its months).
-DeclaredFigures ledgerOver(const State& state, const QDate& start, const QDate& end)
+// The VAT figures of each month the company's ledger books sales or VAT in
+// ("yyyy-MM-01" → figures): its sales, purchase and bank entries, the VAT
+// returns' own entries aside.
+std::map<std::string, DeclaredFigures> ledgerMonths(CompanyBooks& books)
 {
+    std::map<std::string, std::array<std::int64_t, 4>> sums; // base, collected, deductible, on fixed assets
+    for (const auto& l : books.ledger()->postedLines()) {
+        if (l.sourceType == std::optional<std::string>("vat_return"))
+            continue;
+        const std::string& account = l.line.accountNumber;
+        const std::int64_t debit = l.line.debitCents - l.line.creditCents;
+        auto& month = sums[l.date.substr(0, 8) + "01"];
+        if (account.starts_with("70"))
+            month[0] -= debit;
+        else if (account.starts_with("44571"))
+            month[1] -= debit;
+        else if (account.starts_with("44566"))
+            month[2] += debit;
+        else if (account.starts_with("44562"))
+            month[3] += debit;
+    }
+    std::map<std::string, DeclaredFigures> out;
+    for (const auto& [month, s] : sums)
+        if (s != std::array<std::int64_t, 4> {})
+            out[month] = {euros(s[0]), euros(s[1]), euros(s[2]), euros(s[3])};
+    return out;
+}
+
+// The booked figures over a period (sum of its months): the ledger's where it
+// books the month, else the sample's own.
+DeclaredFigures ledgerOver(const State& state, CompanyBooks& books, const QDate& start, const QDate& end)
+{
+    auto months = ledgerMonths(books);
+    months.insert(state.history.begin(), state.history.end()); // the ledger's month wins
     std::int64_t base = 0, vat = 0, other = 0, fixed = 0;
-    for (const auto& [month, figures] : state.ledger) {
+    for (const auto& [month, figures] : months) {
         const QDate day = parseIso(month);
         if (day < start || day > end)
             continue;
@@ -356,7 +387,7 @@ FakeReply status(State& state, const RecordedRequest&)
     return json(dto);
 }
 
-FakeReply period(State& state, const RecordedRequest& request)
+FakeReply period(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const QDate asked = parseIso(request.queryParam("start").value_or(""));
     if (!asked.isValid() || !parseIso(request.queryParam("end").value_or("")).isValid())
@@ -377,8 +408,7 @@ FakeReply period(State& state, const RecordedRequest& request)
     dto.nextPeriodEnd = iso(nextEnd);
     dto.deadline = iso(deadlineOf(end, span));
     dto.expectedPriorCredit = creditBefore(state, start);
-    const DeclaredFigures ledger = ledgerOver(state, start, end);
-    dto.bookedRevenue = ledger.collectedVatBase20;
+    dto.bookedRevenue = ledgerOver(state, books, start, end).collectedVatBase20;
 
     const auto stored = state.vatReturns.find(dto.periodStart);
     if (stored != state.vatReturns.end() && stored->second.end == dto.periodEnd) {
@@ -399,13 +429,13 @@ FakeReply period(State& state, const RecordedRequest& request)
     return json(dto);
 }
 
-FakeReply ledgerValues(State& state, const RecordedRequest& request)
+FakeReply ledgerValues(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const QDate start = parseIso(request.queryParam("start").value_or(""));
     const QDate end = parseIso(request.queryParam("end").value_or(""));
     if (!start.isValid() || !end.isValid() || end < start)
         return FakeReply::error(400, "Période invalide.");
-    const DeclaredFigures f = ledgerOver(state, start, end);
+    const DeclaredFigures f = ledgerOver(state, books, start, end);
     TvaLedgerValuesDto dto;
     dto.collectedVatBase20 = f.collectedVatBase20;
     dto.collectedVatTotal = f.collectedVatTotal;
@@ -689,10 +719,10 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
 
     state->config = wire::readRecord<EdiConfigDto>(text("config.json"));
     const auto history = wire::readRecord<HistoryFile>(text("vat-history.json"));
-    for (const HistoryMonth& month : history.months) {
-        state->ledger[month.periodStart] = {month.collectedVatBase20, month.collectedVatTotal, month.deductibleOther,
-                                            month.deductibleFixedAssets};
-    }
+    for (const HistoryMonth& month : history.months)
+        if (month.booked)
+            state->history[month.periodStart] = *month.booked;
+    const auto books = server.books();
     // The stored returns, in month order so that each carries the previous credit.
     for (const HistoryMonth& month : history.months) {
         if (!month.returnId || !month.returnStatus)
@@ -705,7 +735,8 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
         r.status = *month.returnStatus;
         r.accountingEntryId = month.accountingEntryId;
         r.paidAt = month.paidAt;
-        r.boxes = boxesFrom(month.declared.value_or(state->ledger[month.periodStart]), creditBefore(*state, start));
+        r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, *books, start, parseIso(r.end))),
+                            creditBefore(*state, start));
         state->vatReturns[r.start] = r;
         state->nextId = std::max(state->nextId, r.id + 1);
     }
@@ -721,13 +752,15 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
 
     routes.read("GET", "/api/v1/edi/status", status);
     routes.read("GET", "/api/v1/edi/config", [](State& s, const RecordedRequest&) { return json(s.config); });
-    routes.read("GET", "/api/v1/edi/tva/period", period);
-    routes.read("GET", "/api/v1/edi/tva/ledger-values", ledgerValues);
+    routes.read("GET", "/api/v1/edi/tva/period",
+                [books](State& s, const RecordedRequest& request) { return period(s, request, *books); });
+    routes.read("GET", "/api/v1/edi/tva/ledger-values",
+                [books](State& s, const RecordedRequest& request) { return ledgerValues(s, request, *books); });
     routes.read("GET", "/api/v1/edi/tva/credit-history", creditHistory);
     routes.read("GET", "/api/v1/edi/tva/acomptes/{year}", acomptes);
     routes.read("GET", "/api/v1/edi/tva/{id}/pdf", vatPdf);
     routes.read("GET", "/api/v1/edi/is/estimate",
-                [books = server.books()](State& s, const RecordedRequest& request) { return estimate(s, request, *books); });
+                [books](State& s, const RecordedRequest& request) { return estimate(s, request, *books); });
     routes.read("GET", "/api/v1/edi/submissions", submissions);
     routes.write("PUT", "/api/v1/edi/config", saveConfig);
     routes.write("POST", "/api/v1/edi/tva/save", saveVat);

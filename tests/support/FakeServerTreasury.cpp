@@ -746,6 +746,33 @@ FakeReply FakeTreasuryBank::bankEntries(const RecordedRequest& request) const
     return vermix::testing::bankEntries(*m_state, request);
 }
 
+std::int64_t FakeTreasuryBank::record(const BankMovement& movement)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    TransactionRecord t;
+    t.accountId = s.accounts.empty() ? 1 : s.accounts.front().id;
+    // Past every operation, those the next synchronisation brings included.
+    for (const auto* list : {&s.transactions, &s.incoming})
+        for (const auto& other : *list) {
+            t.id = std::max(t.id, other.id + 1);
+            t.bridgeTransactionId = std::max(t.bridgeTransactionId, other.bridgeTransactionId + 1);
+        }
+    t.transactionDate = movement.date;
+    t.description = movement.description;
+    t.amount = movement.amount;
+    t.currency = "EUR";
+    const char* family = movement.partyType == "customer" ? "Ventes" : "Fournisseurs";
+    t.categoryName = family;
+    t.booked = BookedRecord {movement.partyType, movement.thirdPartyName, family, movement.accountNumber};
+    for (auto& account : s.accounts)
+        if (account.id == t.accountId)
+            account.balance = euros(cents(account.balance.value_or(0)) + cents(movement.amount));
+    s.transactions.push_back(t);
+    s.entries.insert(s.entries.begin(), BankEntry {s.nextEntryId++, s.nextEntryNo++, t.bridgeTransactionId});
+    return t.bridgeTransactionId;
+}
+
 std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir, const std::string& today)
 {
     return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir, yearsFromSample(today)));

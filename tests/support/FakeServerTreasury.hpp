@@ -10,7 +10,8 @@
 // Classifications and corrections book entries and teach rules (or refuse
 // with the service's French messages); marks, thresholds, rules and the
 // synchronisation (which brings the aggregator's new operations and balances)
-// change the state; the CSV export is served as the service writes it. The
+// change the state, as do the invoices other modules mark paid (record); the
+// CSV export is served as the service writes it. The
 // 90-day forecast and the health ratios are the company's figures
 // (FakeServerCash). Every write is logged.
 //
@@ -32,6 +33,17 @@ struct TreasuryFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
     // Also prints each write there (the try-out program passes std::cout).
     std::ostream* writeLog = nullptr;
+};
+
+// A movement of the company's current account that another module records
+// (an invoice paid), classified to the third party's account.
+struct BankMovement {
+    std::string date;
+    std::string description;
+    double amount = 0; // received when positive
+    std::string partyType; // "customer" or "supplier"
+    std::string thirdPartyName;
+    std::string accountNumber;
 };
 
 class FakeTreasuryBank {
@@ -58,6 +70,9 @@ public:
     std::vector<std::pair<std::string, double>> movements() const;
     // The page of booked bank entries that GET /api/v1/accounting/entries?sourceType=bank answers.
     FakeReply bankEntries(const RecordedRequest& request) const;
+    // Adds the movement to the current account (the first one), classified, and
+    // moves its balance; answers its aggregator id.
+    std::int64_t record(const BankMovement& movement);
 
     struct State;
     explicit FakeTreasuryBank(std::shared_ptr<State> state);

@@ -41,7 +41,7 @@ TEST_F(AccountingViewModelTest, MergeCandidatesShareTheSourceClassAndFollowTheSe
         {QStringLiteral("  \t "), all},
         {QStringLiteral(" Durand"), {"401DUR"}},
         {QStringLiteral(" 401"), {}},
-        {QStringLiteral("tva"), {"445510", "445620", "445660", "445710"}},
+        {QStringLiteral("tva"), {"445510", "445620", "445660", "445670", "445710"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numbers(c.search), c.expected) << c.search.toStdString();
@@ -66,7 +66,7 @@ TEST_F(AccountingViewModelTest, MergeSendsKeptAndMergedAccountsAndClosesTheSheet
     EXPECT_FALSE(vm->mergeSheetAccount().has_value());
     EXPECT_FALSE(vm->isMergingAccounts());
     EXPECT_EQ(account("401DURSARL"), nullptr); // the reloaded ledger
-    EXPECT_EQ(account("401DUR")->lines.size(), 5u);
+    EXPECT_EQ(account("401DUR")->lines.size(), 3u);
 }
 
 TEST_F(AccountingViewModelTest, SwappedMergeKeepsTheSource)

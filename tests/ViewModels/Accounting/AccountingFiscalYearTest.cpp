@@ -151,7 +151,7 @@ TEST_F(AccountingImportTest, CsvAndFecFilesAreUploadedAsOneFilePart)
         EXPECT_EQ(requests[3].path, "/api/v1/fiscal-years");
         ASSERT_TRUE(vm->lastImportResult().has_value());
         EXPECT_EQ(vm->lastImportResult()->importedAccounts, c.accounts);
-        EXPECT_EQ(lastToast(), QStringLiteral("Reprise de balance importée : %1 compte(s), écriture #137.").arg(c.accounts));
+        EXPECT_EQ(lastToast(), QStringLiteral("Reprise de balance importée : %1 compte(s), écriture #178.").arg(c.accounts));
         EXPECT_EQ(lastToastType(), ToastType::success);
     }
 }
@@ -249,14 +249,14 @@ TEST_F(AccountingImportTest, OnlyRegularFilesWithinTheLimitAreReadAndOffTheInter
 TEST_F(AccountingImportTest, TheJournalCountIsReadAgainAfterAnImport)
 {
     runTask(vm->load());
-    ASSERT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 136"));
+    ASSERT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 177"));
     // A server that adds the opening entry rather than replace one.
     server->reply("GET", "/api/v1/accounting/entries",
-                  FakeReply::json(200, R"({"entries":[],"total":137,"page":1,"per_page":100})"));
+                  FakeReply::json(200, R"({"entries":[],"total":178,"page":1,"per_page":100})"));
     runTask(vm->importOpeningBalance(write(QStringLiteral("b.csv"), "CompteNum;CompteLib;Debit;Credit\n512000;Banque;100;0\n101300;Capital;0;100\n")));
     EXPECT_EQ(lastToastType(), ToastType::success);
-    EXPECT_EQ(vm->entriesTotal(), 137);
-    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("0 écriture(s) sur 137"));
+    EXPECT_EQ(vm->entriesTotal(), 178);
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("0 écriture(s) sur 178"));
     EXPECT_TRUE(vm->hasMoreEntries());
 }
 

@@ -276,7 +276,7 @@ TEST_F(AccountingViewModelTest, UnletteringOneLineKeepsTheSelectionAndTheAccount
 
     runTask(vm->unletterAccount("401PEP"));
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/account/401PEP/unletter");
-    EXPECT_EQ(lastToast(), QStringLiteral("Compte délettré (4 ligne(s)) — 2 facture(s) repassée(s) en impayée."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Compte délettré (2 ligne(s)) — 1 facture(s) repassée(s) en impayée."));
     EXPECT_TRUE(vm->selectedLineIds().empty());
     for (const auto& l : book->accountLines("401PEP"))
         EXPECT_FALSE(l.letterCode.has_value());

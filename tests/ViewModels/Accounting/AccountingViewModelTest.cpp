@@ -26,7 +26,7 @@ TEST_F(AccountingViewModelTest, LoadReadsEntriesThirdPartiesAndFiscalYearsInOrde
     EXPECT_FALSE(vm->isBusy());
     EXPECT_FALSE(vm->errorMessage().has_value());
     ASSERT_EQ(vm->entries().size(), 100u);
-    EXPECT_EQ(vm->entries().front().entryNo, 136); // newest first
+    EXPECT_EQ(vm->entries().front().entryNo, 177); // newest first
     EXPECT_EQ(vm->thirdParties().size(), 10u);
     ASSERT_EQ(vm->fiscalYears().size(), 2u);
     EXPECT_EQ(vm->fiscalYears().front().statusLabel(), "Ouvert");
@@ -36,23 +36,23 @@ TEST_F(AccountingViewModelTest, EntriesPastTheFirstPageAreReadWithTheNextPageNum
 {
     runTask(vm->load());
     ASSERT_EQ(vm->entries().size(), 100u);
-    EXPECT_EQ(vm->entriesTotal(), 136);
+    EXPECT_EQ(vm->entriesTotal(), 177);
     EXPECT_TRUE(vm->hasMoreEntries());
-    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 136"));
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("100 écriture(s) sur 177"));
 
     server->clearRequests();
     runTask(vm->loadMoreEntries());
     const auto requests = server->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/api/v1/accounting/entries?page=2&perPage=100");
-    ASSERT_EQ(vm->entries().size(), 136u);
+    ASSERT_EQ(vm->entries().size(), 177u);
     EXPECT_EQ(vm->entries().back().entryNo, 1); // the oldest entry is within reach
     std::set<std::int64_t> ids;
     for (const auto& e : vm->entries())
         ids.insert(e.id);
-    EXPECT_EQ(ids.size(), 136u);
+    EXPECT_EQ(ids.size(), 177u);
     EXPECT_FALSE(vm->hasMoreEntries());
-    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("136 écriture(s)"));
+    EXPECT_EQ(vm->entriesCountText(), QStringLiteral("177 écriture(s)"));
 
     // Nothing more to read: no request.
     server->clearRequests();
@@ -210,7 +210,7 @@ TEST_F(AccountingViewModelTest, LedgerFilterIsTrimmedAndEncodedAsOneQueryValue)
 TEST_F(AccountingViewModelTest, LedgerIsGroupedAndOpensTheFirstClassOnce)
 {
     runTask(vm->loadLedger());
-    ASSERT_EQ(vm->ledgerLines().size(), 376u);
+    ASSERT_EQ(vm->ledgerLines().size(), 491u);
     std::vector<std::int64_t> codes;
     for (const auto& g : vm->ledgerClassGroups())
         codes.push_back(g.classCode);
@@ -224,7 +224,7 @@ TEST_F(AccountingViewModelTest, LedgerIsGroupedAndOpensTheFirstClassOnce)
     for (const auto* a : vm->allLedgerAccounts())
         for (const auto& l : a->lines)
             ASSERT_EQ(l.balanceCents, toCents(l.line().runningBalance)) << a->accountNumber << " " << l.line().lineId;
-    EXPECT_DOUBLE_EQ(mairie->endingBalance(), 180.0); // the travel costs; the instalments settle 5040
+    EXPECT_DOUBLE_EQ(mairie->endingBalance(), 3720.0); // FA-2025-0007, still owed; the instalments settle 5040
 
     // A filter on 411 gives class 4 alone; the open classes stay as they were.
     vm->toggleClass(1);

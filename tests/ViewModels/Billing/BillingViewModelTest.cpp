@@ -154,7 +154,7 @@ TEST_F(BillingViewModelTest, TabChangesLoadTheirListOnlyWhenTheTabChanges)
         vm.setSelectedTab(tab);
         ASSERT_TRUE(rig.waitFor([&, path = path] { return count("GET", path) == 1; })) << path;
     }
-    ASSERT_TRUE(rig.waitFor([&] { return vm.invoices().size() == 10; }));
+    ASSERT_TRUE(rig.waitFor([&] { return vm.invoices().size() == 28; }));
     EXPECT_TRUE(vm.paymentSchedule());
     EXPECT_TRUE(vm.dashboard());
     EXPECT_EQ(vm.customers().size(), 4u);
@@ -225,9 +225,9 @@ TEST_F(BillingViewModelTest, OnlyTheNewestLoadOfAListIsKept)
     server.clearScripts();
     billing = testing::installBilling(server);
     runTask(vm.loadInvoices());
-    EXPECT_EQ(vm.invoices().size(), 10u);
+    EXPECT_EQ(vm.invoices().size(), 28u);
     runTask(std::move(slow));
-    EXPECT_EQ(vm.invoices().size(), 10u); // the older, empty answer was dropped
+    EXPECT_EQ(vm.invoices().size(), 28u); // the older, empty answer was dropped
 }
 
 // ---- Form lines -----------------------------------------------------------------------------------------
@@ -524,7 +524,7 @@ TEST_F(BillingViewModelTest, ASuccessfulConversionClosesTheSheetAndShowsTheInvoi
     EXPECT_EQ(lastToast(), QStringLiteral("Facture créée depuis le devis DEV-2025-0018."));
     EXPECT_FALSE(vm.activeSheet());
     EXPECT_EQ(vm.selectedTab(), BillingTab::invoices);
-    ASSERT_TRUE(rig.waitFor([&] { return vm.invoices().size() == 11; }));
+    ASSERT_TRUE(rig.waitFor([&] { return vm.invoices().size() == 29; }));
     EXPECT_EQ(vm.invoices().front().invoiceType, "deposit");
     EXPECT_DOUBLE_EQ(vm.invoices().front().amountHt, 2820.0);
     EXPECT_EQ(count("GET", "/api/v1/billing/quotes"), 0u);
@@ -811,12 +811,12 @@ TEST_F(BillingViewModelTest, DeletingInvoices)
     EXPECT_EQ(onlyWrite().method, "DELETE");
     EXPECT_EQ(onlyWrite().target, "/api/v1/billing/invoices/119");
     EXPECT_EQ(lastToast(), QStringLiteral("Facture supprimée."));
-    EXPECT_EQ(vm.invoices().size(), 9u);
+    EXPECT_EQ(vm.invoices().size(), 27u);
 
     server.clearRequests();
     runTask(vm.deleteInvoice(invoice(118)));
     EXPECT_EQ(lastToast(), QStringLiteral("Suppression impossible : Une facture comptabilisée ne peut pas être supprimée."));
-    EXPECT_EQ(vm.invoices().size(), 9u);
+    EXPECT_EQ(vm.invoices().size(), 27u);
     EXPECT_EQ(count("GET", "/api/v1/billing/invoices"), 0u);
 }
 

@@ -283,7 +283,7 @@ TEST_F(CustomersViewModelTest, DeletionReportsWhatTheServiceDeclassified)
     };
     const std::vector<Case> cases {
         {"the fake's count for customer 42", nullptr,
-         QStringLiteral("Client \"Hôtel des Alpes\" supprimé (4 facture(s), 1 devis, 3 écriture(s) déclassé(s)).")},
+         QStringLiteral("Client \"Hôtel des Alpes\" supprimé (7 facture(s), 1 devis, 6 écriture(s) déclassé(s)).")},
         {"invoices and entry lines", R"({"invoices_declassified":2,"quotes_declassified":0,"entry_lines_declassified":5})",
          QStringLiteral("Client \"Hôtel des Alpes\" supprimé (2 facture(s), 5 écriture(s) déclassé(s)).")},
         {"quotes only", R"({"quotes_declassified":3})", QStringLiteral("Client \"Hôtel des Alpes\" supprimé (3 devis déclassé(s)).")},
@@ -310,7 +310,7 @@ TEST_F(CustomersViewModelTest, DeletionReportsWhatTheServiceDeclassified)
     BillingCustomerDto nameless;
     nameless.id = 41;
     runTask(customers.deleteCustomer(nameless));
-    EXPECT_EQ(lastToast(), QStringLiteral("Client \"\" supprimé (3 facture(s), 2 devis, 2 écriture(s) déclassé(s))."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Client \"\" supprimé (8 facture(s), 2 devis, 7 écriture(s) déclassé(s))."));
 }
 
 TEST_F(CustomersViewModelTest, AFailedOrDamagedDeletionReloadsNothing)

@@ -98,10 +98,10 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
 
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    // The ledger's 2025: January to May (the workshop fitting-out bought in May); the year's depreciation still to post on the last month.
-    EXPECT_EQ(vm->kpiCards()[1].value, "55\u202f220,00 €");
+    // The ledger's 2025: January to June (the sales invoices up to the company's day); the year's depreciation still to post on the last month.
+    EXPECT_EQ(vm->kpiCards()[1].value, "80\u202f910,00 €");
     EXPECT_EQ(vm->kpiCards()[4].delta, std::nullopt);
-    ASSERT_EQ(vm->chartBars().size(), 5u);
+    ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_EQ(vm->chartBars().front().month, "janv.");
     EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 12662.35);
 
@@ -122,8 +122,8 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
     EXPECT_EQ(labels(*cachedCards), labels(vm->kpiCards()));
     const auto cachedMonths = cache.get<std::vector<ChartBar>>(DashboardViewModel::monthlyCacheKey());
     ASSERT_TRUE(cachedMonths);
-    ASSERT_EQ(cachedMonths->size(), 5u);
-    EXPECT_EQ((*cachedMonths)[2].revenue, 23310.0);
+    ASSERT_EQ(cachedMonths->size(), 6u);
+    EXPECT_EQ((*cachedMonths)[2].revenue, 23860.0);
     EXPECT_EQ((*cachedMonths)[2].revenueBarHeight, 0.0); // heights never stored
 }
 
@@ -373,9 +373,9 @@ TEST_F(DashboardTest, ServerDownAfterAVisitShowsTheLastFiguresAndAppendsOneLine)
     EXPECT_TRUE(vm->isOffline());
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    ASSERT_EQ(vm->chartBars().size(), 5u);
+    ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_DOUBLE_EQ(vm->chartBars()[2].revenueBarHeight, 100); // mars, the largest amount
-    EXPECT_EQ(vm->chartBars()[4].plannedDepreciation, 12662.35);
+    EXPECT_EQ(vm->chartBars()[5].plannedDepreciation, 12662.35);
 
     const QStringList lines = readLines(cache.offlineLogPath());
     ASSERT_EQ(lines.size(), 2);
@@ -512,7 +512,7 @@ TEST_P(DamagedCache, DoesNotStopALoadAndIsReplaced)
     runTask(vm->load());
     EXPECT_FALSE(vm->isOffline());
     EXPECT_EQ(vm->kpiCards().size(), 6u);
-    EXPECT_EQ(vm->chartBars().size(), 5u);
+    EXPECT_EQ(vm->chartBars().size(), 6u);
     const auto cards = cache.get<std::vector<KpiCard>>(DashboardViewModel::kpisCacheKey());
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), 6u);

@@ -30,7 +30,7 @@ using testing::runTask;
 
 constexpr std::int64_t kUnpostedInvoice = 60; // Garage Moreau GM-2025-118, 486.00 TTC, account 615500
 constexpr std::int64_t kNamelessInvoice = 63;  // no number, empty supplier name
-constexpr std::int64_t kPostedInvoice = 59;    // Imprimerie Durand, posted
+constexpr std::int64_t kPostedInvoice = 59;    // Imprimerie Durand F-2025-0312, 540.00 TTC, posted, unpaid
 const QByteArray kPdf = QByteArrayLiteral("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n");
 
 PurchaseInvoiceDto invoiceWith(std::int64_t id, double amountTtc = 0)
@@ -160,7 +160,7 @@ TEST_F(PurchasesViewModelTest, TabChangeLoadsThatTabOnlyOnChange)
     const auto& schedule = *vm.paymentSchedule();
     ASSERT_EQ(schedule.overdue->size(), 1u);
     EXPECT_EQ(schedule.overdue->front().daysOverdue, 9);
-    EXPECT_EQ(schedule.upcoming->size(), 4u);
+    EXPECT_EQ(schedule.upcoming->size(), 2u); // the posted invoices: 61 and 62
     EXPECT_EQ(purchasesTabTitle(PurchasesTab::schedule), QStringLiteral("Échéancier"));
     EXPECT_EQ(purchasesTabFromTitle(QStringLiteral("Tableau de bord")), PurchasesTab::dashboard);
     EXPECT_FALSE(purchasesTabFromTitle(QStringLiteral("factures")).has_value());
@@ -577,10 +577,10 @@ TEST_F(PurchasesViewModelTest, RowPostingOfTheCardsInvoiceRemovesTheCard)
 
 TEST_F(PurchasesViewModelTest, PaymentStatusSendsStatusAndAmountAndReloadsTheScheduleOnlyOnItsTab)
 {
-    runTask(vm.updatePaymentStatus(kUnpostedInvoice, QStringLiteral("partial"), 486 * 0.5));
+    runTask(vm.updatePaymentStatus(kPostedInvoice, QStringLiteral("partial"), 540 * 0.5));
     ASSERT_EQ(writes().size(), 1u);
-    EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "PUT /api/v1/purchases/invoices/60/payment");
-    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"partial","paid_amount":243})");
+    EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "PUT /api/v1/purchases/invoices/59/payment");
+    EXPECT_EQ(writes()[0].plainBody(), R"({"status":"partial","paid_amount":270})");
     EXPECT_EQ(lastToast(), QStringLiteral("Statut de paiement mis à jour."));
     EXPECT_EQ(listReads(), 1u);
     EXPECT_EQ(rig.count("GET", "/api/v1/purchases/payment-schedule"), 0u);
@@ -588,17 +588,18 @@ TEST_F(PurchasesViewModelTest, PaymentStatusSendsStatusAndAmountAndReloadsTheSch
     vm.setSelectedTab(PurchasesTab::schedule);
     ASSERT_TRUE(waitFor([&] { return vm.paymentSchedule().has_value() && !vm.isLoadingSchedule(); }));
     server.clearRequests();
-    runTask(vm.updatePaymentStatus(kUnpostedInvoice, QStringLiteral("paid"), std::nullopt));
+    runTask(vm.updatePaymentStatus(kPostedInvoice, QStringLiteral("paid"), std::nullopt));
     EXPECT_EQ(writes()[0].plainBody(), R"({"status":"paid"})");
     EXPECT_EQ(listReads(), 1u);
     EXPECT_EQ(rig.count("GET", "/api/v1/purchases/payment-schedule"), 1u);
-    for (const auto& item : *vm.paymentSchedule()->upcoming)
-        EXPECT_NE(item.id, kUnpostedInvoice); // paid: off the schedule
+    for (const auto* items : {&vm.paymentSchedule()->overdue, &vm.paymentSchedule()->upcoming})
+        for (const auto& item : items->value_or(std::vector<PurchasePaymentScheduleItemDto> {}))
+            EXPECT_NE(item.id, kPostedInvoice); // paid: off the schedule
 
+    // An invoice not in the books yet has nothing to pay.
     server.clearRequests();
-    server.reply("PUT", "/api/v1/purchases/invoices/{id}/payment", FakeReply::error(422, "Statut refusé."));
-    runTask(vm.updatePaymentStatus(kUnpostedInvoice, QStringLiteral("unpaid"), std::nullopt));
-    EXPECT_EQ(lastToast(), QStringLiteral("Mise à jour impossible : Statut refusé."));
+    runTask(vm.updatePaymentStatus(kUnpostedInvoice, QStringLiteral("paid"), std::nullopt));
+    EXPECT_EQ(lastToast(), QStringLiteral("Mise à jour impossible : Comptabilisez la facture avant d'enregistrer son paiement."));
     EXPECT_EQ(listReads(), 0u);
 }
 
@@ -746,28 +747,29 @@ TEST_F(PurchasesViewModelTest, ConfirmingTheAssetSendsTheFormAndClosesTheSheet)
     runTask(vm.load());
     struct Case {
         const char* name;
+        std::int64_t invoice; // one asset per invoice
         bool depreciable;
         QString duration;
         const char* body;
     };
     const std::vector<Case> cases {
-        {"depreciable", true, QStringLiteral("60"),
+        {"depreciable", kUnpostedInvoice, true, QStringLiteral("60"),
          R"({"category":"mobilier","duration_months":60,"method":"declining","is_depreciable":true})"},
-        {"empty duration", true, QString(), R"({"category":"mobilier","method":"declining","is_depreciable":true})"},
-        {"not depreciable", false, QStringLiteral("abc"),
+        {"empty duration", 50, true, QString(), R"({"category":"mobilier","method":"declining","is_depreciable":true})"},
+        {"not depreciable", kNamelessInvoice, false, QStringLiteral("abc"),
          R"({"category":"mobilier","method":"declining","is_depreciable":false})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        vm.openCreateAssetSheet(invoice(kUnpostedInvoice));
+        vm.openCreateAssetSheet(invoice(c.invoice));
         vm.chooseCreateAssetCategory(QStringLiteral("mobilier"));
         vm.setCreateAssetMethod(QStringLiteral("declining"));
         vm.setCreateAssetIsDepreciable(c.depreciable);
         vm.setCreateAssetDurationMonths(c.duration);
         runTask(vm.confirmCreateAsset());
         ASSERT_EQ(writes().size(), 1u);
-        EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "POST /api/v1/fixed-assets/from-invoice/60");
+        EXPECT_EQ(writes()[0].method + " " + writes()[0].target, "POST /api/v1/fixed-assets/from-invoice/" + std::to_string(c.invoice));
         EXPECT_EQ(writes()[0].plainBody(), c.body);
         EXPECT_EQ(lastToast(), QStringLiteral("Immobilisation créée depuis la facture · voir l'onglet Immobilisations."));
         EXPECT_FALSE(vm.createAssetInvoice().has_value());

@@ -84,8 +84,8 @@ TEST_F(ReportingViewModelTest, FirstLoadReadsYearsViewsThenTheIndicators)
     EXPECT_EQ(vm().savedViews()[1].name, "Banque du Rhône – grand livre");
     ASSERT_TRUE(vm().kpis());
     // The ledger's figures: 706000 and 708000 against the expense accounts.
-    EXPECT_EQ(vm().kpis()->revenue, 55220.0);
-    EXPECT_EQ(vm().kpis()->netResult, 11688.61);
+    EXPECT_EQ(vm().kpis()->revenue, 80910.0);
+    EXPECT_EQ(vm().kpis()->netResult, 21119.35);
     EXPECT_FALSE(vm().isBusy());
     EXPECT_FALSE(vm().errorMessage());
 }
@@ -179,9 +179,9 @@ TEST_F(ReportingViewModelTest, EachKindSendsItsOneRequest)
     EXPECT_EQ(server().requests().size(), 1u);
     EXPECT_EQ(vm().balanceSheet()->isBalanced, true);
     EXPECT_EQ(vm().trialBalance()->totalDebit, vm().trialBalance()->totalCredit);
-    EXPECT_EQ(vm().generalLedger()->total, 376);
+    EXPECT_EQ(vm().generalLedger()->total, 491);
     EXPECT_EQ(vm().comparison()->previousFiscalYear->id, 2);
-    EXPECT_EQ(vm().evolution()->monthlyTreasury->size(), 5u);
+    EXPECT_EQ(vm().evolution()->monthlyTreasury->size(), 6u);
 }
 
 TEST_F(ReportingViewModelTest, AccountFilterIsOneEscapedQueryValue)
@@ -208,10 +208,10 @@ TEST_F(ReportingViewModelTest, AccountFilterIsOneEscapedQueryValue)
                   std::string("/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300") + part);
         EXPECT_EQ(vm().generalLedgerAccountFilter(), QString::fromUtf8(typed));
     }
-    // The filtered page of the bank account: its 86 lines of the ledger.
+    // The filtered page of the bank account: its 124 lines of the ledger.
     vm().setGeneralLedgerAccountFilter(QStringLiteral("512000"));
     runTask(vm().loadCurrentReport());
-    EXPECT_EQ(vm().generalLedger()->total, 86);
+    EXPECT_EQ(vm().generalLedger()->total, 124);
 }
 
 TEST_F(ReportingViewModelTest, ComparisonNeedsTwoDifferentYears)
@@ -236,7 +236,7 @@ TEST_F(ReportingViewModelTest, ComparisonNeedsTwoDifferentYears)
     waitIdle(1);
     EXPECT_EQ(targets(), std::vector<std::string> {"/api/v1/reporting/comparison?fiscalYearId=3&compareFiscalYearId=2"});
     ASSERT_TRUE(vm().comparison());
-    EXPECT_EQ(vm().comparison()->totalIncomeCurrent, 55220.0);
+    EXPECT_EQ(vm().comparison()->totalIncomeCurrent, 80910.0);
 }
 
 TEST_F(ReportingViewModelTest, FailureRulesPerKind)
@@ -392,7 +392,7 @@ TEST_F(ReportingViewModelTest, SavedViewRoundTrip)
     EXPECT_EQ(vm().generalLedgerAccountFilter(), QStringLiteral("512000 "));
     EXPECT_EQ(targets(),
               std::vector<std::string> {"/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300&accountNumber=512000"});
-    EXPECT_EQ(vm().generalLedger()->total, 86);
+    EXPECT_EQ(vm().generalLedger()->total, 124);
 }
 
 TEST_F(ReportingViewModelTest, SaveFilters)

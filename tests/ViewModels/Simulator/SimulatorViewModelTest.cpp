@@ -28,10 +28,9 @@ TEST_F(SimulatorViewModelTest, TheBaselineSumsTheBalancesAndAveragesTheRevenue)
 {
     runTask(vm.loadBaseline());
     EXPECT_NEAR(vm.baselineBalance(), 48250.37 + 3412.6, 1e-9);
-    // The ledger's revenue, January to May 2025 month by month (May holds no sale,
-    // only the workshop fitting-out bought), divided by 5.
-    const double revenue = 16990 + 12570 + 23310 + 2350;
-    EXPECT_NEAR(vm.baselineMonthlyTrend(), revenue / 5.0, 1e-9);
+    // The ledger's revenue, January to June 2025 month by month, divided by 6.
+    const double revenue = 18300 + 11500 + 23860 + 8040 + 12600 + 6610;
+    EXPECT_NEAR(vm.baselineMonthlyTrend(), revenue / 6.0, 1e-9);
     EXPECT_FALSE(vm.isLoadingBaseline());
     EXPECT_EQ(rig.count("GET", "/api/v1/treasury/accounts"), 1u);
     EXPECT_EQ(rig.count("GET", "/api/v1/dashboard/monthly"), 1u);

@@ -104,8 +104,8 @@ TEST_F(TreasuryViewModelTest, FirstLoadReadsStatusYearsAccountsAndFiguresThenThe
     EXPECT_EQ(vm.selectedFiscalYear()->id, 3);
     EXPECT_EQ(vm.selectedAccount()->id, 1);
     EXPECT_EQ(vm.currentBalanceLabel(), QStringLiteral("48250.37 EUR"));
-    EXPECT_EQ(vm.expandedMonths(), (std::set<std::string> {"2025-4"}));
-    EXPECT_EQ(vm.monthGroups().front().identity(), "2025-4");
+    EXPECT_EQ(vm.expandedMonths(), (std::set<std::string> {"2025-6"}));
+    EXPECT_EQ(vm.monthGroups().front().identity(), "2025-6");
     EXPECT_EQ(vm.classifiedBridgeIds().size(), bank->bookedCount());
     EXPECT_EQ(vm.anomaliesByTransactionId().size(), 2u);
     EXPECT_TRUE(vm.forecast().has_value());

@@ -50,7 +50,7 @@ TEST_F(AccountingViewTest, HeaderCountsEntriesAndShowsTheBannerOfAFailedLoad)
     frame.click(content->reloadButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isBusy() && !vm->entries().empty(); }));
     EXPECT_FALSE(content->errorBanner()->isVisibleTo(content));
-    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("100 écriture(s) sur 136"));
+    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("100 écriture(s) sur 177"));
 }
 
 TEST_F(AccountingViewTest, TabBarShowsItsIconsAndLoadsOnlyOnChange)
@@ -90,7 +90,7 @@ TEST_F(AccountingViewTest, EntriesTabShowsOneRowPerEntry)
     ASSERT_EQ(entries->rowCount(), 100);
     EXPECT_FALSE(content->entriesTab()->showsEmptyState());
     const AccountingEntryDto& latest = entries->entryAt(0);
-    EXPECT_EQ(latest.entryNo, 136);
+    EXPECT_EQ(latest.entryNo, 177);
     ASSERT_TRUE(latest.lines.has_value());
     for (const auto& line : *latest.lines) {
         // One side only: the other cell stays blank.
@@ -109,7 +109,7 @@ TEST_F(AccountingViewTest, EntriesTabShowsOneRowPerEntry)
     EXPECT_EQ(list->visualRect(entries->index(1)).top(), list->visualRect(entries->index(0)).bottom() + 1);
     EXPECT_EQ(EntryDelegate::cardRect(list->visualRect(entries->index(1)), 1).top(), list->visualRect(entries->index(1)).top() + 10);
     // The list reads its entries aloud and is never taller than the screen.
-    EXPECT_TRUE(entries->index(0).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("#136")));
+    EXPECT_TRUE(entries->index(0).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("#177")));
     EXPECT_EQ(list->accessibleName(), QStringLiteral("Écritures"));
     EXPECT_LE(list->height(), frame.scrollArea()->viewport()->height());
     EXPECT_GT(entries->contentHeight(), list->height());
@@ -144,10 +144,10 @@ TEST_F(AccountingViewTest, TheEntriesAfterTheFirstHundredAreLoadedByTheButton)
 
     server->clearRequests();
     frame.click(more);
-    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 136; }));
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 177; }));
     EXPECT_EQ(server->requests().front().target, "/api/v1/accounting/entries?page=2&perPage=100");
-    EXPECT_EQ(content->entriesTab()->list()->entriesModel()->entryAt(135).entryNo, 1);
-    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("136 écriture(s)"));
+    EXPECT_EQ(content->entriesTab()->list()->entriesModel()->entryAt(176).entryNo, 1);
+    EXPECT_EQ(content->countLabel()->text(), QStringLiteral("177 écriture(s)"));
     EXPECT_FALSE(more->isVisibleTo(content));
 }
 
@@ -159,7 +159,7 @@ TEST_F(AccountingViewTest, TheNextEntriesButtonWorksFromTheKeyboard)
     ASSERT_NE(more->focusPolicy() & Qt::TabFocus, 0);
     more->setFocus(Qt::TabFocusReason);
     frame.key(more, Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 136; }));
+    ASSERT_TRUE(waitFor([&] { return content->entriesTab()->list()->entriesModel()->rowCount() == 177; }));
 }
 
 TEST_F(AccountingViewTest, EntriesEmptyStateOnlyWhenNothingLoads)
@@ -297,16 +297,16 @@ TEST_F(AccountingViewTest, OpeningBalanceImportShowsItsResultAndKeepsItOnFailure
     frame.click(section->importButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isImportingBalance() && vm->lastImportResult().has_value(); }));
     waitFor([&] { return !vm->isBusy(); });
-    EXPECT_EQ(section->resultText(), QStringLiteral("3 compte(s) importé(s) — écriture #137"));
+    EXPECT_EQ(section->resultText(), QStringLiteral("3 compte(s) importé(s) — écriture #178"));
     EXPECT_EQ(section->differenceText(), QStringLiteral("Écart : 12.50"));
-    EXPECT_EQ(lastToast(), QStringLiteral("Reprise de balance importée : 3 compte(s), écriture #137."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Reprise de balance importée : 3 compte(s), écriture #178."));
     EXPECT_FALSE(shootPage(QStringLiteral("accounting-overview"), 1400).isEmpty());
 
     chosen = bad;
     frame.click(section->importButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isImportingBalance(); }));
     EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Échec de l'import : Fichier non reconnu")));
-    EXPECT_EQ(section->resultText(), QStringLiteral("3 compte(s) importé(s) — écriture #137"));
+    EXPECT_EQ(section->resultText(), QStringLiteral("3 compte(s) importé(s) — écriture #178"));
     EXPECT_TRUE(section->importButton()->isEnabled());
 
     struct Case {

@@ -63,7 +63,7 @@ TEST_F(AccountingViewTest, LedgerShowsClassesFamiliesAndTheOpenAccountsLines)
     EXPECT_NE(row(mairie).family, nullptr);
     EXPECT_TRUE(row(mairie).open);
     EXPECT_EQ(LedgerRowsModel::accountTotalTexts(*row(mairie).account),
-              (QStringList {QStringLiteral("D 36924.00"), QStringLiteral("C 36744.00"), QStringLiteral("Solde 180.00")}));
+              (QStringList {QStringLiteral("D 40464.00"), QStringLiteral("C 36744.00"), QStringLiteral("Solde 3720.00")}));
     EXPECT_EQ(row(mairie + 1).kind, Kind::columnHeader);
     // Rows: alternate tint on odd rows, lettered rows with a badge and no box or pencil.
     const std::vector<int> lines = lineRows("411MAI");
@@ -88,12 +88,12 @@ TEST_F(AccountingViewTest, LedgerShowsClassesFamiliesAndTheOpenAccountsLines)
         EXPECT_EQ(LedgerRowDelegate::lineBackground(r, false, true), theme::accent(0.05));
     }
     const QStringList last = LedgerRowsModel::lineCellTexts(row(lines.back()).displayLine());
-    EXPECT_EQ(last[4], QStringLiteral("180.00"));
+    EXPECT_EQ(last[4], QStringLiteral("3720.00"));
     EXPECT_EQ(LedgerRowDelegate::balanceColour(row(lines.back())), theme::named(theme::NamedColor::Green));
     // Accessibility reads the same texts.
     EXPECT_TRUE(rows()->index(mairie).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Compte 411MAI")));
-    EXPECT_TRUE(rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("solde 180.00"))
-                || rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("solde 180.00, lettrée")));
+    EXPECT_TRUE(rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("solde 3720.00"))
+                || rows()->index(lines.back()).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("solde 3720.00, lettrée")));
 
     // Lines of bank accounts have no pencil; only accounts with a lettered line show the eraser.
     const int bank = openAccount(5, "512000");
@@ -350,7 +350,7 @@ TEST_F(AccountingViewTest, EraserAsksBeforeUnletteringTheWholeAccount)
         EXPECT_EQ(!writes().empty(), c.sends);
     }
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/account/411HOT/unletter");
-    EXPECT_EQ(lastToast(), QStringLiteral("Compte délettré (6 ligne(s)) — 3 facture(s) repassée(s) en impayée."));
+    EXPECT_EQ(lastToast(), QStringLiteral("Compte délettré (8 ligne(s)) — 4 facture(s) repassée(s) en impayée."));
 }
 
 TEST_F(AccountingViewTest, PencilOpensThePopoverThatMovesTheLine)

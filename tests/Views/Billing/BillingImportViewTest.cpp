@@ -304,7 +304,7 @@ TEST_F(BillingImportViewTest, TheDashboardShowsTilesChartLinesAndTopCustomers)
     for (BillingStatTile* tile : tab->tiles())
         tiles.emplace_back(tile->title(), tile->value());
     EXPECT_EQ(tiles, (std::vector<std::pair<QString, QString>> {
-                         {QStringLiteral("Facturé"), QStringLiteral("38160 €")},
+                         {QStringLiteral("Facturé"), QStringLiteral("97332 €")},
                          {QStringLiteral("Impayés"), QStringLiteral("11780 €")},
                          {QStringLiteral("En retard"), QStringLiteral("3720 €")},
                          {QStringLiteral("Devis en attente"), QStringLiteral("1")},
@@ -317,8 +317,8 @@ TEST_F(BillingImportViewTest, TheDashboardShowsTilesChartLinesAndTopCustomers)
     EXPECT_FALSE(tab->linesSection()->isHidden());
     ASSERT_EQ(tab->linesModel()->rowCount(), 3);
     EXPECT_EQ(tab->linesModel()->record(2).name, QStringLiteral("Non catégorisé"));
-    EXPECT_EQ(tab->linesModel()->record(0).detail, QStringLiteral("4 facture(s)"));
-    EXPECT_EQ(tab->linesModel()->record(0).amount, QStringLiteral("27900.00 €"));
+    EXPECT_EQ(tab->linesModel()->record(0).detail, QStringLiteral("11 facture(s)"));
+    EXPECT_EQ(tab->linesModel()->record(0).amount, QStringLiteral("45792.00 €"));
     EXPECT_EQ(tab->topModel()->rowCount(), 4);
     testing::shoot(*screen, QSize(1000, 1100), QStringLiteral("billing-tableau-de-bord"));
 

@@ -230,7 +230,7 @@ TEST_F(BillingViewTest, QuoteFormEditsTheSharedFormAndADismissalClearsTheSheet)
 TEST_F(BillingViewTest, InvoiceFormShowsTheFieldsOfEachKind)
 {
     vm.setSelectedTab(BillingTab::invoices);
-    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 28; }));
     QTest::mouseClick(screen->invoicesTab()->newInvoiceButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return screen->invoiceFormSheet() != nullptr; }));
     InvoiceFormSheet* sheet = screen->invoiceFormSheet();
@@ -278,7 +278,7 @@ TEST_F(BillingViewTest, InvoiceFormShowsTheFieldsOfEachKind)
 TEST_F(BillingViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
 {
     vm.setSelectedTab(BillingTab::invoices);
-    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 28; }));
     rig.server->clearRequests();
     const auto newQuote = [&] {
         vm.resetForm();
@@ -489,8 +489,8 @@ TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)
 {
     vm.setSelectedTab(BillingTab::invoices);
     InvoicesTab* tab = screen->invoicesTab();
-    ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 10; }));
-    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("10 facture(s)"));
+    ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 28; }));
+    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("28 facture(s)"));
     testing::shoot(*screen, QSize(1000, 800), QStringLiteral("billing-invoices"));
 
     rig.server->reply("POST", "/api/v1/billing/invoices/{id}/post", FakeReply::json(200, "{}").after(std::chrono::milliseconds(300)));
@@ -561,7 +561,7 @@ TEST_F(BillingViewTest, KeysReachEveryActionOfAQuoteOrInvoiceRow)
     // A posted invoice: its payment statuses and its PDF, no delete.
     vm.setSelectedTab(BillingTab::invoices);
     InvoicesTab* invoices = screen->invoicesTab();
-    ASSERT_TRUE(waitFor([&] { return invoices->model()->rowCount() == 10; }));
+    ASSERT_TRUE(waitFor([&] { return invoices->model()->rowCount() == 28; }));
     invoices->list()->setFocus();
     invoices->list()->setCurrentIndex(invoices->model()->index(invoiceRow(116)));
     QTest::keyClick(invoices->list(), Qt::Key_F10, Qt::ShiftModifier);

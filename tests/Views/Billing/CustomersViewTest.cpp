@@ -257,7 +257,7 @@ TEST_F(CustomersViewTest, ThePencilOpensTheFormAndTheBinAsksFirst)
     EXPECT_EQ(rig.writes().front().method, "DELETE");
     EXPECT_EQ(rig.writes().front().target, "/api/v1/billing/customers/42");
     EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("3 client(s)"));
-    EXPECT_TRUE(rig.lastToast().startsWith(QStringLiteral("Client \"Hôtel des Alpes\" supprimé (4 facture(s)")));
+    EXPECT_TRUE(rig.lastToast().startsWith(QStringLiteral("Client \"Hôtel des Alpes\" supprimé (7 facture(s)")));
 
     // A row without a name names "ce client".
     BillingCustomerDto nameless;

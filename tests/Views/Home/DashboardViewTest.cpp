@@ -88,7 +88,7 @@ TEST_F(DashboardScreenTest, LoadedDashboardShowsGreetingPickerCardsAndChart)
     EXPECT_EQ(content->cardGrid()->cardCount(), 6);
     EXPECT_EQ(content->cardGrid()->columnCount(), 4); // a 912-pixel column fits four cards of 200
     EXPECT_TRUE(content->chart()->isVisibleTo(content));
-    EXPECT_EQ(content->chart()->bars().size(), 5u); // the ledger's January to May
+    EXPECT_EQ(content->chart()->bars().size(), 6u); // the ledger's January to June
     EXPECT_EQ(content->chart()->width(), content->cardGrid()->geometry().width());
 
     // Delta colours: "+…" green, anything else red; a card without a delta has no third line.

@@ -609,8 +609,8 @@ TEST_F(PurchasesViewTest, ScheduleShowsBothSectionsAndPayeeMarksPaid)
     PaymentScheduleTab* schedule = content->scheduleTab();
     ASSERT_TRUE(waitFor([&] { return schedule->showsOverdue() && !vm->isLoadingSchedule(); }));
     EXPECT_EQ(schedule->overdueHeading()->text(), QStringLiteral("En retard · 540.00 €"));
-    EXPECT_EQ(schedule->upcomingHeading()->text(), QStringLiteral("À venir · 4990.60 €"));
-    EXPECT_EQ(schedule->upcomingList()->model()->rowCount(), 4);
+    EXPECT_EQ(schedule->upcomingHeading()->text(), QStringLiteral("À venir · 2716.60 €"));
+    EXPECT_EQ(schedule->upcomingList()->model()->rowCount(), 2); // the posted invoices
     EXPECT_FALSE(schedule->showsEmptyText());
     shot(QStringLiteral("purchases-echeancier"));
 
@@ -637,8 +637,8 @@ TEST_F(PurchasesViewTest, DashboardShowsTheFiveCardsThePanelsAndTheMonthlyBars)
     QStringList cards;
     for (PurchaseKpiCard* card : dashboard->cards())
         cards << card->title() + QLatin1Char('=') + card->valueText();
-    EXPECT_EQ(cards, (QStringList {QStringLiteral("Total dépensé=14682 €"), QStringLiteral("Factures comptabilisées=11"),
-                                   QStringLiteral("Fournisseurs=4"), QStringLiteral("Impayé=5531 €"),
+    EXPECT_EQ(cards, (QStringList {QStringLiteral("Total dépensé=14196 €"), QStringLiteral("Factures comptabilisées=11"),
+                                   QStringLiteral("Fournisseurs=4"), QStringLiteral("Impayé=3257 €"),
                                    QStringLiteral("En retard=540 €")}));
     EXPECT_FALSE(dashboard->topSuppliersPanel()->isHidden());
     EXPECT_FALSE(dashboard->categoriesPanel()->isHidden());

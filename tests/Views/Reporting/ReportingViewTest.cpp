@@ -177,7 +177,7 @@ TEST_F(ReportingViewTest, AccountFilterLoadsOnReturnOnly)
     EXPECT_EQ(server().requests().front().target, "/api/v1/reporting/general-ledger?fiscalYearId=3&perPage=300&accountNumber=512");
     settle();
     auto* ledger = view<GeneralLedgerReportView>(ReportKind::generalLedger);
-    EXPECT_EQ(ledger->countLabel()->text(), QStringLiteral("86 ligne(s)"));
+    EXPECT_EQ(ledger->countLabel()->text(), QStringLiteral("124 ligne(s)"));
     EXPECT_FALSE(ledger->cutNotice()->isVisible());
 }
 
@@ -249,7 +249,7 @@ TEST_F(ReportingViewTest, ErrorBannerAboveTheKeptReport)
     EXPECT_EQ(screen->errorLabel()->text(), QStringLiteral("Erreur lors du chargement : Service indisponible"));
     auto* statement = view<IncomeStatementReportView>(ReportKind::incomeStatement);
     EXPECT_FALSE(statement->emptyLabel()->isVisible());
-    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+11688.61 €"));
+    EXPECT_EQ(statement->netResultLabel()->text(), QStringLiteral("+21119.35 €"));
 }
 
 // ---- Report views ------------------------------------------------------------------------------------
@@ -259,7 +259,7 @@ TEST_F(ReportingViewTest, IndicatorCards)
     auto* dashboard = view<DashboardReportView>(ReportKind::dashboard);
     ASSERT_EQ(dashboard->cards().size(), 7u);
     // The ledger's revenue; the cash at bank of the treasury's two accounts.
-    EXPECT_EQ(dashboard->cards()[0]->valueText(), QStringLiteral("55220 €"));
+    EXPECT_EQ(dashboard->cards()[0]->valueText(), QStringLiteral("80910 €"));
     EXPECT_EQ(dashboard->cards()[3]->valueText(), QStringLiteral("51663 €"));
 
     show(ReportKind::dashboard, "/api/v1/reporting/kpis", R"({"revenue":1234.56,"net_result":-0.4})");
@@ -310,11 +310,11 @@ TEST_F(ReportingViewTest, LedgerTables)
     ReportTable* table = balance->table();
     const int rows = table->model()->rowCount();
     ASSERT_EQ(rows, 49); // the ledger's 48 accounts and the total
-    EXPECT_EQ(rowTexts(table, 32), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
-                                                QStringLiteral("62304.00"), QStringLiteral("48161.05"),
-                                                QStringLiteral("50842.95")}));
-    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("249603.69"),
-                                                      QStringLiteral("249603.69"), QString()}));
+    EXPECT_EQ(rowTexts(table, 33), (QStringList {QStringLiteral("512000 · Banque du Rhône"), QStringLiteral("36700.00"),
+                                                QStringLiteral("88552.00"), QStringLiteral("81011.63"),
+                                                QStringLiteral("44240.37")}));
+    EXPECT_EQ(rowTexts(table, rows - 1), (QStringList {QStringLiteral("Total"), QString(), QStringLiteral("356917.00"),
+                                                      QStringLiteral("356917.00"), QString()}));
 
     show(ReportKind::trialBalance, "/api/v1/reporting/trial-balance",
          R"({"rows":[{"account_number":"401","opening_balance":0,"debit":0,"credit":0,"closing_balance":0}]})");
@@ -396,8 +396,8 @@ TEST_F(ReportingViewTest, EvolutionCharts)
     settle();
     EXPECT_EQ(charts::categories(evolution->revenueChart()->chart()),
               (QStringList {QStringLiteral("1/2025"), QStringLiteral("2/2025"), QStringLiteral("3/2025"),
-                            QStringLiteral("4/2025"), QStringLiteral("5/2025")}));
-    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("10933 €")));
+                            QStringLiteral("4/2025"), QStringLiteral("5/2025"), QStringLiteral("6/2025")}));
+    EXPECT_EQ(evolution->categoryTexts().front(), std::make_pair(QStringLiteral("Achats"), QStringLiteral("8157 €")));
 
     show(ReportKind::evolution, "/api/v1/reporting/evolution", R"({"monthly_treasury":[
         {"year":2025,"month":1,"net":1200},{"year":2025,"month":2,"net":0},{"year":2025,"month":3,"net":-850.5}],

@@ -385,8 +385,8 @@ TEST_F(TaxReturnsViewTest, CorporateTaxTabShowsTheEstimateAndSavesTheTypedAmount
     EXPECT_EQ(is->yearPicker()->currentText(), QStringLiteral("Exercice 2025"));
     EXPECT_EQ(is->statusBadge()->text(), QStringLiteral("Estimation, pas encore validée"));
     // The year's books: revenue and result of the ledger's income statement, a profit.
-    EXPECT_EQ(is->tile(0)->valueText(), QStringLiteral("55220.00 €"));
-    EXPECT_EQ(is->tile(2)->valueText(), QStringLiteral("11688.61 €"));
+    EXPECT_EQ(is->tile(0)->valueText(), QStringLiteral("80910.00 €"));
+    EXPECT_EQ(is->tile(2)->valueText(), QStringLiteral("21119.35 €"));
     EXPECT_EQ(is->tile(2)->valueColour(), taxui::green());
     EXPECT_EQ(is->tile(0)->valueColour(), theme::black(0.85));
     EXPECT_EQ(is->amountField()->text(), QStringLiteral("9581.05"));

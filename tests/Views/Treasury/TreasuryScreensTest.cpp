@@ -322,18 +322,18 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     // The cash at bank of both accounts; what the sales invoices still owe less what is owed on the
     // supplier invoices; the bank's outflows.
     EXPECT_EQ(strip.valueLabel(0)->text(), QStringLiteral("51663 €"));
-    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("6249 €"));
-    EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("66 j"));
-    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("24148 €"));
+    EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("8523 €"));
+    EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("87 j"));
+    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("20695 €"));
 
     // The company's projection from its day (2025-06-20): recurring operations, invoices due.
     const ForecastCard& forecast = *view->forecastCard();
     EXPECT_TRUE(forecast.emptyNote()->isHidden());
-    EXPECT_EQ(forecast.figureLabel(0)->text(), QStringLiteral("65766 €"));
-    EXPECT_EQ(forecast.figureLabel(1)->text(), QStringLiteral("76019 €"));
-    EXPECT_EQ(forecast.figureLabel(2)->text(), QStringLiteral("86272 €"));
+    EXPECT_EQ(forecast.figureLabel(0)->text(), QStringLiteral("68040 €"));
+    EXPECT_EQ(forecast.figureLabel(1)->text(), QStringLiteral("78293 €"));
+    EXPECT_EQ(forecast.figureLabel(2)->text(), QStringLiteral("88546 €"));
     EXPECT_TRUE(forecast.showsChart());
-    EXPECT_EQ(forecast.chart()->series()->count(), 37);
+    EXPECT_EQ(forecast.chart()->series()->count(), 35);
     EXPECT_EQ(forecast.overdueLabel()->text(), QStringLiteral("540 € de factures fournisseurs en retard de paiement"));
     EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 38905 € vers le 2025-06-30"));
     // The chart's value labels are whole numbers, none cut down for lack of room.

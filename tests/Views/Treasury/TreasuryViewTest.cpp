@@ -120,13 +120,13 @@ TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatI
     // First card open with its pending rows, the others closed.
     ASSERT_EQ(model().rowAt(0).kind, PendingListModel::Kind::header);
     EXPECT_TRUE(model().rowAt(0).expanded);
-    const auto& april = model().months()[0];
-    EXPECT_EQ(model().data(model().index(0), Qt::DisplayRole).toString(), QStringLiteral("Avril 2025"));
+    const auto& june = model().months()[0];
+    EXPECT_EQ(model().data(model().index(0), Qt::DisplayRole).toString(), QStringLiteral("Juin 2025"));
     EXPECT_TRUE(model().data(model().index(0), Qt::AccessibleTextRole).toString().contains(
-        QString::number(april.pending.size()) + QStringLiteral(" opérations")));
+        QString::number(june.pending.size()) + QStringLiteral(" opérations")));
     const int headers = int(std::count_if(vm.monthGroups().begin(), vm.monthGroups().end(), [&](const MonthGroupDto&) { return true; }));
     EXPECT_LE(int(model().months().size()), headers);
-    EXPECT_EQ(model().rowCount(), int(model().months().size() + april.pending.size()));
+    EXPECT_EQ(model().rowCount(), int(model().months().size() + june.pending.size()));
     EXPECT_EQ(tab().listView()->height(), model().contentHeight());
     EXPECT_EQ(tab().listView()->sizeHint().height(), model().contentHeight());
     // Asked about no row, the delegate answers an operation's height without reading any.
@@ -144,14 +144,17 @@ TEST_F(TreasuryViewTest, ConnectedTheHeaderCountsTheAccountsAndTheCardsListWhatI
 TEST_F(TreasuryViewTest, AnAnomalyCarriesItsMessageAsAPlainTooltip)
 {
     loadAll();
-    // The duplicate of March: open that card.
-    for (int r = 0; r < model().rowCount(); ++r)
-        if (model().data(model().index(r), PendingListModel::MonthIdRole).toString() == QStringLiteral("2025-3")
-            && model().rowAt(r).kind == PendingListModel::Kind::header) {
-            tab().activateRow(r);
-            break;
-        }
-    ASSERT_TRUE(waitUntil([&] { return model().rowCount() > 0; }));
+    // April's unusual amount and the duplicate of March: open those cards.
+    for (const QString& month : {QStringLiteral("2025-4"), QStringLiteral("2025-3")}) {
+        const int before = model().rowCount();
+        for (int r = 0; r < model().rowCount(); ++r)
+            if (model().data(model().index(r), PendingListModel::MonthIdRole).toString() == month
+                && model().rowAt(r).kind == PendingListModel::Kind::header) {
+                tab().activateRow(r);
+                break;
+            }
+        ASSERT_TRUE(waitUntil([&] { return model().rowCount() > before; }));
+    }
     QStringList tooltips;
     for (int r = 0; r < model().rowCount(); ++r)
         if (const QString tip = model().data(model().index(r), Qt::ToolTipRole).toString(); !tip.isEmpty())
@@ -167,7 +170,7 @@ TEST_F(TreasuryViewTest, TheClassifyButtonOpensTheSheetFilledFromTheSuggestionAn
 {
     loadAll();
     testing::renderWidget(*content, QSize(1100, 900));
-    // The energy bill of April, when pending, has a rule suggestion.
+    // The energy regularisation of June, pending, has a rule suggestion.
     int row = -1;
     for (int r = 0; r < model().rowCount(); ++r) {
         const auto& entry = model().rowAt(r);
@@ -233,7 +236,7 @@ TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWi
     testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
     screen->refresh();
     ToClassifyTab& list = *screen->toClassifyTab();
-    // The energy bill of April, with its suggestion banner: the tallest sheet of the samples.
+    // The energy regularisation of June, with its suggestion banner: the tallest sheet of the samples.
     int row = -1;
     for (int r = 0; r < list.model()->rowCount(); ++r) {
         const auto& entry = list.model()->rowAt(r);
