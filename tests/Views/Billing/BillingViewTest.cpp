@@ -377,7 +377,7 @@ TEST_F(BillingViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNot
 TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
 {
     vm.setSelectedTab(BillingTab::invoices);
-    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 10; }));
+    ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 28; }));
     vm.setSelectedTab(BillingTab::quotes);
     ASSERT_TRUE(waitFor([&] { return screen->quotesTab()->isVisible(); }));
     ASSERT_TRUE(testing::activateWindowOf(screen.get()));
