@@ -1,6 +1,7 @@
 #include "App/MainWindowFit.hpp"
 
 #include "App/RootView.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 
 #include <QEvent>
 #include <QLayout>
@@ -9,7 +10,6 @@
 #include <QStyle>
 #include <QWindow>
 
-#include <algorithm>
 #include <optional>
 
 namespace vermix {
@@ -66,10 +66,7 @@ void MainWindowFit::place()
     const QRect& area = room->area;
     const QSize size = kPreferredSize.boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
     // The frame centred in the area; the window inside it.
-    const QSize outer = size.grownBy(room->frame);
-    setFramePosition(QPoint(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                            area.top() + std::max(0, (area.height() - outer.height()) / 2)),
-                     size, room->frame);
+    setFramePosition(sheetframe::placeFor(size.grownBy(room->frame), area, area), size, room->frame);
 }
 
 void MainWindowFit::fit()
@@ -87,9 +84,7 @@ void MainWindowFit::fit()
     const QSize size =
         m_window.size().boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
     const QSize framed = size.grownBy(room->frame);
-    setFramePosition(QPoint(std::max(area.left(), std::min(outer.left(), area.right() + 1 - framed.width())),
-                            std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - framed.height()))),
-                     size, room->frame);
+    setFramePosition(sheetframe::placeFor(framed, QRect(outer.topLeft(), framed), area), size, room->frame);
 }
 
 void MainWindowFit::setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame)

@@ -30,7 +30,10 @@ void dress(QDialog& sheet, const QString& title);
 // neither moves the sheet nor takes its keyboard. Every sheet is placed so.
 void keepPlaced(QDialog& sheet);
 // Where keepPlaced() puts the frame of a sheet, `frame` in size, over a window
-// whose area is `window`, on a screen whose available area is `available`.
+// whose area is `window`, on a screen whose available area is `available`:
+// centred over the window, then moved as little as brings it inside the area
+// (its top left corner kept inside when it is larger). The main window is
+// placed by the same rule.
 QPoint placeFor(const QSize& frame, const QRect& window, const QRect& available);
 
 // The parts of a form sheet's column that its rows go in.
