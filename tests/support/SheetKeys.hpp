@@ -10,7 +10,7 @@
 //
 //     const SheetKeysRow rows[] {{"new report", open, sheet, first, fill, main, reports}};
 //     for (const SheetKeysRow& row : rows)
-//         checkSheetKeys(row, [&] { return writes().size(); });
+//         checkSheetKeys(row, *rig.api, [&] { return writes().size(); });
 //
 // A row waits for what it reads: `sheet` answers the row's own sheet once it
 // is there (null before, or while another one is shown), and `first`, `fill`
@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -102,93 +104,116 @@ W* waitForWidget(const std::function<W*()>& get, int ms = 10000)
     return found;
 }
 
-// `writes` counts every request that is not a read the server received.
-inline void checkSheetKeys(const SheetKeysRow& row, const std::function<std::size_t()>& writes)
+// Whether every exchange that `client` (the API client) started has been
+// answered: a request that a key sent has then reached the server.
+inline bool exchangesDone(const QObject& client)
 {
+    for (const QNetworkReply* reply : client.findChildren<QNetworkReply*>())
+        if (reply->isRunning())
+            return false;
+    return true;
+}
+
+// `client` is the screen's API client; `writes` counts every request that is
+// not a read the server received.
+inline void checkSheetKeys(const SheetKeysRow& row, const QObject& client, const std::function<std::size_t()>& writes)
+{
+    const auto settled = [&] {
+        settleEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exchangesDone(client); }, 10000)) << "the requests were not answered";
+    };
     SCOPED_TRACE(row.name);
     row.open();
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(QTest::qWaitFor([&] { return row.sheet() && row.sheet()->isVisible(); }, 10000)) << "the sheet did not open";
-    QWidget* sheet = row.sheet();
+    // Guarded: a key that closes the sheet (a fault to report) may delete it.
+    const QPointer<QWidget> sheet = row.sheet();
     ASSERT_TRUE(activateWindowOf(sheet));
-    settleEvents();
+    settled();
     // What opening it sent (a file to read, say) is not the keys'.
     const std::size_t writesBefore = writes();
     const std::size_t sentBefore = row.sent ? row.sent() : 0;
 
-    // What the row reads of its sheet, only while it is there.
-    const std::function<QWidget*()> firstControl = [&] { return row.sheet() ? row.first() : nullptr; };
+    // The keys, from the opening control to the main button; a fault found
+    // ends them, and the sheet is closed all the same.
+    const auto keys = [&] {
+        // What the row reads of its sheet, only while it is there.
+        const std::function<QWidget*()> firstControl = [&] { return row.sheet() ? row.first() : nullptr; };
 
-    // (a) The keyboard is where the user starts (a list once its rows came).
-    QWidget* first = waitForWidget(firstControl);
-    ASSERT_TRUE(first) << "nothing to open on";
-    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == firstControl(); }, 3000);
-    first = firstControl();
-    EXPECT_EQ(QApplication::focusWidget(), first)
-        << "opens on " << describe(QApplication::focusWidget()) << " instead of " << describe(first);
+        // (a) The keyboard is where the user starts (a list once its rows came).
+        QWidget* first = waitForWidget(firstControl);
+        ASSERT_TRUE(first) << "nothing to open on";
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == firstControl(); }, 3000);
+        first = firstControl();
+        EXPECT_EQ(QApplication::focusWidget(), first)
+            << "opens on " << describe(QApplication::focusWidget()) << " instead of " << describe(first);
 
-    const auto returnIn = [&](QWidget* at, const char* when) {
-        QTest::keyClick(at, Qt::Key_Return);
-        settleEvents();
-        EXPECT_EQ(writes(), writesBefore) << "Return in " << describe(at) << ", " << when << ", sent a request";
-        EXPECT_EQ(row.sheet(), sheet) << "Return in " << describe(at) << ", " << when << ", closed the sheet";
-        EXPECT_TRUE(sheet->isVisible()) << "Return in " << describe(at) << ", " << when << ", hid the sheet";
+        const auto inSheet = [&](QWidget* w) { return w && sheet && (w == sheet || sheet->isAncestorOf(w)); };
+        // Answers whether the sheet is still there, shown.
+        const auto returnIn = [&](QWidget* at, const char* when) {
+            const std::string where = "Return in " + describe(at) + ", " + when;
+            QTest::keyClick(at, Qt::Key_Return);
+            settled();
+            EXPECT_EQ(writes(), writesBefore) << where << ", sent a request";
+            EXPECT_TRUE(sheet && row.sheet() == sheet) << where << ", closed the sheet";
+            EXPECT_TRUE(sheet && sheet->isVisible()) << where << ", hid the sheet";
+            return sheet && row.sheet() == sheet && sheet->isVisible();
+        };
+
+        // (b) Return where it opens, the form as it opens.
+        if (inSheet(QApplication::focusWidget()) && !returnIn(QApplication::focusWidget(), "as it opens"))
+            return;
+
+        // (c) The form right, Return in each of its fields sends nothing and keeps what was typed.
+        if (row.fill) {
+            ASSERT_TRUE(row.sheet() == sheet);
+            row.fill();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            settleEvents();
+            ASSERT_TRUE(sheet && row.sheet() == sheet) << "the sheet closed as it was filled";
+        }
+        if (inSheet(QApplication::focusWidget()) && !returnIn(QApplication::focusWidget(), "the form right"))
+            return;
+        std::vector<std::pair<QPointer<QWidget>, QString>> typed;
+        for (QWidget* field : oneLineFields(*sheet))
+            typed.emplace_back(field, shownText(field));
+        for (const auto& [field, text] : typed) {
+            if (!field)
+                continue; // a line the form took away
+            field->setFocus(Qt::TabFocusReason);
+            settleEvents();
+            if (!returnIn(field, "the form right"))
+                return;
+            EXPECT_EQ(QApplication::focusWidget(), field) << "Return moved the keyboard from " << describe(field);
+        }
+        for (const auto& [field, text] : typed) {
+            if (field) {
+                EXPECT_EQ(shownText(field), text) << "Return changed what " << describe(field) << " shows";
+            }
+        }
+        if (row.sent) {
+            EXPECT_EQ(row.sent(), sentBefore) << "Return sent the main action";
+        }
+
+        // (d) Space on the main button sends it once: the form was right.
+        if (row.main && row.sent) {
+            ASSERT_TRUE(row.sheet() == sheet);
+            QAbstractButton* main = row.main();
+            ASSERT_TRUE(main);
+            EXPECT_TRUE(main->isEnabled()) << describe(main) << " cannot be pressed: the form is not right";
+            main->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(main, Qt::Key_Space);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.sent() == sentBefore + 1; }, 10000))
+                << describe(main) << " did not send the main action";
+            settled();
+            EXPECT_EQ(row.sent(), sentBefore + 1);
+            // The main action is the one write, when it is a write at all.
+            EXPECT_LE(writes(), writesBefore + 1) << "the main button sent something besides its action";
+        }
     };
-
-    // (b) Return where it opens, the form as it opens.
-    if (QWidget* at = QApplication::focusWidget(); at && (at == sheet || sheet->isAncestorOf(at)))
-        returnIn(at, "as it opens");
-    if (::testing::Test::HasFatalFailure() || row.sheet() != sheet)
-        return;
-
-    // (c) The form right, Return in each of its fields sends nothing and keeps what was typed.
-    if (row.fill) {
-        ASSERT_EQ(row.sheet(), sheet);
-        row.fill();
-        if (::testing::Test::HasFatalFailure())
-            return;
-        settleEvents();
-    }
-    if (QWidget* at = QApplication::focusWidget(); at && (at == sheet || sheet->isAncestorOf(at))) {
-        returnIn(at, "the form right");
-        if (::testing::Test::HasFatalFailure() || row.sheet() != sheet)
-            return;
-    }
-    std::vector<std::pair<QWidget*, QString>> typed;
-    for (QWidget* field : oneLineFields(*sheet))
-        typed.emplace_back(field, shownText(field));
-    for (const auto& [field, text] : typed) {
-        if (row.sheet() != sheet)
-            break;
-        field->setFocus(Qt::TabFocusReason);
-        settleEvents();
-        returnIn(field, "the form right");
-        EXPECT_EQ(QApplication::focusWidget(), field) << "Return moved the keyboard from " << describe(field);
-    }
-    if (row.sheet() != sheet)
-        return;
-    for (const auto& [field, text] : typed)
-        EXPECT_EQ(shownText(field), text) << "Return changed what " << describe(field) << " shows";
-    if (row.sent) {
-        EXPECT_EQ(row.sent(), sentBefore) << "Return sent the main action";
-    }
-
-    // (d) Space on the main button sends it once: the form was right.
-    if (row.main && row.sent) {
-        ASSERT_EQ(row.sheet(), sheet);
-        QAbstractButton* main = row.main();
-        ASSERT_TRUE(main);
-        EXPECT_TRUE(main->isEnabled()) << describe(main) << " cannot be pressed: the form is not right";
-        main->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(main, Qt::Key_Space);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return row.sent() == sentBefore + 1; }, 10000))
-            << describe(main) << " did not send the main action";
-        settleEvents();
-        EXPECT_EQ(row.sent(), sentBefore + 1);
-        // The main action is the one write, when it is a write at all.
-        EXPECT_LE(writes(), writesBefore + 1) << "the main button sent something besides its action";
-    }
+    keys();
 
     // Échap closes what is still open.
     if (row.sheet()) {

@@ -481,7 +481,7 @@ TEST_F(AccountingViewTest, TheMergeSheetOpensInItsSearchWhereReturnSendsNothing)
          [&] { return server->count("POST", "/api/v1/accounting/accounts/merge"); }},
     };
     for (const SheetKeysRow& row : rows)
-        checkSheetKeys(row, [&] { return writes().size(); });
+        checkSheetKeys(row, *rig.api, [&] { return writes().size(); });
     EXPECT_FALSE(vm->mergeSheetAccount().has_value());
 }
 

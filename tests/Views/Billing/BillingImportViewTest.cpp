@@ -162,7 +162,7 @@ TEST_F(BillingImportViewTest, TheReviewOpensOnItsCustomerAndReturnSavesNothing)
          [&] { return rig.count("PUT", "/api/v1/billing/invoices/{id}"); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(BillingImportViewTest, LaterClosesTheReviewWithoutSendingAndAnOddDateShowsTodayUnchanged)

@@ -440,7 +440,7 @@ TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
          [&] { return edit()->saveButton(); }, count("PUT", "/api/v1/billing/invoices/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(BillingViewTest, AnAddedLineTakesTheKeyboardForItsDescription)

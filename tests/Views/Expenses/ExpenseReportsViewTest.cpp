@@ -384,7 +384,7 @@ TEST_F(ExpenseReportsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothin
          [&] { type(submitted()->reasonField(), QStringLiteral("Justificatif manquant")); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return writes().size(); });
 }
 
 TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)

@@ -404,7 +404,7 @@ TEST_F(FixedAssetsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
         {"inventory", click(view->inventoryButton()), shownSheet<InventorySheet>(view), [&] { return view->sheet(); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *api, [&] { return writes().size(); });
 }
 
 TEST_F(FixedAssetsViewTest, TheAssetFormOpensWithItsNameFieldTakingWhatIsTyped)

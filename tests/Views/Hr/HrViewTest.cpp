@@ -392,7 +392,7 @@ TEST_F(HrViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
          [&] { return static_cast<QWidget*>(record()->scrollArea()); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(HrViewTest, TheTimesheetSheetSaysEnregistrerAndHasItsDefaults)

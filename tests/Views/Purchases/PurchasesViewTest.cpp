@@ -559,7 +559,7 @@ TEST_F(PurchasesViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
          count("POST", "/api/v1/fixed-assets/from-invoice/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *api, [&] { return writes().size(); });
     EXPECT_DOUBLE_EQ(purchases->invoice(60)->amountTtc, 1250.5);
 }
 

@@ -234,7 +234,7 @@ TEST_F(ReportingViewTest, TheSavePromptOpensInItsNameAndReturnSavesNothing)
          [&] { return prompt()->saveButton(); }, [&] { return server().count("POST", "/api/v1/reporting/saved-views"); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig->writes().size(); });
+        testing::checkSheetKeys(row, *rig->api, [&] { return rig->writes().size(); });
     EXPECT_FALSE(prompt());
 }
 

@@ -199,7 +199,7 @@ TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsNothing)
          [&] { return static_cast<QAbstractButton*>(disable()->disableButton()); }, count("/api/v1/auth/2fa/disable")},
     };
     for (const shots::SheetKeysRow& row : rows) {
-        shots::checkSheetKeys(row, [&] {
+        shots::checkSheetKeys(row, state->api(), [&] {
             std::size_t writes = 0;
             for (const auto& request : server->requests())
                 writes += request.method != "GET";

@@ -157,7 +157,7 @@ TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsNothing)
          [&] { return sheet()->addButton(); }, [&] { return vm.scenarios().size(); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
     ASSERT_EQ(vm.scenarios().size(), 1u);
     EXPECT_EQ(vm.scenarios()[0].name, QStringLiteral("Embauche"));
 }

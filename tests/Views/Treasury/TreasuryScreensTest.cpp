@@ -521,7 +521,7 @@ TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
          [&] { return rules()->saveButton(); }, count("PUT", "/api/v1/accounting/bank-rules/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
     const auto puts = rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}");
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].plainBody(),
