@@ -5,7 +5,10 @@
 // depreciation, a member added to the team is listed, each shareholder has a
 // current account of their own, and HR refuses a plain employee's writes as
 // the expense reports do. Started on any day, the sample's open fiscal year
-// holds that day and its figures are the same.
+// holds that day and its figures are the same. The journal is one: every write
+// a screen reports as booked (an expense report approved, an operation
+// classified, a VAT return validated) is an entry of it, with the id the write
+// answers, and Trésorerie's booked operations are its entries from the bank.
 
 #include "Models/AccountingModels.hpp"
 #include "Models/AdminModels.hpp"
@@ -882,153 +885,173 @@ Written write(BooksReader& books, const std::string& method, const std::string& 
     return w;
 }
 
-// Each write a screen reports as booked books its entry in the one journal
-// (the id it answers is the entry's), a cancellation takes it out, and a
-// refused write books nothing; Comptabilité's count and the expenses of the
-// Dashboard, Reporting and the tax estimate move with it. On the sample's own
-// day and on the try-out's.
-TEST(FakeServerBooksWritesTest, EachWriteReportedAsBookedIsInTheJournal)
+// The sample company on the sample's own day and on the try-out's, with a
+// date of the sample moved to the company's year.
+struct OnEachDay {
+    const char* day;
+    BooksReader& books;
+    std::string date(const char* sample) const { return movedText(sample, books.server.books()->years()); }
+};
+
+void onEachDay(const std::function<void(const OnEachDay&)>& tour)
 {
     for (const char* day : {kSampleToday, "2026-12-15"}) {
         SCOPED_TRACE(day);
         BooksReader books(day);
-        const int years = books.server.books()->years();
-        const auto date = [years](const char* sample) { return movedText(sample, years); };
-        const auto expensesMoved = [](const Written& w, double by) {
-            EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses + by);
-            EXPECT_EUROS(*w.after.reporting.expenses, *w.before.reporting.expenses + by);
-            EXPECT_EUROS(w.after.corporateTax.expenses, w.before.corporateTax.expenses + by);
-            EXPECT_EUROS(w.after.dashboardResult, w.before.dashboardResult - by);
+        tour({day, books});
+    }
+}
+
+// The expenses of the Dashboard, Reporting and the tax estimate moved by `by`, the result against them.
+void expectExpensesMoved(const Written& w, double by)
+{
+    EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses + by);
+    EXPECT_EUROS(*w.after.reporting.expenses, *w.before.reporting.expenses + by);
+    EXPECT_EUROS(w.after.corporateTax.expenses, w.before.corporateTax.expenses + by);
+    EXPECT_EUROS(w.after.dashboardResult, w.before.dashboardResult - by);
+}
+
+// Each write a screen reports as booked books its entry in the one journal
+// (the id it answers is the entry's), a cancellation takes it out, and a
+// refused write books nothing; Comptabilité's count and the expenses of the
+// Dashboard, Reporting and the tax estimate move with it, on the sample's own
+// day and on the try-out's.
+TEST(FakeServerBooksWritesTest, AnApprovedExpenseReportIsBookedAndItsCancellationTakesItBack)
+{
+    onEachDay([](const OnEachDay& on) {
+        BooksReader& books = on.books;
+        const auto report = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13");
+        ASSERT_EQ(report.status, "submitted");
+        EXPECT_EUROS(report.totalAmount, 352.56);
+        std::int64_t total = 0, vat = 0;
+        for (const auto& line : report.lines.value_or(std::vector<ExpenseLineDto> {})) {
+            total += std::llround(line.amount * 100);
+            vat += std::llround(line.vatAmount.value_or(0) * 100);
+        }
+        const Written approved = write(books, "POST", "/api/v1/expenses/reports/13/approve");
+        ASSERT_EQ(approved.status, 200);
+        EXPECT_EQ(journalSize(approved.after), journalSize(approved.before) + 1);
+        const auto entryId = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13").accountingEntryId;
+        const AccountingEntryDto* entry = entryOf(approved.after, entryId);
+        ASSERT_NE(entry, nullptr) << "the report's entry is not in the journal";
+        // The expenses and the VAT against what the company owes Julien.
+        EXPECT_EQ(moved(*entry, "6"), total - vat);
+        EXPECT_EQ(moved(*entry, "445660"), vat);
+        EXPECT_EQ(moved(*entry, "421"), -total);
+        expectExpensesMoved(approved, double(total - vat) / 100);
+
+        const Written cancelled = write(books, "POST", "/api/v1/expenses/reports/13/unapprove");
+        ASSERT_EQ(cancelled.status, 200);
+        EXPECT_EQ(journalSize(cancelled.after), journalSize(cancelled.before) - 1);
+        EXPECT_EQ(entryOf(cancelled.after, entryId), nullptr);
+        expectExpensesMoved(cancelled, -double(total - vat) / 100);
+    });
+}
+
+TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassificationMovesItsEntry)
+{
+    onEachDay([](const OnEachDay& on) {
+        BooksReader& books = on.books;
+        std::set<std::string> classified;
+        const Figures start = books.read();
+        for (const auto& entry : start.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {}))
+            classified.insert(entry.sourceRef.value_or(""));
+        // The newest such fee of the open year, and one of the closed year.
+        std::optional<BridgeTransactionDto> fee, closedYearFee;
+        for (const auto& month : books.get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1")
+                                     .months.value_or(std::vector<MonthGroupDto> {}))
+            for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
+                if (tx.description == std::optional<std::string>("FRAIS TENUE DE COMPTE")
+                    && !classified.count("bridge:" + std::to_string(tx.bridgeTransactionId))) {
+                    auto& found = tx.transactionDate.value_or("") >= on.date("2025-01-01") ? fee : closedYearFee;
+                    if (!found)
+                        found = tx;
+                }
+        ASSERT_TRUE(fee && closedYearFee);
+        const auto classifyBody = [](const BridgeTransactionDto& tx) {
+            return ClassifyBody {"FRAIS TENUE DE COMPTE", tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
+                                 "bridge:" + std::to_string(tx.bridgeTransactionId), "other", "", false,
+                                 "Frais bancaires", "627000", 0, std::fabs(tx.amount)};
         };
 
-        {
-            SCOPED_TRACE("Notes de frais: Julien's report of October approved");
-            const auto report = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13");
-            ASSERT_EQ(report.status, "submitted");
-            EXPECT_EUROS(report.totalAmount, 352.56);
-            std::int64_t total = 0, vat = 0;
-            for (const auto& line : report.lines.value_or(std::vector<ExpenseLineDto> {})) {
-                total += std::llround(line.amount * 100);
-                vat += std::llround(line.vatAmount.value_or(0) * 100);
-            }
-            const Written approved = write(books, "POST", "/api/v1/expenses/reports/13/approve");
-            ASSERT_EQ(approved.status, 200);
-            EXPECT_EQ(journalSize(approved.after), journalSize(approved.before) + 1);
-            const auto entryId = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13").accountingEntryId;
-            const AccountingEntryDto* entry = entryOf(approved.after, entryId);
-            ASSERT_NE(entry, nullptr) << "the report's entry is not in the journal";
-            // The expenses and the VAT against what the company owes Julien.
-            EXPECT_EQ(moved(*entry, "6"), total - vat);
-            EXPECT_EQ(moved(*entry, "445660"), vat);
-            EXPECT_EQ(moved(*entry, "421"), -total);
-            expensesMoved(approved, double(total - vat) / 100);
+        const ClassifyBody body = classifyBody(*fee);
+        const Written classifiedFee = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+        ASSERT_EQ(classifiedFee.status, 200) << classifiedFee.answer;
+        const auto result = wire::readRecord<AccountingClassifyResultDto>(classifiedFee.answer);
+        EXPECT_EQ(journalSize(classifiedFee.after), journalSize(classifiedFee.before) + 1);
+        const AccountingEntryDto* entry = entryOf(classifiedFee.after, result.entryId);
+        ASSERT_NE(entry, nullptr) << "entry " << result.entryId << " is not in the journal";
+        EXPECT_EQ(entry->entryNo, result.entryNo); // the number the toast shows
+        EXPECT_EQ(entry->sourceRef, body.sourceRef);
+        EXPECT_EQ(moved(*entry, "627000"), -std::llround(fee->amount * 100));
+        EXPECT_EQ(moved(*entry, "512"), std::llround(fee->amount * 100));
+        expectExpensesMoved(classifiedFee, -fee->amount);
+        bool listed = false;
+        for (const auto& booked : classifiedFee.after.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {}))
+            listed = listed || booked.id == result.entryId;
+        EXPECT_TRUE(listed);
 
-            const Written cancelled = write(books, "POST", "/api/v1/expenses/reports/13/unapprove");
-            ASSERT_EQ(cancelled.status, 200);
-            EXPECT_EQ(journalSize(cancelled.after), journalSize(cancelled.before) - 1);
-            EXPECT_EQ(entryOf(cancelled.after, entryId), nullptr);
-            expensesMoved(cancelled, -double(total - vat) / 100);
+        // Classified again: the same entry, nothing booked.
+        const Written again = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+        ASSERT_EQ(again.status, 200);
+        EXPECT_TRUE(wire::readRecord<AccountingClassifyResultDto>(again.answer).alreadyClassified);
+        EXPECT_EQ(wire::readRecord<AccountingClassifyResultDto>(again.answer).entryId, result.entryId);
+        EXPECT_EQ(journalSize(again.after), journalSize(again.before));
+
+        // Moved to the suspense account: the same entry, off the expenses.
+        const Written reclassified = write(books, "PUT",
+                                           "/api/v1/accounting/bank/entries/" + std::to_string(result.entryId) + "/reclassify",
+                                           wire::writeRecord(ReclassifyBody {"other", "", false, "471000"}));
+        ASSERT_EQ(reclassified.status, 200) << reclassified.answer;
+        EXPECT_EQ(journalSize(reclassified.after), journalSize(reclassified.before));
+        entry = entryOf(reclassified.after, result.entryId);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(moved(*entry, "627000"), 0);
+        EXPECT_EQ(moved(*entry, "471000"), -std::llround(fee->amount * 100));
+        expectExpensesMoved(reclassified, fee->amount);
+
+        // The closed year's books take no more entries.
+        const Written refused = write(books, "POST", "/api/v1/accounting/bank/classify",
+                                      wire::writeRecord(classifyBody(*closedYearFee)));
+        EXPECT_EQ(refused.status, 409);
+        EXPECT_EQ(wire::readRecord<ApiErrorBody>(refused.answer).message,
+                  "L'exercice " + on.date("2024") + " est clôturé : cette opération ne peut plus être classée.");
+        EXPECT_EQ(journalSize(refused.after), journalSize(refused.before));
+    });
+}
+
+TEST(FakeServerBooksWritesTest, AnAssetPutInServiceBeforeItsAcquisitionIsRefusedAndBooksNothing)
+{
+    onEachDay([](const OnEachDay& on) {
+        const std::string year = on.date("2025");
+        const struct {
+            const char* method;
+            std::string path;
+            std::string body;
+            std::string dates; // the two dates the refusal names
+        } refused[] = {
+            {"POST", "/api/v1/fixed-assets",
+             wire::writeRecord(FixedAssetBody {"Tondeuse autoportée", "industriel", std::nullopt, on.date("2025-06-15"),
+                                               on.date("2025-05-15"), 6400, 0, 60, "linear", true, std::nullopt, std::nullopt,
+                                               "in_service", std::nullopt, std::nullopt}),
+             "(15/05/" + year + ") précède la date d'acquisition (15/06/" + year + ")."},
+            // The workshop fitting, in progress, acquired on 15 May.
+            {"POST", "/api/v1/fixed-assets/16/put-in-service",
+             wire::writeRecord(FixedAssetPutInServiceBody {on.date("2025-05-01")}),
+             "(01/05/" + year + ") précède la date d'acquisition (15/05/" + year + ")."},
+        };
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.path);
+            const Written w = write(on.books, c.method, c.path, c.body);
+            EXPECT_EQ(w.status, 422);
+            EXPECT_EQ(wire::readRecord<ApiErrorBody>(w.answer).message, "La date de mise en service " + c.dates);
+            EXPECT_EQ(journalSize(w.after), journalSize(w.before));
+            EXPECT_EQ(w.after.assets.assetCount, w.before.assets.assetCount);
+            EXPECT_EQ(w.after.assets.inServiceCount, w.before.assets.inServiceCount);
+            EXPECT_EUROS(w.after.assets.totalNetBookValue, w.before.assets.totalNetBookValue);
+            EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses);
         }
-
-        {
-            SCOPED_TRACE("Trésorerie: FRAIS TENUE DE COMPTE classified, then reclassified");
-            std::set<std::string> classified;
-            for (const auto& entry : *books.read().bankJournal.entries)
-                classified.insert(entry.sourceRef.value_or(""));
-            // The newest such fee of the open year, and one of the closed year.
-            std::optional<BridgeTransactionDto> fee, closedYearFee;
-            for (const auto& month : books.get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1")
-                                         .months.value_or(std::vector<MonthGroupDto> {}))
-                for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
-                    if (tx.description == std::optional<std::string>("FRAIS TENUE DE COMPTE")
-                        && !classified.count("bridge:" + std::to_string(tx.bridgeTransactionId))) {
-                        auto& found = tx.transactionDate.value_or("") >= date("2025-01-01") ? fee : closedYearFee;
-                        if (!found)
-                            found = tx;
-                    }
-            ASSERT_TRUE(fee && closedYearFee);
-            const auto classifyBody = [](const BridgeTransactionDto& tx) {
-                return ClassifyBody {"FRAIS TENUE DE COMPTE", tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
-                                     "bridge:" + std::to_string(tx.bridgeTransactionId), "other", "", false,
-                                     "Frais bancaires", "627000", 0, std::fabs(tx.amount)};
-            };
-
-            // The closed year's books take no more entries.
-            const Written refused = write(books, "POST", "/api/v1/accounting/bank/classify",
-                                          wire::writeRecord(classifyBody(*closedYearFee)));
-            EXPECT_EQ(refused.status, 409);
-            EXPECT_EQ(wire::readRecord<ApiErrorBody>(refused.answer).message,
-                      "L'exercice " + date("2024") + " est clôturé : cette opération ne peut plus être classée.");
-            EXPECT_EQ(journalSize(refused.after), journalSize(refused.before));
-
-            const ClassifyBody body = classifyBody(*fee);
-            const Written classifiedFee = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
-            ASSERT_EQ(classifiedFee.status, 200) << classifiedFee.answer;
-            const auto result = wire::readRecord<AccountingClassifyResultDto>(classifiedFee.answer);
-            EXPECT_EQ(journalSize(classifiedFee.after), journalSize(classifiedFee.before) + 1);
-            const AccountingEntryDto* entry = entryOf(classifiedFee.after, result.entryId);
-            ASSERT_NE(entry, nullptr) << "entry " << result.entryId << " is not in the journal";
-            EXPECT_EQ(entry->entryNo, result.entryNo); // the number the toast shows
-            EXPECT_EQ(entry->sourceRef, body.sourceRef);
-            EXPECT_EQ(moved(*entry, "627000"), -std::llround(fee->amount * 100));
-            EXPECT_EQ(moved(*entry, "512"), std::llround(fee->amount * 100));
-            expensesMoved(classifiedFee, -fee->amount);
-            bool listed = false;
-            for (const auto& booked : *classifiedFee.after.bankJournal.entries)
-                listed = listed || booked.id == result.entryId;
-            EXPECT_TRUE(listed);
-
-            // Classified again: the same entry, nothing booked.
-            const Written again = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
-            ASSERT_EQ(again.status, 200);
-            EXPECT_TRUE(wire::readRecord<AccountingClassifyResultDto>(again.answer).alreadyClassified);
-            EXPECT_EQ(wire::readRecord<AccountingClassifyResultDto>(again.answer).entryId, result.entryId);
-            EXPECT_EQ(journalSize(again.after), journalSize(again.before));
-
-            // Moved to the suspense account: the same entry, off the expenses.
-            const Written reclassified = write(books, "PUT",
-                                               "/api/v1/accounting/bank/entries/" + std::to_string(result.entryId) + "/reclassify",
-                                               wire::writeRecord(ReclassifyBody {"other", "", false, "471000"}));
-            ASSERT_EQ(reclassified.status, 200) << reclassified.answer;
-            EXPECT_EQ(journalSize(reclassified.after), journalSize(reclassified.before));
-            entry = entryOf(reclassified.after, result.entryId);
-            ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(moved(*entry, "627000"), 0);
-            EXPECT_EQ(moved(*entry, "471000"), -std::llround(fee->amount * 100));
-            expensesMoved(reclassified, fee->amount);
-        }
-
-        {
-            SCOPED_TRACE("Immobilisations: put in service before it was acquired");
-            const std::string serviceDay = date("2025-05-01");
-            const struct {
-                const char* method;
-                std::string path;
-                std::string body;
-                std::string dates; // the two dates the refusal names
-            } refused[] = {
-                {"POST", "/api/v1/fixed-assets",
-                 wire::writeRecord(FixedAssetBody {"Tondeuse autoportée", "industriel", std::nullopt, date("2025-06-15"),
-                                                   date("2025-05-15"), 6400, 0, 60, "linear", true, std::nullopt, std::nullopt,
-                                                   "in_service", std::nullopt, std::nullopt}),
-                 "(15/05/" + date("2025") + ") précède la date d'acquisition (15/06/" + date("2025") + ")."},
-                // The workshop fitting, in progress, acquired on 15 May.
-                {"POST", "/api/v1/fixed-assets/16/put-in-service", wire::writeRecord(FixedAssetPutInServiceBody {serviceDay}),
-                 "(01/05/" + date("2025") + ") précède la date d'acquisition (15/05/" + date("2025") + ")."},
-            };
-            for (const auto& c : refused) {
-                SCOPED_TRACE(c.path);
-                const Written w = write(books, c.method, c.path, c.body);
-                EXPECT_EQ(w.status, 422);
-                EXPECT_EQ(wire::readRecord<ApiErrorBody>(w.answer).message, "La date de mise en service " + c.dates);
-                EXPECT_EQ(journalSize(w.after), journalSize(w.before));
-                EXPECT_EQ(w.after.assets.assetCount, w.before.assets.assetCount);
-                EXPECT_EQ(w.after.assets.inServiceCount, w.before.assets.inServiceCount);
-                EXPECT_EUROS(w.after.assets.totalNetBookValue, w.before.assets.totalNetBookValue);
-                EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses);
-            }
-        }
-    }
+    });
 }
 
 // The VAT returns: a validation books the return's entry in the journal (the
