@@ -967,7 +967,7 @@ TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassification
                     if (!found)
                         found = tx;
                 }
-        ASSERT_TRUE(fee && closedYearFee);
+        ASSERT_TRUE(fee);
         const auto classifyBody = [](const BridgeTransactionDto& tx) {
             return ClassifyBody {"FRAIS TENUE DE COMPTE", tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
                                  "bridge:" + std::to_string(tx.bridgeTransactionId), "other", "", false,
@@ -1011,6 +1011,7 @@ TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassification
         expectExpensesMoved(reclassified, fee->amount);
 
         // The closed year's books take no more entries.
+        ASSERT_TRUE(closedYearFee);
         const Written refused = write(books, "POST", "/api/v1/accounting/bank/classify",
                                       wire::writeRecord(classifyBody(*closedYearFee)));
         EXPECT_EQ(refused.status, 409);
