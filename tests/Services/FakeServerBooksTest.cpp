@@ -5,13 +5,17 @@
 // depreciation, a member added to the team is listed, each shareholder has a
 // current account of their own, and HR refuses a plain employee's writes as
 // the expense reports do. Started on any day, the sample's open fiscal year
-// holds that day and its figures are the same.
+// holds that day and its figures are the same. The journal is one: every write
+// a screen reports as booked (an expense report approved, an operation
+// classified, a VAT return validated) is an entry of it, with the id the write
+// answers, and Trésorerie's booked operations are its entries from the bank.
 
 #include "Models/AccountingModels.hpp"
 #include "Models/AdminModels.hpp"
 #include "Models/ApiModels.hpp"
 #include "Models/BillingModels.hpp"
 #include "Models/CoreModels.hpp"
+#include "Models/ExpenseModels.hpp"
 #include "Models/FixedAssetModels.hpp"
 #include "Models/LaunchModels.hpp"
 #include "Models/PurchaseModels.hpp"
@@ -40,6 +44,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace vermix::testing {
@@ -99,6 +104,8 @@ struct Figures {
     std::map<std::string, double> monthlyRevenue, vatBase;
     // Lancement
     LaunchCenterDto launch;
+    // Comptabilité's journal, whole, and Trésorerie's booked operations
+    AccountingEntriesDto journal, bankJournal;
     // Sécurité's compliance check of the second factor, and the administrators who do not sign in with one
     ComplianceCheckDto twoFactorCheck;
     std::vector<std::string> adminsWithoutTwoFactor;
@@ -132,14 +139,21 @@ public:
         return wire::readRecord<T>(reply ? reply->body : "null");
     }
 
-    int send(const std::string& method, const std::string& path, const std::string& body = "{}",
-             const httplib::Headers& headers = {})
+    // The status and the body of the answer.
+    std::pair<int, std::string> call(const std::string& method, const std::string& path, const std::string& body = "{}",
+                                     const httplib::Headers& headers = {})
     {
         const auto reply = method == "PUT"      ? client.Put(path, headers, body, "application/json")
                            : method == "DELETE" ? client.Delete(path, headers)
                                                 : client.Post(path, headers, body, "application/json");
         EXPECT_TRUE(reply) << method << " " << path;
-        return reply ? reply->status : 0;
+        return reply ? std::make_pair(reply->status, reply->body) : std::make_pair(0, std::string());
+    }
+
+    int send(const std::string& method, const std::string& path, const std::string& body = "{}",
+             const httplib::Headers& headers = {})
+    {
+        return call(method, path, body, headers).first;
     }
 
     Figures read()
@@ -217,6 +231,8 @@ public:
                  std::vector<PurchaseSupplierDto> {}))
             f.payablesSuppliers += supplier.unpaidAmount;
         f.launch = get<LaunchCenterDto>("/api/v1/commercialization/launch-center");
+        f.journal = get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=5000");
+        f.bankJournal = get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=5000&sourceType=bank");
         for (const auto& check : get<ComplianceDto>("/api/v1/security/compliance").checks)
             if (check.label == "Double authentification des administrateurs")
                 f.twoFactorCheck = check;
@@ -313,6 +329,25 @@ void expectAgreement(const Figures& f)
         EXPECT_EQ(f.twoFactorCheck.recommendation.find(name) != std::string::npos, without) << f.twoFactorCheck.recommendation;
     }
     EXPECT_EQ(f.launch.stats.twoFactorEnabled, f.ownerTwoFactor);
+    // The journal is one: ids and numbers unique across it, and Trésorerie's booked operations
+    // are its entries from the bank, as it holds them.
+    const auto entries = f.journal.entries.value_or(std::vector<AccountingEntryDto> {});
+    EXPECT_EQ(f.journal.total, std::optional<std::int64_t>(std::int64_t(entries.size())));
+    std::map<std::int64_t, std::string> byId;
+    std::set<std::int64_t> numbers;
+    std::size_t fromBank = 0;
+    for (const auto& entry : entries) {
+        EXPECT_TRUE(byId.emplace(entry.id, wire::writeRecord(entry)).second) << "id twice: " << entry.id;
+        EXPECT_TRUE(numbers.insert(entry.entryNo).second) << "number twice: " << entry.entryNo;
+        fromBank += entry.sourceType == std::optional<std::string>("bank") ? 1 : 0;
+    }
+    const auto bank = f.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {});
+    EXPECT_EQ(bank.size(), fromBank);
+    for (const auto& entry : bank) {
+        const auto whole = byId.find(entry.id);
+        ASSERT_NE(whole, byId.end()) << "not in the journal: " << entry.id;
+        EXPECT_EQ(whole->second, wire::writeRecord(entry));
+    }
 }
 
 TEST_F(FakeServerBooksTest, TheFiguresTwoScreensShowAgree)
@@ -407,11 +442,11 @@ TEST_F(FakeServerBooksTest, EachPostedSampleInvoiceIsBookedInTheJournal)
         EXPECT_EQ(partyBalances[party], amount) << party;
 
     // The payments: the bank's operations, of the same amount.
-    std::map<std::string, std::int64_t> operations; // "bridge-tx-<id>" → amount
+    std::map<std::string, std::int64_t> operations; // "bridge:<id>" → amount
     for (const auto& month : get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1").months.value_or(
              std::vector<MonthGroupDto> {}))
         for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
-            operations["bridge-tx-" + std::to_string(tx.bridgeTransactionId)] = cents(tx.amount);
+            operations["bridge:" + std::to_string(tx.bridgeTransactionId)] = cents(tx.amount);
     std::set<std::string> classified;
     for (const auto& entry : get<AccountingEntriesDto>("/api/v1/accounting/entries?page=1&perPage=1000&sourceType=bank")
                                  .entries.value_or(std::vector<AccountingEntryDto> {}))
@@ -430,7 +465,7 @@ TEST_F(FakeServerBooksTest, EachPostedSampleInvoiceIsBookedInTheJournal)
         SCOPED_TRACE(entry.description.value_or(""));
         ASSERT_TRUE(operations.count(ref)) << ref;
         EXPECT_EQ(operations[ref], bank);
-        EXPECT_TRUE(classified.count("bridge:" + ref.substr(std::string("bridge-tx-").size())));
+        EXPECT_TRUE(classified.count(ref));
     }
     EXPECT_GE(payments, 20u);
 }
@@ -794,6 +829,302 @@ TEST_F(FakeServerBooksTest, HrRefusesAPlainEmployeesWritesAsTheExpenseReportsDo)
     // An administrator's writes pass where his were refused.
     EXPECT_EQ(client.Post("/api/v1/hr/payslips/511/validate", julien, "{}", "application/json")->status, 200);
     EXPECT_EQ(client.Post("/api/v1/hr/leaves", julien, leave + "5}", "application/json")->status, 201);
+}
+
+// ---- Writes reported as booked ---------------------------------------------------------------
+
+std::size_t journalSize(const Figures& f)
+{
+    return f.journal.entries ? f.journal.entries->size() : 0;
+}
+
+// The journal's entry of this id, if it holds one.
+const AccountingEntryDto* entryOf(const Figures& f, std::optional<std::int64_t> id)
+{
+    if (f.journal.entries)
+        for (const auto& entry : *f.journal.entries)
+            if (id && entry.id == *id)
+                return &entry;
+    return nullptr;
+}
+
+// What an entry moves on the accounts starting with `prefix`: debit − credit, in cents.
+std::int64_t moved(const AccountingEntryDto& entry, const char* prefix)
+{
+    std::int64_t out = 0;
+    for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {}))
+        if (line.accountNumber.value_or("").rfind(prefix, 0) == 0)
+            out += std::llround(line.debit * 100) - std::llround(line.credit * 100);
+    return out;
+}
+
+// Lancement's notice of the VAT return to file; empty without one.
+std::string vatNotice(const Figures& f)
+{
+    for (const auto& notification : f.launch.notifications)
+        if (notification.title == "Déclaration de TVA")
+            return notification.body;
+    return {};
+}
+
+// A write as a screen sends it, with the figures before and after it; the
+// figures still agree after it.
+struct Written {
+    int status = 0;
+    std::string answer;
+    Figures before, after;
+};
+
+Written write(BooksReader& books, const std::string& method, const std::string& path, const std::string& body = "{}")
+{
+    Written w;
+    w.before = books.read();
+    std::tie(w.status, w.answer) = books.call(method, path, body);
+    w.after = books.read();
+    expectAgreement(w.after);
+    return w;
+}
+
+// The sample company on the sample's own day and on the try-out's, with a
+// date of the sample moved to the company's year.
+struct OnEachDay {
+    const char* day;
+    BooksReader& books;
+    std::string date(const char* sample) const { return movedText(sample, books.server.books()->years()); }
+};
+
+void onEachDay(const std::function<void(const OnEachDay&)>& tour)
+{
+    for (const char* day : {kSampleToday, "2026-12-15"}) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        tour({day, books});
+    }
+}
+
+// The expenses of the Dashboard, Reporting and the tax estimate moved by `by`, the result against them.
+void expectExpensesMoved(const Written& w, double by)
+{
+    EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses + by);
+    EXPECT_EUROS(*w.after.reporting.expenses, *w.before.reporting.expenses + by);
+    EXPECT_EUROS(w.after.corporateTax.expenses, w.before.corporateTax.expenses + by);
+    EXPECT_EUROS(w.after.dashboardResult, w.before.dashboardResult - by);
+}
+
+// Each write a screen reports as booked books its entry in the one journal
+// (the id it answers is the entry's), a cancellation takes it out, and a
+// refused write books nothing; Comptabilité's count and the expenses of the
+// Dashboard, Reporting and the tax estimate move with it, on the sample's own
+// day and on the try-out's.
+TEST(FakeServerBooksWritesTest, AnApprovedExpenseReportIsBookedAndItsCancellationTakesItBack)
+{
+    onEachDay([](const OnEachDay& on) {
+        BooksReader& books = on.books;
+        const auto report = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13");
+        ASSERT_EQ(report.status, "submitted");
+        EXPECT_EUROS(report.totalAmount, 352.56);
+        std::int64_t total = 0, vat = 0;
+        for (const auto& line : report.lines.value_or(std::vector<ExpenseLineDto> {})) {
+            total += std::llround(line.amount * 100);
+            vat += std::llround(line.vatAmount.value_or(0) * 100);
+        }
+        const Written approved = write(books, "POST", "/api/v1/expenses/reports/13/approve");
+        ASSERT_EQ(approved.status, 200);
+        EXPECT_EQ(journalSize(approved.after), journalSize(approved.before) + 1);
+        const auto entryId = books.get<ExpenseReportDto>("/api/v1/expenses/reports/13").accountingEntryId;
+        const AccountingEntryDto* entry = entryOf(approved.after, entryId);
+        ASSERT_NE(entry, nullptr) << "the report's entry is not in the journal";
+        // The expenses and the VAT against what the company owes Julien.
+        EXPECT_EQ(moved(*entry, "6"), total - vat);
+        EXPECT_EQ(moved(*entry, "445660"), vat);
+        EXPECT_EQ(moved(*entry, "421"), -total);
+        expectExpensesMoved(approved, double(total - vat) / 100);
+
+        const Written cancelled = write(books, "POST", "/api/v1/expenses/reports/13/unapprove");
+        ASSERT_EQ(cancelled.status, 200);
+        EXPECT_EQ(journalSize(cancelled.after), journalSize(cancelled.before) - 1);
+        EXPECT_EQ(entryOf(cancelled.after, entryId), nullptr);
+        expectExpensesMoved(cancelled, -double(total - vat) / 100);
+    });
+}
+
+TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassificationMovesItsEntry)
+{
+    onEachDay([](const OnEachDay& on) {
+        BooksReader& books = on.books;
+        std::set<std::string> classified;
+        const Figures start = books.read();
+        for (const auto& entry : start.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {}))
+            classified.insert(entry.sourceRef.value_or(""));
+        // The newest such fee of the open year, and one of the closed year.
+        std::optional<BridgeTransactionDto> fee, closedYearFee;
+        for (const auto& month : books.get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1")
+                                     .months.value_or(std::vector<MonthGroupDto> {}))
+            for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
+                if (tx.description == std::optional<std::string>("FRAIS TENUE DE COMPTE")
+                    && !classified.count("bridge:" + std::to_string(tx.bridgeTransactionId))) {
+                    auto& found = tx.transactionDate.value_or("") >= on.date("2025-01-01") ? fee : closedYearFee;
+                    if (!found)
+                        found = tx;
+                }
+        ASSERT_TRUE(fee);
+        const auto classifyBody = [](const BridgeTransactionDto& tx) {
+            return ClassifyBody {"FRAIS TENUE DE COMPTE", tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
+                                 "bridge:" + std::to_string(tx.bridgeTransactionId), "other", "", false,
+                                 "Frais bancaires", "627000", 0, std::fabs(tx.amount)};
+        };
+
+        const ClassifyBody body = classifyBody(*fee);
+        const Written classifiedFee = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+        ASSERT_EQ(classifiedFee.status, 200) << classifiedFee.answer;
+        const auto result = wire::readRecord<AccountingClassifyResultDto>(classifiedFee.answer);
+        EXPECT_EQ(journalSize(classifiedFee.after), journalSize(classifiedFee.before) + 1);
+        const AccountingEntryDto* entry = entryOf(classifiedFee.after, result.entryId);
+        ASSERT_NE(entry, nullptr) << "entry " << result.entryId << " is not in the journal";
+        EXPECT_EQ(entry->entryNo, result.entryNo); // the number the toast shows
+        EXPECT_EQ(entry->sourceRef, body.sourceRef);
+        EXPECT_EQ(moved(*entry, "627000"), -std::llround(fee->amount * 100));
+        EXPECT_EQ(moved(*entry, "512"), std::llround(fee->amount * 100));
+        expectExpensesMoved(classifiedFee, -fee->amount);
+        bool listed = false;
+        for (const auto& booked : classifiedFee.after.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {}))
+            listed = listed || booked.id == result.entryId;
+        EXPECT_TRUE(listed);
+
+        // Classified again: the same entry, nothing booked.
+        const Written again = write(books, "POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+        ASSERT_EQ(again.status, 200);
+        EXPECT_TRUE(wire::readRecord<AccountingClassifyResultDto>(again.answer).alreadyClassified);
+        EXPECT_EQ(wire::readRecord<AccountingClassifyResultDto>(again.answer).entryId, result.entryId);
+        EXPECT_EQ(journalSize(again.after), journalSize(again.before));
+
+        // Moved to the suspense account: the same entry, off the expenses.
+        const Written reclassified = write(books, "PUT",
+                                           "/api/v1/accounting/bank/entries/" + std::to_string(result.entryId) + "/reclassify",
+                                           wire::writeRecord(ReclassifyBody {"other", "", false, "471000"}));
+        ASSERT_EQ(reclassified.status, 200) << reclassified.answer;
+        EXPECT_EQ(journalSize(reclassified.after), journalSize(reclassified.before));
+        entry = entryOf(reclassified.after, result.entryId);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(moved(*entry, "627000"), 0);
+        EXPECT_EQ(moved(*entry, "471000"), -std::llround(fee->amount * 100));
+        expectExpensesMoved(reclassified, fee->amount);
+
+        // The closed year's books take no more entries.
+        ASSERT_TRUE(closedYearFee);
+        const Written refused = write(books, "POST", "/api/v1/accounting/bank/classify",
+                                      wire::writeRecord(classifyBody(*closedYearFee)));
+        EXPECT_EQ(refused.status, 409);
+        EXPECT_EQ(wire::readRecord<ApiErrorBody>(refused.answer).message,
+                  "L'exercice " + on.date("2024") + " est clôturé : cette opération ne peut plus être classée.");
+        EXPECT_EQ(journalSize(refused.after), journalSize(refused.before));
+    });
+}
+
+TEST(FakeServerBooksWritesTest, AnAssetPutInServiceBeforeItsAcquisitionIsRefusedAndBooksNothing)
+{
+    onEachDay([](const OnEachDay& on) {
+        const std::string year = on.date("2025");
+        const struct {
+            const char* method;
+            std::string path;
+            std::string body;
+            std::string dates; // the two dates the refusal names
+        } refused[] = {
+            {"POST", "/api/v1/fixed-assets",
+             wire::writeRecord(FixedAssetBody {"Tondeuse autoportée", "industriel", std::nullopt, on.date("2025-06-15"),
+                                               on.date("2025-05-15"), 6400, 0, 60, "linear", true, std::nullopt, std::nullopt,
+                                               "in_service", std::nullopt, std::nullopt}),
+             "(15/05/" + year + ") précède la date d'acquisition (15/06/" + year + ")."},
+            // The workshop fitting, in progress, acquired on 15 May.
+            {"POST", "/api/v1/fixed-assets/16/put-in-service",
+             wire::writeRecord(FixedAssetPutInServiceBody {on.date("2025-05-01")}),
+             "(01/05/" + year + ") précède la date d'acquisition (15/05/" + year + ")."},
+        };
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.path);
+            const Written w = write(on.books, c.method, c.path, c.body);
+            EXPECT_EQ(w.status, 422);
+            EXPECT_EQ(wire::readRecord<ApiErrorBody>(w.answer).message, "La date de mise en service " + c.dates);
+            EXPECT_EQ(journalSize(w.after), journalSize(w.before));
+            EXPECT_EQ(w.after.assets.assetCount, w.before.assets.assetCount);
+            EXPECT_EQ(w.after.assets.inServiceCount, w.before.assets.inServiceCount);
+            EXPECT_EUROS(w.after.assets.totalNetBookValue, w.before.assets.totalNetBookValue);
+            EXPECT_EUROS(w.after.dashboardExpenses, w.before.dashboardExpenses);
+        }
+    });
+}
+
+// The VAT returns: a validation books the return's entry in the journal (the
+// id it answers), its cancellation takes it out, and Lancement names the
+// oldest month whose return is still to file. A period filled from the ledger
+// declares the revenue the ledger books there.
+TEST(FakeServerBooksWritesTest, VatReturnsMoveTheJournalAndLancement)
+{
+    const auto validated = [](BooksReader& books, std::int64_t returnId, const char* monthNotice) {
+        const Written w = write(books, "POST", "/api/v1/edi/tva/" + std::to_string(returnId) + "/validate");
+        EXPECT_EQ(w.status, 200) << w.answer;
+        const auto answer = wire::readRecord<TvaValidateResult>(w.answer);
+        EXPECT_EQ(journalSize(w.after), journalSize(w.before) + 1);
+        const AccountingEntryDto* entry = entryOf(w.after, answer.accountingEntryId);
+        EXPECT_NE(entry, nullptr) << "the return's entry is not in the journal";
+        EXPECT_EQ(vatNotice(w.after), monthNotice);
+        return entry ? std::optional(*entry) : std::nullopt;
+    };
+
+    {
+        SCOPED_TRACE("the sample's own day: May's return, filed, withdrawn and filed again");
+        BooksReader books;
+        EXPECT_EQ(vatNotice(books.read()), "");
+        const Written withdrawn = write(books, "POST", "/api/v1/edi/tva/13/unvalidate");
+        EXPECT_EQ(withdrawn.status, 200);
+        EXPECT_EQ(journalSize(withdrawn.after), journalSize(withdrawn.before) - 1);
+        EXPECT_EQ(entryOf(withdrawn.after, 352), nullptr); // the sample's entry of May's return
+        EXPECT_EQ(vatNotice(withdrawn.after),
+                  "La déclaration de TVA de mai 2025 est à déposer au plus vite : l'échéance du 19 juin 2025 est passée.");
+        const auto entry = validated(books, 13, "");
+        ASSERT_TRUE(entry);
+        const AccountingEntryDto* sample = entryOf(withdrawn.before, 352);
+        ASSERT_NE(sample, nullptr);
+        for (const char* account : {"445710", "445660", "445620", "445670", "445510"})
+            EXPECT_EQ(moved(*entry, account), moved(*sample, account)) << account;
+    }
+
+    {
+        SCOPED_TRACE("the try-out's day: October's draft and November's return");
+        BooksReader books("2026-12-15");
+        EXPECT_EQ(vatNotice(books.read()),
+                  "La déclaration de TVA d'octobre 2026 est à déposer au plus vite : l'échéance du 19 novembre 2026 est passée.");
+        validated(books, 27, "La déclaration de TVA de novembre 2026 est à déposer avant le 19 décembre 2026.");
+
+        // "Calculer depuis la comptabilité", then saved: the period's check reads what the pre-fill read.
+        const std::string period = "?start=2026-11-01&end=2026-11-30";
+        const auto ledger = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values" + period);
+        EXPECT_GT(ledger.collectedVatBase20, 0);
+        TvaBoxesDto boxes {};
+        boxes.rate08Base = ledger.collectedVatBase20;
+        boxes.rate08Tax = ledger.collectedVatTotal;
+        boxes.line20AutresBiensServices = ledger.deductibleOther;
+        boxes.line19Immobilisations = ledger.deductibleFixedAssets;
+        const Written saved = write(books, "POST", "/api/v1/edi/tva/save" + period, wire::writeRecord(boxes));
+        ASSERT_EQ(saved.status, 200) << saved.answer;
+        EXPECT_EQ(journalSize(saved.after), journalSize(saved.before));
+        const auto november = books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly");
+        EXPECT_EUROS(november.bookedRevenue, ledger.collectedVatBase20);
+        EXPECT_FALSE(november.revenueMismatch);
+        ASSERT_TRUE(november.id);
+
+        const auto entry = validated(books, *november.id, "");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(moved(*entry, "445710"), std::llround(ledger.collectedVatTotal * 100));
+        EXPECT_EQ(moved(*entry, "445660"), -std::llround(ledger.deductibleOther * 100));
+
+        const Written withdrawn = write(books, "POST", "/api/v1/edi/tva/" + std::to_string(*november.id) + "/unvalidate");
+        EXPECT_EQ(withdrawn.status, 200);
+        EXPECT_EQ(journalSize(withdrawn.after), journalSize(withdrawn.before) - 1);
+        EXPECT_EQ(entryOf(withdrawn.after, entry->id), nullptr);
+        EXPECT_EQ(vatNotice(withdrawn.after), "La déclaration de TVA de novembre 2026 est à déposer avant le 19 décembre 2026.");
+    }
 }
 
 } // namespace

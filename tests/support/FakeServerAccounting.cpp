@@ -1,7 +1,6 @@
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerState.hpp"
-#include "support/FakeServerTreasury.hpp"
 
 #include "support/FakeServerBalanceFile.hpp"
 
@@ -17,6 +16,8 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+
+#include <QString>
 
 namespace vermix::testing {
 
@@ -70,6 +71,7 @@ struct FakeAccountingBook::State : WriteLog {
         std::string description;
         std::optional<std::string> sourceType;
         std::optional<std::string> sourceRef;
+        std::optional<bool> reconciled; // the bank's mark, once set
     };
 
     mutable std::mutex mutex;
@@ -111,6 +113,12 @@ struct FakeAccountingBook::State : WriteLog {
             if (l.accountNumber == number)
                 return l.accountLabel;
         return {};
+    }
+    bool isReconciled(const Entry& e) const
+    {
+        if (e.reconciled)
+            return *e.reconciled;
+        return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.entryId == e.id && l.letterCode; });
     }
     // Invoices are the sales and purchase journal lines.
     bool isInvoiceLine(const FakeAccountingBook::Line& l) const
@@ -321,13 +329,60 @@ FakeReply balance(State& state)
     return FakeReply::json(200, wire::writeRecord(dto));
 }
 
+// The aggregator transaction a bank entry books: its source reference is "bridge:" and the id.
+std::optional<std::int64_t> bridgeIdOf(const State::Entry& e)
+{
+    constexpr std::string_view prefix = "bridge:";
+    if (e.sourceType != std::optional<std::string>("bank") || !e.sourceRef || !e.sourceRef->starts_with(prefix))
+        return std::nullopt;
+    return numtext::parseInteger(e.sourceRef->substr(prefix.size()));
+}
+
+// What an entry moves: its bank lines' net, else its debits.
+std::int64_t entryAmount(const State& state, const State::Entry& e)
+{
+    std::int64_t bank = 0, debits = 0;
+    bool atBank = false;
+    for (const auto& l : state.lines) {
+        if (l.entryId != e.id)
+            continue;
+        debits += l.debitCents;
+        if (l.accountNumber.starts_with("512")) {
+            atBank = true;
+            bank += l.debitCents - l.creditCents;
+        }
+    }
+    return atBank ? std::llabs(bank) : debits;
+}
+
 FakeReply entries(State& state, const RecordedRequest& request)
 {
     const std::int64_t perPage = std::max<std::int64_t>(1, queryInt(request, "perPage", 50));
     const std::int64_t page = std::max<std::int64_t>(1, queryInt(request, "page", 1));
+    const auto sourceType = request.queryParam("sourceType");
+    const QString search = QString::fromStdString(request.queryParam("search").value_or(""));
+    std::optional<std::int64_t> bounds[2];
+    for (int i = 0; i < 2; ++i)
+        if (const auto text = request.queryParam(i == 0 ? "minAmount" : "maxAmount")) {
+            const auto value = numtext::parseNumber(*text);
+            if (!value)
+                return FakeReply::error(400, "Montant de filtre invalide.");
+            bounds[i] = cents(*value);
+        }
     std::vector<const State::Entry*> sorted;
-    for (const auto& e : state.entries)
+    for (const auto& e : state.entries) {
+        if (sourceType && e.sourceType != sourceType)
+            continue;
+        // Case and accent folding is the real service's; the fake compares case-insensitively.
+        if (!search.isEmpty() && !QString::fromStdString(e.description).contains(search, Qt::CaseInsensitive))
+            continue;
+        if (bounds[0] || bounds[1]) {
+            const std::int64_t amount = entryAmount(state, e);
+            if ((bounds[0] && amount < *bounds[0]) || (bounds[1] && amount > *bounds[1]))
+                continue;
+        }
         sorted.push_back(&e);
+    }
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
         if (a->date != b->date)
             return a->date > b->date;
@@ -350,7 +405,6 @@ FakeReply entries(State& state, const RecordedRequest& request)
         entry.journalCode = e.journalCode;
         entry.journalLabel = e.journalLabel;
         entry.lines.emplace();
-        bool reconciled = false;
         for (const auto& l : state.lines) {
             if (l.entryId != e.id)
                 continue;
@@ -361,10 +415,9 @@ FakeReply entries(State& state, const RecordedRequest& request)
             line.lineLabel = l.lineLabel;
             line.debit = euros(l.debitCents);
             line.credit = euros(l.creditCents);
-            reconciled = reconciled || l.letterCode.has_value();
             entry.lines->push_back(std::move(line));
         }
-        entry.isReconciled = reconciled;
+        entry.isReconciled = state.isReconciled(e);
         dto.entries->push_back(std::move(entry));
     }
     return FakeReply::json(200, wire::writeRecord(dto));
@@ -775,6 +828,97 @@ std::optional<std::int64_t> FakeAccountingBook::book(const NewEntry& draft)
     return entry.id;
 }
 
+bool FakeAccountingBook::unbook(std::int64_t entryId)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    if (!s.entry(entryId))
+        return false;
+    std::erase_if(s.lines, [&](const Line& l) { return l.entryId == entryId; });
+    std::erase_if(s.entries, [&](const State::Entry& e) { return e.id == entryId; });
+    return true;
+}
+
+namespace {
+
+FakeAccountingBook::BookedEntry bookedEntry(const State& s, const State::Entry& e)
+{
+    FakeAccountingBook::BookedEntry out {e.id, e.entryNo, e.date, e.description, e.sourceType, e.sourceRef, {}, s.isReconciled(e)};
+    for (const auto& l : s.lines)
+        if (l.entryId == e.id)
+            out.lines.push_back(l);
+    return out;
+}
+
+} // namespace
+
+std::optional<FakeAccountingBook::BookedEntry> FakeAccountingBook::entry(std::int64_t entryId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (const State::Entry* e = m_state->entry(entryId))
+        return bookedEntry(*m_state, *e);
+    return std::nullopt;
+}
+
+std::size_t FakeAccountingBook::entryCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->entries.size();
+}
+
+std::optional<FakeAccountingBook::BookedEntry> FakeAccountingBook::bankEntryFor(std::int64_t bridgeTransactionId) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const auto& e : m_state->entries)
+        if (bridgeIdOf(e) == std::optional(bridgeTransactionId))
+            return bookedEntry(*m_state, e);
+    return std::nullopt;
+}
+
+std::set<std::int64_t> FakeAccountingBook::bookedBridgeIds() const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::set<std::int64_t> out;
+    for (const auto& e : m_state->entries)
+        if (const auto id = bridgeIdOf(e))
+            out.insert(*id);
+    return out;
+}
+
+bool FakeAccountingBook::setReconciled(std::int64_t entryId, bool reconciled)
+{
+    std::lock_guard lock(m_state->mutex);
+    for (auto& e : m_state->entries)
+        if (e.id == entryId) {
+            e.reconciled = reconciled;
+            return true;
+        }
+    return false;
+}
+
+std::optional<std::string> FakeAccountingBook::reassign(std::int64_t entryId, const std::string& account,
+                                                        const std::string& thirdPartyName)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    Line* assigned = nullptr;
+    for (auto& l : s.lines)
+        if (l.entryId == entryId && !assigned && (l.accountNumber.starts_with("401") || l.accountNumber.starts_with("411")))
+            assigned = &l;
+    for (auto& l : s.lines)
+        if (l.entryId == entryId && !assigned && !l.accountNumber.starts_with("512"))
+            assigned = &l;
+    if (!assigned)
+        return "Écriture bancaire introuvable.";
+    if (assigned->letterCode)
+        return "Ligne lettrée : délettrez-la avant de la reclasser.";
+    assigned->accountNumber = account;
+    assigned->accountLabel = s.labelOf(account);
+    assigned->thirdPartyName = thirdPartyName.empty() ? std::nullopt : std::optional(thirdPartyName);
+    s.chart.emplace(account, assigned->accountLabel);
+    return std::nullopt;
+}
+
 FakeReply FakeAccountingBook::journal(const RecordedRequest& request) const
 {
     std::lock_guard lock(m_state->mutex);
@@ -790,11 +934,8 @@ void routeJournal(FakeServer& server)
 {
     if (server.handlerFor("GET", "/api/v1/accounting/entries"))
         return;
-    server.route("GET", "/api/v1/accounting/entries", [books = server.books()](const RecordedRequest& request) {
-        if (request.queryParam("sourceType") == std::optional<std::string>("bank"))
-            return books->bank()->bankEntries(request);
-        return books->ledger()->journal(request);
-    });
+    server.route("GET", "/api/v1/accounting/entries",
+                 [books = server.books()](const RecordedRequest& request) { return books->ledger()->journal(request); });
 }
 
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)

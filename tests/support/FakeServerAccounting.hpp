@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,38 @@ public:
     // Books the entry with the next entry number; answers its id, or nothing
     // when its lines do not balance.
     std::optional<std::int64_t> book(const NewEntry& entry);
-    // The journal page that GET /api/v1/accounting/entries answers.
+    // Takes an entry out of the journal, its lines with it; false for an unknown one.
+    bool unbook(std::int64_t entryId);
+
+    // An entry of the journal with its lines.
+    struct BookedEntry {
+        std::int64_t id = 0;
+        std::int64_t entryNo = 0;
+        std::string date;
+        std::string description;
+        std::optional<std::string> sourceType;
+        std::optional<std::string> sourceRef;
+        std::vector<Line> lines;
+        bool reconciled = false;
+    };
+    std::optional<BookedEntry> entry(std::int64_t entryId) const;
+    std::size_t entryCount() const;
+    // The bank entry that books an aggregator transaction (its source
+    // reference is "bridge:" and the transaction's id).
+    std::optional<BookedEntry> bankEntryFor(std::int64_t bridgeTransactionId) const;
+    // The aggregator transactions the journal's bank entries book.
+    std::set<std::int64_t> bookedBridgeIds() const;
+    // The bank's mark on an entry; false when there is no such entry. An entry
+    // never marked reads as reconciled when one of its lines is lettered.
+    bool setReconciled(std::int64_t entryId, bool reconciled);
+    // Moves the entry's assigned line (its first customer or supplier line,
+    // else its first line off the bank) to `account`, for `thirdPartyName`
+    // (none when empty). Answers the refusal, if any.
+    std::optional<std::string> reassign(std::int64_t entryId, const std::string& account, const std::string& thirdPartyName);
+    // The journal page that GET /api/v1/accounting/entries answers: every
+    // entry, or those of one "sourceType"; "search", "minAmount" and
+    // "maxAmount" keep those whose description holds the text and whose
+    // amount (at the bank, else its debits) lies within the bounds.
     FakeReply journal(const RecordedRequest& request) const;
 
     struct State;
@@ -89,9 +121,9 @@ private:
 
 // Installs the accounting endpoints on `server` (they win over the sample
 // bodies), puts the book in the server's company books and returns it.
-// GET /api/v1/accounting/entries answers the bank's entries for
-// "sourceType=bank" and the journal otherwise, whichever of this module and
-// the treasury is installed.
+// GET /api/v1/accounting/entries answers the journal (the bank's entries are
+// its "sourceType=bank" part), whichever of this module and the treasury is
+// installed.
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options = {});
 
 // The book as the fixtures hold it for the company's day `today`, without routes.

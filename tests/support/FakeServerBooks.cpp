@@ -6,6 +6,7 @@
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 
 #include "Models/NumberText.hpp"
@@ -157,6 +158,21 @@ std::shared_ptr<FakePurchases> CompanyBooks::purchases() { return held(m_purchas
 std::shared_ptr<FakeFixedAssets> CompanyBooks::assets() { return held(m_assets, &loadFixedAssets); }
 std::shared_ptr<FakeCompany> CompanyBooks::members() { return held(m_members, &loadCompany); }
 
+// The returns read the ledger as they load: loaded outside the lock, as held() does.
+std::shared_ptr<FakeTaxReturns> CompanyBooks::taxReturns()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_taxReturns)
+            return m_taxReturns;
+    }
+    auto loaded = loadTaxReturns(m_fixturesDir, *this);
+    std::lock_guard lock(m_mutex);
+    if (!m_taxReturns)
+        m_taxReturns = std::move(loaded);
+    return m_taxReturns;
+}
+
 template <class Fake>
 void CompanyBooks::put(std::shared_ptr<Fake>& slot, std::shared_ptr<Fake> fake)
 {
@@ -171,6 +187,7 @@ void CompanyBooks::attach(std::shared_ptr<FakePurchases> purchases) { put(m_purc
 void CompanyBooks::attach(std::shared_ptr<FakeFixedAssets> assets) { put(m_assets, std::move(assets)); }
 void CompanyBooks::attach(std::shared_ptr<FakeCompany> members) { put(m_members, std::move(members)); }
 void CompanyBooks::attach(std::shared_ptr<FakeAuth> auth) { put(m_auth, std::move(auth)); }
+void CompanyBooks::attach(std::shared_ptr<FakeTaxReturns> taxReturns) { put(m_taxReturns, std::move(taxReturns)); }
 
 std::int64_t CompanyBooks::accountOf(const RecordedRequest& request) const
 {
@@ -291,7 +308,7 @@ std::optional<std::int64_t> bookSettlement(CompanyBooks& books, const Settlement
     entry.journalLabel = "Banque du Rhône";
     entry.description = description;
     entry.sourceType = "bank";
-    entry.sourceRef = "bridge-tx-" + std::to_string(bridgeId);
+    entry.sourceRef = "bridge:" + std::to_string(bridgeId);
     entry.lines.push_back(partyLine("512000", received, {}, description));
     entry.lines.push_back(partyLine(party, -received, settlement.thirdParty, settlement.number));
     return books.ledger()->book(entry);

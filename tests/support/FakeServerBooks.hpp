@@ -11,10 +11,15 @@
 // date and year of the sample by the same whole number of years, so that the
 // open fiscal year is the one of that day and the closed ones come before it.
 //
+// The journal is the ledger's: every entry a write books is in it, with one
+// sequence of ids and numbers, and the bank's entries are its part whose
+// source is the bank.
+//
 // Lock order: a module may use another's state while it holds its own lock,
 // never the reverse: the invoices book in the ledger, the bank and the
-// register, the register in the ledger; the ledger, the bank and the members
-// use no other module.
+// register, the register in the ledger, the bank, the expense reports and
+// the tax returns in the ledger; the ledger and the members use no other
+// module.
 
 #include "support/FakeServer.hpp"
 
@@ -34,6 +39,7 @@ class FakeBilling;
 class FakeCompany;
 class FakeFixedAssets;
 class FakePurchases;
+class FakeTaxReturns;
 class FakeTreasuryBank;
 
 // The refusal of a write that only the owner and administrators may make.
@@ -70,6 +76,7 @@ public:
     std::shared_ptr<FakePurchases> purchases();
     std::shared_ptr<FakeFixedAssets> assets();
     std::shared_ptr<FakeCompany> members();
+    std::shared_ptr<FakeTaxReturns> taxReturns();
 
     // A module installed on the server puts its state here (the last one wins).
     void attach(std::shared_ptr<FakeAccountingBook> ledger);
@@ -79,6 +86,7 @@ public:
     void attach(std::shared_ptr<FakeFixedAssets> assets);
     void attach(std::shared_ptr<FakeCompany> members);
     void attach(std::shared_ptr<FakeAuth> auth);
+    void attach(std::shared_ptr<FakeTaxReturns> taxReturns);
 
     // The account of the request's live token when somebody signed in through
     // the server's sign-in routes, else the default account.
@@ -109,6 +117,7 @@ private:
     std::shared_ptr<FakeFixedAssets> m_assets;
     std::shared_ptr<FakeCompany> m_members;
     std::shared_ptr<FakeAuth> m_auth;
+    std::shared_ptr<FakeTaxReturns> m_taxReturns;
     std::int64_t m_defaultAccount = kOwnerAccount;
 };
 

@@ -1,4 +1,5 @@
 #include "support/FakeServerExpenses.hpp"
+#include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerState.hpp"
@@ -31,7 +32,6 @@ struct FakeExpenses::State : WriteLog {
     std::int64_t nextReportId = 1;
     std::int64_t nextLineId = 1;
     std::int64_t nextVehicleId = 1;
-    std::int64_t nextEntryId = 900;
 
     ExpenseReportDto* report(std::int64_t id)
     {
@@ -321,6 +321,50 @@ ExpenseReportDto* decidable(State& s, const RecordedRequest& request, FakeReply&
     return writable(s, request, refusal);
 }
 
+// The approved report's entry: each expense account for the amounts without
+// VAT, the recoverable VAT, against what the company owes the member (421000,
+// in their name), on the company's day or the report's last expense when later.
+std::optional<std::int64_t> bookReport(CompanyBooks& books, const ExpenseReportDto& report)
+{
+    std::map<std::string, std::int64_t> expenses; // account → cents without VAT
+    std::int64_t vat = 0, total = 0;
+    std::string day = books.today();
+    for (const auto& line : report.lines.value_or(std::vector<ExpenseLineDto> {})) {
+        const std::int64_t amount = std::llround(line.amount * 100);
+        const std::int64_t recoverable = std::llround(line.vatAmount.value_or(0) * 100);
+        expenses[line.expenseAccountNumber.value_or("625100")] += amount - recoverable;
+        vat += recoverable;
+        total += amount;
+        day = std::max(day, line.expenseDate);
+    }
+    FakeAccountingBook::NewEntry entry;
+    entry.date = day;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    entry.description = "Note de frais " + report.periodLabel + " " + report.userName;
+    entry.sourceType = "expense_report";
+    entry.sourceRef = std::to_string(report.id);
+    const auto line = [&](const std::string& account, std::int64_t debit, const std::string& label) {
+        FakeAccountingBook::Line l;
+        l.accountNumber = account;
+        l.lineLabel = label;
+        l.debitCents = std::max<std::int64_t>(debit, 0);
+        l.creditCents = std::max<std::int64_t>(-debit, 0);
+        return l;
+    };
+    for (const auto& [account, amount] : expenses)
+        if (amount != 0)
+            entry.lines.push_back(line(account, amount, "Note de frais " + report.periodLabel));
+    if (vat != 0)
+        entry.lines.push_back(line("445660", vat, "TVA récupérable"));
+    if (total != 0) {
+        entry.lines.push_back(line("421000", -total, "Remboursement de frais"));
+        entry.lines.back().accountLabel = "Personnel - Rémunérations dues";
+        entry.lines.back().thirdPartyName = report.userName;
+    }
+    return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
+}
+
 FakeReply approve(State& s, const RecordedRequest& request)
 {
     FakeReply refusal;
@@ -331,7 +375,7 @@ FakeReply approve(State& s, const RecordedRequest& request)
         return FakeReply::error(409, "Seule une note soumise peut être approuvée.");
     report->status = "approved";
     report->approvedAt = movedText(kSampleNow, s.books->years());
-    report->accountingEntryId = s.nextEntryId++;
+    report->accountingEntryId = bookReport(*s.books, *report);
     return FakeReply::json(200, "{}");
 }
 
@@ -346,6 +390,8 @@ FakeReply unapprove(State& s, const RecordedRequest& request)
     // The entry is removed; the report waits for a new decision.
     report->status = "submitted";
     report->approvedAt.reset();
+    if (report->accountingEntryId)
+        s.books->ledger()->unbook(*report->accountingEntryId);
     report->accountingEntryId.reset();
     return FakeReply::json(200, "{}");
 }
@@ -532,9 +578,13 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
         }
     std::stable_sort(state->reports.begin(), state->reports.end(),
                      [](const auto& a, const auto& b) { return a.id > b.id; });
+    // A report approved after the journal's last day names no entry of it.
+    const auto ledger = state->books->ledger();
     for (auto& r : state->reports) {
         if (!r.lines)
             r.lines.emplace();
+        if (r.accountingEntryId && !ledger->entry(*r.accountingEntryId))
+            r.accountingEntryId.reset();
         state->nextReportId = std::max(state->nextReportId, r.id + 1);
         for (const auto& line : *r.lines) {
             state->nextLineId = std::max(state->nextLineId, line.id + 1);

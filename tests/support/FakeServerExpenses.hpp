@@ -3,11 +3,12 @@
 // The expense-report endpoints of the fake server over one company's reports
 // and vehicles kept in memory (tests/fixtures/expenses): reports of two
 // employees and of the managers in every status, vehicles with their fiscal
-// horsepower; the members and their roles are the company's (FakeServerCompany). Lines,
-// totals, the workflow and the accounting entry of an approval change that
-// state; the mileage allowance follows the official French scale (barème
-// kilométrique 2025, +20 % for electric vehicles) on the vehicle's kilometres
-// of the year. Rights are checked as the service does: a member reads and
+// horsepower; the members and their roles are the company's
+// (FakeServerCompany). Lines, totals and the workflow change that state; an
+// approval books the report's entry in the company's journal and its
+// cancellation takes it out; the mileage allowance follows the official
+// French scale (barème kilométrique 2025, +20 % for electric vehicles) on the
+// vehicle's kilometres of the year. Rights are checked as the service does: a member reads and
 // writes their own reports and vehicles, only an owner or administrator
 // approves, rejects or acts for another member. Every write is logged.
 

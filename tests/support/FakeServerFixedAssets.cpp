@@ -392,6 +392,15 @@ const FixedAssetCategoryDto* categoryOf(const State& s, const std::string& key)
     return nullptr;
 }
 
+// The refusal of a date of putting in service before the asset was acquired, or nothing.
+std::optional<std::string> serviceBeforeAcquisition(const QDate& service, const QDate& acquired)
+{
+    if (service >= acquired)
+        return std::nullopt;
+    const auto french = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString(); };
+    return "La date de mise en service (" + french(service) + ") précède la date d'acquisition (" + french(acquired) + ").";
+}
+
 // The checks of the service on a created or updated asset; the French refusal, or nothing.
 std::optional<std::string> refusalOf(const State& s, const FixedAssetBody& body, std::optional<std::int64_t> self)
 {
@@ -401,6 +410,8 @@ std::optional<std::string> refusalOf(const State& s, const FixedAssetBody& body,
         return "Catégorie d'immobilisation inconnue : « " + body.category + " ».";
     if (!isoDate(body.acquisitionDate) || !isoDate(body.putInServiceDate))
         return "Date invalide.";
+    if (auto refusal = serviceBeforeAcquisition(*isoDate(body.putInServiceDate), *isoDate(body.acquisitionDate)))
+        return refusal;
     if (body.acquisitionValueHt <= 0)
         return "La valeur d'acquisition doit être positive.";
     if (body.isDepreciable && body.durationMonths.value_or(0) <= 0)
@@ -628,6 +639,9 @@ FakeReply putInService(State& s, const RecordedRequest& request)
     auto& a = s.assets[*id];
     if (a.status != "in_progress")
         return FakeReply::error(409, "Cette immobilisation est déjà en service.");
+    if (const auto acquired = isoDate(a.acquisitionDate))
+        if (const auto refusal = serviceBeforeAcquisition(*isoDate(body->putInServiceDate), *acquired))
+            return FakeReply::error(422, *refusal);
     a.status = "in_service";
     a.putInServiceDate = body->putInServiceDate;
     char tag[32];

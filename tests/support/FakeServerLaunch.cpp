@@ -5,6 +5,7 @@
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerFigures.hpp"
+#include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 
 #include "Models/LaunchModels.hpp"
@@ -45,13 +46,14 @@ std::string overdueText(const std::vector<BillingPaymentScheduleItemDto>& overdu
         + (names.empty() ? "" : " (" + names + ")") + ".";
 }
 
-// The monthly VAT return of the month before the company's day, due on the 19th.
-std::string vatText(const QDate& today)
+// The monthly VAT return of `period` (its first day), due on the 19th of the next month.
+std::string vatText(const QDate& period, const QDate& today)
 {
-    const QDate period = today.addMonths(-1);
-    const QDate deadline(today.year(), today.month(), 19);
+    const QDate deadline = QDate(period.year(), period.month(), 19).addMonths(1);
     const std::string due = "19 " + monthYear(deadline);
-    return "La déclaration de TVA de " + monthYear(period)
+    const std::string month = monthYear(period);
+    const bool vowel = month.starts_with("a") || month.starts_with("o");
+    return "La déclaration de TVA " + std::string(vowel ? "d'" : "de ") + month
         + (today <= deadline ? " est à déposer avant le " + due + "." : " est à déposer au plus vite : l'échéance du " + due + " est passée.");
 }
 
@@ -83,6 +85,7 @@ LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
     center.score = std::max<std::int64_t>(0, 100 - 11 * undone);
 
     const QDate today = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate);
+    const auto vatDue = books.taxReturns()->vatReturnDue(books.today());
     const auto overdue = books.billing()->schedule().overdue.value_or(std::vector<BillingPaymentScheduleItemDto> {});
     std::vector<LaunchNotificationDto> notifications;
     for (LaunchNotificationDto& notification : center.notifications) {
@@ -91,7 +94,9 @@ LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
                 continue;
             notification.body = overdueText(overdue);
         } else if (notification.title == "Déclaration de TVA") {
-            notification.body = vatText(today);
+            if (!vatDue)
+                continue;
+            notification.body = vatText(QDate::fromString(QString::fromStdString(*vatDue), Qt::ISODate), today);
         }
         notifications.push_back(notification);
     }

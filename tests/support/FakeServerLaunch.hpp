@@ -4,7 +4,9 @@
 // company's books over the sample record (tests/fixtures/launch): the
 // counters of invoices, quotes, fiscal years, bank accounts and members, the
 // owner's second factor in the checklist and the counters, the overdue
-// invoices' notification and the VAT return due on the company's day. The
+// invoices' notification and the VAT return due on the company's day (the
+// oldest month before it whose return the tax returns do not hold as
+// validated; none when every one is). The
 // score takes 11 points off 100 for each step of the checklist not done.
 
 #include "support/FakeServer.hpp"

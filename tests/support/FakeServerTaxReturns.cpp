@@ -58,14 +58,6 @@ struct SaveAnswer {
 };
 BOOST_DESCRIBE_STRUCT(SaveAnswer, (), (id, status))
 
-struct ValidateAnswer {
-    bool success = true;
-    std::int64_t accountingEntryId = 0;
-    std::string nextPeriodStart;
-    std::string nextPeriodEnd;
-};
-BOOST_DESCRIBE_STRUCT(ValidateAnswer, (), (success, accountingEntryId, nextPeriodStart, nextPeriodEnd))
-
 } // namespace taxfake
 
 using namespace taxfake;
@@ -88,8 +80,6 @@ struct FakeTaxReturns::State : WriteLog {
     std::map<std::int64_t, TvaAcomptesDto> acomptes;
     std::map<std::int64_t, IsEstimateDto> estimates; // fiscal year → estimate and return
     std::int64_t nextId = 100;
-    std::int64_t nextEntryId = 900;
-
 };
 
 FakeTaxReturns::FakeTaxReturns(std::shared_ptr<State> state)
@@ -160,6 +150,23 @@ std::optional<std::string> FakeTaxReturns::isNotes(std::int64_t fiscalYearId) co
     std::lock_guard lock(m_state->mutex);
     const auto it = m_state->estimates.find(fiscalYearId);
     return it == m_state->estimates.end() ? std::nullopt : it->second.notes;
+}
+
+std::optional<std::string> FakeTaxReturns::vatReturnDue(const std::string& today) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->vatReturns.empty())
+        return std::nullopt;
+    const QDate day = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
+    const QDate current(day.year(), day.month(), 1);
+    for (QDate month = QDate::fromString(QString::fromStdString(m_state->vatReturns.begin()->first), Qt::ISODate);
+         month.isValid() && month < current; month = month.addMonths(1)) {
+        const std::string start = month.toString(Qt::ISODate).toStdString();
+        const auto stored = m_state->vatReturns.find(start);
+        if (stored == m_state->vatReturns.end() || stored->second.status != "validated")
+            return start;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -295,11 +302,20 @@ std::map<std::string, DeclaredFigures> ledgerMonths(CompanyBooks& books)
 }
 
 // The booked figures over a period (sum of its months): the ledger's where it
-// books the month, else the sample's own.
+// books the month's sales, else the sample's own with the VAT the ledger has
+// deducted there since (an expense report approved).
 DeclaredFigures ledgerOver(const State& state, CompanyBooks& books, const QDate& start, const QDate& end)
 {
-    auto months = ledgerMonths(books);
-    months.insert(state.history.begin(), state.history.end()); // the ledger's month wins
+    auto months = state.history;
+    for (const auto& [month, booked] : ledgerMonths(books)) {
+        const auto own = months.find(month);
+        if (own == months.end() || cents(booked.collectedVatBase20) != 0 || cents(booked.collectedVatTotal) != 0) {
+            months[month] = booked;
+            continue;
+        }
+        own->second.deductibleOther = euros(cents(own->second.deductibleOther) + cents(booked.deductibleOther));
+        own->second.deductibleFixedAssets = euros(cents(own->second.deductibleFixedAssets) + cents(booked.deductibleFixedAssets));
+    }
     std::int64_t base = 0, vat = 0, other = 0, fixed = 0;
     for (const auto& [month, figures] : months) {
         const QDate day = parseIso(month);
@@ -387,6 +403,17 @@ FakeReply status(State& state, const RecordedRequest&)
     return json(dto);
 }
 
+// The revenue a return declares: its boxes A1 and A2; when both are empty (a
+// return filled from the ledger fills the taxed bases only), the bases taxed in France.
+std::int64_t declaredRevenue(const TvaBoxesDto& b)
+{
+    const std::int64_t sales = cents(b.a1Ventes) + cents(b.a2AutresOperationsImposables);
+    if (sales != 0)
+        return sales;
+    return cents(b.rate08Base) + cents(b.rate09Base) + cents(b.rate9bBase) + cents(b.rate10Base) + cents(b.rate11Base)
+        + cents(b.rate13Base) + cents(b.rate14Base);
+}
+
 FakeReply period(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const QDate asked = parseIso(request.queryParam("start").value_or(""));
@@ -419,7 +446,7 @@ FakeReply period(State& state, const RecordedRequest& request, CompanyBooks& boo
         dto.paidAt = r.paidAt;
         dto.boxes = r.boxes;
         dto.priorCreditMismatch = cents(r.boxes.line22CreditAnterieur) != cents(dto.expectedPriorCredit);
-        const std::int64_t declared = cents(r.boxes.a1Ventes) + cents(r.boxes.a2AutresOperationsImposables);
+        const std::int64_t declared = declaredRevenue(r.boxes);
         const std::int64_t booked = cents(dto.bookedRevenue);
         dto.revenueMismatch = booked > 0 && std::llabs(declared - booked) * 20 > booked; // more than 5 %
     } else {
@@ -539,6 +566,90 @@ FakeReply submissions(State& state, const RecordedRequest& request)
 
 // ---- Writes ------------------------------------------------------------------------------------
 
+// The day a return's entry is booked: the company's day, or the period's end when that is later.
+std::string bookingDay(CompanyBooks& books, const std::string& periodEnd)
+{
+    return std::max(books.today(), periodEnd);
+}
+
+FakeAccountingBook::Line entryLine(const char* account, std::int64_t debit, const char* label)
+{
+    FakeAccountingBook::Line l;
+    l.accountNumber = account;
+    l.lineLabel = label;
+    l.debitCents = std::max<std::int64_t>(debit, 0);
+    l.creditCents = std::max<std::int64_t>(-debit, 0);
+    return l;
+}
+
+// Books a validated VAT return: the VAT collected against the VAT deductible,
+// the credit brought in and what is due or carried forward (the totals the
+// server computes from the boxes). Answers the entry's id; nothing for a
+// return without any amount.
+std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& r)
+{
+    TvaBoxesDto b = r.boxes;
+    computeTotals(b);
+    const QDate start = parseIso(r.start);
+    FakeAccountingBook::NewEntry entry;
+    entry.date = bookingDay(books, r.end);
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    QString period = QString::fromStdString(labelOf(start, spanBetween(start, parseIso(r.end))));
+    if (spanBetween(start, parseIso(r.end)) == Span::month)
+        period[0] = period[0].toLower();
+    entry.description = "Déclaration de TVA " + period.toStdString();
+    entry.sourceType = "vat_return";
+    entry.sourceRef = "TVA-" + r.start.substr(0, 7);
+    const std::pair<const char*, std::int64_t> moves[] = {
+        {"445710", cents(b.line16TotalTvaBrute)},
+        {"445620", -cents(b.line19Immobilisations)},
+        {"445660", -(cents(b.line20AutresBiensServices) + cents(b.line21AutreTvaADeduire) + cents(b.line2cSommesAImputer))},
+        {"445670", cents(b.line25CreditTva) - cents(b.line22CreditAnterieur)},
+        {"445510", -cents(b.line28TvaNetteDue)},
+    };
+    const char* labels[] = {"TVA collectée", "TVA déductible sur immobilisations", "TVA déductible", "Crédit de TVA",
+                            "TVA à décaisser"};
+    for (std::size_t i = 0; i < std::size(moves); ++i)
+        if (moves[i].second != 0)
+            entry.lines.push_back(entryLine(moves[i].first, moves[i].second, labels[i]));
+    return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
+}
+
+// Books an entry of two lines, `debit` against `credit`, for `amount` euros;
+// nothing for no amount.
+std::optional<std::int64_t> bookPair(CompanyBooks& books, const std::string& date, const std::string& description,
+                                     const char* sourceType, const std::string& sourceRef, const char* debit,
+                                     const char* credit, double amount)
+{
+    const std::int64_t value = cents(amount);
+    if (value <= 0)
+        return std::nullopt;
+    FakeAccountingBook::NewEntry entry;
+    entry.date = date;
+    entry.journalCode = "OD";
+    entry.journalLabel = "Opérations diverses";
+    entry.description = description;
+    entry.sourceType = sourceType;
+    entry.sourceRef = sourceRef;
+    entry.lines = {entryLine(debit, value, description.c_str()), entryLine(credit, -value, description.c_str())};
+    return books.ledger()->book(entry);
+}
+
+// The refusal of a write into a closed year's books.
+std::string closedYear(const FiscalYearFullDto& year)
+{
+    return "L'exercice " + year.startDate.value_or("").substr(0, 4) + " est clôturé : sa déclaration ne peut plus être modifiée.";
+}
+
+// Takes a withdrawn validation's entry out of the journal.
+void unbook(CompanyBooks& books, std::optional<std::int64_t>& entryId)
+{
+    if (entryId)
+        books.ledger()->unbook(*entryId);
+    entryId.reset();
+}
+
 FakeReply saveConfig(State& state, const RecordedRequest& request)
 {
     const auto body = readBody<EdiConfigDto>(request);
@@ -574,7 +685,7 @@ FakeReply saveVat(State& state, const RecordedRequest& request)
     return json(SaveAnswer {it->second.id, "draft"});
 }
 
-FakeReply validateVat(State& state, const RecordedRequest& request)
+FakeReply validateVat(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     VatReturn* r = returnWithId(state, segmentInt(request, 1));
     if (!r)
@@ -582,13 +693,13 @@ FakeReply validateVat(State& state, const RecordedRequest& request)
     if (r->status == "validated")
         return FakeReply::error(409, "Déclaration déjà validée.");
     r->status = "validated";
-    r->accountingEntryId = state.nextEntryId++;
+    r->accountingEntryId = bookVatReturn(books, *r);
     const QDate start = parseIso(r->start);
     const auto [nextStart, nextEnd] = periodOf(parseIso(r->end).addDays(1), spanBetween(start, parseIso(r->end)));
-    return json(ValidateAnswer {true, *r->accountingEntryId, iso(nextStart), iso(nextEnd)});
+    return json(TvaValidateResult {true, r->accountingEntryId, iso(nextStart), iso(nextEnd)});
 }
 
-FakeReply unvalidateVat(State& state, const RecordedRequest& request)
+FakeReply unvalidateVat(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     VatReturn* r = returnWithId(state, segmentInt(request, 1));
     if (!r)
@@ -596,7 +707,7 @@ FakeReply unvalidateVat(State& state, const RecordedRequest& request)
     if (r->status != "validated")
         return FakeReply::error(409, "Cette déclaration n'est pas validée.");
     r->status = "draft";
-    r->accountingEntryId.reset();
+    unbook(books, r->accountingEntryId);
     return FakeReply::json(200, R"({"success":true})");
 }
 
@@ -612,7 +723,7 @@ FakeReply vatPdf(State& state, const RecordedRequest& request)
     return reply;
 }
 
-FakeReply validateAcompte(State& state, const RecordedRequest& request)
+FakeReply validateAcompte(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     const std::int64_t year = segmentInt(request, 1);
     const std::int64_t half = segmentInt(request, 0);
@@ -630,7 +741,10 @@ FakeReply validateAcompte(State& state, const RecordedRequest& request)
             return FakeReply::error(422, "Le montant de l'acompte doit être positif.");
         a.amount = body->amount;
         a.status = "validated";
-        a.accountingEntryId = state.nextEntryId++;
+        // The instalment is owed to the State from its due date (or today, when later).
+        a.accountingEntryId = bookPair(books, bookingDay(books, a.dueDate), "Acompte de TVA " + std::to_string(half) + "/" + std::to_string(year),
+                                       "vat_instalment", std::to_string(year) + "-" + std::to_string(half), "445810",
+                                       "445510", a.amount);
         return FakeReply::json(200, R"({"success":true})");
     }
     return FakeReply::error(404, "Acompte introuvable.");
@@ -663,27 +777,35 @@ FakeReply saveIs(State& state, const RecordedRequest& request)
     return json(SaveAnswer {*e.id, "draft"});
 }
 
-FakeReply validateIs(State& state, const RecordedRequest& request)
+FakeReply validateIs(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     IsEstimateDto* e = estimateWithReturn(state, segmentInt(request, 1));
     if (!e)
         return FakeReply::error(404, "Déclaration introuvable.");
     if (e->status == "validated")
         return FakeReply::error(409, "Déclaration d'IS déjà validée.");
+    const auto year = fiscalYearOf(books, e->fiscalYearId);
+    if (year && year->status == std::optional<std::string>("closed"))
+        return FakeReply::error(409, closedYear(*year));
     e->status = "validated";
-    e->accountingEntryId = state.nextEntryId++;
+    // The tax retained is a charge of the year, owed to the State.
+    const std::string day = year && year->endDate ? *year->endDate : books.today();
+    e->accountingEntryId = bookPair(books, day, "Impôt sur les sociétés " + e->periodLabel, "is_return",
+                                    std::to_string(e->fiscalYearId), "695000", "444000", e->validatedAmount);
     return FakeReply::json(200, R"({"success":true})");
 }
 
-FakeReply unvalidateIs(State& state, const RecordedRequest& request)
+FakeReply unvalidateIs(State& state, const RecordedRequest& request, CompanyBooks& books)
 {
     IsEstimateDto* e = estimateWithReturn(state, segmentInt(request, 1));
     if (!e)
         return FakeReply::error(404, "Déclaration introuvable.");
     if (e->status != "validated")
         return FakeReply::error(409, "Cette déclaration n'est pas validée.");
+    if (const auto year = fiscalYearOf(books, e->fiscalYearId); year && year->status == std::optional<std::string>("closed"))
+        return FakeReply::error(409, closedYear(*year));
     e->status = "draft";
-    e->accountingEntryId.reset();
+    unbook(books, e->accountingEntryId);
     return FakeReply::json(200, R"({"success":true})");
 }
 
@@ -708,12 +830,13 @@ FakeReply deleteSubmission(State& state, const RecordedRequest& request)
 
 } // namespace
 
-std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturnsFakeOptions options)
+namespace {
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir, CompanyBooks& books)
 {
     auto state = std::make_shared<State>();
-    state->writeLog = options.writeLog;
-    const std::filesystem::path dir = std::filesystem::path(options.fixturesDir) / "tax-returns";
-    const auto text = [&dir, years = server.books()->years()](const char* name) {
+    const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "tax-returns";
+    const auto text = [&dir, years = books.years()](const char* name) {
         return readSample(dir / name, years).value_or(std::string());
     };
 
@@ -722,7 +845,12 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
     for (const HistoryMonth& month : history.months)
         if (month.booked)
             state->history[month.periodStart] = *month.booked;
-    const auto books = server.books();
+    // An entry of the sample that the journal does not hold (booked after its
+    // last day, or in a closed year) is not named.
+    const auto ledger = books.ledger();
+    const auto inJournal = [&ledger](std::optional<std::int64_t> id) {
+        return id && ledger->entry(*id) ? id : std::nullopt;
+    };
     // The stored returns, in month order so that each carries the previous credit.
     for (const HistoryMonth& month : history.months) {
         if (!month.returnId || !month.returnStatus)
@@ -733,21 +861,38 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
         r.start = month.periodStart;
         r.end = iso(start.addMonths(1).addDays(-1));
         r.status = *month.returnStatus;
-        r.accountingEntryId = month.accountingEntryId;
+        r.accountingEntryId = inJournal(month.accountingEntryId);
         r.paidAt = month.paidAt;
-        r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, *books, start, parseIso(r.end))),
+        r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, books, start, parseIso(r.end))),
                             creditBefore(*state, start));
         state->vatReturns[r.start] = r;
         state->nextId = std::max(state->nextId, r.id + 1);
     }
-    const auto sampleAcomptes = wire::readRecord<TvaAcomptesDto>(text("tva-acomptes.json"));
+    auto sampleAcomptes = wire::readRecord<TvaAcomptesDto>(text("tva-acomptes.json"));
+    for (auto& a : sampleAcomptes.acomptes)
+        a.accountingEntryId = inJournal(a.accountingEntryId);
     state->acomptes[sampleAcomptes.year] = sampleAcomptes;
-    for (const IsEstimateDto& e : history.isEstimates) {
+    for (IsEstimateDto e : history.isEstimates) {
+        e.accountingEntryId = inJournal(e.accountingEntryId);
         state->estimates[e.fiscalYearId] = e;
         if (e.id)
             state->nextId = std::max(state->nextId, *e.id + 1);
     }
+    return state;
+}
 
+} // namespace
+
+std::shared_ptr<FakeTaxReturns> loadTaxReturns(const std::string& fixturesDir, CompanyBooks& books)
+{
+    return std::make_shared<FakeTaxReturns>(loadState(fixturesDir, books));
+}
+
+std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturnsFakeOptions options)
+{
+    const auto books = server.books();
+    auto state = loadState(options.fixturesDir, *books);
+    state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 
     routes.read("GET", "/api/v1/edi/status", status);
@@ -764,15 +909,20 @@ std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturns
     routes.read("GET", "/api/v1/edi/submissions", submissions);
     routes.write("PUT", "/api/v1/edi/config", saveConfig);
     routes.write("POST", "/api/v1/edi/tva/save", saveVat);
-    routes.write("POST", "/api/v1/edi/tva/{id}/validate", validateVat);
-    routes.write("POST", "/api/v1/edi/tva/{id}/unvalidate", unvalidateVat);
-    routes.write("POST", "/api/v1/edi/tva/acomptes/{year}/{half}", validateAcompte);
+    const auto withBooks = [books](FakeReply (*write)(State&, const RecordedRequest&, CompanyBooks&)) {
+        return [books, write](State& s, const RecordedRequest& request) { return write(s, request, *books); };
+    };
+    routes.write("POST", "/api/v1/edi/tva/{id}/validate", withBooks(validateVat));
+    routes.write("POST", "/api/v1/edi/tva/{id}/unvalidate", withBooks(unvalidateVat));
+    routes.write("POST", "/api/v1/edi/tva/acomptes/{year}/{half}", withBooks(validateAcompte));
     routes.write("POST", "/api/v1/edi/is/save", saveIs);
-    routes.write("POST", "/api/v1/edi/is/{id}/validate", validateIs);
-    routes.write("POST", "/api/v1/edi/is/{id}/unvalidate", unvalidateIs);
+    routes.write("POST", "/api/v1/edi/is/{id}/validate", withBooks(validateIs));
+    routes.write("POST", "/api/v1/edi/is/{id}/unvalidate", withBooks(unvalidateIs));
     routes.write("DELETE", "/api/v1/edi/submissions/{id}", deleteSubmission);
 
-    return std::make_shared<FakeTaxReturns>(state);
+    auto taxReturns = std::make_shared<FakeTaxReturns>(state);
+    books->attach(taxReturns);
+    return taxReturns;
 }
 
 } // namespace vermix::testing

@@ -22,6 +22,8 @@
 
 namespace vermix::testing {
 
+class CompanyBooks;
+
 struct TaxReturnsFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;
     // Also prints each write there (the try-out program passes std::cout).
@@ -38,6 +40,10 @@ public:
     // The stored VAT return of the period starting on `start` ("yyyy-MM-dd"):
     // its status, or none when the period has no return.
     std::optional<std::string> vatStatus(const std::string& start) const;
+    // The monthly return to file on the company's day `today` ("yyyy-MM-dd"):
+    // the first day of the oldest month, from the first one the history holds
+    // to the month before today, whose return is not validated; none when all are.
+    std::optional<std::string> vatReturnDue(const std::string& today) const;
     // The boxes of a stored return.
     std::optional<TvaBoxesDto> vatBoxes(const std::string& start) const;
     // The status of an instalment of a year ("validated", "pending").
@@ -53,7 +59,12 @@ private:
 };
 
 // Installs the tax-return endpoints on `server` (they win over the sample
-// bodies) and returns the state they work on.
+// bodies), puts their state in the server's company books and returns it.
+// Validations book their entries in the company's journal (a VAT return, an
+// instalment, the corporate tax) and withdrawals take them out.
 std::shared_ptr<FakeTaxReturns> installTaxReturns(FakeServer& server, TaxReturnsFakeOptions options = {});
+
+// The returns as the fixtures hold them for `books`, without routes.
+std::shared_ptr<FakeTaxReturns> loadTaxReturns(const std::string& fixturesDir, CompanyBooks& books);
 
 } // namespace vermix::testing

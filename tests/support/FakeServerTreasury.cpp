@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <ostream>
 
@@ -40,10 +41,8 @@ struct FakeTreasuryBank::State : WriteLog {
     std::int64_t nextRuleId = 100;
     std::vector<FiscalYearFullDto> fiscalYears;
     std::map<std::string, std::string> chart; // account number → label
-    std::vector<BankEntry> entries;           // newest first
-    std::int64_t nextEntryId = 5001;
-    std::int64_t nextEntryNo = 301;
-
+    // The company's books, whose journal holds the bank's entries (set once the routes are installed).
+    std::weak_ptr<CompanyBooks> books;
 
     TransactionRecord* transaction(std::int64_t bridgeId)
     {
@@ -61,10 +60,11 @@ struct FakeTreasuryBank::State : WriteLog {
         return nullptr;
     }
 
-    std::string label(const std::string& number) const
+    // The journal; none once the server is gone.
+    std::shared_ptr<FakeAccountingBook> ledger() const
     {
-        const auto it = chart.find(number);
-        return it == chart.end() ? std::string() : it->second;
+        const auto held = books.lock();
+        return held ? held->ledger() : nullptr;
     }
 };
 
@@ -72,7 +72,7 @@ namespace {
 
 using State = FakeTreasuryBank::State;
 
-void learnRule(State& s, const TransactionRecord& t);
+void learnRule(State& s, const std::string& label, const BookedRecord& booked);
 
 const char* const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
@@ -256,66 +256,6 @@ FakeReply anomalies(const State& s, const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(dto));
 }
 
-AccountingEntryDto entryFor(const State& s, const BankEntry& e, const TransactionRecord& t)
-{
-    AccountingEntryDto entry;
-    entry.id = e.id;
-    entry.entryNo = e.entryNo;
-    entry.entryDate = t.transactionDate;
-    entry.description = t.description.value_or("(sans libellé)");
-    entry.sourceType = "bank";
-    entry.sourceRef = "bridge:" + numtext::integer(t.bridgeTransactionId);
-    entry.journalCode = "BQ";
-    entry.journalLabel = "Banque";
-    entry.isReconciled = e.reconciled;
-    entry.lines.emplace();
-    const BookedRecord& booked = *t.booked;
-    const double size = std::fabs(t.amount);
-    AccountingEntryLineDto bank;
-    bank.accountNumber = "512000";
-    bank.accountLabel = s.label("512000");
-    bank.lineLabel = entry.description;
-    AccountingEntryLineDto other;
-    other.accountNumber = booked.accountNumber;
-    other.accountLabel = s.label(booked.accountNumber);
-    if (!booked.thirdPartyName.empty())
-        other.thirdPartyName = booked.thirdPartyName;
-    other.lineLabel = entry.description;
-    if (t.amount >= 0) {
-        bank.debit = size;
-        other.credit = size;
-    } else {
-        bank.credit = size;
-        other.debit = size;
-    }
-    entry.lines->push_back(bank);
-    entry.lines->push_back(other);
-    return entry;
-}
-
-FakeReply bankEntries(State& s, const RecordedRequest& request)
-{
-    const Filters filters = filtersOf(request);
-    if (!filters.valid)
-        return FakeReply::error(400, "Montant de filtre invalide.");
-    const std::int64_t perPage = std::max<std::int64_t>(1, intParam(request, "perPage").value_or(50));
-    const std::int64_t page = std::max<std::int64_t>(1, intParam(request, "page").value_or(1));
-    std::vector<AccountingEntryDto> matching;
-    for (const auto& e : s.entries) {
-        const TransactionRecord* t = s.transaction(e.bridgeTransactionId);
-        if (t && passes(filters, t->description, t->amount))
-            matching.push_back(entryFor(s, e, *t));
-    }
-    AccountingEntriesDto dto;
-    dto.total = std::int64_t(matching.size());
-    dto.page = page;
-    dto.perPage = perPage;
-    dto.entries.emplace();
-    for (std::size_t i = std::size_t((page - 1) * perPage); i < matching.size() && i < std::size_t(page * perPage); ++i)
-        dto.entries->push_back(std::move(matching[i]));
-    return FakeReply::json(200, wire::writeRecord(dto));
-}
-
 FakeReply suggest(const State& s, const RecordedRequest& request)
 {
     const auto body = readBody<SuggestBody>(request);
@@ -378,24 +318,60 @@ FakeReply classify(State& s, const RecordedRequest& request)
     result.chargeFamily = body->chargeFamily;
     result.feeAmount = body->feeAmount;
     result.grossAmount = body->grossAmount;
-    for (const auto& e : s.entries)
-        if (e.bridgeTransactionId == t->bridgeTransactionId) {
-            result.entryId = e.id;
-            result.entryNo = e.entryNo;
-            result.alreadyClassified = true;
-            return FakeReply::json(200, wire::writeRecord(result));
-        }
+    const auto ledger = s.ledger();
+    if (!ledger)
+        return FakeReply::error(503, "Comptabilité indisponible.");
+    // A closed year's books take no more entries.
+    for (const auto& year : ledger->fiscalYears())
+        if (year.status == std::optional<std::string>("closed") && year.startDate && year.endDate
+            && t->transactionDate >= *year.startDate && t->transactionDate <= *year.endDate)
+            return FakeReply::error(409, "L'exercice " + year.startDate->substr(0, 4)
+                                             + " est clôturé : cette opération ne peut plus être classée.");
+    if (const auto booked = ledger->bankEntryFor(t->bridgeTransactionId)) {
+        result.entryId = booked->id;
+        result.entryNo = booked->entryNo;
+        result.alreadyClassified = true;
+        return FakeReply::json(200, wire::writeRecord(result));
+    }
     BookedRecord booked;
     booked.partyType = body->partyType;
     booked.thirdPartyName = body->thirdPartyName;
     booked.chargeFamily = body->chargeFamily;
     booked.accountNumber = counterpartAccount(s, *body);
+
+    // The journal books the operation: the bank against the account chosen.
+    const std::string description = t->description.value_or("(sans libellé)");
+    const std::int64_t amount = cents(t->amount);
+    FakeAccountingBook::NewEntry entry;
+    entry.date = t->transactionDate;
+    entry.journalCode = "BQ";
+    const BridgeAccountDto* account = s.account(t->accountId);
+    entry.journalLabel = account && account->bankName ? *account->bankName : "Banque";
+    entry.description = description;
+    entry.sourceType = "bank";
+    entry.sourceRef = body->sourceRef;
+    FakeAccountingBook::Line bank;
+    bank.accountNumber = "512000";
+    bank.lineLabel = description;
+    bank.debitCents = std::max<std::int64_t>(amount, 0);
+    bank.creditCents = std::max<std::int64_t>(-amount, 0);
+    FakeAccountingBook::Line other;
+    other.accountNumber = booked.accountNumber;
+    other.accountLabel = s.chart.contains(booked.accountNumber) ? s.chart.at(booked.accountNumber) : std::string();
+    if (!booked.thirdPartyName.empty())
+        other.thirdPartyName = booked.thirdPartyName;
+    other.lineLabel = description;
+    other.debitCents = bank.creditCents;
+    other.creditCents = bank.debitCents;
+    entry.lines = {bank, other};
+    const auto entryId = ledger->book(entry);
+    const auto bookedEntry = entryId ? ledger->entry(*entryId) : std::nullopt;
+    if (!bookedEntry)
+        return FakeReply::error(422, "Une opération sans montant ne se comptabilise pas.");
     t->booked = booked;
-    learnRule(s, *t);
-    BankEntry entry {s.nextEntryId++, s.nextEntryNo++, t->bridgeTransactionId};
-    s.entries.insert(s.entries.begin(), entry);
-    result.entryId = entry.id;
-    result.entryNo = entry.entryNo;
+    learnRule(s, description, booked);
+    result.entryId = bookedEntry->id;
+    result.entryNo = bookedEntry->entryNo;
     result.debitAccount = t->amount >= 0 ? "512000" : booked.accountNumber;
     result.creditAccount = t->amount >= 0 ? booked.accountNumber : "512000";
     result.alreadyClassified = false;
@@ -411,18 +387,10 @@ std::optional<std::int64_t> pathId(const RecordedRequest& request, std::string_v
     return numtext::parseInteger(rest.substr(0, rest.find('/')));
 }
 
-BankEntry* entryById(State& s, std::int64_t id)
-{
-    for (auto& e : s.entries)
-        if (e.id == id)
-            return &e;
-    return nullptr;
-}
-
 // A classification or a correction teaches the service a rule for the label's keyword.
-void learnRule(State& s, const TransactionRecord& t)
+void learnRule(State& s, const std::string& text, const BookedRecord& booked)
 {
-    const QString label = QString::fromStdString(t.description.value_or("")).toUpper();
+    const QString label = QString::fromStdString(text).toUpper();
     BankRuleDto* rule = nullptr;
     for (auto& r : s.rules)
         if (r.keyword && !r.keyword->empty() && label.contains(QString::fromStdString(*r.keyword)))
@@ -441,12 +409,12 @@ void learnRule(State& s, const TransactionRecord& t)
         s.rules.push_back(fresh);
         rule = &s.rules.back();
     }
-    rule->accountNumber = t.booked->accountNumber;
-    rule->thirdPartyType = t.booked->partyType;
-    if (t.booked->thirdPartyName.empty())
+    rule->accountNumber = booked.accountNumber;
+    rule->thirdPartyType = booked.partyType;
+    if (booked.thirdPartyName.empty())
         rule->thirdPartyName.reset();
     else
-        rule->thirdPartyName = t.booked->thirdPartyName;
+        rule->thirdPartyName = booked.thirdPartyName;
 }
 
 FakeReply reconcile(State& s, const RecordedRequest& request)
@@ -455,10 +423,9 @@ FakeReply reconcile(State& s, const RecordedRequest& request)
     if (!body)
         return FakeReply::error(400, "Requête invalide.");
     const auto id = pathId(request, "/api/v1/accounting/entries/");
-    BankEntry* entry = id ? entryById(s, *id) : nullptr;
-    if (!entry)
+    const auto ledger = s.ledger();
+    if (!id || !ledger || !ledger->setReconciled(*id, body->reconciled))
         return FakeReply::error(404, "Écriture introuvable.");
-    entry->reconciled = body->reconciled;
     return FakeReply::json(200, "{}");
 }
 
@@ -468,14 +435,18 @@ FakeReply reclassify(State& s, const RecordedRequest& request)
     if (!body)
         return FakeReply::error(400, "Requête invalide.");
     const auto id = pathId(request, "/api/v1/accounting/bank/entries/");
-    BankEntry* entry = id ? entryById(s, *id) : nullptr;
-    TransactionRecord* t = entry ? s.transaction(entry->bridgeTransactionId) : nullptr;
-    if (!t || !t->booked)
+    const auto ledger = s.ledger();
+    const auto entry = id && ledger ? ledger->entry(*id) : std::nullopt;
+    if (!entry || entry->sourceType != std::optional<std::string>("bank"))
         return FakeReply::error(404, "Écriture bancaire introuvable.");
     if (body->partyType != "customer" && body->partyType != "supplier" && body->partyType != "other")
         return FakeReply::error(422, "Type de tiers inconnu : " + body->partyType + ".");
     if (entry->reconciled)
         return FakeReply::error(409, "Cette écriture est pointée : retirez le pointage avant de la modifier.");
+    std::string current;
+    for (const auto& l : entry->lines)
+        if (current.empty() && (l.accountNumber.starts_with("401") || l.accountNumber.starts_with("411")))
+            current = l.accountNumber;
     std::string account;
     if (body->partyType == "other") {
         if (body->accountNumber.empty())
@@ -488,12 +459,20 @@ FakeReply reclassify(State& s, const RecordedRequest& request)
             return FakeReply::error(422, "Indiquez le tiers de cette opération.");
         // A party account of the right kind is kept; otherwise the collective one.
         const std::string prefix = body->partyType == "customer" ? "411" : "401";
-        account = t->booked->accountNumber.starts_with(prefix) ? t->booked->accountNumber : prefix + "000";
+        account = current.starts_with(prefix) ? current : prefix + "000";
     }
-    t->booked->partyType = body->partyType;
-    t->booked->thirdPartyName = body->thirdPartyName;
-    t->booked->accountNumber = account;
-    learnRule(s, *t);
+    if (const auto refusal = ledger->reassign(entry->id, account, body->thirdPartyName))
+        return FakeReply::error(409, *refusal);
+    BookedRecord booked {body->partyType, body->thirdPartyName, "", account};
+    const auto bridgeId = entry->sourceRef && entry->sourceRef->starts_with("bridge:")
+        ? numtext::parseInteger(entry->sourceRef->substr(7))
+        : std::nullopt;
+    if (TransactionRecord* t = bridgeId ? s.transaction(*bridgeId) : nullptr) {
+        if (t->booked)
+            booked.chargeFamily = t->booked->chargeFamily;
+        t->booked = booked;
+    }
+    learnRule(s, entry->description, booked);
     return FakeReply::json(200, "{}");
 }
 
@@ -581,9 +560,12 @@ FakeReply exportCsv(State& s, const RecordedRequest& request)
     const Filters filters = filtersOf(request);
     if (!filters.valid)
         return FakeReply::error(400, "Montant de filtre invalide.");
+    const auto ledger = s.ledger();
+    const std::set<std::int64_t> booked = ledger ? ledger->bookedBridgeIds() : std::set<std::int64_t> {};
     std::vector<const TransactionRecord*> rows;
     for (const auto& t : s.transactions)
-        if (t.accountId == *accountId && (tab == "classified") == t.booked.has_value() && passes(filters, t.description, t.amount))
+        if (t.accountId == *accountId && (tab == "classified") == booked.contains(t.bridgeTransactionId)
+            && passes(filters, t.description, t.amount))
             rows.push_back(&t);
     std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->transactionDate > b->transactionDate; });
     std::string csv = "\xEF\xBB\xBF" "Date;Libellé;Montant;Catégorie\r\n";
@@ -625,8 +607,8 @@ bool FakeTreasuryBank::isConnected() const
 bool FakeTreasuryBank::isBooked(std::int64_t bridgeTransactionId) const
 {
     std::lock_guard lock(m_state->mutex);
-    return std::any_of(m_state->entries.begin(), m_state->entries.end(),
-                       [&](const BankEntry& e) { return e.bridgeTransactionId == bridgeTransactionId; });
+    const auto ledger = m_state->ledger();
+    return ledger && ledger->bankEntryFor(bridgeTransactionId).has_value();
 }
 
 std::size_t FakeTreasuryBank::transactionCount() const
@@ -638,16 +620,16 @@ std::size_t FakeTreasuryBank::transactionCount() const
 std::size_t FakeTreasuryBank::bookedCount() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->entries.size();
+    const auto ledger = m_state->ledger();
+    return ledger ? ledger->bookedBridgeIds().size() : 0;
 }
 
 std::optional<bool> FakeTreasuryBank::isReconciled(std::int64_t entryId) const
 {
     std::lock_guard lock(m_state->mutex);
-    for (const auto& e : m_state->entries)
-        if (e.id == entryId)
-            return e.reconciled;
-    return std::nullopt;
+    const auto ledger = m_state->ledger();
+    const auto entry = ledger ? ledger->entry(entryId) : std::nullopt;
+    return entry ? std::optional(entry->reconciled) : std::nullopt;
 }
 
 std::vector<BankRuleDto> FakeTreasuryBank::rules() const
@@ -667,9 +649,12 @@ std::optional<BridgeAccountDto> FakeTreasuryBank::account(std::int64_t id) const
 std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) const
 {
     std::lock_guard lock(m_state->mutex);
+    const auto ledger = m_state->ledger();
+    const std::set<std::int64_t> booked = ledger ? ledger->bookedBridgeIds() : std::set<std::int64_t> {};
     const TransactionRecord* newest = nullptr;
     for (const auto& t : m_state->transactions)
-        if (t.accountId == accountId && !t.booked && (!newest || t.transactionDate > newest->transactionDate))
+        if (t.accountId == accountId && !booked.contains(t.bridgeTransactionId)
+            && (!newest || t.transactionDate > newest->transactionDate))
             newest = &t;
     return newest ? newest->bridgeTransactionId : 0;
 }
@@ -701,18 +686,6 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
     for (const char* extra : {"421000", "445510", "471000", "606140", "606800", "607000", "616000", "627000", "758000"})
         state->chart.emplace(extra, "");
 
-    // The booked transactions of the sample become the bank entries, newest first.
-    std::vector<const TransactionRecord*> booked;
-    for (const auto& t : state->transactions)
-        if (t.booked)
-            booked.push_back(&t);
-    std::stable_sort(booked.begin(), booked.end(),
-                     [](const auto* a, const auto* b) { return a->transactionDate < b->transactionDate; });
-    // Entries of the past year are pointed against the statements; this year's are not yet.
-    for (const auto* t : booked)
-        state->entries.insert(state->entries.begin(), BankEntry {state->nextEntryId++, state->nextEntryNo++,
-                                                                 t->bridgeTransactionId,
-                                                                 t->transactionDate < movedText("2025-01-01", years)});
     return state;
 }
 
@@ -740,12 +713,6 @@ std::vector<std::pair<std::string, double>> FakeTreasuryBank::movements() const
     return out;
 }
 
-FakeReply FakeTreasuryBank::bankEntries(const RecordedRequest& request) const
-{
-    std::lock_guard lock(m_state->mutex);
-    return vermix::testing::bankEntries(*m_state, request);
-}
-
 std::int64_t FakeTreasuryBank::record(const BankMovement& movement)
 {
     std::lock_guard lock(m_state->mutex);
@@ -769,7 +736,6 @@ std::int64_t FakeTreasuryBank::record(const BankMovement& movement)
         if (account.id == t.accountId)
             account.balance = euros(cents(account.balance.value_or(0)) + cents(movement.amount));
     s.transactions.push_back(t);
-    s.entries.insert(s.entries.begin(), BankEntry {s.nextEntryId++, s.nextEntryNo++, t.bridgeTransactionId});
     return t.bridgeTransactionId;
 }
 
@@ -782,6 +748,7 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
 {
     auto state = loadState(options.fixturesDir, server.books()->years());
     state->writeLog = options.writeLog;
+    state->books = server.books();
     const StateRoutes<State> routes(server, state);
 
     routeJournal(server);

@@ -5,10 +5,11 @@
 // connected accounts and
 // their transactions of 2024 and early 2025, grouped by month and filtered
 // as the real service does, the anomalies, the suggestions that fit the
-// ledger, the booked bank entries (last year's pointed, this year's not), the
-// rules learned from past classifications and the https connection address.
-// Classifications and corrections book entries and teach rules (or refuse
-// with the service's French messages); marks, thresholds, rules and the
+// ledger, the rules learned from past classifications and the https
+// connection address. The bank's entries are the journal's (FakeServerAccounting):
+// an operation is classified when the journal books it. Classifications book
+// their entry in the journal, corrections change its account, and both teach
+// rules (or refuse with the service's French messages); marks, thresholds, rules and the
 // synchronisation (which brings the aggregator's new operations and balances)
 // change the state, as do the invoices other modules mark paid (record); the
 // CSV export is served as the service writes it. The
@@ -52,11 +53,12 @@ public:
     std::vector<std::string> writes() const;
     void setConnected(bool connected);
     bool isConnected() const;
-    // Whether a bank entry references this aggregator transaction.
+    // Whether the journal books this aggregator transaction.
     bool isBooked(std::int64_t bridgeTransactionId) const;
     std::size_t transactionCount() const;
+    // The transactions the journal books.
     std::size_t bookedCount() const;
-    // The mark of a bank entry; none for an unknown entry.
+    // The mark of a journal entry; none for an unknown entry.
     std::optional<bool> isReconciled(std::int64_t entryId) const;
     std::vector<BankRuleDto> rules() const;
     std::optional<BridgeAccountDto> account(std::int64_t id) const;
@@ -68,10 +70,8 @@ public:
     std::vector<RecurringSeriesDto> recurringSeries() const;
     // Every transaction of the connected accounts: its date and amount.
     std::vector<std::pair<std::string, double>> movements() const;
-    // The page of booked bank entries that GET /api/v1/accounting/entries?sourceType=bank answers.
-    FakeReply bankEntries(const RecordedRequest& request) const;
-    // Adds the movement to the current account (the first one), classified, and
-    // moves its balance; answers its aggregator id.
+    // Adds the movement to the current account (the first one) and moves its
+    // balance; answers its aggregator id (the caller books its entry).
     std::int64_t record(const BankMovement& movement);
 
     struct State;

@@ -74,13 +74,6 @@ struct ConnectionSwitch {
 };
 BOOST_DESCRIBE_STRUCT(ConnectionSwitch, (), (connected))
 
-struct BankEntry {
-    std::int64_t id = 0;
-    std::int64_t entryNo = 0;
-    std::int64_t bridgeTransactionId = 0;
-    bool reconciled = false;
-};
-
 } // namespace treasuryfake
 
 } // namespace vermix::testing
