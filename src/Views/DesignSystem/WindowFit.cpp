@@ -1,13 +1,12 @@
-#include "App/MainWindowFit.hpp"
+#include "Views/DesignSystem/WindowFit.hpp"
 
-#include "App/RootView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 
 #include <QEvent>
 #include <QLayout>
-#include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QWidget>
 #include <QWindow>
 
 #include <optional>
@@ -23,15 +22,19 @@ bool isNormal(const QWidget& window)
 
 } // namespace
 
-MainWindowFit::MainWindowFit(QMainWindow& window, RootView& root)
+WindowFit::WindowFit(QWidget& window, QSize preferred)
     : QObject(&window)
     , m_window(window)
-    , m_root(root)
+    , m_preferred(preferred)
 {
     window.installEventFilter(this);
 }
 
-QMargins MainWindowFit::decorations() const
+void WindowFit::fitContent(const QSize&)
+{
+}
+
+QMargins WindowFit::decorations() const
 {
     // Asked of the window system each time: a widget keeps the frame it was
     // first shown with, which a window maximised without borders then lacks.
@@ -42,34 +45,31 @@ QMargins MainWindowFit::decorations() const
     return {0, m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-std::optional<MainWindowFit::Room> MainWindowFit::measure()
+std::optional<WindowFit::Room> WindowFit::measure()
 {
     const QScreen* screen = m_window.screen();
     if (!screen)
         return std::nullopt;
     const Room room {screen->availableGeometry(), decorations()};
-    // What the window adds around its content (the menu bar), and the least
-    // size of the content in what remains; the window's own follows at once.
-    const QSize chrome = (m_window.minimumSizeHint() - m_root.minimumSize()).expandedTo(QSize(0, 0));
-    const QSize inside = room.area.size().shrunkBy(room.frame);
-    m_root.setLeastSize(QSize(RootView::kMinimumWidth, RootView::kMinimumHeight).boundedTo(inside - chrome));
+    // The content's least size in what the frame leaves; the window's own follows at once.
+    fitContent(room.area.size().shrunkBy(room.frame));
     if (QLayout* layout = m_window.layout())
         layout->activate();
     return room;
 }
 
-void MainWindowFit::place()
+void WindowFit::place()
 {
     const auto room = measure();
     if (!room)
         return;
     const QRect& area = room->area;
-    const QSize size = kPreferredSize.boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
+    const QSize size = m_preferred.boundedTo(area.size().shrunkBy(room->frame)).expandedTo(m_window.minimumSizeHint());
     // The frame centred in the area; the window inside it.
     setFramePosition(sheetframe::placeFor(size.grownBy(room->frame), area, area), size, room->frame);
 }
 
-void MainWindowFit::fit()
+void WindowFit::fit()
 {
     // Also maximised: the window manager keeps a window no smaller than its least size.
     const auto room = measure();
@@ -87,12 +87,12 @@ void MainWindowFit::fit()
     setFramePosition(sheetframe::placeFor(framed, QRect(outer.topLeft(), framed), area), size, room->frame);
 }
 
-void MainWindowFit::setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame)
+void WindowFit::setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame)
 {
     m_window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
 }
 
-bool MainWindowFit::eventFilter(QObject* watched, QEvent* event)
+bool WindowFit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_window || !m_window.isVisible())
         return false;

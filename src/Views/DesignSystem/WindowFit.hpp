@@ -1,12 +1,12 @@
 #pragma once
 
-// The main window within its screen's available area, its frame (the window
-// manager's title bar and borders) included: sized and centred so before it
-// is first shown, fitted again once the window manager has put its frame
-// around it and each time it comes back from maximised or minimised. On a
-// screen too small for the content's least size (1024 × 700 under a title
-// bar and the menu bar of a 1280 × 720 laptop), the least size gives way to
-// what the screen leaves; the screens scroll what they cannot show.
+// A top-level window within its screen's available area, its frame (the
+// window manager's title bar and borders) included: sized and centred so
+// before it is first shown, fitted again once the window manager has put its
+// frame around it, each time it is shown again and each time it comes back
+// from maximised or minimised. Where it stands afterwards is the user's
+// choice, as long as the frame stays inside. The placement is the sheets'
+// (sheetframe::placeFor). What the window cannot show, its content scrolls.
 
 #include <QMargins>
 #include <QObject>
@@ -15,24 +15,23 @@
 
 #include <optional>
 
-class QMainWindow;
+class QWidget;
 
 namespace vermix {
 
-class RootView;
-
-class MainWindowFit : public QObject {
+class WindowFit : public QObject {
 public:
-    // A comfortable size, on a screen that has room for it.
-    static constexpr QSize kPreferredSize {1280, 820};
-
-    // Watches `window`, whose central widget is `root`.
-    MainWindowFit(QMainWindow& window, RootView& root);
+    // Watches `window`, which opens `preferred` large where its screen has room.
+    WindowFit(QWidget& window, QSize preferred);
 
     // Sizes and centres the window on its screen before it is first shown.
     void place();
 
 protected:
+    // Told the room left inside the frame before the window is sized: a
+    // window whose content has a least size of its own bounds it here.
+    virtual void fitContent(const QSize& inside);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -42,14 +41,14 @@ private:
     };
 
     QMargins decorations() const;
-    // The room of the window, its content's least size fitted to it; none without a screen.
+    // The room of the window, its content fitted to it; none without a screen.
     std::optional<Room> measure();
     void fit();
     // The window `size` large, its frame's top left corner at `at`.
     void setFramePosition(const QPoint& at, const QSize& size, const QMargins& frame);
 
-    QMainWindow& m_window;
-    RootView& m_root;
+    QWidget& m_window;
+    QSize m_preferred;
     // The decorations the window was last fitted with.
     QMargins m_fitted;
 };
