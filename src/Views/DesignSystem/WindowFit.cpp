@@ -94,10 +94,21 @@ void WindowFit::setFramePosition(const QPoint& at, const QSize& size, const QMar
 
 bool WindowFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_window || !m_window.isVisible())
+    if (!m_window.isVisible())
+        return false;
+    // A window manager may frame the window without moving it: its frame is
+    // known once the window is on the screen.
+    if (watched == m_window.windowHandle()) {
+        if (event->type() == QEvent::Expose && isNormal(m_window) && decorations() != m_fitted)
+            fit();
+        return false;
+    }
+    if (watched != &m_window)
         return false;
     switch (event->type()) {
     case QEvent::Show:
+        if (QWindow* handle = m_window.windowHandle())
+            handle->installEventFilter(this);
         fit();
         break;
     case QEvent::WindowStateChange:
