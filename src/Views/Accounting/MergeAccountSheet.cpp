@@ -2,7 +2,6 @@
 
 #include "Views/Accounting/AccountingStyle.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -188,8 +187,6 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     confirming->addLayout(actions);
     column->addWidget(m_confirming);
 
-    // Return in the search sends nothing: "Fusionner" shows only once a target is chosen.
-    sheetkeys::setMainButton(*this, *m_confirm);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildCandidates(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)

@@ -72,8 +72,6 @@ ReclassifyLinePopover::ReclassifyLinePopover(AccountingViewModel& vm, LedgerTab&
     });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_confirm, &QPushButton::clicked, this, &ReclassifyLinePopover::submit);
-    // Enter in the field validates, as "Valider" does.
-    connect(m_field, &QLineEdit::returnPressed, this, &ReclassifyLinePopover::submit);
     refresh();
 }
 

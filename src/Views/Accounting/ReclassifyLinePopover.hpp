@@ -1,7 +1,8 @@
 #pragma once
 
 // The line-move popover, anchored to a ledger row's pencil: the new account
-// number, the server's refusal under the field, "Annuler" and "Valider".
+// number, the server's refusal under the field, "Annuler" and "Valider",
+// the only way to send it: Return in the field does nothing.
 
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"

@@ -63,7 +63,7 @@ ConvertQuoteSheet::ConvertQuoteSheet(BillingViewModel& vm, QuoteDto quote, QWidg
     m_percentageRow = labelledRow(QStringLiteral("Pourcentage d'acompte :"), m_percentage, 60, true);
     column->addWidget(m_percentageRow);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(*this, column, QStringLiteral("Convertir"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Convertir"));
     m_cancel = actions.cancel;
     m_convert = actions.confirm;
 

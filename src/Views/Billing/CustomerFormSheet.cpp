@@ -5,7 +5,6 @@
 #include "Views/Billing/SheetParts.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -180,7 +179,6 @@ CustomerFormSheet::CustomerFormSheet(BillingViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Créer le client"));
-    sheetkeys::setMainButton(*this, *m_save);
     buttons->addWidget(m_save);
     sheet->addLayout(buttons);
 

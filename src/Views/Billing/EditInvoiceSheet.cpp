@@ -44,7 +44,7 @@ EditInvoiceSheet::EditInvoiceSheet(BillingViewModel& vm, SalesInvoiceDto invoice
     m_fields = new InvoiceFieldsBlock(std::move(binding));
     column->addWidget(m_fields);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(*this, column, QStringLiteral("Enregistrer"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(column, QStringLiteral("Enregistrer"));
     m_cancel = actions.cancel;
     m_save = actions.confirm;
     m_save->setMinimumWidth(70);

@@ -8,7 +8,6 @@
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -247,7 +246,6 @@ ImportReviewSheet::ImportReviewSheet(BillingViewModel& vm, SalesInvoiceAnalyzeRe
     buttons->addWidget(m_later);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
-    sheetkeys::setMainButton(*this, *m_save);
     m_save->setAccessibleName(QStringLiteral("Enregistrer"));
     buttons->addWidget(m_save);
     sheet->addLayout(buttons);

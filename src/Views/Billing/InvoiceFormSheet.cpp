@@ -108,7 +108,7 @@ InvoiceFormSheet::InvoiceFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(*this, sheet, QStringLiteral("Créer la facture"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(sheet, QStringLiteral("Créer la facture"));
     m_cancel = actions.cancel;
     m_create = actions.confirm;
 

@@ -56,7 +56,7 @@ QuoteFormSheet::QuoteFormSheet(BillingViewModel& vm, QWidget* parent)
     });
     column->addWidget(m_notes);
 
-    const sheetparts::ActionRow actions = sheetparts::actionRow(*this, sheet, QStringLiteral("Créer le devis"));
+    const sheetparts::ActionRow actions = sheetparts::actionRow(sheet, QStringLiteral("Créer le devis"));
     m_cancel = actions.cancel;
     m_create = actions.confirm;
 

@@ -1,7 +1,6 @@
 #include "Views/Billing/SheetParts.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 namespace vermix::sheetparts {
 
@@ -46,7 +45,7 @@ QPushButton* cancelButton()
     return button;
 }
 
-ActionRow actionRow(QWidget& sheet, QVBoxLayout* column, const QString& confirmLabel)
+ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel)
 {
     ActionRow row;
     auto* buttons = new QHBoxLayout;
@@ -55,7 +54,6 @@ ActionRow actionRow(QWidget& sheet, QVBoxLayout* column, const QString& confirmL
     buttons->addStretch(1);
     row.confirm = new GlassPrimaryButton(confirmLabel);
     row.confirm->setAccessibleName(confirmLabel);
-    sheetkeys::setMainButton(sheet, *row.confirm);
     buttons->addWidget(row.confirm);
     column->addLayout(buttons);
     return row;

@@ -30,14 +30,13 @@ QWidget* labelledRow(const QString& label, QLineEdit* field, int width, bool per
 
 QPushButton* cancelButton();
 
-// The last row of `sheet`, added to `column`: "Annuler" on the left, the
-// primary action `confirmLabel` on the right, the sheet's main button (Return
-// in its fields presses it).
+// The last row of a sheet, added to `column`: "Annuler" on the left, the
+// primary action `confirmLabel` on the right.
 struct ActionRow {
     QPushButton* cancel = nullptr;
     GlassPrimaryButton* confirm = nullptr;
 };
-ActionRow actionRow(QWidget& sheet, QVBoxLayout* column, const QString& confirmLabel);
+ActionRow actionRow(QVBoxLayout* column, const QString& confirmLabel);
 
 // One checkable segment of a segmented choice ("Type : Standard" and the like).
 QPushButton* segment(const QString& label, const QString& accessibleName);

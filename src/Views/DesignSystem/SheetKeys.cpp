@@ -5,15 +5,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QWidget>
 
 namespace vermix::sheetkeys {
@@ -22,17 +20,10 @@ namespace {
 
 constexpr const char* kKeysName = "vermixSheetKeys";
 
+// With or without a modifier: a dialog's button in Qt takes them all.
 bool isReturn(const QKeyEvent& event)
 {
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
-        && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// A button that acts when pressed, not an option that it would toggle.
-bool isPlainButton(const QWidget* w)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(w);
-    return button && !button->isCheckable() && (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w));
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
 // Where a text, a number, a date or a choice from a list is typed or picked.
@@ -42,13 +33,6 @@ bool isEntry(const QWidget* w)
         || qobject_cast<const QComboBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
 }
 
-// A field of a form: an entry, or an option (a check box, a segment).
-bool isField(const QWidget* w)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(w);
-    return isEntry(w) || (button && button->isCheckable());
-}
-
 // What a sheet without fields shows: its list, or the text it scrolls (a
 // chart's view takes Tab too, but is no content to read with the keys).
 bool isContent(const QWidget* w)
@@ -56,8 +40,17 @@ bool isContent(const QWidget* w)
     return qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QScrollArea*>(w);
 }
 
-// Answers the Return that the focused control of its form left: Qt would
-// give it to the dialog's default button, or to a list around the field.
+// An option of the form: a check box, a segment.
+bool isOption(const QWidget* w)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return button && button->isCheckable();
+}
+
+// Ends, inside its form, the Return that the focused control leaves: Qt would
+// give it to the dialog's default button, or to a list around the field. A
+// button of the form never sees it: a push button of a dialog presses itself
+// on Return before anything else can answer.
 class ReturnKeys : public QObject {
 public:
     explicit ReturnKeys(QWidget& form)
@@ -66,33 +59,31 @@ public:
     {
         setObjectName(QString::fromLatin1(kKeysName));
         form.installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (qobject_cast<QAbstractButton*>(now) && m_form.isAncestorOf(now))
+                now->installEventFilter(this); // once: a filter installed again only moves first
+        });
     }
 
-    QAbstractButton* mainButton() const { return m_main; }
-    void setMainButton(QAbstractButton& button) { m_main = &button; }
     // The sheet holds the keyboard itself until what it opens on shows.
     void waitForOpeningControl() { m_waiting = true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_form)
-            return false;
-        if (event->type() == QEvent::LayoutRequest && m_waiting)
+        if (watched == &m_form && event->type() == QEvent::LayoutRequest && m_waiting)
             takeOpeningControl();
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress || !isReturn(*static_cast<QKeyEvent*>(event)))
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!isReturn(*key))
-            return false;
+        if (watched != &m_form) {
+            // A button of the form, under the keyboard: Space presses it.
+            event->accept();
+            return true;
+        }
         // The window's focus widget: the application's while the window is active.
         QWidget* focused = m_form.window()->focusWidget();
         if (!focused || (focused != &m_form && !m_form.isAncestorOf(focused)))
             return false;
-        if (isPlainButton(focused))
-            static_cast<QAbstractButton*>(focused)->click();
-        else if (isField(focused) && m_main && m_main->isVisible() && m_main->isEnabled())
-            m_main->click();
-        key->accept();
+        event->accept();
         return true;
     }
 
@@ -111,7 +102,6 @@ private:
     }
 
     QWidget& m_form;
-    QPointer<QAbstractButton> m_main;
     bool m_waiting = false;
 };
 
@@ -122,17 +112,6 @@ ReturnKeys& keysOf(QWidget& form)
     return *new ReturnKeys(form);
 }
 
-// The main button of `sheet` or of a form inside it that can be pressed now.
-QAbstractButton* mainButtonOf(QWidget& sheet)
-{
-    const QList<QObject*> all = sheet.findChildren<QObject*>(QString::fromLatin1(kKeysName));
-    for (QObject* found : all)
-        if (QAbstractButton* main = static_cast<ReturnKeys*>(found)->mainButton();
-            main && main->isVisibleTo(&sheet) && main->isEnabled())
-            return main;
-    return nullptr;
-}
-
 } // namespace
 
 void install(QWidget& sheet)
@@ -140,18 +119,12 @@ void install(QWidget& sheet)
     keysOf(sheet);
 }
 
-void setMainButton(QWidget& form, QAbstractButton& button)
-{
-    keysOf(form).setMainButton(button);
-}
-
 QWidget* openingControl(QWidget& sheet)
 {
-    if (QWidget* field = focus::firstControl(sheet, isEntry))
-        return field;
-    if (QWidget* content = focus::firstControl(sheet, isContent))
-        return content;
-    return mainButtonOf(sheet);
+    for (bool (*kind)(const QWidget*) : {isEntry, isContent, isOption})
+        if (QWidget* control = focus::firstControl(sheet, kind))
+            return control;
+    return nullptr;
 }
 
 void focusOpeningControl(QWidget& sheet)

@@ -1,30 +1,26 @@
 #pragma once
 
 // Return and the opening keyboard of every sheet, window sheets and in-window
-// sheets alike. Return (or the keypad's Entrée) in a field presses the main
-// button of the form around it when that button is shown and enabled, and
-// does nothing else: it never presses "Annuler", a toggle or a button that
-// deletes or rejects, and never closes a sheet that sent nothing. A multi-line
-// text keeps Return for its new line; a focused push button takes it as a
-// press. A sheet opens with its first field focused; without one, its list,
-// else its main button, never another button.
+// sheets alike. Return (or the keypad's Entrée) in a sheet presses nothing and
+// closes nothing: no field sends the form, the dialog's default button never
+// answers it, and a button that has the keyboard is pressed by Space, not by
+// Return. A field keeps what Return does inside it (a number read again), a
+// note its new line and a list its row's action. A sheet opens with its first
+// field focused; without one, its list, else its first option; without any,
+// the sheet itself holds the keyboard, where keys press nothing.
 
-class QAbstractButton;
 class QWidget;
 
 namespace vermix::sheetkeys {
 
 // Takes Return in `sheet` away from whatever else would answer it (a
-// dialog's default button). The sheet frame and the in-window sheet host do
-// it for every sheet.
+// dialog's default button, a focused button, a list around the form). The
+// sheet frame and the in-window sheet host do it for every sheet; a form laid
+// inside a list (a row's editor) needs it too, so that its Return stops there.
 void install(QWidget& sheet);
 
-// `button` is the main action of `form`, a sheet or a part of one with fields
-// of its own (an add-line form): Return in the fields inside `form` presses it.
-void setMainButton(QWidget& form, QAbstractButton& button);
-
 // Where the keyboard goes as `sheet` opens: its first field, else the first
-// list it shows, else its main button; null when it has none of them.
+// list it shows, else its first option; null when it has none of them.
 QWidget* openingControl(QWidget& sheet);
 
 // Gives the keyboard to the opening control of `sheet`, or to the sheet

@@ -1,7 +1,6 @@
 #include "Views/Expenses/AddLineForm.hpp"
 
 #include "ViewModels/Expenses/ExpenseReportsViewModel.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
 
 #include <QComboBox>
@@ -118,8 +117,6 @@ AddLineForm::AddLineForm(ExpenseReportsViewModel& vm, QWidget* parent)
     m_add->setIconSize(QSize(12, 12));
     m_add->setAccessibleName(QStringLiteral("Ajouter la dépense"));
     connect(m_add, &QPushButton::clicked, this, [this] { m_vm.addLine(); });
-    // Return in the form's fields adds the line; elsewhere in the report it sends nothing.
-    sheetkeys::setMainButton(*this, *m_add);
     addRow->addWidget(m_add);
     layout->addLayout(addRow);
     m_focus.add({{QStringLiteral("category"), m_category},

@@ -2,7 +2,6 @@
 
 #include "ViewModels/Expenses/ExpenseReportsViewModel.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
 
 #include <QComboBox>
@@ -67,7 +66,6 @@ VehicleFormSheet::VehicleFormSheet(ExpenseReportsViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     m_create = new GlassPrimaryButton(QStringLiteral("Créer"));
     m_create->setAccessibleName(QStringLiteral("Créer le véhicule"));
-    sheetkeys::setMainButton(*this, *m_create);
     connect(m_create, &QPushButton::clicked, this, [this] { m_vm.saveVehicle(); });
     buttons->addWidget(m_create);
     column.footer->addLayout(buttons);

@@ -10,7 +10,6 @@
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QAreaSeries>
@@ -93,8 +92,6 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
     header->addLayout(titles, 1);
     m_close = symbolButton(QStringLiteral("xmark.circle.fill"), theme::black(0.3), 20, QStringLiteral("Fermer"));
     connect(m_close, &QToolButton::clicked, this, [this] { m_vm.closeDetail(); });
-    // The detail has no field: it opens on "Fermer", never on a line's "Comptabiliser".
-    sheetkeys::setMainButton(*this, *m_close);
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     // Below the title, everything scrolls when the window is short.

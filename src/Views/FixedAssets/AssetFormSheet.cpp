@@ -6,7 +6,6 @@
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/SegmentedPicker.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
@@ -235,7 +234,6 @@ AssetFormSheet::AssetFormSheet(FixedAssetsViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     m_save = new GlassPrimaryButton;
     connect(m_save, &QPushButton::clicked, this, [this] { m_vm.saveAsset(); });
-    sheetkeys::setMainButton(*this, *m_save);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     m_focus.add({{QStringLiteral("name"), m_name},

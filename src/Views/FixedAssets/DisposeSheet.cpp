@@ -5,7 +5,6 @@
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Fields.hpp"
 #include "Views/DesignSystem/SegmentedPicker.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
@@ -75,7 +74,6 @@ DisposeSheet::DisposeSheet(FixedAssetsViewModel& vm, FixedAssetDto asset, QWidge
     buttons->addWidget(m_cancel);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Confirmer la cession"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { m_vm.confirmDispose(); });
-    sheetkeys::setMainButton(*this, *m_confirm);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
     m_focus.add({{QStringLiteral("value"), m_value},

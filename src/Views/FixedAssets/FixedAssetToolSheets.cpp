@@ -11,7 +11,6 @@
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
@@ -110,8 +109,6 @@ InventorySheet::InventorySheet(FixedAssetsViewModel& vm, QWidget* parent)
     SheetFrame f = frameSheet(*this, QStringLiteral("Campagne d'inventaire physique"), 640);
     m_close = f.close;
     connect(m_close, &QToolButton::clicked, this, [this] { m_vm.closeSheet(); });
-    // No field: the campaign opens on "Fermer", Tab leads to the rows.
-    sheetkeys::setMainButton(*this, *m_close);
     f.column->addWidget(theme::makeLabel(
         QStringLiteral("Pointez chaque bien lors de votre inventaire annuel : localisé, manquant, ou à réformer."),
         theme::font(TextStyle::Caption), theme::black(0.5)));
@@ -341,7 +338,6 @@ FiscalSimulatorSheet::FiscalSimulatorSheet(FixedAssetsViewModel& vm, QWidget* pa
     m_run = new GlassPrimaryButton(QStringLiteral("Simuler"));
     m_run->setIcon(icon(QStringLiteral("sparkles"), Qt::white, 14));
     connect(m_run, &QPushButton::clicked, this, [this] { m_vm.simulate(); });
-    sheetkeys::setMainButton(*this, *m_run);
     f.column->addWidget(m_run, 0, Qt::AlignLeft);
 
     m_results = new QWidget;

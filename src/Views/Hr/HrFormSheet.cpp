@@ -3,7 +3,6 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/Hr/HrComponents.hpp"
 
 #include <QHBoxLayout>
@@ -133,7 +132,6 @@ HrFormSheet::HrFormSheet(HrViewModel& vm, Kind kind, QWidget* parent)
     buttons->addStretch(1);
     m_action = new GlassPrimaryButton(actionTitleFor(kind));
     m_action->setAccessibleName(actionTitleFor(kind));
-    sheetkeys::setMainButton(*this, *m_action);
     connect(m_action, &QPushButton::clicked, this, &HrFormSheet::save);
     buttons->addWidget(m_action);
     layout->addLayout(buttons);

@@ -1,7 +1,6 @@
 #include "Views/Purchases/CreateAssetFromInvoiceSheet.hpp"
 
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "Views/Purchases/PurchasesViewSupport.hpp"
@@ -123,7 +122,6 @@ CreateAssetFromInvoiceSheet::CreateAssetFromInvoiceSheet(PurchasesViewModel& vm,
     m_create = new GlassPrimaryButton(QStringLiteral("Créer"));
     m_create->setAccessibleName(QStringLiteral("Créer"));
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
-    sheetkeys::setMainButton(*this, *m_create);
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
     m_focus.add({{QStringLiteral("durationMonths"), m_duration}});

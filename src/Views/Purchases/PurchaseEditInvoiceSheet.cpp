@@ -1,7 +1,6 @@
 #include "Views/Purchases/PurchaseEditInvoiceSheet.hpp"
 
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
@@ -54,7 +53,6 @@ PurchaseEditInvoiceSheet::PurchaseEditInvoiceSheet(PurchasesViewModel& vm, Purch
     buttons->addWidget(m_progress);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_save->setAccessibleName(QStringLiteral("Enregistrer"));
-    sheetkeys::setMainButton(*this, *m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_save);
     layout->addLayout(buttons);

@@ -2,7 +2,6 @@
 
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
@@ -193,7 +192,6 @@ SupplierDetailSheet::SupplierDetailSheet(PurchasesViewModel& vm, PurchaseSupplie
         m_vm.setEditSupplierVatRegime(m_regime->itemData(index).toString());
     });
     connect(m_save, &QPushButton::clicked, this, [this] { m_vm.saveSupplierProfile(); });
-    sheetkeys::setMainButton(*this, *m_save);
     m_focus.add({{QStringLiteral("paymentTerms"), m_terms}});
 
     setDetail(std::move(detail));

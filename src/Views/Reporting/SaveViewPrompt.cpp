@@ -4,7 +4,6 @@
 #include "Views/DesignSystem/Fields.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QHBoxLayout>
@@ -35,7 +34,6 @@ SaveViewPrompt::SaveViewPrompt(ReportingViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
-    sheetkeys::setMainButton(*this, *m_save);
     buttons->addWidget(m_save);
     parts.footer->addLayout(buttons);
 

@@ -4,7 +4,6 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
@@ -65,7 +64,6 @@ TwoFactorDisableSheet::TwoFactorDisableSheet(SecurityViewModel& vm, QWidget* par
     buttons->addWidget(m_disable);
     column->addLayout(buttons);
     outer->addWidget(body);
-    sheetkeys::setMainButton(*this, *m_disable);
 
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setDisablePassword(text); });
     connect(m_disable, &QPushButton::clicked, this, [this] { m_vm.disableTwoFactor(); });

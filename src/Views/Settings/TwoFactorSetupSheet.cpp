@@ -5,7 +5,6 @@
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/CoalescedRefresh.hpp"
 
@@ -86,7 +85,6 @@ TwoFactorSetupSheet::TwoFactorSetupSheet(SecurityViewModel& vm, QWidget* parent)
     buttons->addWidget(m_confirm);
     code->addLayout(buttons);
     column->addWidget(m_codeStep);
-    sheetkeys::setMainButton(*m_codeStep, *m_confirm);
 
     // The backup-codes step.
     m_codesStep = new QWidget;

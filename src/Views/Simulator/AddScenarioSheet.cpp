@@ -5,7 +5,6 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -106,7 +105,6 @@ AddScenarioSheet::AddScenarioSheet(SimulatorViewModel& vm, QWidget* parent)
     buttons->addWidget(m_cancel);
     m_add = new GlassPrimaryButton(QStringLiteral("Ajouter"));
     m_add->setAccessibleName(QStringLiteral("Ajouter"));
-    sheetkeys::setMainButton(*this, *m_add);
     buttons->addWidget(m_add);
     column.footer->addLayout(buttons);
 

@@ -307,9 +307,9 @@ BankRulesSheet::BankRulesSheet(BankRulesViewModel& vm, QWidget* parent)
     editor->addWidget(glassFieldStyle(m_party, false), 1);
     m_save = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_save->setAccessibleName(QStringLiteral("Enregistrer la règle"));
-    // The editor lies inside the list: Return in it must reach the editor's
-    // button, not the list, whose Entrée would act on the rule's row.
-    sheetkeys::setMainButton(*m_editor, *m_save);
+    // The editor lies inside the list: Return in it must stop there, before
+    // the list, whose Entrée would act on the rule's row.
+    sheetkeys::install(*m_editor);
     editor->addWidget(m_save);
     m_editor->hide();
 

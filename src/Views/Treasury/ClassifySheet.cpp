@@ -6,7 +6,6 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,7 +190,6 @@ ClassifySheet::ClassifySheet(TreasuryViewModel& vm, const ClassifySheetData& she
     buttons->addWidget(m_cancel);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Classer"));
     m_confirm->setAccessibleName(QStringLiteral("Classer"));
-    sheetkeys::setMainButton(*this, *m_confirm);
     buttons->addWidget(m_confirm);
     parts.footer->addLayout(buttons);
 

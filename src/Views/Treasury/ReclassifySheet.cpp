@@ -5,7 +5,6 @@
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
-#include "Views/DesignSystem/SheetKeys.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,7 +128,6 @@ ReclassifySheet::ReclassifySheet(BookedEntriesViewModel& vm, const ReclassifyShe
     buttons->addWidget(m_cancel);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Enregistrer"));
     m_confirm->setAccessibleName(QStringLiteral("Enregistrer"));
-    sheetkeys::setMainButton(*this, *m_confirm);
     buttons->addWidget(m_confirm);
     column.footer->addLayout(buttons);
 

@@ -60,7 +60,6 @@ ThresholdEditorPopover::ThresholdEditorPopover(TreasuryViewModel& vm, const QStr
     column->addLayout(row);
 
     connect(m_save, &QPushButton::clicked, this, &ThresholdEditorPopover::save);
-    connect(m_field, &QLineEdit::returnPressed, this, &ThresholdEditorPopover::save);
     connect(m_field, &QLineEdit::textEdited, m_error, &QWidget::hide);
 }
 

@@ -5,6 +5,7 @@
 // threshold) and "Enregistrer". An empty field removes the threshold; a text
 // that is not a number is refused under the field and the popover stays open
 // with it; otherwise the popover closes at once and the view model reports.
+// Only the buttons send: Return in the field does nothing.
 
 #include <QFrame>
 #include <QPointer>

@@ -392,7 +392,15 @@ TEST_F(AccountingViewTest, PencilOpensThePopoverThatMovesTheLine)
     EXPECT_EQ(popover->accountField()->text(), QStringLiteral("606300"));
     EXPECT_FALSE(popover->errorLabel()->isVisibleTo(popover)); // cleared by the pencil
 
+    // Return in the field moves nothing: only "Valider" does.
     popover->accountField()->setText(QStringLiteral("626000"));
+    const std::size_t before = writes().size();
+    popover->accountField()->setFocus();
+    QTest::keyClick(popover->accountField(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_EQ(writes().size(), before);
+    ASSERT_EQ(ledger()->popover(), popover);
+    EXPECT_EQ(popover->accountField()->text(), QStringLiteral("626000"));
     frame.click(popover->confirmButton());
     ASSERT_TRUE(waitFor([&] { return !vm->isReclassifyingLine() && ledger()->popover() == nullptr; }));
     EXPECT_EQ(writes().back().method, "PUT");
@@ -457,13 +465,23 @@ TEST_F(AccountingViewTest, TheMergeSheetOpensInItsSearchWhereReturnSendsNothing)
 {
     showLedger();
     ASSERT_TRUE(activateWindowOf(&frame.root()));
+    const auto sheet = [&] { return ledger()->mergeSheet(); };
     const SheetKeysRow rows[] {
-        // Nothing to send before a target is chosen, by its row's button.
+        // Its target chosen by its button, with Space: Return still merges nothing.
         {"merge", [&] { clickPart(openAccount(4, "401DURSARL"), LedgerListView::Part::merge); },
-         [&] { return static_cast<QWidget*>(ledger()->mergeDialog()); }, [&] { return ledger()->mergeSheet()->searchField(); }},
+         [&] { return static_cast<QWidget*>(ledger()->mergeDialog()); }, [&] { return sheet()->searchField(); },
+         [&] {
+             QTest::keyClicks(sheet()->searchField(), QStringLiteral("durand"));
+             ASSERT_TRUE(waitFor([&] { return sheet()->candidateButtons().size() == 1; }));
+             sheet()->candidateButtons().front()->setFocus();
+             QTest::keyClick(sheet()->candidateButtons().front(), Qt::Key_Space);
+             ASSERT_TRUE(waitFor([&] { return sheet()->isConfirming(); }));
+         },
+         [&] { return static_cast<QAbstractButton*>(sheet()->confirmButton()); },
+         [&] { return server->count("POST", "/api/v1/accounting/accounts/merge"); }},
     };
     for (const SheetKeysRow& row : rows)
-        checkSheetKeys(row, [&] { return writes().size(); });
+        checkSheetKeys(row, *rig.api, [&] { return writes().size(); });
     EXPECT_FALSE(vm->mergeSheetAccount().has_value());
 }
 

@@ -149,19 +149,20 @@ TEST_F(BillingImportViewTest, ChoosingAFileOpensTheReviewWithWhatTheServerRecogn
     EXPECT_EQ(writes[0].plainBody(), R"({"customer_name":"Boulangerie Dupont","invoice_number":"FA-2024-0112","issue_date":"2024-11-14","amount_ht":1500,"amount_tva":300,"amount_ttc":1800})");
 }
 
-TEST_F(BillingImportViewTest, TheReviewOpensOnItsCustomerAndReturnSavesOnlyANamedInvoice)
+TEST_F(BillingImportViewTest, TheReviewOpensOnItsCustomerAndReturnSavesNothing)
 {
     ASSERT_TRUE(testing::activateWindowOf(screen.get()));
     const auto review = [&] { return screen->importReviewSheet(); };
     const auto name = [&] { return review()->fields()->field(ReviewedField::customerName); };
     const testing::SheetKeysRow rows[] {
-        // Filled from the analysis: without its customer's name it cannot be saved.
-        {"import review", [&] { openReview(); }, [&] { return static_cast<QWidget*>(screen->sheetDialog()); }, name,
-         [&] { type(name(), QStringLiteral("Boulangerie Dupont")); },
-         [&] { return rig.count("PUT", "/api/v1/billing/invoices/{id}"); }, [&] { type(name(), QString()); }},
+        // Filled from the analysis, its customer named.
+        {"import review", [&] { openReview(); },
+         [&] { return review() ? static_cast<QWidget*>(screen->sheetDialog()) : nullptr; }, name,
+         [&] { type(name(), QStringLiteral("Boulangerie Dupont")); }, [&] { return review()->saveButton(); },
+         [&] { return rig.count("PUT", "/api/v1/billing/invoices/{id}"); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(BillingImportViewTest, LaterClosesTheReviewWithoutSendingAndAnOddDateShowsTodayUnchanged)

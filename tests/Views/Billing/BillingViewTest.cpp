@@ -374,7 +374,7 @@ TEST_F(BillingViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNot
     EXPECT_TRUE(rig.writes().empty());
 }
 
-TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     vm.setSelectedTab(BillingTab::invoices);
     ASSERT_TRUE(waitFor([&] { return screen->invoicesTab()->model()->rowCount() == 28; }));
@@ -389,7 +389,10 @@ TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBe
     const auto convert = [&] { return screen->convertSheet(); };
     const auto customer = [&] { return screen->customerFormSheet(); };
     const auto edit = [&] { return screen->editInvoiceSheet(); };
-    const auto dialog = [&] { return static_cast<QWidget*>(screen->sheetDialog()); };
+    // The window's sheet while it shows the form that `shown` answers.
+    const auto dialogOf = [&](const auto& shown) {
+        return [this, shown] { return shown() ? static_cast<QWidget*>(screen->sheetDialog()) : nullptr; };
+    };
     // A customer and one priced line.
     const auto fillLines = [&](QLineEdit* name, LineEditorRows* lines) {
         type(lines->rows().at(0).description, QStringLiteral("Étude d'éclairage"));
@@ -400,41 +403,44 @@ TEST_F(BillingViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBe
                                                 [](const SalesInvoiceDto& i) { return i.status == "draft"; });
     const QuoteDto accepted = *std::find_if(vm.quotes().begin(), vm.quotes().end(), [](const QuoteDto& q) { return q.id == 37; });
     const testing::SheetKeysRow rows[] {
-        {"quote", [&] { QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton); }, dialog,
+        // Return in a line's description, the quote complete, creates no quote.
+        {"quote", [&] { QTest::mouseClick(screen->quotesTab()->newQuoteButton(), Qt::LeftButton); }, dialogOf(quote),
          [&] { return quote()->customerField(); }, [&] { fillLines(quote()->customerField(), quote()->lineEditor()); },
-         count("POST", "/api/v1/billing/quotes")},
+         [&] { return quote()->createButton(); }, count("POST", "/api/v1/billing/quotes")},
         {"invoice",
          [&] {
              vm.resetForm();
              vm.setActiveSheet(BillingSheetKind::invoiceForm());
          },
-         dialog, [&] { return invoice()->customerField(); },
-         [&] { fillLines(invoice()->customerField(), invoice()->lineEditor()); }, count("POST", "/api/v1/billing/invoices")},
-        // A full invoice has no field: the sheet opens on "Convertir"; a deposit's percentage sends it.
-        {"convert", [&] { vm.openConvertSheet(accepted); }, dialog, [&] { return convert()->convertButton(); },
+         dialogOf(invoice), [&] { return invoice()->customerField(); },
+         [&] { fillLines(invoice()->customerField(), invoice()->lineEditor()); }, [&] { return invoice()->createButton(); },
+         count("POST", "/api/v1/billing/invoices")},
+        // No field for a full invoice: the sheet opens on its first choice; Return in a
+        // deposit's percentage makes no invoice.
+        {"convert", [&] { vm.openConvertSheet(accepted); }, dialogOf(convert),
+         [&] { return convert()->choice(invoicekind::standard); },
          [&] {
-             convert()->choice(QStringLiteral("deposit"))->click();
+             convert()->choice(invoicekind::deposit)->click();
              ASSERT_TRUE(waitFor([&] { return convert()->percentageRow()->isVisibleTo(convert()); }));
              convert()->percentageField()->selectAll();
              type(convert()->percentageField(), QStringLiteral("40"));
          },
-         count("POST", "/api/v1/billing/quotes/{id}/convert-to-invoice")},
-        {"customer", [&] { vm.customersVm().openCustomerForm(std::nullopt); }, dialog,
+         [&] { return convert()->convertButton(); }, count("POST", "/api/v1/billing/quotes/{id}/convert-to-invoice")},
+        {"customer", [&] { vm.customersVm().openCustomerForm(std::nullopt); }, dialogOf(customer),
          [&] { return customer()->nameField(); }, [&] { type(customer()->nameField(), QStringLiteral("Hôtel des Alpes")); },
-         count("POST", "/api/v1/billing/customers")},
-        // Filled from the invoice: without its customer's name it cannot be saved.
-        {"edit invoice", [&] { vm.invoiceCorrection().openEditInvoiceForm(draft); }, dialog,
+         [&] { return customer()->saveButton(); }, count("POST", "/api/v1/billing/customers")},
+        // Filled from the invoice, its customer named.
+        {"edit invoice", [&] { vm.invoiceCorrection().openEditInvoiceForm(draft); }, dialogOf(edit),
          [&] { return edit()->fields()->field(ReviewedField::customerName); },
-         [&] { type(edit()->fields()->field(ReviewedField::customerName), QStringLiteral("Hôtel des Alpes")); },
-         count("PUT", "/api/v1/billing/invoices/{id}"),
          [&] {
              QLineEdit* name = edit()->fields()->field(ReviewedField::customerName);
              name->selectAll();
-             QTest::keyClick(name, Qt::Key_Backspace);
-         }},
+             type(name, QStringLiteral("Hôtel des Alpes"));
+         },
+         [&] { return edit()->saveButton(); }, count("PUT", "/api/v1/billing/invoices/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(BillingViewTest, AnAddedLineTakesTheKeyboardForItsDescription)

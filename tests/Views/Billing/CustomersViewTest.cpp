@@ -350,6 +350,14 @@ TEST_F(CustomersViewTest, TheCreationRowCreatesALineAndKeepsAFailedName)
 
     bar->newLineNameField()->clear();
     type(bar->newLineNameField(), QStringLiteral("Sites web"));
+    // Return in the name creates nothing: only "Créer" does.
+    const std::size_t writes = rig.writes().size();
+    bar->newLineNameField()->setFocus();
+    QTest::keyClick(bar->newLineNameField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.writes().size(), writes);
+    EXPECT_TRUE(bar->isAddingLine());
+    EXPECT_EQ(bar->newLineNameField()->text(), QStringLiteral("Sites web"));
     QTest::mouseClick(bar->createLineButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return bar->lineChip(4) != nullptr; }));
     EXPECT_FALSE(bar->isAddingLine());

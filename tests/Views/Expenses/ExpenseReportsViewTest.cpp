@@ -337,48 +337,54 @@ TEST_F(ExpenseReportsViewTest, ARefusedSheetSendsTheKeyboardToItsFieldAtFault)
     EXPECT_TRUE(writes().empty());
 }
 
-TEST_F(ExpenseReportsViewTest, EachSheetOpensOnItsFirstFieldAndReturnNeverRejectsNorCancels)
+TEST_F(ExpenseReportsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     runTask(vm().loadVehicles());
     ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
     const auto count = [&](const char* method, const char* path) {
         return [this, method, path] { return rig.count(method, path); };
     };
-    const auto sheet = [&] { return static_cast<QWidget*>(view->sheet()); };
-    const auto detail = [&] { return view->detailSheet(); };
+    const auto newReport = [&] { return view->newReportSheet(); };
+    const auto vehicle = [&] { return view->vehicleFormSheet(); };
+    // The detail of one report, once it shows it (a sheet may come empty while the report is read).
+    const auto detailOf = [&](std::int64_t id) {
+        return [this, id] {
+            ReportDetailSheet* detail = view->detailSheet();
+            return detail && detail->report().id == id ? detail : nullptr;
+        };
+    };
+    const auto draft = detailOf(14);
+    const auto submitted = detailOf(13);
+    const auto type = [](QLineEdit* field, const QString& text) {
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, text);
+    };
     const testing::SheetKeysRow rows[] {
         // A manager names whose report it is first.
-        {"new report", [&] { frame->click(view->actionButton()); }, sheet,
-         [&] { return view->newReportSheet()->personPicker(); },
-         [&] {
-             frame->click(view->newReportSheet()->periodField());
-             QTest::keyClicks(view->newReportSheet()->periodField(), QStringLiteral("Juillet 2026"));
-         },
-         count("POST", "/api/v1/expenses/reports")},
-        {"vehicle", [&] { vm().setActiveSheet(ExpenseSheetKind::vehicleForm()); }, sheet,
-         [&] { return view->vehicleFormSheet()->labelField(); },
-         [&] { QTest::keyClicks(view->vehicleFormSheet()->labelField(), QStringLiteral("Peugeot 308")); },
-         count("POST", "/api/v1/expenses/vehicles")},
-        // A draft: Return in the add-line form adds the line (a mileage line wants its distance).
-        {"draft report", [&] { openReport(view->myReportsSection(), 14); }, sheet,
-         [&] { return detail()->addLineForm()->categoryPicker(); },
-         [&] {
-             frame->click(detail()->addLineForm()->distanceField());
-             QTest::keyClicks(detail()->addLineForm()->distanceField(), QStringLiteral("120"));
-         },
-         count("POST", "/api/v1/expenses/reports/{id}/lines")},
-        // A submitted report: Return in the reason, even with one typed, neither rejects nor approves.
+        {"new report", [&] { frame->click(view->actionButton()); }, [&] { return static_cast<QWidget*>(newReport()); },
+         [&] { return newReport()->personPicker(); },
+         [&] { type(newReport()->periodField(), QStringLiteral("Juillet 2026")); },
+         [&] { return newReport()->createButton(); }, count("POST", "/api/v1/expenses/reports")},
+        {"vehicle", [&] { vm().setActiveSheet(ExpenseSheetKind::vehicleForm()); }, [&] { return static_cast<QWidget*>(vehicle()); },
+         [&] { return vehicle()->labelField(); }, [&] { type(vehicle()->labelField(), QStringLiteral("Peugeot 308")); },
+         [&] { return vehicle()->createButton(); }, count("POST", "/api/v1/expenses/vehicles")},
+        // A draft: Return in the add-line form, a mileage line with its distance, adds nothing.
+        {"draft report", [&] { openReport(view->myReportsSection(), 14); }, [&] { return static_cast<QWidget*>(draft()); },
+         [&] { return draft()->addLineForm()->categoryPicker(); },
+         [&] { type(draft()->addLineForm()->distanceField(), QStringLiteral("120")); },
+         [&] { return draft()->addLineForm()->addButton(); }, count("POST", "/api/v1/expenses/reports/{id}/lines")},
+        // A submitted report: Return in the reason, one typed, neither rejects nor approves.
         {"submitted report",
          [&] {
              chooseTab(ExpenseTab::toApprove);
              ASSERT_TRUE(waitFor([&] { return view->pendingSection()->model()->rowCount() == 4; }));
              openReport(view->pendingSection(), 13);
          },
-         sheet, [&] { return detail()->reasonField(); }, {}, {},
-         [&] { QTest::keyClicks(detail()->reasonField(), QStringLiteral("Justificatif manquant")); }},
+         [&] { return static_cast<QWidget*>(submitted()); }, [&] { return submitted()->reasonField(); },
+         [&] { type(submitted()->reasonField(), QStringLiteral("Justificatif manquant")); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return writes().size(); });
 }
 
 TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)

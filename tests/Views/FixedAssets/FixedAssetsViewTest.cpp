@@ -59,6 +59,13 @@ using testing::ScreenFrame;
 constexpr std::int64_t kVan = 9;
 constexpr std::int64_t kFitting = 16; // in progress
 
+// The sheet shown when it is an `S`: null before it comes, or while another one is shown.
+template <class S>
+std::function<QWidget*()> shownSheet(const FixedAssetsView* view)
+{
+    return [view] { return static_cast<QWidget*>(qobject_cast<S*>(view->sheet())); };
+}
+
 bool waitFor(const std::function<bool()>& condition)
 {
     const bool ok = QTest::qWaitFor(condition, 10000);
@@ -356,45 +363,48 @@ TEST_F(FixedAssetsViewTest, EscapeClosesEachSheetAndTheKeyboardGoesBackToWhatOpe
     }
 }
 
-TEST_F(FixedAssetsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(FixedAssetsViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     loaded();
     ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
     GlassRowList* list = view->listSection()->list();
-    const auto sheet = [&] { return view->sheet(); };
     const auto click = [&](QPushButton* button) { return [this, button] { frame->click(button); }; };
     const auto fromRow = [&](std::int64_t id, const char* action) {
         return [list, id, action] { list->runAction(QVariant::fromValue<qint64>(id), QString::fromLatin1(action)); };
     };
-    const auto type = [&](const std::function<QLineEdit*()>& field, const char* text) {
-        frame->click(field());
-        QTest::keyClicks(field(), QString::fromLatin1(text));
+    const auto form = [&] { return qobject_cast<AssetFormSheet*>(view->sheet()); };
+    const auto dispose = [&] { return qobject_cast<DisposeSheet*>(view->sheet()); };
+    const auto simulator = [&] { return qobject_cast<FiscalSimulatorSheet*>(view->sheet()); };
+    const auto type = [](QLineEdit* field, const char* text) {
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(text));
     };
     const auto posts = [&](const char* path) { return [this, path] { return server->count("POST", path); }; };
     const testing::SheetKeysRow rows[] {
-        {"new asset", click(view->addButton()), sheet, [&] { return view->formSheet()->nameEdit(); },
+        {"new asset", click(view->addButton()), shownSheet<AssetFormSheet>(view), [&] { return form()->nameEdit(); },
          [&] {
-             type([&] { return view->formSheet()->nameEdit(); }, "Velo cargo");
-             type([&] { return view->formSheet()->valueEdit(); }, "2400");
+             type(form()->nameEdit(), "Velo cargo");
+             type(form()->valueEdit(), "2400");
          },
-         posts("/api/v1/fixed-assets")},
-        // Return in a field of the disposal confirms it, once its price is typed.
-        {"dispose", fromRow(kVan, "dispose"), sheet, [&] { return view->disposeSheet()->dateField()->picker(); },
-         [&] { type([&] { return view->disposeSheet()->valueEdit(); }, "8000"); }, posts("/api/v1/fixed-assets/{id}/dispose")},
-        {"simulator", click(view->simulatorButton()), sheet,
-         [&] { return qobject_cast<FiscalSimulatorSheet*>(sheet())->valueEdit(); },
-         [&] { type([&] { return qobject_cast<FiscalSimulatorSheet*>(sheet())->valueEdit(); }, "10000"); },
-         posts("/api/v1/fixed-assets/simulate")},
+         [&] { return form()->saveButton(); }, posts("/api/v1/fixed-assets")},
+        // Return in the disposal's fields, its price typed, never books it.
+        {"dispose", fromRow(kVan, "dispose"), shownSheet<DisposeSheet>(view),
+         [&] { return dispose()->dateField()->picker(); }, [&] { type(dispose()->valueEdit(), "8000"); },
+         [&] { return dispose()->confirmButton(); }, posts("/api/v1/fixed-assets/{id}/dispose")},
+        {"simulator", click(view->simulatorButton()), shownSheet<FiscalSimulatorSheet>(view),
+         [&] { return simulator()->valueEdit(); }, [&] { type(simulator()->valueEdit(), "10000"); },
+         [&] { return simulator()->runButton(); }, posts("/api/v1/fixed-assets/simulate")},
         // Return in the year reads that year's annex: it copies nor closes anything.
-        {"tax annex", click(view->annexButton()), sheet,
-         [&] { return qobject_cast<TaxAnnexSheet*>(sheet())->yearStepper(); }},
-        // Without a field: "Fermer", never a line's "Comptabiliser" nor an item's menu.
-        {"detail", fromRow(12, "detail"), sheet, [&] { return view->detailSheet()->closeButton(); }},
-        {"inventory", click(view->inventoryButton()), sheet,
-         [&] { return qobject_cast<InventorySheet*>(sheet())->closeButton(); }},
+        {"tax annex", click(view->annexButton()), shownSheet<TaxAnnexSheet>(view),
+         [&] { return qobject_cast<TaxAnnexSheet*>(view->sheet())->yearStepper(); }},
+        // Without a field, a list or an option, the sheet itself: never "Fermer", a line's
+        // "Comptabiliser" nor an item's menu.
+        {"detail", fromRow(12, "detail"), shownSheet<AssetDetailSheet>(view), [&] { return view->sheet(); }},
+        {"inventory", click(view->inventoryButton()), shownSheet<InventorySheet>(view), [&] { return view->sheet(); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *api, [&] { return writes().size(); });
 }
 
 TEST_F(FixedAssetsViewTest, TheAssetFormOpensWithItsNameFieldTakingWhatIsTyped)

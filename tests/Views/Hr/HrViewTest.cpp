@@ -351,39 +351,48 @@ TEST_F(HrViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
     EXPECT_TRUE(rig.writes().empty());
 }
 
-TEST_F(HrViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(HrViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     runTask(vm.load());
     ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
-    const auto sheet = [&] { return static_cast<QWidget*>(view->sheet()); };
+    using Kind = HrSheetKind::Kind;
+    // The form of `kind`, once it is the sheet shown.
+    const auto form = [&](Kind kind) {
+        auto* sheet = qobject_cast<HrFormSheet*>(view->sheet());
+        return sheet && sheet->kind() == kind ? sheet : nullptr;
+    };
+    const auto formSheet = [&](Kind kind) { return [&form, kind] { return static_cast<QWidget*>(form(kind)); }; };
+    const auto action = [&](Kind kind) { return [&form, kind] { return static_cast<QAbstractButton*>(form(kind)->actionButton()); }; };
     const auto field = [&](const char* name) { return frame.find<QLineEdit>(QString::fromUtf8(name)); };
     const auto employee = [&] { return static_cast<QWidget*>(frame.find<QComboBox>(QStringLiteral("Collaborateur"))); };
     const auto retype = [&](const char* name, const QString& text) { return [&, name, text] { frame.retype(field(name), text); }; };
     const auto posts = [&](const char* path) { return [this, path] { return rig.count("POST", path); }; };
+    const auto record = [&] { return qobject_cast<EmployeeDetailSheet*>(view->sheet()); };
     const testing::SheetKeysRow rows[] {
-        {"employee", [&] { vm.openEmployeeForm(); }, sheet, [&] { return static_cast<QWidget*>(field("Prénom")); },
+        {"employee", [&] { vm.openEmployeeForm(); }, formSheet(Kind::employeeForm),
+         [&] { return static_cast<QWidget*>(field("Prénom")); },
          [&] {
              frame.retype(field("Prénom"), QStringLiteral("Lea"));
              frame.retype(field("Nom"), QStringLiteral("Roux"));
              frame.retype(field("Poste"), QStringLiteral("Comptable"));
          },
-         posts("/api/v1/hr/employees")},
-        // The other forms open with their defaults, right: a number that does not read makes them wrong.
-        {"contract", [&] { vm.openContractForm(); }, sheet, employee, retype("Salaire brut mensuel", QStringLiteral("2800")),
-         posts("/api/v1/hr/contracts"), retype("Salaire brut mensuel", QStringLiteral("2 8OO"))},
-        {"leave", [&] { vm.openLeaveForm(); }, sheet, employee,
-         [&] { frame.retype(field("Fin"), vm.text(HrText::leaveStartDate)); }, posts("/api/v1/hr/leaves"),
-         retype("Fin", QStringLiteral("2001-01-31"))},
-        {"time entry", [&] { vm.openTimesheetForm(); }, sheet, employee, retype("Pause (minutes)", QStringLiteral("60")),
-         posts("/api/v1/hr/timesheets"), retype("Pause (minutes)", QStringLiteral("1h"))},
-        {"payslip", [&] { vm.openPayslipForm(); }, sheet, employee, retype("Prime", QStringLiteral("0")),
-         posts("/api/v1/hr/payslips"), retype("Prime", QStringLiteral("cent"))},
+         action(Kind::employeeForm), posts("/api/v1/hr/employees")},
+        // The other forms open right, with their defaults.
+        {"contract", [&] { vm.openContractForm(); }, formSheet(Kind::contractForm), employee,
+         retype("Salaire brut mensuel", QStringLiteral("2800")), action(Kind::contractForm), posts("/api/v1/hr/contracts")},
+        {"leave", [&] { vm.openLeaveForm(); }, formSheet(Kind::leaveForm), employee,
+         [&] { frame.retype(field("Fin"), vm.text(HrText::leaveStartDate)); }, action(Kind::leaveForm),
+         posts("/api/v1/hr/leaves")},
+        {"time entry", [&] { vm.openTimesheetForm(); }, formSheet(Kind::timesheetForm), employee,
+         retype("Pause (minutes)", QStringLiteral("60")), action(Kind::timesheetForm), posts("/api/v1/hr/timesheets")},
+        {"payslip", [&] { vm.openPayslipForm(); }, formSheet(Kind::payslipForm), employee, retype("Prime", QStringLiteral("0")),
+         action(Kind::payslipForm), posts("/api/v1/hr/payslips")},
         // No field: the record's scrolling content.
-        {"employee record", [&] { runTask(vm.openDetail(vm.employees()[0])); }, sheet,
-         [&] { return static_cast<QWidget*>(view->sheet()->findChild<QScrollArea*>()); }},
+        {"employee record", [&] { runTask(vm.openDetail(vm.employees()[0])); }, [&] { return static_cast<QWidget*>(record()); },
+         [&] { return static_cast<QWidget*>(record()->scrollArea()); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
 }
 
 TEST_F(HrViewTest, TheTimesheetSheetSaysEnregistrerAndHasItsDefaults)

@@ -526,7 +526,7 @@ TEST_F(PurchasesViewTest, ARefusedFormPutsTheKeyboardInTheFieldAtFaultAndSendsNo
     EXPECT_TRUE(writes().empty());
 }
 
-TEST_F(PurchasesViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(PurchasesViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     ASSERT_TRUE(testing::activateWindowOf(root.get()));
     const auto correction = [&] { return tab()->editSheet(); };
@@ -545,21 +545,21 @@ TEST_F(PurchasesViewTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCan
     const auto ttc = [&] { return correction()->grid()->ttcField()->edit(); };
     const auto terms = [&] { return supplier()->termsEdit(); };
     const auto duration = [&] { return asset()->durationEdit(); };
-    // Each opens filled from its record: an amount or a duration that does not read makes it wrong.
+    // Each opens filled from its record; a field retyped, it is right.
     const testing::SheetKeysRow rows[] {
-        {"correction", [&] { tab()->trigger(rowOf(60), QStringLiteral("edit")); }, correction,
+        {"correction", [&] { tab()->trigger(rowOf(60), QStringLiteral("edit")); }, [&] { return static_cast<QWidget*>(correction()); },
          [&] { return correction()->grid()->supplierField()->edit(); }, retype(ttc, QStringLiteral("1250,50")),
-         count("PUT", "/api/v1/purchases/invoices/{id}"), retype(ttc, QStringLiteral("1 25,50"))},
-        {"supplier", [&] { runTask(vm->openSupplierDetail(24)); }, supplier, [&] { return supplier()->emailEdit(); },
-         retype(terms, QStringLiteral("30")), count("PUT", "/api/v1/purchases/suppliers/{id}"),
-         retype(terms, QStringLiteral("trente"))},
-        // Return in the duration sends the asset: it never presses the method's segments.
-        {"fixed asset", [&] { tab()->trigger(rowOf(50), QStringLiteral("asset")); }, asset,
-         [&] { return asset()->categoryPicker(); }, retype(duration, QStringLiteral("48")),
-         count("POST", "/api/v1/fixed-assets/from-invoice/{id}"), retype(duration, QStringLiteral("trois ans"))},
+         [&] { return correction()->saveButton(); }, count("PUT", "/api/v1/purchases/invoices/{id}")},
+        {"supplier", [&] { runTask(vm->openSupplierDetail(24)); }, [&] { return static_cast<QWidget*>(supplier()); },
+         [&] { return supplier()->emailEdit(); }, retype(terms, QStringLiteral("30")), [&] { return supplier()->saveButton(); },
+         count("PUT", "/api/v1/purchases/suppliers/{id}")},
+        // Return in the duration neither sends the asset nor presses the method's segments.
+        {"fixed asset", [&] { tab()->trigger(rowOf(50), QStringLiteral("asset")); }, [&] { return static_cast<QWidget*>(asset()); },
+         [&] { return asset()->categoryPicker(); }, retype(duration, QStringLiteral("48")), [&] { return asset()->createButton(); },
+         count("POST", "/api/v1/fixed-assets/from-invoice/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return writes().size(); });
+        testing::checkSheetKeys(row, *api, [&] { return writes().size(); });
     EXPECT_DOUBLE_EQ(purchases->invoice(60)->amountTtc, 1250.5);
 }
 

@@ -244,7 +244,7 @@ TEST_F(ReportingViewTest, SavedViewsMenuAndPrompt)
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Vue"));
 }
 
-TEST_F(ReportingViewTest, TheSavePromptOpensInItsNameAndReturnSavesOnlyANamedView)
+TEST_F(ReportingViewTest, TheSavePromptOpensInItsNameAndReturnSavesNothing)
 {
     ASSERT_TRUE(testing::activateWindowOf(screen.get()));
     const auto prompt = [&] { return screen->saveViewPrompt(); };
@@ -252,10 +252,10 @@ TEST_F(ReportingViewTest, TheSavePromptOpensInItsNameAndReturnSavesOnlyANamedVie
         {"save view", [&] { screen->viewsMenu()->actions().back()->trigger(); }, prompt,
          [&] { return prompt()->nameField(); },
          [&] { QTest::keyClicks(prompt()->nameField(), QStringLiteral("Banque")); },
-         [&] { return server().count("POST", "/api/v1/reporting/saved-views"); }},
+         [&] { return prompt()->saveButton(); }, [&] { return server().count("POST", "/api/v1/reporting/saved-views"); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig->writes().size(); });
+        testing::checkSheetKeys(row, *rig->api, [&] { return rig->writes().size(); });
     EXPECT_FALSE(prompt());
 }
 

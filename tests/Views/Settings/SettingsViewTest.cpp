@@ -169,37 +169,7 @@ TEST_F(SettingsViewTest, TurningTheSecondFactorOnWithTheCodeOfTheQrCodeShown)
     EXPECT_TRUE(section()->disableButton()->isVisible());
 }
 
-TEST_F(SettingsViewTest, ReturnInTheSetupCodeConfirmsItWhenItCanAndNeverCancels)
-{
-    signIn("julien.petit@atelier-vert.fr");
-    show();
-    waitStatus();
-    section()->enableButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section()->setupSheet() && section()->setupSheet()->isVisible(); }, 10000));
-    TwoFactorSetupSheet* sheet = section()->setupSheet();
-    ASSERT_TRUE(shots::activateWindowOf(sheet));
-    QLineEdit* field = sheet->codeField();
-    field->setFocus();
-    const auto confirms = [&] { return server->count("POST", "/api/v1/auth/2fa/confirm"); };
-
-    // Five characters: nothing is sent and the setup goes on.
-    QTest::keyClicks(field, q("12345"));
-    QTest::keyClick(field, Qt::Key_Return);
-    shots::settleEvents();
-    EXPECT_EQ(confirms(), 0u);
-    ASSERT_EQ(section()->setupSheet(), sheet);
-    EXPECT_TRUE(view->securityViewModel()->isSettingUp());
-
-    const QString secret = QUrlQuery(QUrl(*view->securityViewModel()->setupProvisioningUri())).queryItemValue(q("secret"));
-    field->clear();
-    view->securityViewModel()->setConfirmCode(QString());
-    QTest::keyClicks(field, QString::fromStdString(vermix::testing::totpCode(secret.toStdString(), vermix::testing::unixNow())));
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsBackupCodes(); }, 10000));
-    EXPECT_EQ(confirms(), 1u);
-}
-
-TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsNothing)
 {
     signIn("julien.petit@atelier-vert.fr");
     show();
@@ -213,6 +183,7 @@ TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsOnlyWhatCanBeSent
         // No field: the document's text, scrolled by the keys.
         {"legal document", [&] { view->legalSection()->linkRow(LegalDoc::cgu)->click(); }, legal,
          [&] { return static_cast<QWidget*>(legal()->findChild<QScrollArea*>()); }},
+        // The code of the QR code typed: Return neither confirms nor cancels.
         {"second factor on", [&] { section()->enableButton()->click(); }, setup, [&] { return setup()->codeField(); },
          [&] {
              const QString secret =
@@ -220,13 +191,15 @@ TEST_F(SettingsViewTest, EachSheetOpensOnItsFieldAndReturnSendsOnlyWhatCanBeSent
              QTest::keyClicks(setup()->codeField(),
                               QString::fromStdString(shots::totpCode(secret.toStdString(), shots::unixNow())));
          },
-         count("/api/v1/auth/2fa/confirm")},
+         [&] { return static_cast<QAbstractButton*>(setup()->confirmButton()); }, count("/api/v1/auth/2fa/confirm")},
+        // The right password typed: Return does not turn the second factor off.
         {"second factor off", [&] { section()->disableButton()->click(); }, disable,
          [&] { return disable()->passwordField(); },
-         [&] { QTest::keyClicks(disable()->passwordField(), q(shots::kDemoPassword)); }, count("/api/v1/auth/2fa/disable")},
+         [&] { QTest::keyClicks(disable()->passwordField(), q(shots::kDemoPassword)); },
+         [&] { return static_cast<QAbstractButton*>(disable()->disableButton()); }, count("/api/v1/auth/2fa/disable")},
     };
     for (const shots::SheetKeysRow& row : rows) {
-        shots::checkSheetKeys(row, [&] {
+        shots::checkSheetKeys(row, state->api(), [&] {
             std::size_t writes = 0;
             for (const auto& request : server->requests())
                 writes += request.method != "GET";
@@ -266,12 +239,11 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     EXPECT_TRUE(view->securityViewModel()->disablePassword().isEmpty());
 }
 
-TEST_F(SettingsViewTest, ReturnInTheDisablePasswordSendsWhenItCanAndOnlySuccessClosesTheSheet)
+TEST_F(SettingsViewTest, OnlyTheDisableButtonSendsWhenItCanAndOnlySuccessClosesTheSheet)
 {
     TwoFactorDisableSheet* sheet = openDisableSheet();
     ASSERT_TRUE(sheet);
     QLineEdit* field = sheet->passwordField();
-    field->setFocus();
     const auto disables = [&] { return server->count("POST", "/api/v1/auth/2fa/disable"); };
     struct Case {
         const char* typed;
@@ -283,21 +255,29 @@ TEST_F(SettingsViewTest, ReturnInTheDisablePasswordSendsWhenItCanAndOnlySuccessC
         {"pas le bon", 1, true},        // refused: the sheet stays with its message
         {"AtelierVert2025", 2, false},  // accepted: the sheet closes
     };
+    std::size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        field->setFocus();
         field->selectAll();
         field->del();
         QTest::keyClicks(field, q(c.typed));
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Return); // sends nothing
+        shots::settleEvents();
+        EXPECT_EQ(disables(), sent);
+        EXPECT_EQ(section()->disableSheet(), sheet);
+        sheet->disableButton()->setFocus();
+        QTest::keyClick(sheet->disableButton(), Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return disables() == c.sent && !view->securityViewModel()->isDisabling(); }, 10000));
         shots::settleEvents();
+        sent = c.sent;
         EXPECT_EQ(section()->disableSheet() != nullptr, c.stillOpen);
         EXPECT_EQ(view->securityViewModel()->twoFactorEnabled(), c.stillOpen);
     }
     EXPECT_FALSE(security->twoFactorEnabled(2));
 }
 
-TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswords)
+TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswordsAndReturnChangesNothing)
 {
     signIn("julien.petit@atelier-vert.fr");
     show();
@@ -310,6 +290,16 @@ TEST_F(SettingsViewTest, ThePasswordButtonWaitsForTwoEqualNewPasswords)
     QTest::keyClicks(section()->confirmPasswordField(), q("n"));
     shots::settleEvents();
     ASSERT_TRUE(section()->passwordButton()->isEnabled());
+    // Return in a password field changes nothing: only the button does.
+    for (QLineEdit* field : {section()->currentPasswordField(), section()->newPasswordField(), section()->confirmPasswordField()}) {
+        const QString typed = field->text();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        shots::settleEvents();
+        EXPECT_EQ(field->text(), typed);
+    }
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/change-password"), 0u);
+    EXPECT_TRUE(fakeAuth->checkPassword(2, "AtelierVert2025"));
     section()->passwordButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return section()->currentPasswordField()->text().isEmpty(); }, 10000));
     EXPECT_EQ(state->toast().toasts().front().message, q("Mot de passe modifié. Vous resterez connecté sur cet appareil."));

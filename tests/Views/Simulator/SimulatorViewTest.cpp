@@ -137,7 +137,7 @@ TEST_F(SimulatorViewTest, TheSheetKeepsTypedTextsAcrossKindsAndNamesTheWrongFiel
     ASSERT_TRUE(waitUntil([&] { return content->sheet() == nullptr; }));
 }
 
-TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsOnlyWhenItCan)
+TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsNothing)
 {
     content->resize(1100, 800);
     content->show();
@@ -154,10 +154,10 @@ TEST_F(SimulatorViewTest, TheSheetOpensInItsNameAndReturnAddsOnlyWhenItCan)
              QTest::keyClick(sheet()->nameField(), Qt::Key_Tab);
              QTest::keyClicks(sheet()->amount1Field(), QStringLiteral("4500"));
          },
-         [&] { return vm.scenarios().size(); }},
+         [&] { return sheet()->addButton(); }, [&] { return vm.scenarios().size(); }},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
     ASSERT_EQ(vm.scenarios().size(), 1u);
     EXPECT_EQ(vm.scenarios()[0].name, QStringLiteral("Embauche"));
 }

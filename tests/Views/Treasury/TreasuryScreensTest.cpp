@@ -236,8 +236,16 @@ TEST_F(TreasuryScreensTest, TheThresholdPopoverRefusesAnUnreadableAmountAndKeeps
     EXPECT_TRUE(rig.writes().empty());
     EXPECT_EQ(vm.selectedAccount()->lowBalanceThreshold, std::optional<double>(10000));
 
+    // Return in the field sends nothing; "Enregistrer" does.
     editor.field()->setText(QStringLiteral("2500,5"));
+    editor.field()->setFocus();
     QTest::keyClick(editor.field(), Qt::Key_Return);
+    testing::settleEvents();
+    EXPECT_TRUE(rig.writes().empty());
+    ASSERT_EQ(hero.thresholdEditor(), &editor);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.field()->text(), QStringLiteral("2500,5"));
+    frame.click(editor.saveButton());
     ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return hero.thresholdButton()->text() == QStringLiteral("Seuil d'alerte : 2500 €"); }));
     EXPECT_EQ(rig.writes().at(0).plainBody(), R"({"threshold":2500.5})");
@@ -468,7 +476,7 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     EXPECT_FALSE(vm.rules().isSheetShown());
 }
 
-TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatCanBeSent)
+TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
 {
     loadAll();
     ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
@@ -479,7 +487,7 @@ TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatC
         return [this, method, path] { return rig.count(method, path); };
     };
     const testing::SheetKeysRow rows[] {
-        // Filled from the suggestion: an amount that is no number makes it wrong.
+        // Filled from the suggestion, its amount retyped.
         {"classify",
          [&] {
              const PendingListModel& pending = *view->toClassifyTab()->model();
@@ -491,9 +499,8 @@ TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatC
          },
          classify, [&] { return classify()->partyTypePicker(); },
          [&] { frame.retype(classify()->grossField(), QStringLiteral("211.80")); },
-         count("POST", "/api/v1/accounting/bank/classify"),
-         [&] { frame.retype(classify()->grossField(), QStringLiteral("deux cents")); }},
-        // What it shows can always be sent: the server judges it.
+         [&] { return classify()->confirmButton(); }, count("POST", "/api/v1/accounting/bank/classify")},
+        // What it shows as it opens can be sent: the server judges it.
         {"reclassify",
          [&] {
              frame.click(view->tabButton(TreasuryTab::classified));
@@ -501,9 +508,9 @@ TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatC
              testing::settleEvents();
              clickRow(0, &ClassifiedRowDelegate::modifyRect);
          },
-         reclassify, [&] { return reclassify()->partyTypePicker(); }, {},
-         count("PUT", "/api/v1/accounting/bank/entries/{id}/reclassify"), {}, true},
-        // The list once read; Return in its editor saves the rule, not the row's switch.
+         reclassify, [&] { return reclassify()->partyTypePicker(); }, {}, [&] { return reclassify()->confirmButton(); },
+         count("PUT", "/api/v1/accounting/bank/entries/{id}/reclassify")},
+        // The list once read; Return in the rule's editor saves nothing, nor reaches the row around it.
         {"rules", [&] { frame.click(view->rulesButton()); }, rules, [&] { return rules()->listView(); },
          [&] {
              ASSERT_TRUE(rig.waitFor([&] { return !vm.rules().isLoading() && rules()->model()->rowCount() == 5; }));
@@ -511,10 +518,10 @@ TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsOnlyWhatC
              frame.click(rules()->listView()->viewport(), BankRuleDelegate::pencilRect(rect).center());
              frame.retype(rules()->accountField(), QStringLiteral("641000"));
          },
-         count("PUT", "/api/v1/accounting/bank-rules/{id}")},
+         [&] { return rules()->saveButton(); }, count("PUT", "/api/v1/accounting/bank-rules/{id}")},
     };
     for (const testing::SheetKeysRow& row : rows)
-        testing::checkSheetKeys(row, [&] { return rig.writes().size(); });
+        testing::checkSheetKeys(row, *rig.api, [&] { return rig.writes().size(); });
     const auto puts = rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}");
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].plainBody(),

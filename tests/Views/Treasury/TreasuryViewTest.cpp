@@ -323,22 +323,37 @@ TEST_F(TreasuryViewTest, EscapeOnTheSheetClosesItAndSendsNothing)
     EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
 
-TEST_F(TreasuryViewTest, TheFilterBarTypesIntoTheViewModelAndReturnApplies)
+TEST_F(TreasuryViewTest, TheFilterBarTypesIntoTheViewModelAndReturnInEachFieldApplies)
 {
     loadAll();
     FilterBar& bar = *content->filterBar();
     EXPECT_TRUE(bar.resetButton()->isHidden());
-    QTest::keyClicks(bar.searchField(), QStringLiteral("URSSAF"));
-    EXPECT_EQ(vm.searchText(), QStringLiteral("URSSAF"));
-    content->refresh();
-    EXPECT_FALSE(bar.resetButton()->isHidden());
-    rig.server->clearRequests();
-    QTest::keyClick(bar.searchField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return rig.count("GET", "/api/v1/treasury/transactions-grouped") == 1 && !vm.isLoadingTransactions(); }));
-    EXPECT_EQ(rig.server->requests("GET", "/api/v1/treasury/transactions-grouped")[0].queryParam("search"),
-              std::optional<std::string>("URSSAF"));
-    QTest::mouseClick(bar.resetButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return vm.searchText().isEmpty() && rig.count("GET", "/api/v1/treasury/transactions-grouped") == 2; }));
+    const auto reads = [&] { return rig.server->requests("GET", "/api/v1/treasury/transactions-grouped"); };
+    struct Case {
+        QLineEdit* field;
+        const char* typed;
+        const char* parameter;
+        const char* sent;
+    };
+    const Case cases[] {
+        {bar.searchField(), "URSSAF", "search", "URSSAF"},
+        {bar.minField(), "100,5", "minAmount", "100.5"},
+        {bar.maxField(), "2 000", "maxAmount", "2000.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        c.field->setFocus();
+        QTest::keyClicks(c.field, QString::fromUtf8(c.typed));
+        content->refresh();
+        EXPECT_FALSE(bar.resetButton()->isHidden());
+        rig.server->clearRequests(); // typing reads nothing
+        QTest::keyClick(c.field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return reads().size() == 1 && !vm.isLoadingTransactions(); }));
+        EXPECT_EQ(reads()[0].queryParam(c.parameter), std::optional<std::string>(c.sent));
+        QTest::mouseClick(bar.resetButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return c.field->text().isEmpty() && reads().size() == 2 && !vm.isLoadingTransactions(); }));
+    }
+    EXPECT_EQ(vm.searchText(), QString());
 }
 
 TEST_F(TreasuryViewTest, AnAmountThatIsNoNumberTakesTheKeyboardAndNothingIsSent)

@@ -188,7 +188,7 @@ TEST_F(UsersViewTest, ARefusedMemberPutsTheKeyboardInTheFieldAtFaultAndSendsNoth
     EXPECT_TRUE(rig.writes().empty());
 }
 
-TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
+TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndOnlyAjouterCreates)
 {
     loaded();
     QApplication::setActiveWindow(&frame.root());
@@ -215,6 +215,18 @@ TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndCreates)
     settleEvents();
     EXPECT_EQ(vm.newRole(), QStringLiteral("manager"));
     frame.shoot(QStringLiteral("users-new-member"), QSize(1280, 720));
+
+    // The form right, Return in any of its fields creates nothing: only "Ajouter" does.
+    for (QLineEdit* field : {panel->firstNameField(), panel->lastNameField(), panel->emailField(), panel->passwordField(),
+                             panel->jobTitleField(), panel->departmentField()}) {
+        const QString typed = field->text();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        settleEvents();
+        EXPECT_TRUE(shown(panel));
+        EXPECT_EQ(field->text(), typed);
+    }
+    EXPECT_TRUE(rig.writes().empty());
 
     frame.click(panel->addButton());
     ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 7; }));
