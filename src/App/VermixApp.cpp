@@ -100,8 +100,11 @@ void VermixApp::buildMenus()
 
 void VermixApp::showSettings()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = std::make_unique<SettingsWindow>(*m_state);
+        // It opens on the main window's screen.
+        m_settings->setScreen(m_window->screen());
+    }
     m_settings->present();
 }
 

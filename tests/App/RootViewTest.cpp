@@ -37,7 +37,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +153,52 @@ TEST_F(RootViewTest, OnALaptopScreenTheWindowFrameIncludedStaysWithinTheAvailabl
     EXPECT_LE(window.minimumSizeHint().grownBy(frame).height(), area.height());
     EXPECT_LE(loginScreen(app)->minimumSize().height(), app.rootView().height());
     EXPECT_GE(app.rootView().width(), RootView::kMinimumWidth);
+}
+
+TEST_F(RootViewTest, OnALaptopScreenPreferencesOpenCentredWithinTheAvailableAreaAndScrollToTheirLastRow)
+{
+    VermixApp& app = makeApp();
+    QScreen* laptop = vermix::testing::laptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    app.window().setScreen(laptop);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+
+    app.preferencesAction()->trigger();
+    vermix::SettingsWindow* settings = app.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    const QRect area = laptop->availableGeometry();
+    const auto where = [&] {
+        const QRect f = settings->frameGeometry();
+        return std::to_string(f.width()) + "×" + std::to_string(f.height()) + " at " + std::to_string(f.x()) + ","
+               + std::to_string(f.y());
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->screen() == laptop && area.contains(settings->frameGeometry()); }, 5000))
+        << where();
+    // Centred, with room for a title bar above it until a window manager says how tall its frame is.
+    const QPoint off = settings->frameGeometry().center() - area.center();
+    EXPECT_LE(std::abs(off.x()), 1) << where();
+    EXPECT_LE(std::abs(off.y()), settings->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2 + 1) << where();
+
+    // Taller than the window, the content scrolls: its last row comes into view.
+    QPushButton* last = settings->view()->checkButton();
+    auto* scroll = settings->view()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    const QRect shown(last->mapToGlobal(QPoint(0, 0)), last->size());
+    EXPECT_TRUE(QRect(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size()).contains(shown));
+    EXPECT_TRUE(area.contains(shown));
+
+    // Closed and opened again, it is where it was.
+    const QRect placed = settings->frameGeometry();
+    settings->close();
+    app.preferencesAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_EQ(settings->frameGeometry(), placed);
 }
 
 // Counts the keychain calls made by the time the sign-in screen is first painted.

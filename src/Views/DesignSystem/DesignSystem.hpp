@@ -23,3 +23,4 @@
 #include "Views/DesignSystem/SegmentedPicker.hpp"
 #include "Views/DesignSystem/Shadow.hpp"
 #include "Views/DesignSystem/Theme.hpp"
+#include "Views/DesignSystem/WindowFit.hpp"

@@ -2,14 +2,17 @@
 
 #include "ViewModels/ViewModelSupport.hpp"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPromise>
 #include <QUrl>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace vermix {
 
@@ -38,16 +41,34 @@ public:
     PanelMark& operator=(const PanelMark&) = delete;
 };
 
-// Shows a top-level dialog and awaits its end: it cannot be deleted with the
-// screen while awaited; the screen going away cancels it instead.
-QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog, QPointer<QWidget> parent)
+// The window whose control asked for a panel: the panel is its child window,
+// stays above it and opens centred on it.
+QWidget* panelParent(const QPointer<QWidget>& asker)
 {
-    dialog->setWindowModality(Qt::ApplicationModal);
-    if (parent)
-        QObject::connect(parent.data(), &QObject::destroyed, dialog.data(), &QDialog::reject);
-    dialog->open();
+    return asker ? asker->window() : nullptr;
+}
 
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+// Shows the dialog and awaits its end. It goes with its window; then, or when
+// the control that asked goes first, the choice ends with nothing.
+QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog, QPointer<QWidget> asker)
+{
+    auto ended = std::make_shared<QPromise<int>>();
+    ended->start();
+    const auto end = [ended](int result) {
+        if (ended->future().isFinished())
+            return;
+        ended->addResult(result);
+        ended->finish();
+    };
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), end);
+    QObject::connect(dialog.data(), &QObject::destroyed, [end] { end(QDialog::Rejected); });
+    if (asker)
+        QObject::connect(asker.data(), &QObject::destroyed, dialog.data(), &QDialog::reject);
+    // open() would make it modal to its window only: the one panel of the application holds every window.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+
+    const int result = co_await ended->future();
     if (!dialog)
         co_return std::nullopt;
     const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
@@ -126,7 +147,7 @@ QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, 
         co_return withSuffix(std::move(chosen), suffix);
     }
 
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr);
+    QPointer<QFileDialog> dialog = new QFileDialog(panelParent(parent));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(startFolder());
@@ -154,7 +175,7 @@ QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, 
         co_return co_await std::move(choosing);
     }
 
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
+    QPointer<QFileDialog> dialog = new QFileDialog(panelParent(parent), title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDirectory(startFolder());

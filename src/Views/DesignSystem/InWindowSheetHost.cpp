@@ -91,10 +91,11 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
         update();
     });
     connect(m_entering, &QVariantAnimation::finished, this, [this] {
-        // In: the sheet draws itself again, exactly where the picture stood.
+        // In: the sheet draws itself again, exactly where the picture stood, and takes clicks.
         m_presence = 1;
         m_enteringImage = QPixmap();
         m_frame->setGraphicsEffect(nullptr);
+        m_frame->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         update();
     });
     connect(m_leavingMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -186,11 +187,13 @@ bool InWindowSheetHost::isMoving() const
 void InWindowSheetHost::comeIn()
 {
     // The sheet stays in place, with the keyboard, but is not drawn: its
-    // picture is, until it has come in.
+    // picture is, until it has come in. Meanwhile a click on it reaches none
+    // of its controls, which are not where they are drawn: the layer takes it.
     m_enteringImage = cardImage();
     auto* unseen = new QGraphicsOpacityEffect(m_frame);
     unseen->setOpacity(0);
     m_frame->setGraphicsEffect(unseen);
+    m_frame->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_presence = 0;
     m_entering->stop();
     m_entering->setStartValue(0.0);
@@ -206,6 +209,7 @@ void InWindowSheetHost::leave()
     m_entering->stop();
     m_enteringImage = QPixmap();
     m_frame->setGraphicsEffect(nullptr);
+    m_frame->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_presence = 1;
     m_leavingMotion->stop();
     m_leavingMotion->setStartValue(m_leaving.presence);
@@ -318,6 +322,11 @@ void InWindowSheetHost::paintEvent(QPaintEvent*)
 void InWindowSheetHost::mousePressEvent(QMouseEvent* event)
 {
     event->accept(); // the dimmed screen is not reachable
+}
+
+void InWindowSheetHost::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 bool InWindowSheetHost::focusNextPrevChild(bool next)

@@ -8,8 +8,10 @@
 // a sheet shown again under the same name takes its place at once. Meanwhile
 // the sheet itself is in place and has the keyboard, in its first field,
 // with Return as every sheet's (SheetKeys): the motion only draws.
-// A click on the dimmed part does nothing: a sheet closes through its own
-// actions, or Échap, which asks the owner to close it. Tab stays inside the
+// A click on the dimmed part does nothing, nor one on a card that is still
+// coming in (its controls are not yet where they are drawn): a sheet takes
+// clicks once it has come in. It closes through its own actions, or Échap,
+// which asks the owner to close it. Tab stays inside the
 // sheet; when the last sheet goes, the control that opened the first one gets
 // the keyboard back. A sheet is centred when it opens and keeps its top when
 // it grows or shrinks; its body (a SheetBody) scrolls when the window is too
@@ -58,6 +60,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 

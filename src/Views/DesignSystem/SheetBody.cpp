@@ -116,17 +116,40 @@ bool SheetBody::fit(QWidget& sheet, int room)
     return rest + std::min(limit, body->sizeHint().height()) <= room;
 }
 
+void SheetBody::keepFocusInView()
+{
+    // Once the layouts have run: a refusal that leaves the keyboard where it
+    // is, a message or a line that comes, a body that gets shorter.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* field = QApplication::focusWidget();
+        if (!field || !widget()->isAncestorOf(field))
+            return;
+        const QRect shown(field->mapTo(viewport(), QPoint(0, 0)), field->size());
+        if (!viewport()->rect().contains(shown))
+            ensureWidgetVisible(field);
+    });
+}
+
+void SheetBody::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    keepFocusInView();
+}
+
 bool SheetBody::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != widget())
         return QScrollArea::eventFilter(watched, event);
     // The content grew or shrank (a row came, a message went): so does the body;
     // wrapped texts grow or shrink with its width too.
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
         updateGeometry();
-    else if (event->type() == QEvent::Resize && widget()->hasHeightForWidth()
-             && static_cast<QResizeEvent*>(event)->oldSize().width() != widget()->width())
-        updateGeometry();
+        keepFocusInView();
+    } else if (event->type() == QEvent::Resize) {
+        if (widget()->hasHeightForWidth() && static_cast<QResizeEvent*>(event)->oldSize().width() != widget()->width())
+            updateGeometry();
+        keepFocusInView();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -5,7 +5,8 @@
 // never so tall that the sheet passes the room it has, its screen's available
 // area for a window's sheet or the window for a sheet drawn inside one. What
 // the sheet places above and below it stays in view however much it holds;
-// the field that takes the keyboard is scrolled into view.
+// the field that takes the keyboard is scrolled into view, and kept there
+// when the body or its content changes size (a message, a line added).
 
 #include <QScrollArea>
 
@@ -42,9 +43,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int contentHeight() const;
+    // Scrolls the field that has the keyboard back into view when it is not wholly shown.
+    void keepFocusInView();
 
     int m_cap = kNoCap;
 };

@@ -8,6 +8,7 @@
 #include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -31,6 +33,8 @@ using theme::NamedColor;
 using theme::TextStyle;
 
 namespace {
+
+constexpr int kScheduleHeight = 260;
 
 QWidget* inPanel(QLayout* content, qreal radius = 14)
 {
@@ -240,7 +244,7 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
                                            theme::black(0.6)));
         auto* rows = new QWidget;
         auto* rowColumn = new QVBoxLayout(rows);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setContentsMargins(0, 0, 6, 0); // a gap before the bar
         rowColumn->setSpacing(6);
         for (const auto& l : m_detail.schedule) {
             auto* row = new QHBoxLayout;
@@ -283,7 +287,18 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
             row->setContentsMargins(12, 8, 12, 8);
             rowColumn->addWidget(glassPanel(rowBody, 10, 0.0));
         }
-        column->addWidget(rows);
+        rowColumn->addStretch(1);
+        // The schedule scrolls on its own, at most 260 high, inside the body that scrolls as a whole.
+        m_schedule = new QScrollArea;
+        setUpClearScrollArea(m_schedule);
+        styleSlimScrollBars(m_schedule, 4);
+        m_schedule->setAccessibleName(QStringLiteral("Échéancier d'amortissement"));
+        // Its posting buttons take the keyboard, and bring their line into view; not the area around them.
+        m_schedule->setFocusPolicy(Qt::NoFocus);
+        m_schedule->setWidget(rows);
+        rows->setAutoFillBackground(false); // setWidget() turned it on: the sheet's background shows
+        m_schedule->setFixedHeight(std::min(kScheduleHeight, rows->sizeHint().height()));
+        column->addWidget(m_schedule);
     }
     refresh();
 }

@@ -173,11 +173,15 @@ SettingsWindow::SettingsWindow(AppState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(state);
     layout->addWidget(m_view);
-    resize(600, 760);
+    m_fit = new WindowFit(*this, kPreferredSize);
 }
 
 void SettingsWindow::present()
 {
+    if (!m_placed) {
+        m_fit->place();
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();

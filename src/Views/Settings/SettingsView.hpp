@@ -8,6 +8,7 @@
 // the next appearance makes a fresh one.
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -23,6 +24,7 @@ class AppState;
 class LegalInfoSection;
 class SecuritySettingsSection;
 class SecurityViewModel;
+class WindowFit;
 
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -68,18 +70,24 @@ private:
 };
 
 // The top-level settings window ("Préférences…", Ctrl+,): kept while the
-// application runs, so that closing and reopening it loads nothing new.
+// application runs, so that closing and reopening it loads nothing new. It
+// opens centred within its screen's available area, frame included, and
+// stays within it (WindowFit); its content scrolls when it is taller.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr QSize kPreferredSize {600, 760};
+
     explicit SettingsWindow(AppState& state, QWidget* parent = nullptr);
     SettingsView* view() const { return m_view; }
-    // Shows the window and brings it to the front.
+    // Shows the window and brings it to the front; the first time, placed on its screen.
     void present();
 
 private:
     SettingsView* m_view = nullptr;
+    WindowFit* m_fit = nullptr;
+    bool m_placed = false;
 };
 
 } // namespace vermix

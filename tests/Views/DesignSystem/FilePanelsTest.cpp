@@ -1,6 +1,8 @@
 // The file panels: the open panel shows its dialog without blocking the caller
 // and answers the file chosen, or nothing when cancelled or when its screen
-// goes; one panel is up at a time in the application; the save panel
+// goes; a panel is a child window of the window that asked for it, centred
+// on it, and ends with nothing when that window goes; one panel is up at a
+// time in the application; the save panel
 // proposes a safe name; both open in the documents folder
 // that the user's XDG user-dirs name, whatever the home folder; and tests can
 // stand for the user.
@@ -9,6 +11,7 @@
 
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/ShownFilePanel.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +19,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,47 @@ TEST(OpenPanel, CancelOrAScreenThatGoesAnswersNothing)
     delete screen;
     EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, 5000));
+}
+
+TEST(FilePanels, APanelIsAChildWindowOfTheWindowThatAskedCentredOnItAndGoesWithIt)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("Vermix"));
+    window.resize(1000, 760);
+    auto* screen = new QWidget(&window); // the control that asks, inside the window
+    screen->setGeometry(40, 40, 300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    using Ask = std::function<QCoro::Task<std::optional<QString>>(QWidget*)>;
+    const std::pair<const char*, Ask> panels[] = {
+        {"open", [](QWidget* asker) { return OpenPanel::choose(asker, QStringLiteral("Ouvrir")); }},
+        {"save", [](QWidget* asker) { return SavePanel::choose(asker, QStringLiteral("export.csv")); }},
+    };
+    for (const auto& [kind, ask] : panels) {
+        SCOPED_TRACE(kind);
+        auto choosing = ask(screen);
+        QFileDialog* panel = shownFilePanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->parentWidget(), &window);
+        EXPECT_TRUE(standsOver(*panel, window));
+        EXPECT_TRUE(panel->isModal());
+        panel->reject();
+        EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
+    }
+
+    // The window goes while its panel is up: nothing is chosen and the next panel may open.
+    for (const auto& [kind, ask] : panels) {
+        SCOPED_TRACE(kind);
+        auto* other = new QWidget;
+        auto* asker = new QWidget(other);
+        other->show();
+        auto choosing = ask(asker);
+        ASSERT_NE(shownFilePanel(), nullptr);
+        delete other;
+        EXPECT_EQ(runTask(std::move(choosing)), std::nullopt);
+        EXPECT_FALSE(isFilePanelOpen());
+        EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, 5000));
+    }
 }
 
 TEST(FilePanels, OnePanelIsUpAtATimeAndAnotherAskAnswersNothingAtOnce)

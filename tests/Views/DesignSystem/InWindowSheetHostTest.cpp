@@ -3,7 +3,8 @@
 // closing one at once stands over the dimming; a sheet that grows keeps its
 // top; a sheet taller than the window scrolls its body, not its title and
 // actions; the card comes in, gives way and leaves with its motion while the
-// sheet itself is in place and keeps the keyboard.
+// sheet itself is in place and keeps the keyboard, and takes no click before
+// it has come in.
 
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
@@ -197,6 +198,35 @@ TEST(InWindowSheetHostMotion, TheCardComesInFromNinetySevenPercentAndClearAndEnd
     ASSERT_TRUE(rig.host->isMoving());
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(closing.count(), 1);
+}
+
+TEST(InWindowSheetHostMotion, AClickOnTheCardComingInReachesNothingAndOnceInItPresses)
+{
+    HostRig rig;
+    ASSERT_TRUE(testing::activateWindowOf(&rig.window));
+    rig.opener->setGeometry(rig.window.rect()); // under the whole layer
+    rig.opener->setFocus();
+    QLineEdit* field = nullptr;
+    QWidget* sheet = formSheet(QStringLiteral("Nouvelle immobilisation"), &field);
+    auto* add = sheet->findChild<QPushButton*>();
+    ASSERT_NE(add, nullptr);
+    QSignalSpy pressed(add, &QPushButton::clicked);
+    QSignalSpy fellThrough(rig.opener, &QPushButton::clicked);
+    // As the pointer does: through the window, to what stands under it.
+    const auto atAdd = [&] { return add->mapTo(&rig.window, add->rect().center()); };
+
+    // A double click, both clicks while the card comes in.
+    rig.host->present(sheet, QStringLiteral("form"));
+    ASSERT_TRUE(rig.host->isMoving());
+    QTest::mouseDClick(rig.window.windowHandle(), Qt::LeftButton, {}, atAdd());
+    EXPECT_EQ(pressed.count(), 0);
+    EXPECT_EQ(fellThrough.count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), field); // the keyboard stays in the sheet
+
+    ASSERT_TRUE(rig.settled());
+    QTest::mouseClick(rig.window.windowHandle(), Qt::LeftButton, {}, atAdd());
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(fellThrough.count(), 0);
 }
 
 TEST(InWindowSheetHostMotion, ASwitchMovesBothCardsOverTheDimmingAndARedrawOfTheSameSheetDoesNotMove)

@@ -673,6 +673,44 @@ TEST_F(FixedAssetsViewTest, TheTallSheetsKeepTheirTitleAndActionsInTheWindowAndS
     }
 }
 
+TEST_F(FixedAssetsViewTest, ALongScheduleScrollsInItsOwnAreaAndTheDetailStaysInTheWindow)
+{
+    // Fittings over 25 years: a schedule line a year.
+    FixedAssetDto fittings = *fake->asset(12);
+    fittings.name = "Agencement de l'atelier";
+    fittings.durationMonths = 300;
+    fittings.acquisitionValueHt = 48000;
+    fittings.inventoryTag = std::nullopt;
+    const std::int64_t id = fake->add(fittings).asset.id;
+    loaded();
+    InWindowSheetHost* host = view->sheetHost();
+    ASSERT_TRUE(view->listSection()->list()->runAction(QVariant::fromValue<qint64>(id), QStringLiteral("detail")));
+    ASSERT_TRUE(waitFor([&] { return view->detailSheet() && !host->isMoving(); }));
+    AssetDetailSheet* sheet = view->detailSheet();
+    ASSERT_GE(vm->detail()->schedule.size(), 25u);
+
+    // The schedule in its own area, at most 260 high, its bar shown.
+    QScrollArea* schedule = sheet->scheduleArea();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_LE(schedule->height(), 260);
+    EXPECT_GT(schedule->height(), 200);
+    EXPECT_TRUE(schedule->verticalScrollBar()->isVisible());
+    EXPECT_GT(schedule->verticalScrollBar()->maximum(), 0);
+
+    // The sheet within the 1280×720 window, its title and close button in view.
+    const QWidget& window = frame->root();
+    const auto inWindow = [&](const QWidget* w) { return window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())); };
+    EXPECT_TRUE(inWindow(sheet->parentWidget()));
+    EXPECT_TRUE(inWindow(sheet->titleLabel()));
+    EXPECT_TRUE(inWindow(sheet->closeButton()));
+
+    // The last line scrolls into the schedule's view.
+    QPushButton* last = sheet->postButton(vm->detail()->schedule.back().id);
+    ASSERT_NE(last, nullptr);
+    schedule->ensureWidgetVisible(last);
+    EXPECT_TRUE(schedule->viewport()->rect().contains(QRect(last->mapTo(schedule->viewport(), QPoint(0, 0)), last->size())));
+}
+
 TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
 {
     loaded();

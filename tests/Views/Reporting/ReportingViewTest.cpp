@@ -1,6 +1,7 @@
 // The reporting screen under the offscreen platform against the fake server's
 // reports: what the frame shows for each kind (export, comparison year,
-// account filter), the saved-views menu and the save prompt, what each report
+// account filter), the export's save panel over the window, the saved-views
+// menu and the save prompt, what each report
 // view draws for a record (fallbacks, signs, colours), the tables' rows and
 // the charts' bars and axes.
 
@@ -25,6 +26,7 @@
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SheetKeys.hpp"
+#include "support/ShownFilePanel.hpp"
 
 #include <QChart>
 #include <QChartView>
@@ -158,6 +160,25 @@ TEST_F(ReportingViewTest, ADoublePressOnExportOpensOneSavePanel)
     EXPECT_EQ(server().count("GET", "/api/v1/reporting/export"), 1u);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(rig->lastToast(), QStringLiteral("Export enregistré."));
+}
+
+TEST_F(ReportingViewTest, TheExportsSavePanelStandsOverTheWindowThatAskedForIt)
+{
+    const testing::RealFilePanels real;
+    vm().setSelectedReport(ReportKind::trialBalance);
+    ASSERT_TRUE(rig->waitFor([&] { return !vm().isBusy(); }));
+    settle();
+    QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+    QFileDialog* panel = testing::shownFilePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(testing::standsOver(*panel, *screen->window()));
+    EXPECT_EQ(panel->selectedFiles().value(0).section(QLatin1Char('/'), -1), QStringLiteral("trial-balance-Exercice 2025.csv"));
+
+    // Cancelled: the button comes back and nothing is said.
+    panel->reject();
+    ASSERT_TRUE(rig->waitFor([&] { return !vm().isExporting(); }));
+    EXPECT_FALSE(isFilePanelOpen());
+    EXPECT_EQ(rig->lastToast(), QString());
 }
 
 TEST_F(ReportingViewTest, AccountFilterLoadsOnReturnOnly)

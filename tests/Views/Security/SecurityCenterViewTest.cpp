@@ -1,7 +1,7 @@
 // The security centre drawn under the offscreen platform over a view model on
 // the fake server: the tiles before and after the first load, the score's
-// colour band, the tab picker, the vault's upload and keyboard download, and
-// the forecast's first 40 events.
+// colour band, the tab picker, the vault's upload and keyboard download, the
+// panels they open standing over the window, and the forecast's first 40 events.
 
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "Views/Security/AuditPane.hpp"
@@ -14,6 +14,7 @@
 #include "support/FakeServerSecurity.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/ShownFilePanel.hpp"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -259,6 +260,36 @@ TEST_F(SecurityCenterScreenTest, EnterPressedTwiceOnADocumentDownloadsItOnceWith
     EXPECT_EQ(panel.asked().size(), 1);
     EXPECT_EQ(rig.count("GET", "/api/v1/security/documents/{id}/download"), 1u);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SecurityCenterScreenTest, TheVaultsOpenAndSavePanelsStandOverTheWindowThatAskedForThem)
+{
+    showVault();
+    const shots::RealFilePanels real;
+    const QWidget& window = frame->root();
+
+    // "Ajouter": the open panel, over the window; cancelled, nothing is sent.
+    frame->click(screen->vaultPane()->addButton());
+    QFileDialog* panel = shots::shownFilePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_TRUE(shots::standsOver(*panel, window));
+    panel->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isFilePanelOpen() && !rig.vm->isUploading(); }, 10000));
+
+    // A document's download: the save panel, over the window.
+    GlassRowList* list = screen->vaultPane()->list();
+    ASSERT_GT(list->model()->rowCount(), 0);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    panel = shots::shownFilePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(shots::standsOver(*panel, window));
+    panel->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isFilePanelOpen() && !rig.vm->isLoading(); }, 10000));
+    EXPECT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 0u);
 }
 
 TEST_F(SecurityCenterScreenTest, EnterOnADocumentDownloadsItAndItsMenuNamesIt)

@@ -5,6 +5,7 @@
 #include "Views/Treasury/TreasuryView.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/Treasury/AccountSwitcher.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -264,6 +266,48 @@ TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWi
         QTest::keyClick(&sheet, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return screen->classifySheet() == nullptr; }));
     }
+    EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
+}
+
+TEST_F(TreasuryViewTest, ARefusedAmountOnALaptopScreenKeepsTheFieldWithTheKeyboardInView)
+{
+    loadAll();
+    auto* screen = new TreasuryView(vm);
+    testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
+    screen->refresh();
+    ToClassifyTab& list = *screen->toClassifyTab();
+    // The energy regularisation of June, with its suggestion banner: the tallest sheet of the samples.
+    int row = -1;
+    for (int r = 0; r < list.model()->rowCount(); ++r) {
+        const auto& entry = list.model()->rowAt(r);
+        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
+            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    testing::showOnLaptopScreen(frame.root());
+    ASSERT_FALSE(HasFatalFailure());
+    list.activateRow(row);
+    ASSERT_TRUE(waitUntil([&] { return screen->classifySheet() != nullptr && screen->classifySheet()->isVisible(); }));
+    ClassifySheet& sheet = *screen->classifySheet();
+    ASSERT_TRUE(testing::activateWindowOf(&sheet));
+    auto* body = sheet.findChild<SheetBody*>();
+    ASSERT_NE(body, nullptr);
+    QLineEdit* gross = sheet.grossField();
+    const auto whollyInView = [&] {
+        return QApplication::focusWidget() == gross
+            && body->viewport()->rect().contains(QRect(gross->mapTo(body->viewport(), QPoint(0, 0)), gross->size()));
+    };
+    frame.retype(gross, QStringLiteral("abc"));
+    ASSERT_TRUE(waitUntil(whollyInView));
+
+    // Refused while the keyboard stays in the field: the message comes below
+    // the body, which gets shorter, and the field stays wholly in view.
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.errorLabel()->isVisible(); }));
+    testing::settleEvents();
+    EXPECT_TRUE(waitUntil(whollyInView));
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0); // the body does scroll at this size
     EXPECT_EQ(rig.count("POST", "/api/v1/accounting/bank/classify"), 0u);
 }
 
