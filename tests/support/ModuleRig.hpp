@@ -15,6 +15,7 @@
 #include "support/FakeServer.hpp"
 #include "support/RunTask.hpp"
 
+#include <QNetworkReply>
 #include <QTest>
 
 #include <chrono>
@@ -32,6 +33,17 @@ namespace vermix::testing {
 inline bool waitUntil(const std::function<bool()>& condition, int ms = 10000)
 {
     return QTest::qWaitFor(condition, ms);
+}
+
+// Whether every exchange that `client` (the API client) started has been
+// answered, so that each request it sent has reached the server: one that a
+// superseded load still has on the way included.
+inline bool exchangesDone(const QObject& client)
+{
+    for (const QNetworkReply* reply : client.findChildren<QNetworkReply*>())
+        if (reply->isRunning())
+            return false;
+    return true;
 }
 
 template <class ViewModel>

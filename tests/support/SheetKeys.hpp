@@ -17,6 +17,7 @@
 // and `main` are called only once it answers, so they read nothing that it
 // does not bring (or answer null, and the helper waits).
 
+#include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
 #include <QAbstractButton>
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -102,16 +102,6 @@ W* waitForWidget(const std::function<W*()>& get, int ms = 10000)
     W* found = nullptr;
     (void)QTest::qWaitFor([&] { return (found = get()) != nullptr; }, ms);
     return found;
-}
-
-// Whether every exchange that `client` (the API client) started has been
-// answered: a request that a key sent has then reached the server.
-inline bool exchangesDone(const QObject& client)
-{
-    for (const QNetworkReply* reply : client.findChildren<QNetworkReply*>())
-        if (reply->isRunning())
-            return false;
-    return true;
 }
 
 // `client` is the screen's API client; `writes` counts every request that is

@@ -708,6 +708,8 @@ TEST_F(BillingViewModelTest, SuccessToastsComeBeforeTheReload)
     });
     const auto expectToastFirst = [&](const char* what, const std::function<void()>& run) {
         SCOPED_TRACE(what);
+        // The previous write's reads, a superseded one included, are in before the count starts.
+        ASSERT_TRUE(testing::waitUntil([&] { return testing::exchangesDone(*rig.api); }));
         server.clearRequests();
         seen.clear();
         run();
