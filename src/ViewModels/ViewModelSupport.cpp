@@ -141,6 +141,14 @@ UploadFile readUploadFile(const QString& path, qint64 maxBytes)
     return file;
 }
 
+QString uploadTooLargeMessage(const QString& fileName)
+{
+    static_assert(kMaxUploadFileBytes % (1000 * 1000) == 0);
+    // One arg() for both: a "%2" in the name stays as it is.
+    return QStringLiteral("Fichier trop volumineux : « %1 » dépasse %2 Mo.")
+        .arg(fileName, QString::number(kMaxUploadFileBytes / (1000 * 1000)));
+}
+
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes)
 {
     // Named: GCC 12 destroys the temporaries of a co_await expression twice.

@@ -148,8 +148,11 @@ struct UploadFile {
 };
 UploadFile readUploadFile(const QString& path, qint64 maxBytes);
 // The largest file sent to the vault or an import, "50 Mo" in their messages:
-// million bytes, as the vault shows sizes.
+// million bytes, as the vault shows sizes. One limit for every upload.
 inline constexpr qint64 kMaxUploadFileBytes = qint64(50) * 1000 * 1000;
+// "Fichier trop volumineux : « NOM » dépasse 50 Mo.": every upload's refusal
+// of a file over kMaxUploadFileBytes.
+QString uploadTooLargeMessage(const QString& fileName);
 // The same, read on a pool thread: a slow disk or a large file never holds
 // the interface. Only regular files are opened (a FIFO would block forever).
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);

@@ -205,7 +205,7 @@ QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
         co_return;
     std::optional<SecureDocumentUploadBody> body;
     if (file.problem == UploadFile::Problem::tooLarge) {
-        showToast(QStringLiteral("Fichier trop volumineux pour le coffre (50 Mo au plus)."), ToastType::error);
+        showToast(uploadTooLargeMessage(file.name), ToastType::error);
     } else if (file.problem == UploadFile::Problem::unreadable) {
         showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
     } else {

@@ -249,7 +249,7 @@ TEST_F(SecurityCenterTest, AFileThatCannotBeReadOrIsTooLargeSendsNothing)
     const std::pair<QString, const char*> cases[] = {
         {temp.filePath(q("absent.pdf")), "Impossible de lire le fichier sélectionné."},
         {temp.path(), "Impossible de lire le fichier sélectionné."},
-        {big, "Fichier trop volumineux pour le coffre (50 Mo au plus)."},
+        {big, "Fichier trop volumineux : « archives.zip » dépasse 50 Mo."},
     };
     for (const auto& [path, message] : cases) {
         runTask(vm.uploadDocument(path));
