@@ -566,10 +566,11 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
         throw TransportError(error);
     }
     const int status = *reply.status;
-    // A success whose transfer broke off, or whose body did not decode, is
-    // not a success: the body is cut or unreadable.
+    // A success whose transfer broke off, or whose body is shorter than
+    // declared or did not decode, is not a success: the body is cut or
+    // unreadable, and is said so.
     if (status >= 200 && status <= 299 && error != QNetworkReply::NoError)
-        throw TransportError(error);
+        throw TransportError(error == QNetworkReply::RemoteHostClosedError ? QNetworkReply::UnknownContentError : error);
     const QByteArray body = std::move(reply.body);
 
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {
