@@ -191,4 +191,12 @@ std::optional<QString> saveFileAtomically(const QString& path, const QByteArray&
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> saveFileAtomicallyInBackground(QString path, QByteArray bytes)
+{
+    // The bytes are shared with the thread, not copied. Named: GCC 12
+    // destroys the temporaries of a co_await expression twice.
+    auto saving = inBackground([path = std::move(path), bytes = std::move(bytes)] { return saveFileAtomically(path, bytes); });
+    co_return co_await std::move(saving);
+}
+
 } // namespace vermix

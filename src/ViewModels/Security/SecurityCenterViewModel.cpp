@@ -263,7 +263,10 @@ QCoro::Task<NoValue> SecurityCenterViewModel::downloadFlow(SecureDocumentDto doc
     const std::optional<QString> path = co_await m_pickSaveLocation(suggested);
     if (!self || !path || path->isEmpty())
         co_return NoValue {};
-    if (const auto problem = saveFileAtomically(*path, *bytes.value)) {
+    const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*path, *bytes.value);
+    if (!self)
+        co_return NoValue {};
+    if (problem) {
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
         co_return NoValue {};
     }
