@@ -70,6 +70,33 @@ std::string shownText(std::string_view text)
     return visibleText(QString::fromUtf8(bounded.data(), qsizetype(bounded.size()))).toStdString();
 }
 
+// How far into an untyped body its opening is looked for.
+constexpr qsizetype kSniffedBytes = 16 * 1024;
+
+// Whether an untyped body opens as a web page: "<html" or its doctype, after
+// a byte-order mark, blanks, comments and an XML declaration.
+bool opensAsHtml(const QByteArray& body)
+{
+    QByteArrayView rest = QByteArrayView(body).first(std::min(body.size(), kSniffedBytes));
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    for (;;) {
+        rest = rest.trimmed();
+        const bool comment = rest.startsWith("<!--");
+        const bool declaration = rest.size() >= 5 && rest.first(5).compare("<?xml", Qt::CaseInsensitive) == 0;
+        if (!comment && !declaration)
+            break;
+        const qsizetype end = rest.indexOf(comment ? QByteArrayView("-->") : QByteArrayView("?>"), comment ? 4 : 5);
+        if (end < 0)
+            return false;
+        rest = rest.sliced(end + (comment ? 3 : 2));
+    }
+    const QByteArrayView doctype("<!doctype html");
+    const QByteArrayView html("<html");
+    return (rest.size() >= doctype.size() && rest.first(doctype.size()).compare(doctype, Qt::CaseInsensitive) == 0)
+        || (rest.size() >= html.size() && rest.first(html.size()).compare(html, Qt::CaseInsensitive) == 0);
+}
+
 // A web page (a proxy's or a gateway's error page) rather than the server's
 // own message: by its declared type, or by how it opens when untyped.
 bool isHtmlPage(const QByteArray& contentType, const QByteArray& body)
@@ -77,8 +104,7 @@ bool isHtmlPage(const QByteArray& contentType, const QByteArray& body)
     const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed().toLower();
     if (type == "text/html" || type == "application/xhtml+xml")
         return true;
-    const QByteArray opening = body.left(64).trimmed().toLower();
-    return opening.startsWith("<!doctype html") || opening.startsWith("<html");
+    return opensAsHtml(body);
 }
 
 std::string errorMessage(const QByteArray& body, const QByteArray& contentType, int status)
@@ -540,10 +566,11 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
         throw TransportError(error);
     }
     const int status = *reply.status;
-    // A success whose transfer broke off, or whose body did not decode, is
-    // not a success: the body is cut or unreadable.
+    // A success whose transfer broke off, or whose body is shorter than
+    // declared or did not decode, is not a success: the body is cut or
+    // unreadable, and is said so.
     if (status >= 200 && status <= 299 && error != QNetworkReply::NoError)
-        throw TransportError(error);
+        throw TransportError(error == QNetworkReply::RemoteHostClosedError ? QNetworkReply::UnknownContentError : error);
     const QByteArray body = std::move(reply.body);
 
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {

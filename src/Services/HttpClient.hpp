@@ -39,14 +39,17 @@ struct HttpRequest {
     std::chrono::milliseconds deadline {std::chrono::seconds(60)};
     // Asked before each redirect is followed; without it none is.
     std::function<bool(const QUrl& target)> allowRedirect;
-    // A reply body growing past this stops the exchange; no more than about
-    // this much is ever held.
+    // A reply body growing past this (inflated, when it comes coded) stops
+    // the exchange at once; no more than about this much is ever held.
     std::optional<qint64> maxBodyBytes;
     // Never answered from a cache.
     bool alwaysNetwork = false;
     // The body as the server holds it, with no content coding (a file that is
     // saved): a stream cut short inside a coding can pass for a whole one. A
-    // reply that comes coded anyway ends with UnknownContentError.
+    // reply that comes coded anyway ends with UnknownContentError. A GET so
+    // marked goes on a connection of its own and completes without an error
+    // only when its body is provably whole: its declared length, or its last
+    // chunk, has come (a body that only the end of the connection ends never is).
     bool bodyAsIs = false;
 
     // Replaces any header of that name (compared without case); the new one
@@ -71,13 +74,15 @@ struct HttpReply {
     // The HTTP status, when a status line was read.
     std::optional<int> status;
     // A QNetworkReply::NetworkError value; 0 is NoError. UnknownContentError
-    // on a success: its body could not be decoded.
+    // on a success: its body did not decode, its coded stream stopped short,
+    // or it is shorter than its declared length. RemoteHostClosedError after
+    // a status: the body was cut.
     int networkError = 0;
     // The Content-Type header as received (empty when none).
     QByteArray contentType;
-    // The body, with room left after it for the JSON reader's padding
-    // (wire::kReadPadding): it is then read where it lies. Empty unless the
-    // exchange was Completed.
+    // The body (inflated when it came in gzip or deflate), with room left
+    // after it for the JSON reader's padding (wire::kReadPadding): it is then
+    // read where it lies. Empty unless the exchange was Completed.
     QByteArray body;
 };
 

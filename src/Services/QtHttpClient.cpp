@@ -1,6 +1,8 @@
 #include "Services/QtHttpClient.hpp"
 
 #include "Models/Wire.hpp"
+#include "Services/BodyInflater.hpp"
+#include "Services/DownloadExchange.hpp"
 #include "Services/RunSoon.hpp"
 
 #include <QNetworkAccessManager>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,43 +40,109 @@ void takeAvailable(QNetworkReply& reply, QByteArray& body)
     body.resize(held + std::max<qint64>(got, 0));
 }
 
-// Whether the body came under a content coding (gzip, deflate…), which Qt
-// leaves as it is when the request named its own Accept-Encoding.
-bool isContentCoded(const QNetworkReply& reply)
-{
-    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
-    return !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0;
-}
+// The body of one reply as its bytes come: as they are, or inflated from the
+// coding they came in, never held past the limit.
+struct Received {
+    enum class Take { ok, tooLarge, undecodable };
+
+    std::optional<qint64> limit;
+    // A body that must come as the server holds it: a coded one is not read.
+    bool asIs = false;
+    QByteArray body;
+    // Off the connection, before any inflating.
+    qint64 codedBytes = 0;
+    bool codingKnown = false;
+    std::optional<BodyInflater> inflater;
+    bool undecodable = false;
+
+    // What came with a redirect is not the answer.
+    void restart()
+    {
+        body.clear();
+        codedBytes = 0;
+        codingKnown = false;
+        inflater.reset();
+        undecodable = false;
+    }
+
+    Take take(QNetworkReply& reply)
+    {
+        if (!codingKnown) {
+            codingKnown = true;
+            const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
+            if (!coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0) {
+                if (!asIs && BodyInflater::reads(coding))
+                    inflater.emplace(limit);
+                else
+                    undecodable = true; // a coding not asked for, or not wanted
+            }
+        }
+        if (undecodable)
+            return Take::undecodable;
+        if (!inflater) {
+            const qsizetype before = body.size();
+            takeAvailable(reply, body);
+            codedBytes += body.size() - before;
+        } else {
+            const QByteArray coded = reply.read(reply.bytesAvailable());
+            codedBytes += coded.size();
+            if (inflater->take(coded, body) == BodyInflater::State::damaged) {
+                undecodable = true;
+                return Take::undecodable;
+            }
+        }
+        if ((inflater && inflater->state() == BodyInflater::State::tooLarge) || (limit && body.size() > *limit)) {
+            body = QByteArray();
+            return Take::tooLarge;
+        }
+        return Take::ok;
+    }
+
+    // A coded stream that stopped before its end is cut.
+    bool codingEnded() const
+    {
+        return !inflater || codedBytes == 0 || inflater->state() == BodyInflater::State::ended;
+    }
+};
 
 } // namespace
 
-// ---- Awaiting a reply --------------------------------------------------------
+// ---- Awaiting a reply or a download ---------------------------------------------
 
-class QtHttpClient::ReplyAwaiter {
+class QtHttpClient::FinishedAwaiter {
 public:
-    ReplyAwaiter(QtHttpClient* client, QNetworkReply* reply) : m_client(client), m_reply(reply) {}
+    template <class Source>
+    FinishedAwaiter(QtHttpClient* client, Source* source)
+        : m_client(client)
+        , m_source(source)
+        , m_ready(source->isFinished())
+    {
+        m_connect = [client, source](std::coroutine_handle<> waiter) {
+            QObject::connect(
+                source, &Source::finished, client,
+                [client, source, waiter] {
+                    client->m_waiting.remove(source);
+                    waiter.resume();
+                },
+                Qt::SingleShotConnection);
+        };
+    }
 
-    bool await_ready() const { return m_reply->isFinished(); }
+    bool await_ready() const { return m_ready; }
 
     void await_suspend(std::coroutine_handle<> waiter)
     {
-        QtHttpClient* client = m_client;
-        QNetworkReply* reply = m_reply;
-        client->m_waiting.insert(reply, waiter);
-        QObject::connect(
-            reply, &QNetworkReply::finished, client,
-            [client, reply, waiter] {
-                client->m_waiting.remove(reply);
-                waiter.resume();
-            },
-            Qt::SingleShotConnection);
+        m_client->m_waiting.insert(m_source, waiter);
+        m_connect(waiter);
     }
 
     void await_resume() const noexcept {}
 
 private:
     QtHttpClient* m_client;
-    QNetworkReply* m_reply;
+    QObject* m_source;
+    bool m_ready;
+    std::function<void(std::coroutine_handle<>)> m_connect;
 };
 
 // ---- The client ----------------------------------------------------------------
@@ -89,7 +158,8 @@ QtHttpClient::~QtHttpClient()
     // Pending exchanges end once this object is gone, from the event loop, so
     // that none of them resumes inside this destructor. One dropped unrun (the
     // application closing) still resumes its coroutine, which then ends:
-    // nothing stays suspended. Their replies go with the manager.
+    // nothing stays suspended. Their replies go with the manager, their
+    // downloads with this object.
     const auto waiting = std::exchange(m_waiting, {});
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         QObject::disconnect(it.key(), nullptr, this, nullptr);
@@ -100,11 +170,35 @@ QtHttpClient::~QtHttpClient()
 
 void QtHttpClient::setTransferTimeout(std::chrono::milliseconds timeout)
 {
-    m_manager->setTransferTimeout(int(std::clamp<qint64>(timeout.count(), 0, INT_MAX)));
+    m_transferTimeout = std::chrono::milliseconds(std::clamp<qint64>(timeout.count(), 0, INT_MAX));
+    m_manager->setTransferTimeout(int(m_transferTimeout.count()));
+}
+
+QCoro::Task<HttpReply> QtHttpClient::download(HttpRequest request)
+{
+    QPointer<QtHttpClient> self(this);
+    auto* exchange = new DownloadExchange(std::move(request), m_transferTimeout, this);
+    exchange->start();
+    FinishedAwaiter finished(this, exchange);
+    co_await finished;
+    HttpReply out;
+    if (!self) {
+        out.stop = HttpReply::Stop::ClientGone; // the exchange went with the client
+        co_return out;
+    }
+    out = exchange->takeReply();
+    exchange->deleteLater();
+    co_return out;
 }
 
 QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
 {
+    // Qt's reply can end a body cut short as if it were whole, on any
+    // connection and in chunks as well as with a declared length: a file that
+    // is saved is read by hand instead, so that only a whole one is returned.
+    if (request.bodyAsIs && !request.hasBody)
+        co_return co_await download(std::move(request));
+
     QNetworkRequest outgoing(request.url);
     outgoing.setTransferTimeout(int(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
     // Redirects are put one by one to the caller's rule: neither a token nor a
@@ -114,10 +208,12 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto& [name, value] : std::as_const(request.headers))
         outgoing.setRawHeader(name, value);
-    // Qt asks for gzip and inflates on its own unless the request names its
-    // own Accept-Encoding: "identity" keeps the bytes as the server holds them.
-    if (request.bodyAsIs)
-        outgoing.setRawHeader("Accept-Encoding", "identity");
+    // Qt leaves the bytes as they come when the request names its own
+    // Accept-Encoding: a file is asked for uncoded, and a read is inflated
+    // here, as it comes and within the limit. (Qt inflates a whole answer
+    // ahead to count it, and ends one that inflates too far with an error
+    // that it may never finish.)
+    outgoing.setRawHeader("Accept-Encoding", request.bodyAsIs ? "identity" : "gzip, deflate");
 
     QPointer<QtHttpClient> self(this);
     QNetworkReply* reply = nullptr;
@@ -135,12 +231,14 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         bool deadlinePassed = false;
     };
     auto stops = std::make_shared<Stops>();
-    auto body = std::make_shared<QByteArray>();
+    auto received = std::make_shared<Received>();
+    received->limit = request.maxBodyBytes;
+    received->asIs = request.bodyAsIs;
     connect(reply, &QNetworkReply::redirected, reply,
-            [reply, stops, body, allow = std::move(request.allowRedirect)](const QUrl& target) {
+            [reply, stops, received, allow = std::move(request.allowRedirect)](const QUrl& target) {
                 if (allow && allow(target)) {
                     ++stops->redirectsFollowed;
-                    body->clear(); // what came with the redirect is not the answer
+                    received->restart();
                     emit reply->redirectAllowed();
                 } else {
                     stops->redirectRefused = true;
@@ -153,7 +251,7 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     const std::optional<qint64> limit = request.maxBodyBytes;
     if (limit)
         reply->setReadBufferSize(std::min(*limit + 1, kBoundedReadBuffer));
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stops, body, limit] {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stops, received, limit] {
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (!declared.isValid())
             return;
@@ -161,19 +259,24 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         if (limit && declared.toLongLong() > *limit) {
             stops->tooLarge = true;
             reply->abort();
-        } else if (body->isEmpty()) {
+        } else if (received->body.isEmpty()) {
             // The declared length is the server's word: reserve no more than
             // the bound, or than one buffer's worth when there is none.
             const qlonglong wanted = std::clamp<qlonglong>(declared.toLongLong(), 0, limit.value_or(kBoundedReadBuffer));
-            body->reserve(qsizetype(wanted) + qsizetype(wire::kReadPadding));
+            received->body.reserve(qsizetype(wanted) + qsizetype(wire::kReadPadding));
         }
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, stops, body, limit] {
-        takeAvailable(*reply, *body);
-        if (limit && body->size() > *limit) {
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, stops, received] {
+        switch (received->take(*reply)) {
+        case Received::Take::ok:
+            break;
+        case Received::Take::tooLarge:
             stops->tooLarge = true;
-            *body = QByteArray();
             reply->abort();
+            break;
+        case Received::Take::undecodable:
+            reply->abort();
+            break;
         }
     });
     // The transfer time-out only measures silence: a server sending a byte now
@@ -186,7 +289,7 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     });
     deadline->start(request.deadline);
 
-    ReplyAwaiter finished(this, reply);
+    FinishedAwaiter finished(this, reply);
     co_await finished;
     HttpReply out;
     if (!self) {
@@ -194,6 +297,10 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         co_return out;
     }
     reply->deleteLater();
+    // A reply Qt closed (never connected, timed out) has nothing more to read.
+    if (!stops->deadlinePassed && !stops->tooLarge && !received->undecodable && reply->isOpen()
+        && received->take(*reply) == Received::Take::tooLarge)
+        stops->tooLarge = true;
     if (stops->deadlinePassed)
         out.stop = HttpReply::Stop::DeadlinePassed;
     else if (stops->tooLarge)
@@ -212,13 +319,18 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
         out.stop = HttpReply::Stop::RedirectRefused;
     out.networkError = int(reply->error());
     out.contentType = reply->rawHeader("Content-Type");
-    if (request.bodyAsIs && out.networkError == QNetworkReply::NoError && isContentCoded(*reply))
-        out.networkError = QNetworkReply::UnknownContentError; // Qt left it coded: not the bytes asked for
-    // A reply Qt closed (never connected, timed out) has nothing more to read.
     if (out.stop == HttpReply::Stop::Completed) {
-        if (reply->isOpen())
-            takeAvailable(*reply, *body);
-        out.body = std::move(*body);
+        // Qt can end a body cut short without an error: a coded stream that
+        // stops before its end, or bytes fewer than declared, are not the answer.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool bodiless = out.status && (*out.status == 204 || *out.status == 304);
+        if (received->undecodable)
+            out.networkError = QNetworkReply::UnknownContentError;
+        else if (out.networkError == QNetworkReply::NoError
+                 && (!received->codingEnded()
+                     || (declared.isValid() && !bodiless && received->codedBytes != declared.toLongLong())))
+            out.networkError = QNetworkReply::UnknownContentError;
+        out.body = std::move(received->body);
     }
     co_return out;
 }

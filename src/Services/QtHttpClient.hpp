@@ -1,7 +1,8 @@
 #pragma once
 
-// HttpClient over one QNetworkAccessManager: the only code of the program
-// that touches Qt Network. The rest of the program gets a client from
+// HttpClient over one QNetworkAccessManager, and over a connection of their
+// own for the downloads (DownloadExchange): the only code of the program that
+// touches Qt Network. The rest of the program gets a client from
 // newHttpClient().
 //
 // Threading: a QObject on the main thread; its exchanges resume there.
@@ -27,11 +28,15 @@ public:
     void setTransferTimeout(std::chrono::milliseconds timeout) override;
 
 private:
-    class ReplyAwaiter;
+    class FinishedAwaiter;
+
+    QCoro::Task<HttpReply> download(HttpRequest request);
 
     QNetworkAccessManager* m_manager = nullptr;
-    // Replies being awaited, so that a destroyed client can still wake their coroutines.
-    QHash<QNetworkReply*, std::coroutine_handle<>> m_waiting;
+    std::chrono::milliseconds m_transferTimeout {0};
+    // Replies and downloads being awaited, so that a destroyed client can
+    // still wake their coroutines.
+    QHash<QObject*, std::coroutine_handle<>> m_waiting;
 };
 
 } // namespace vermix

@@ -141,6 +141,14 @@ UploadFile readUploadFile(const QString& path, qint64 maxBytes)
     return file;
 }
 
+QString uploadTooLargeMessage(const QString& fileName)
+{
+    static_assert(kMaxUploadFileBytes % (1000 * 1000) == 0);
+    // One arg() for both: a "%2" in the name stays as it is.
+    return QStringLiteral("Fichier trop volumineux : « %1 » dépasse %2 Mo.")
+        .arg(fileName, QString::number(kMaxUploadFileBytes / (1000 * 1000)));
+}
+
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes)
 {
     // Named: GCC 12 destroys the temporaries of a co_await expression twice.
@@ -181,6 +189,14 @@ std::optional<QString> saveFileAtomically(const QString& path, const QByteArray&
     if (!file.commit())
         return QStringLiteral("le fichier « ") + name + QStringLiteral(" » n'a pas pu être enregistré.");
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> saveFileAtomicallyInBackground(QString path, QByteArray bytes)
+{
+    // The bytes are shared with the thread, not copied. Named: GCC 12
+    // destroys the temporaries of a co_await expression twice.
+    auto saving = inBackground([path = std::move(path), bytes = std::move(bytes)] { return saveFileAtomically(path, bytes); });
+    co_return co_await std::move(saving);
 }
 
 } // namespace vermix

@@ -136,6 +136,9 @@ QString safeFileName(const QString& suggested, const QString& fallback);
 // never leaves a truncated file, nor costs the file that was there. On
 // failure, the French reason.
 std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes);
+// The same, written and committed on a pool thread: a large download never
+// holds the interface. Callers re-check their own lifetime after it.
+QCoro::Task<std::optional<QString>> saveFileAtomicallyInBackground(QString path, QByteArray bytes);
 
 // A local file read whole for an upload. It is not read when larger than
 // `maxBytes`; a missing file, a folder or a read error is `unreadable`; a file
@@ -148,8 +151,11 @@ struct UploadFile {
 };
 UploadFile readUploadFile(const QString& path, qint64 maxBytes);
 // The largest file sent to the vault or an import, "50 Mo" in their messages:
-// million bytes, as the vault shows sizes.
+// million bytes, as the vault shows sizes. One limit for every upload.
 inline constexpr qint64 kMaxUploadFileBytes = qint64(50) * 1000 * 1000;
+// "Fichier trop volumineux : « NOM » dépasse 50 Mo.": every upload's refusal
+// of a file over kMaxUploadFileBytes.
+QString uploadTooLargeMessage(const QString& fileName);
 // The same, read on a pool thread: a slow disk or a large file never holds
 // the interface. Only regular files are opened (a FIFO would block forever).
 QCoro::Task<UploadFile> readUploadFileInBackground(QString path, qint64 maxBytes);

@@ -46,6 +46,7 @@ TEST_F(ApiFixture, ARedirectToAnotherOriginIsRefusedAndNothingReachesIt)
         body.firstName = "mot-de-passe";
         EXPECT_EQ(failureOf(api->post<Item>(q("/api/v1/auth/login"), body)), "Redirection du serveur refusée.");
         EXPECT_EQ(failureOf(api->get<Item>(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
+        EXPECT_EQ(failureOf(api->getData(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
     }
     // Neither the token nor the body ever reached the other server.
     EXPECT_EQ(other.requests().size(), 0u);
@@ -61,8 +62,14 @@ TEST_F(ApiFixture, ARedirectInsideTheSameOriginIsFollowed)
 
     const Item item = runTask(api->get<Item>(q("/api/v1/items/1")));
     EXPECT_EQ(item.id, 2);
-    ASSERT_EQ(server->count("GET", "/api/v1/items/2"), 1u);
-    EXPECT_EQ(server->requests("GET", "/api/v1/items/2").front().header("Authorization"), "Bearer t");
+    // A download follows it the same way, a relative target included.
+    FakeReply relative = FakeReply::json(307, "");
+    relative.headers = {{"Location", "/api/v1/items/2"}};
+    server->reply("GET", "/api/v1/items/1/pdf", relative);
+    EXPECT_EQ(runTask(api->getData(q("/api/v1/items/1/pdf"))), QByteArray(R"({"id":2,"label":"ici"})"));
+    ASSERT_EQ(server->count("GET", "/api/v1/items/2"), 2u);
+    for (const RecordedRequest& request : server->requests("GET", "/api/v1/items/2"))
+        EXPECT_EQ(request.header("Authorization"), "Bearer t");
 }
 
 TEST_F(ApiFixture, AnAnswerThatTricklesInEndsAtTheConfiguredDeadline)
@@ -122,6 +129,25 @@ TEST_F(ApiFixture, AFloodingAnswerIsStoppedAtTheLimitAsItArrives)
         // the limit, and no more than the buffers of the connection past it.
         EXPECT_LT(flood.sent(), kLimit + 24 * 1024 * 1024);
     }
+}
+
+// A small answer that inflates to eight times the limit: it ends where it
+// passes the limit, at once, and says so.
+TEST_F(ApiFixture, AnAnswerThatInflatesPastTheLimitEndsThereWithTheTooLargeMessage)
+{
+    static const QByteArray bomb = testing::RawHttpServer::gzippedBlanks(qint64(64) * 1024 * 1024);
+    testing::RawHttpServer raw({testing::RawHttpServer::gzipReply(bomb)});
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    options.maxResponseBytes = 8 * 1024 * 1024;
+    // A read left waiting would meet the test's bound long before its own.
+    ApiService client(configFor(raw.baseUrl().toStdString(), 120), crypto, options);
+    EXPECT_EQ(failureOf(client.get<Item>(q("/api/v1/items/1"))), "Réponse du serveur trop volumineuse (plus de 8 Mo).");
+
+    // Under the limit, the same coding reads.
+    testing::RawHttpServer fits({testing::RawHttpServer::gzipReply(testing::RawHttpServer::gzippedBlanks(1000 * 1000))});
+    ApiService fitting(configFor(fits.baseUrl().toStdString()), crypto, options);
+    EXPECT_EQ(runTask(fitting.get<Item>(q("/api/v1/items/1"))).label, std::string(1000 * 1000, ' '));
 }
 
 TEST_F(ApiFixture, ARedirectLoopInsideTheOriginIsRefusedAsARedirect)

@@ -35,6 +35,18 @@ TEST_F(ApiFixture, AnErrorStatusCarriesTheServersMessageElseTheBodyElseTheStatus
         {502, "<HTML><BODY>Proxy Error</BODY></HTML>", "Erreur HTTP 502", "application/xhtml+xml"},
         {500, R"({"message":"Exercice clôturé"})", "Exercice clôturé", "text/html"},
         {400, "<b>Montant</b> requis", "<b>Montant</b> requis"},
+        // An untyped page behind a byte-order mark, comments or an XML declaration is a page too.
+        {502, "\xEF\xBB\xBF<!DOCTYPE html><html><body>Bad Gateway</body></html>", "Erreur HTTP 502", ""},
+        {502, "<!-- proxy -->\r\n<!--x-->  <html><body>Bad Gateway</body></html>", "Erreur HTTP 502", ""},
+        {503,
+         "\xEF\xBB\xBF <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- maintenance -->\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<body>Maintenance</body></html>",
+         "Erreur HTTP 503", ""},
+        {503, "<?XML version=\"1.0\"?><HTML><body>Maintenance</body></HTML>", "Erreur HTTP 503", ""},
+        // Only a page: other markup, or a comment that never ends, is shown as it came.
+        {409, "<?xml version=\"1.0\"?><erreur>Quota atteint</erreur>", "<?xml version=\"1.0\"?><erreur>Quota atteint</erreur>", ""},
+        {409, "<!-- jamais fermé <html>", "<!-- jamais fermé <html>", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

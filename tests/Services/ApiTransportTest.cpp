@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <zlib.h>
+
 namespace vermix::apitest {
 namespace {
 
@@ -37,12 +39,18 @@ TEST_F(ApiFixture, TransportFailuresReachTheCallerWithAFrenchDescription)
         options.e2eEnabled = false;
         options.requestTimeout = 1s;
         ApiService client(configFor(c.baseUrl), crypto, options);
-        try {
-            runTask(client.get<Item>(q(c.path)), 15s);
-            ADD_FAILURE() << "no error";
-        } catch (const TransportError& e) {
-            EXPECT_EQ(e.code(), c.code);
-            EXPECT_STREQ(e.what(), c.message);
+        for (bool download : {false, true}) {
+            SCOPED_TRACE(download ? "download" : "JSON read");
+            try {
+                if (download)
+                    runTask(client.getData(q(c.path)), 15s);
+                else
+                    runTask(client.get<Item>(q(c.path)), 15s);
+                ADD_FAILURE() << "no error";
+            } catch (const TransportError& e) {
+                EXPECT_EQ(e.code(), c.code);
+                EXPECT_STREQ(e.what(), c.message);
+            }
         }
     }
 }
@@ -69,37 +77,81 @@ TEST_F(ApiFixture, AnAnswerThatIsNotHttpIsAnInvalidReply)
     }
 }
 
-TEST_F(ApiFixture, ASuccessWhoseBodyIsCutOffIsATransportFailureNotAShortDownload)
+// A success whose body is not provably whole is no download: a declared
+// length never reached, chunks without the last one, or a body that only the
+// closing of the connection ends. A JSON read fails on such a body too.
+TEST_F(ApiFixture, ASuccessWhoseBodyIsNotProvablyWholeIsAFailureNotAShortDownload)
 {
-    RawHttpServer raw({"HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 5000\r\n\r\n%PDF-1.7 cut"}, true);
-    ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
-    try {
-        runTask(client.getData(q("/api/v1/billing/invoices/3/pdf")));
-        ADD_FAILURE() << "a cut body was returned";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.code(), QNetworkReply::RemoteHostClosedError);
-        EXPECT_STREQ(e.what(), "La connexion au serveur a été interrompue.");
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n";
+    const struct {
+        const char* name;
+        QByteArray answer;
+    } cases[] = {
+        {"declared length not reached", head + "Content-Length: 5000\r\n\r\n%PDF-1.7 cut"},
+        {"chunks without the last one", head + "Transfer-Encoding: chunked\r\n\r\nc\r\n%PDF-1.7 cut\r\n"},
+        {"last chunk without its blank line", head + "Transfer-Encoding: chunked\r\n\r\nc\r\n%PDF-1.7 cut\r\n0\r\n"},
+        {"ended by the connection alone", head + "\r\n%PDF-1.7 whole or not"},
+        {"chunk framing that does not read", head + "Transfer-Encoding: chunked\r\n\r\nnot a size\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer raw({c.answer}, true);
+        ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+        try {
+            runTask(client.getData(q("/api/v1/billing/invoices/3/pdf")));
+            ADD_FAILURE() << "a cut body was returned";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.code(), QNetworkReply::UnknownContentError);
+            EXPECT_STREQ(e.what(), "Réponse du serveur incomplète ou illisible.");
+        }
+        EXPECT_THROW(runTask(client.get<Item>(q("/api/v1/items/3"))), std::exception);
+    }
+
+    // Whole, in chunks as with a declared length, a download is the body as sent.
+    const QByteArray pdf = "%PDF-1.7\n" + QByteArray(70000, 'p') + "\n%%EOF\n";
+    const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(40000, 16) + "\r\n"
+        + pdf.left(40000) + "\r\n" + QByteArray::number(pdf.size() - 40000, 16) + ";part=2\r\n" + pdf.mid(40000)
+        + "\r\n0\r\n\r\n";
+    for (const QByteArray& answer : {chunked, head + "Content-Length: " + QByteArray::number(pdf.size()) + "\r\n\r\n" + pdf}) {
+        RawHttpServer raw({answer});
+        ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+        EXPECT_EQ(runTask(client.getData(q("/api/v1/billing/invoices/3/pdf"))), pdf);
     }
 }
 
-// Qt inflates gzip on its own: a body that does not inflate, or whose stream
-// stops short inside a length that matches it, must not pass for an answer.
+// A download goes on a connection of its own, asks for the file uncoded, and
+// carries the headers of any request.
+TEST_F(ApiFixture, ADownloadAsksForTheFileAsItIsOnAConnectionOfItsOwn)
+{
+    RawHttpServer raw({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"});
+    ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+    client.setBearerToken("jeton");
+    EXPECT_EQ(runTask(client.getData(q("/api/v1/reporting/export?type=trial-balance&fiscalYearId=1"))), "abc");
+    ASSERT_EQ(raw.requests().size(), 1);
+    const QByteArray request = raw.requests().front();
+    EXPECT_TRUE(request.startsWith("GET /api/v1/reporting/export?type=trial-balance&fiscalYearId=1 HTTP/1.1\r\n"));
+    EXPECT_EQ(RawHttpServer::headerOf(request, "Host"), "127.0.0.1:" + QByteArray::number(raw.port()));
+    EXPECT_EQ(RawHttpServer::headerOf(request, "X-Vermix-Client"), QByteArray("desktop-mac/1.0"));
+    EXPECT_EQ(RawHttpServer::headerOf(request, "Authorization"), QByteArray("Bearer jeton"));
+    EXPECT_EQ(RawHttpServer::headerOf(request, "Accept-Encoding"), QByteArray("identity"));
+    EXPECT_EQ(RawHttpServer::headerOf(request, "Connection"), QByteArray("close"));
+}
+
+// A body in gzip that does not inflate, or whose stream stops short inside a
+// length that matches it, must not pass for an answer.
 TEST_F(ApiFixture, AGzipBodyThatDoesNotInflateOrIsCutShortIsAFailureInFrench)
 {
     const QByteArray json = R"({"id":7,"label":")" + QByteArray(4000, 'v') + R"("})";
     const QByteArray whole = RawHttpServer::gzipped(json);
     const QByteArray broken = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "pas du deflate";
-    const struct {
-        const char* name;
-        QByteArray coded;
-        const char* readMessage; // the JSON read's; a download refuses any coded body
-    } cases[] = {
-        {"does not inflate", broken, "Réponse du serveur incomplète ou illisible."},
-        {"cut short", whole.left(whole.size() / 2), "Réponse du serveur illisible : "},
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"does not inflate", broken},
+        {"cut short", whole.left(whole.size() / 2)},
+        {"whole, then bytes that are no gzip", whole + "pas du gzip"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawHttpServer raw({RawHttpServer::gzipReply(c.coded)});
+    for (const auto& [name, coded] : cases) {
+        SCOPED_TRACE(name);
+        RawHttpServer raw({RawHttpServer::gzipReply(coded)});
         ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
         for (bool download : {false, true}) {
             SCOPED_TRACE(download ? "download" : "JSON read");
@@ -110,20 +162,40 @@ TEST_F(ApiFixture, AGzipBodyThatDoesNotInflateOrIsCutShortIsAFailureInFrench)
                     runTask(client.get<Item>(q("/api/v1/items/7")));
                 ADD_FAILURE() << "a broken body was returned";
             } catch (const std::exception& e) {
-                const std::string expected = download ? "Réponse du serveur incomplète ou illisible." : c.readMessage;
-                EXPECT_TRUE(std::string(e.what()).starts_with(expected)) << e.what();
+                EXPECT_STREQ(e.what(), "Réponse du serveur incomplète ou illisible.");
             }
         }
         // A file is asked for as it is: no coding can hide a cut in it.
         ASSERT_EQ(raw.requests().size(), 2);
-        EXPECT_NE(RawHttpServer::headerOf(raw.requests().at(0), "Accept-Encoding"), QByteArray("identity"));
+        EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Accept-Encoding"), QByteArray("gzip, deflate"));
         EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(1), "Accept-Encoding"), QByteArray("identity"));
     }
 
-    // A whole gzip answer still reads.
-    RawHttpServer raw({RawHttpServer::gzipReply(whole)});
-    ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
-    EXPECT_EQ(runTask(client.get<Item>(q("/api/v1/items/7"))).label, std::string(4000, 'v'));
+    // A whole answer reads, in gzip, in two gzip members, and in deflate with
+    // or without its zlib wrapper.
+    const auto deflated = [&json](int windowBits) {
+        z_stream stream {};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(qsizetype(deflateBound(&stream, uLong(json.size()))), Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.constData()));
+        stream.avail_in = uInt(json.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        return out;
+    };
+    const QByteArray twoMembers = RawHttpServer::gzipped(json.left(100)) + RawHttpServer::gzipped(json.mid(100));
+    const std::pair<QByteArray, QByteArray> wholeOnes[] = {
+        {"gzip", whole}, {"gzip", twoMembers}, {"deflate", deflated(15)}, {"deflate", deflated(-15)}};
+    for (const auto& [coding, coded] : wholeOnes) {
+        SCOPED_TRACE(coding.toStdString() + " of " + std::to_string(coded.size()) + " bytes");
+        RawHttpServer raw({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + coding
+                           + "\r\nContent-Length: " + QByteArray::number(coded.size()) + "\r\n\r\n" + coded});
+        ApiService client(configFor(raw.baseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+        EXPECT_EQ(runTask(client.get<Item>(q("/api/v1/items/7"))).label, std::string(4000, 'v'));
+    }
 }
 
 // A screen that loads through the client, guarded as the house does it.
@@ -165,13 +237,28 @@ TEST_F(ApiFixture, AScreenClosedWhileItsRequestRunsIsNeverTouchedWhenTheAnswerCo
 TEST_F(ApiFixture, AClientDestroyedWhileARequestRunsEndsItWithAnError)
 {
     server->reply("GET", "/api/v1/items/1", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    server->reply("GET", "/api/v1/items/1/pdf", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
     Screen screen;
     auto task = screen.load(api.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/items/1") == 1; }, 5000));
+    auto download = [](ApiService* client, std::string* error) -> QCoro::Task<> {
+        try {
+            co_await client->getData(q("/api/v1/items/1/pdf"));
+        } catch (const std::exception& e) {
+            *error = e.what();
+        }
+    };
+    std::string downloadError;
+    auto downloading = download(api.get(), &downloadError);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server->count("GET", "/api/v1/items/1") == 1 && server->count("GET", "/api/v1/items/1/pdf") == 1; },
+        5000));
     api.reset();
+    EXPECT_EQ(downloadError, "");
     runTask(std::move(task), 5s);
+    runTask(std::move(downloading), 5s);
     EXPECT_EQ(screen.error, "Requête interrompue.");
     EXPECT_FALSE(screen.item);
+    EXPECT_EQ(downloadError, "Requête interrompue.");
 }
 
 // The client's destructor only schedules the endings: a caller resumed inside

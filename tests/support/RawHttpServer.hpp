@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <list>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,33 @@ public:
         stream.avail_out = uInt(out.size());
         deflate(&stream, Z_FINISH);
         out.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        return out;
+    }
+
+    // In gzip, a JSON object whose one text member holds `blanks` spaces:
+    // about a thousandth of that on the wire.
+    static QByteArray gzippedBlanks(qint64 blanks)
+    {
+        z_stream stream {};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        QByteArray out;
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        const auto feed = [&](const QByteArray& in, int flush) {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+            stream.avail_in = uInt(in.size());
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+                stream.avail_out = uInt(buffer.size());
+                deflate(&stream, flush);
+                out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+            } while (stream.avail_out == 0);
+        };
+        feed(R"({"id":1,"label":")", Z_NO_FLUSH);
+        const QByteArray spaces(1024 * 1024, ' ');
+        for (qint64 left = blanks; left > 0; left -= spaces.size())
+            feed(left >= spaces.size() ? spaces : spaces.left(left), Z_NO_FLUSH);
+        feed(R"("})", Z_FINISH);
         deflateEnd(&stream);
         return out;
     }
@@ -280,6 +309,146 @@ private:
     quint16 m_port = 0;
     std::atomic<qint64> m_sent {0};
     std::thread m_thread;
+};
+
+// Keeps each connection alive and answers on it, from threads of its own (a
+// real server's timing, not the test's event loop's): a request whose path
+// holds one of `cutPaths` gets the start of a 200 answer and then the
+// connection is closed, a declared length never reached or chunks without the
+// last one; any other request gets a small whole JSON answer, "{}".
+class CutDownloadServer {
+public:
+    enum class Cut { declaredLength, chunked };
+
+    // What a cut answer sends before the connection is closed.
+    static constexpr qsizetype kCutBodyBytes = 5000;
+
+    CutDownloadServer(Cut cut, QList<QByteArray> cutPaths)
+        : m_cut(cut)
+        , m_cutPaths(std::move(cutPaths))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 16);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptAll(); });
+    }
+
+    ~CutDownloadServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
+        m_acceptor.join();
+        {
+            const std::lock_guard lock(m_mutex);
+            for (Connection& connection : m_connections) {
+                if (connection.socket >= 0)
+                    ::shutdown(connection.socket, SHUT_RDWR); // wakes recv()
+            }
+        }
+        for (Connection& connection : m_connections)
+            connection.thread.join();
+        ::close(m_listener);
+    }
+
+    CutDownloadServer(const CutDownloadServer&) = delete;
+    CutDownloadServer& operator=(const CutDownloadServer&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Answers cut so far.
+    int cutAnswers() const { return m_cuts.load(); }
+
+private:
+    struct Connection {
+        int socket = -1;
+        std::thread thread;
+    };
+
+    void acceptAll()
+    {
+        for (;;) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            const std::lock_guard lock(m_mutex);
+            Connection& connection = m_connections.emplace_back();
+            connection.socket = client;
+            connection.thread = std::thread([this, &connection] { serve(connection); });
+        }
+    }
+
+    static bool sendAll(int client, const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        std::size_t size = std::size_t(bytes.size());
+        while (size > 0) {
+            const ssize_t n = ::send(client, data, size, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+
+    QByteArray cutAnswer() const
+    {
+        const QByteArray body(kCutBodyBytes, 'x');
+        if (m_cut == Cut::declaredLength)
+            return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(kCutBodyBytes * 20) + "\r\n\r\n" + body;
+        QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype sent = 0; sent < body.size(); sent += 1000)
+            out += QByteArray::number(1000, 16) + "\r\n" + body.mid(sent, 1000) + "\r\n";
+        return out; // no last chunk
+    }
+
+    void serve(Connection& connection)
+    {
+        const int client = connection.socket;
+        QByteArray received;
+        char buffer[4096];
+        for (;;) {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end < 0) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, qsizetype(n));
+                continue;
+            }
+            const QByteArray requestLine = received.left(received.indexOf("\r\n"));
+            received.remove(0, end + 4);
+            const bool cut = std::any_of(m_cutPaths.cbegin(), m_cutPaths.cend(),
+                                         [&](const QByteArray& path) { return requestLine.contains(path); });
+            if (cut) {
+                sendAll(client, cutAnswer());
+                ++m_cuts;
+                // Closed a moment after the bytes, as a proxy that loses its
+                // upstream does: the client has read them all by then.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                break;
+            }
+            if (!sendAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"))
+                break;
+        }
+        const std::lock_guard lock(m_mutex);
+        ::close(client);
+        connection.socket = -1;
+    }
+
+    Cut m_cut;
+    QList<QByteArray> m_cutPaths;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_cuts {0};
+    std::mutex m_mutex;
+    std::list<Connection> m_connections; // stable addresses for their threads
+    std::thread m_acceptor;
 };
 
 } // namespace vermix::testing

@@ -1,9 +1,11 @@
 // The window while a 50 000 000-byte file is uploaded: the purchase analysis,
 // the opening-balance import and the vault upload, each driven through its
-// view model against the fake server (a process of its own), signed in. A
-// 1 ms timer ticks on the interface thread meanwhile; the longest gap between
-// two ticks, from the call to the end of the upload and its reload, is the
-// stall the user would feel. Goal: under 100 ms for each.
+// view model against the fake server (a process of its own), signed in; and
+// while the same file is downloaded from the vault and saved. A 1 ms timer
+// ticks on the interface thread meanwhile; the longest gap between two ticks,
+// from the call to the end of the upload and its reload (to the file saved
+// and its toast, for the download), is the stall the user would feel. Goal:
+// under 100 ms for each.
 
 #include "FakeServerProcess.hpp"
 
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -186,9 +190,59 @@ void BM_VaultUpload(benchmark::State& state)
                                      [](SecurityCenterViewModel& vm, QString file) { return vm.uploadDocument(file); });
 }
 
+// The vault's download of the document the vault upload left there (one of
+// the same size is put there first when it runs alone), saved through the
+// save panel's answer.
+void BM_VaultDownload(benchmark::State& state)
+{
+    Session& s = session();
+    static const QString source = writeFile(QStringLiteral("archives.pdf"), "%PDF-1.7\n", "% page numérisée\n");
+    if (!s.ready || source.isEmpty()) {
+        state.SkipWithError("the fake server or the file is not ready");
+        return;
+    }
+    SecurityCenterViewModel vm(*s.api, s.toast);
+    finish(vm.load());
+    const auto stored = [&vm]() -> std::optional<SecureDocumentDto> {
+        for (const SecureDocumentDto& document : vm.documents())
+            if (document.fileSize == kFileBytes)
+                return document;
+        return std::nullopt;
+    };
+    if (!stored()) {
+        finish(vm.uploadDocument(source));
+        finish(vm.load());
+    }
+    const std::optional<SecureDocumentDto> document = stored();
+    if (!document) {
+        state.SkipWithError("no document of the size in the vault");
+        return;
+    }
+    const QString target = s.folder.filePath(QStringLiteral("téléchargé.pdf"));
+    vm.setSaveLocationPicker([target](QString) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> chosen = target;
+        co_return chosen;
+    });
+    s.toast.clear();
+    Stalls& result = stalls()["vault-download"];
+    for (auto _ : state) {
+        QFile::remove(target);
+        const double ms = longestStall([&] { return vm.download(*document); });
+        state.SetIterationTime(ms / 1000.0);
+        result.worstMs = std::max(result.worstMs, ms);
+        ++result.runs;
+        result.lastToast = s.toast.toasts().empty() ? QString() : s.toast.toasts().front().message;
+        s.toast.clear();
+        if (QFileInfo(target).size() != kFileBytes)
+            state.SkipWithError("the file was not saved whole");
+    }
+    state.counters["longest_stall_ms"] = result.worstMs;
+}
+
 BENCHMARK(BM_PurchaseAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpeningBalanceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VaultUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VaultDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -198,13 +252,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Session& s = session();
     s.ready = s.server.ready() && s.folder.isValid() && signIn(s);
-    std::printf("uploads of a %lld-byte file against the fake server: longest stall of the interface thread, "
-                "goal < %.0f ms\n",
+    std::printf("uploads and a download of a %lld-byte file against the fake server: longest stall of the "
+                "interface thread, goal < %.0f ms\n",
                 static_cast<long long>(kFileBytes), kGoalMs);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload"}) {
+    for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload", "vault-download"}) {
         const auto found = stalls().find(name);
         const bool measured = found != stalls().end() && found->second.runs > 0;
         if (measured)

@@ -720,7 +720,7 @@ QCoro::Task<> AccountingViewModel::importOpeningBalance(QString filePath)
     m_readingBalanceFile = false;
     notify();
     if (file.problem == UploadFile::Problem::tooLarge) {
-        showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 50 Mo.").arg(file.name), ToastType::error);
+        showToast(uploadTooLargeMessage(file.name), ToastType::error);
         co_return;
     }
     if (file.problem == UploadFile::Problem::unreadable) {

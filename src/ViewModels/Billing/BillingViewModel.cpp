@@ -504,7 +504,10 @@ QCoro::Task<> BillingViewModel::downloadPdf(QString operation, QString path, QSt
     const std::optional<QString> chosen = co_await m_pickSaveLocation(suggestedName);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    if (const auto problem = saveFileAtomically(*chosen, *pdf.value))
+    const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*chosen, *pdf.value);
+    if (!self)
+        co_return;
+    if (problem)
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
     else
         showToast(QStringLiteral("PDF enregistré."), ToastType::success);

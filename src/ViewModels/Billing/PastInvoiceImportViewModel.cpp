@@ -77,7 +77,7 @@ QCoro::Task<> PastInvoiceImportViewModel::importInvoice(QString path)
 
     ++m_importing;
     notify();
-    std::optional<UploadFile> read = co_await readForUpload(key, path, kMaxUploadBytes);
+    std::optional<UploadFile> read = co_await readForUpload(key, path, kMaxUploadFileBytes);
     if (!self)
         co_return;
     if (!read || read->problem != UploadFile::Problem::none) {
@@ -91,7 +91,7 @@ QCoro::Task<> PastInvoiceImportViewModel::importInvoice(QString path)
     case UploadFile::Problem::none:
         break;
     case UploadFile::Problem::tooLarge:
-        showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 20 Mo.").arg(file.name), ToastType::error);
+        showToast(uploadTooLargeMessage(file.name), ToastType::error);
         co_return;
     case UploadFile::Problem::empty:
         showToast(QStringLiteral("Le fichier « %1 » est vide : aucune facture à importer.").arg(file.name),

@@ -5,7 +5,7 @@
 // analysis, and what the server recognised fills the review fields and opens
 // the review sheet; "Enregistrer" sends the reviewed fields back.
 //
-// A file is checked before it is sent: larger than 20 Mo, empty or unreadable,
+// A file is checked before it is sent: larger than 50 Mo, empty or unreadable,
 // it is refused with a French toast and nothing is uploaded. The same file
 // started twice while its upload runs goes once, and a confirmation clicked
 // twice sends one request. An amount typed that does not read refuses the
@@ -30,8 +30,6 @@ class PastInvoiceImportViewModel : public ModuleViewModel {
     Q_OBJECT
 
 public:
-    // Files above this size are neither read nor sent.
-    static constexpr qint64 kMaxUploadBytes = qint64(20) * 1024 * 1024;
     static const QString kOpenPanelTitle; // "Sélectionner une ancienne facture (PDF)"
 
     PastInvoiceImportViewModel(ApiService& api, ToastService& toast, BillingViewModel& host, QObject* parent = nullptr);

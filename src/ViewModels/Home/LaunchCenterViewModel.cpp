@@ -51,7 +51,10 @@ QCoro::Task<> LaunchCenterViewModel::exportReadinessPdf()
         if (!self)
             co_return;
         if (path && !path->isEmpty()) {
-            if (const auto problem = saveFileAtomically(*path, *pdf.value))
+            const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*path, *pdf.value);
+            if (!self)
+                co_return;
+            if (problem)
                 showToast(QStringLiteral("Export PDF impossible : ") + *problem, ToastType::error);
             else
                 showToast(QStringLiteral("Dossier PDF exporté."), ToastType::success);

@@ -294,7 +294,7 @@ QCoro::Task<> PurchasesViewModel::analyzeInvoice(QString path)
     if (file.problem != UploadFile::Problem::none) {
         switch (file.problem) {
         case UploadFile::Problem::tooLarge:
-            showToast(QStringLiteral("Fichier trop volumineux : « %1 » dépasse 50 Mo.").arg(name), ToastType::error);
+            showToast(uploadTooLargeMessage(name), ToastType::error);
             break;
         case UploadFile::Problem::empty:
             showToast(QStringLiteral("Le fichier « %1 » est vide : aucune facture à analyser.").arg(name),

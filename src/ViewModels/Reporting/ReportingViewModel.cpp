@@ -399,7 +399,10 @@ QCoro::Task<> ReportingViewModel::exportCurrentReport()
     if (!self)
         co_return;
     if (target && !target->isEmpty()) {
-        if (const auto problem = saveFileAtomically(*target, *out.value))
+        const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*target, *out.value);
+        if (!self)
+            co_return;
+        if (problem)
             showToast(kExportFailed + *problem, ToastType::error);
         else
             showToast(QStringLiteral("Export enregistré."), ToastType::success);

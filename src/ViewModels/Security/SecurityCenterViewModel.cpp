@@ -205,7 +205,7 @@ QCoro::Task<> SecurityCenterViewModel::uploadDocument(QString path)
         co_return;
     std::optional<SecureDocumentUploadBody> body;
     if (file.problem == UploadFile::Problem::tooLarge) {
-        showToast(QStringLiteral("Fichier trop volumineux pour le coffre (50 Mo au plus)."), ToastType::error);
+        showToast(uploadTooLargeMessage(file.name), ToastType::error);
     } else if (file.problem == UploadFile::Problem::unreadable) {
         showToast(QStringLiteral("Impossible de lire le fichier sélectionné."), ToastType::error);
     } else {
@@ -263,7 +263,10 @@ QCoro::Task<NoValue> SecurityCenterViewModel::downloadFlow(SecureDocumentDto doc
     const std::optional<QString> path = co_await m_pickSaveLocation(suggested);
     if (!self || !path || path->isEmpty())
         co_return NoValue {};
-    if (const auto problem = saveFileAtomically(*path, *bytes.value)) {
+    const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*path, *bytes.value);
+    if (!self)
+        co_return NoValue {};
+    if (problem) {
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
         co_return NoValue {};
     }

@@ -627,7 +627,10 @@ QCoro::Task<NoValue> TaxReturnsViewModel::downloadPdfFlow()
     const std::optional<QString> target = co_await m_saveChooser(suggested);
     if (!self || !target || target->isEmpty())
         co_return NoValue {};
-    if (const auto problem = saveFileAtomically(*target, *out.value))
+    const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*target, *out.value);
+    if (!self)
+        co_return NoValue {};
+    if (problem)
         showToast(QStringLiteral("Téléchargement impossible : ") + *problem, ToastType::error);
     else
         showToast(QStringLiteral("PDF enregistré."), ToastType::success);

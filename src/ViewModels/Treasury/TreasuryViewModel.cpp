@@ -734,7 +734,10 @@ QCoro::Task<NoValue> TreasuryViewModel::exportFlow()
     const std::optional<QString> chosen = co_await std::move(pick);
     if (!self || !chosen || chosen->isEmpty())
         co_return NoValue {};
-    if (const auto problem = saveFileAtomically(*chosen, *bytes.value))
+    const std::optional<QString> problem = co_await saveFileAtomicallyInBackground(*chosen, *bytes.value);
+    if (!self)
+        co_return NoValue {};
+    if (problem)
         showToast(QStringLiteral("Export impossible : ") + *problem, ToastType::error);
     else
         showToast(QStringLiteral("Export CSV enregistré."), ToastType::success);

@@ -202,7 +202,7 @@ TEST_F(PastInvoiceImportTest, BadFilesAndRefusedOrDamagedAnalysesChangeNothingAn
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(PastInvoiceImportViewModel::kMaxUploadBytes + 1)); // sparse: nothing written
+        ASSERT_TRUE(file.resize(kMaxUploadFileBytes + 1)); // sparse: nothing written
     }
     struct Case {
         const char* name;
@@ -216,7 +216,7 @@ TEST_F(PastInvoiceImportTest, BadFilesAndRefusedOrDamagedAnalysesChangeNothingAn
         {"folder", dir.path(), {}, QStringLiteral("Impossible de lire le fichier."), 0},
         {"empty file", writeFile(QStringLiteral("vide.pdf"), ""), {},
          QStringLiteral("Le fichier « vide.pdf » est vide : aucune facture à importer."), 0},
-        {"huge file", big, {}, QStringLiteral("Fichier trop volumineux : « scan-enorme.pdf » dépasse 20 Mo."), 0},
+        {"huge file", big, {}, QStringLiteral("Fichier trop volumineux : « scan-enorme.pdf » dépasse 50 Mo."), 0},
         {"not a PDF", writeFile(QStringLiteral("notes.docx"), "PK\x03\x04 word"), {},
          QStringLiteral("Import impossible : Format non pris en charge : « notes.docx » n'est pas un PDF."), 1},
         {"refused analysis", writeFile(QStringLiteral("flou.pdf"), rousseauPdf()),

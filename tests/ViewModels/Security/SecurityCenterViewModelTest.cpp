@@ -249,7 +249,7 @@ TEST_F(SecurityCenterTest, AFileThatCannotBeReadOrIsTooLargeSendsNothing)
     const std::pair<QString, const char*> cases[] = {
         {temp.filePath(q("absent.pdf")), "Impossible de lire le fichier sélectionné."},
         {temp.path(), "Impossible de lire le fichier sélectionné."},
-        {big, "Fichier trop volumineux pour le coffre (50 Mo au plus)."},
+        {big, "Fichier trop volumineux : « archives.zip » dépasse 50 Mo."},
     };
     for (const auto& [path, message] : cases) {
         runTask(vm.uploadDocument(path));
@@ -285,6 +285,26 @@ TEST_F(SecurityCenterTest, DownloadSavesTheBytesUnderASafeNameThenReloads)
     EXPECT_TRUE(saved.startsWith("%PDF-"));
     EXPECT_EQ(rig.lastToast(), q("Document déchiffré et téléchargé."));
     EXPECT_EQ(rig.count("GET", "/api/v1/security/summary"), 2u);
+}
+
+TEST_F(SecurityCenterTest, TheDownloadIsWrittenOffTheInterfaceThread)
+{
+    runTask(vm.load());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    chosenPath = folder.filePath(q("statuts.pdf"));
+    {
+        vermix::testing::PoolHold pool;
+        auto download = vm.download(vm.documents().front());
+        ASSERT_TRUE(vermix::testing::waitUntil([&] { return proposedNames.size() == 1; }));
+        // The panel answered: the writing waits for the pool, and nothing is said before it is done.
+        EXPECT_FALSE(QFile::exists(*chosenPath));
+        EXPECT_EQ(toastCount(), 0u);
+        pool.release();
+        runTask(std::move(download));
+    }
+    EXPECT_TRUE(readAll(*chosenPath).startsWith("%PDF-"));
+    EXPECT_EQ(rig.lastToast(), q("Document déchiffré et téléchargé."));
 }
 
 TEST_F(SecurityCenterTest, CancellingTheSavePanelShowsNothingAndDoesNotReload)

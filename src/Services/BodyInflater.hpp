@@ -1,0 +1,50 @@
+#pragma once
+
+// A reply body under a content coding (gzip or deflate), inflated as its
+// bytes come and never past a limit. Qt inflates on its own only to count
+// the body first, unbounded, and ends a body that inflates too far with an
+// error it may never finish; here a body is held inflated up to the limit and
+// no further, and a stream that stops short of its end is known as such.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+#include <optional>
+
+namespace vermix {
+
+class BodyInflater {
+public:
+    enum class State {
+        inflating, // more may come
+        ended,     // the coded stream is complete
+        damaged,   // the bytes do not inflate
+        tooLarge,  // the inflated body passed the limit
+    };
+
+    // Whether a Content-Encoding is one this class reads ("gzip", "x-gzip",
+    // "deflate"; case and blanks aside).
+    static bool reads(const QByteArray& contentEncoding);
+
+    explicit BodyInflater(std::optional<qint64> maxBodyBytes);
+    ~BodyInflater();
+    BodyInflater(BodyInflater&&) noexcept;
+    BodyInflater& operator=(BodyInflater&&) noexcept;
+
+    // Inflates the next coded bytes onto the end of `body`, keeping room
+    // after it for the JSON reader's padding. Once the state is not
+    // `inflating`, further bytes change nothing (bytes after the end of the
+    // stream make it damaged).
+    State take(QByteArrayView coded, QByteArray& body);
+    State state() const { return m_state; }
+
+private:
+    struct Stream;
+
+    std::optional<qint64> m_max;
+    State m_state = State::inflating;
+    std::unique_ptr<Stream> m_stream;
+};
+
+} // namespace vermix

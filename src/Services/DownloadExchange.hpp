@@ -1,0 +1,65 @@
+#pragma once
+
+// A file's download: one GET on a connection of its own ("Connection:
+// close"), its answer read by hand with HttpResponseReader. Qt's reply can end
+// a body cut short as if it were whole (chunked or not, on a new connection
+// or a reused one); this exchange completes only when the body is provably
+// whole. An answer whose body only the closing of the connection ends is
+// never whole, so never saved.
+//
+// It keeps the rules of QtHttpClient's exchanges: redirects put to the
+// caller's rule, the silence time-out, the total deadline, the size limit.
+// Part of QtHttpClient; nothing else uses it.
+
+#include "Services/HttpClient.hpp"
+#include "Services/HttpResponseReader.hpp"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace vermix {
+
+class DownloadExchange : public QObject {
+    Q_OBJECT
+
+public:
+    // `silence`: the transfer time-out when the request leaves it open (0: none).
+    DownloadExchange(HttpRequest request, std::chrono::milliseconds silence, QObject* parent = nullptr);
+    ~DownloadExchange() override;
+
+    void start();
+    bool isFinished() const { return m_finished; }
+    // The outcome, once finished.
+    HttpReply takeReply() { return std::move(m_reply); }
+
+signals:
+    void finished();
+
+private:
+    void connectTo(const QUrl& url);
+    void dropSocket();
+    void sendRequest();
+    void readAvailable();
+    void socketFailed(QAbstractSocket::SocketError error);
+    // On a redirect: follows it or refuses it, and answers true.
+    bool followedRedirect();
+    void finish(HttpReply::Stop stop, int networkError);
+    void restartSilence();
+
+    HttpRequest m_request;
+    QUrl m_url;
+    QPointer<QAbstractSocket> m_socket;
+    HttpResponseReader m_reader;
+    bool m_headSeen = false;
+    int m_redirects = 0;
+    bool m_finished = false;
+    HttpReply m_reply;
+    QTimer m_silence;
+    QTimer m_deadline;
+};
+
+} // namespace vermix
