@@ -230,20 +230,24 @@ void HttpResponseReader::readBody(QByteArrayView& bytes)
         if (append(bytes))
             bytes = {};
         return;
-    case Framing::length: {
-        const qsizetype n = qsizetype(std::min<qint64>(m_remaining, bytes.size()));
-        if (!append(bytes.first(n)))
-            return;
-        bytes = bytes.sliced(n);
-        m_remaining -= n;
-        if (m_remaining == 0)
+    case Framing::length:
+        if (takeRemaining(bytes))
             m_state = State::whole;
         return;
-    }
     case Framing::chunked:
         readChunked(bytes);
         return;
     }
+}
+
+bool HttpResponseReader::takeRemaining(QByteArrayView& bytes)
+{
+    const qsizetype n = qsizetype(std::min<qint64>(m_remaining, bytes.size()));
+    if (!append(bytes.first(n)))
+        return false;
+    bytes = bytes.sliced(n);
+    m_remaining -= n;
+    return m_remaining == 0;
 }
 
 bool HttpResponseReader::takeLine(QByteArrayView& bytes, qsizetype maxLine)
@@ -294,16 +298,10 @@ void HttpResponseReader::readChunked(QByteArrayView& bytes)
             m_chunkStep = size == 0 ? ChunkStep::trailers : ChunkStep::data;
             break;
         }
-        case ChunkStep::data: {
-            const qsizetype n = qsizetype(std::min<qint64>(m_remaining, bytes.size()));
-            if (!append(bytes.first(n)))
-                return;
-            bytes = bytes.sliced(n);
-            m_remaining -= n;
-            if (m_remaining == 0)
+        case ChunkStep::data:
+            if (takeRemaining(bytes))
                 m_chunkStep = ChunkStep::dataEnd;
             break;
-        }
         case ChunkStep::dataEnd:
             if (!takeLine(bytes, 0))
                 return;

@@ -56,6 +56,9 @@ private:
     // m_line; true once the line is complete (without its line end).
     bool takeLine(QByteArrayView& bytes, qsizetype maxLine);
     bool append(QByteArrayView data);
+    // Takes what is left of the declared length, or of the current chunk;
+    // true once all of it has come.
+    bool takeRemaining(QByteArrayView& bytes);
 
     std::optional<qint64> m_max;
     State m_state = State::head;

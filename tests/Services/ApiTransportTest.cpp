@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include <zlib.h>
 
 namespace vermix::apitest {
 namespace {
@@ -173,22 +172,11 @@ TEST_F(ApiFixture, AGzipBodyThatDoesNotInflateOrIsCutShortIsAFailureInFrench)
 
     // A whole answer reads, in gzip, in two gzip members, and in deflate with
     // or without its zlib wrapper.
-    const auto deflated = [&json](int windowBits) {
-        z_stream stream {};
-        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-        QByteArray out(qsizetype(deflateBound(&stream, uLong(json.size()))), Qt::Uninitialized);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.constData()));
-        stream.avail_in = uInt(json.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = uInt(out.size());
-        deflate(&stream, Z_FINISH);
-        out.resize(qsizetype(stream.total_out));
-        deflateEnd(&stream);
-        return out;
-    };
     const QByteArray twoMembers = RawHttpServer::gzipped(json.left(100)) + RawHttpServer::gzipped(json.mid(100));
-    const std::pair<QByteArray, QByteArray> wholeOnes[] = {
-        {"gzip", whole}, {"gzip", twoMembers}, {"deflate", deflated(15)}, {"deflate", deflated(-15)}};
+    const std::pair<QByteArray, QByteArray> wholeOnes[] = {{"gzip", whole},
+                                                          {"gzip", twoMembers},
+                                                          {"deflate", RawHttpServer::compressed(json, 15)},
+                                                          {"deflate", RawHttpServer::compressed(json, -15)}};
     for (const auto& [coding, coded] : wholeOnes) {
         SCOPED_TRACE(coding.toStdString() + " of " + std::to_string(coded.size()) + " bytes");
         RawHttpServer raw({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + coding

@@ -10,6 +10,8 @@
 #include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vermix::testing {
@@ -39,6 +42,17 @@ public:
         std::int64_t debitCents = 0;
         std::int64_t creditCents = 0;
         std::optional<std::string> letterCode;
+
+        // A line of `cents` on `account`: a debit when positive, a credit when negative.
+        static Line of(std::string account, std::int64_t cents, std::optional<std::string> label)
+        {
+            Line line;
+            line.accountNumber = std::move(account);
+            line.lineLabel = std::move(label);
+            line.debitCents = std::max<std::int64_t>(cents, 0);
+            line.creditCents = std::max<std::int64_t>(-cents, 0);
+            return line;
+        }
     };
 
     // A line with its entry's date, number, journal, description and source.

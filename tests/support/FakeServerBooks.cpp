@@ -240,12 +240,8 @@ namespace {
 FakeAccountingBook::Line partyLine(const std::string& account, std::int64_t amount, const std::string& thirdParty,
                                    const std::string& label)
 {
-    FakeAccountingBook::Line l;
-    l.accountNumber = account;
+    FakeAccountingBook::Line l = FakeAccountingBook::Line::of(account, amount, label);
     l.thirdPartyName = thirdParty.empty() ? std::nullopt : std::optional(thirdParty);
-    l.lineLabel = label;
-    l.debitCents = std::max<std::int64_t>(amount, 0);
-    l.creditCents = std::max<std::int64_t>(-amount, 0);
     return l;
 }
 

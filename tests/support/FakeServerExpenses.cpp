@@ -344,14 +344,7 @@ std::optional<std::int64_t> bookReport(CompanyBooks& books, const ExpenseReportD
     entry.description = "Note de frais " + report.periodLabel + " " + report.userName;
     entry.sourceType = "expense_report";
     entry.sourceRef = std::to_string(report.id);
-    const auto line = [&](const std::string& account, std::int64_t debit, const std::string& label) {
-        FakeAccountingBook::Line l;
-        l.accountNumber = account;
-        l.lineLabel = label;
-        l.debitCents = std::max<std::int64_t>(debit, 0);
-        l.creditCents = std::max<std::int64_t>(-debit, 0);
-        return l;
-    };
+    const auto line = &FakeAccountingBook::Line::of;
     for (const auto& [account, amount] : expenses)
         if (amount != 0)
             entry.lines.push_back(line(account, amount, "Note de frais " + report.periodLabel));

@@ -450,17 +450,6 @@ void applyBody(const State& s, FixedAssetDto& a, const FixedAssetBody& body)
     a.notes = body.notes;
 }
 
-// A ledger line of `cents` (debit when positive, credit when negative).
-FakeAccountingBook::Line ledgerLine(const std::string& account, std::int64_t amount, const std::string& label)
-{
-    FakeAccountingBook::Line line;
-    line.accountNumber = account;
-    line.lineLabel = label;
-    line.debitCents = std::max<std::int64_t>(amount, 0);
-    line.creditCents = std::max<std::int64_t>(-amount, 0);
-    return line;
-}
-
 // The depreciation of one schedule line booked in the company's ledger on
 // `date` (the last day of its period, or the day of a disposal): the charge
 // against the asset's depreciation account; a negative amount takes back
@@ -476,8 +465,8 @@ void bookDepreciation(CompanyBooks& books, const FixedAssetDto& a, const FixedAs
         + std::to_string(line.fiscalYear) + " — " + a.name;
     entry.sourceType = "fixed_asset";
     entry.sourceRef = std::to_string(a.id);
-    entry.lines = {ledgerLine(a.expenseAccount.empty() ? "681120" : a.expenseAccount, amount, a.name),
-                   ledgerLine(a.depreciationAccount, -amount, a.name)};
+    entry.lines = {FakeAccountingBook::Line::of(a.expenseAccount.empty() ? "681120" : a.expenseAccount, amount, a.name),
+                   FakeAccountingBook::Line::of(a.depreciationAccount, -amount, a.name)};
     books.ledger()->book(entry);
 }
 
@@ -494,7 +483,7 @@ std::optional<std::int64_t> bookLines(CompanyBooks& books, const std::string& da
     entry.sourceRef = std::to_string(a.id);
     for (const auto& [account, amount] : moves)
         if (amount != 0)
-            entry.lines.push_back(ledgerLine(account, amount, a.name));
+            entry.lines.push_back(FakeAccountingBook::Line::of(account, amount, a.name));
     return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
 }
 

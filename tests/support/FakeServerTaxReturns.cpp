@@ -572,16 +572,6 @@ std::string bookingDay(CompanyBooks& books, const std::string& periodEnd)
     return std::max(books.today(), periodEnd);
 }
 
-FakeAccountingBook::Line entryLine(const char* account, std::int64_t debit, const char* label)
-{
-    FakeAccountingBook::Line l;
-    l.accountNumber = account;
-    l.lineLabel = label;
-    l.debitCents = std::max<std::int64_t>(debit, 0);
-    l.creditCents = std::max<std::int64_t>(-debit, 0);
-    return l;
-}
-
 // Books a validated VAT return: the VAT collected against the VAT deductible,
 // the credit brought in and what is due or carried forward (the totals the
 // server computes from the boxes). Answers the entry's id; nothing for a
@@ -612,7 +602,7 @@ std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& 
                             "TVA à décaisser"};
     for (std::size_t i = 0; i < std::size(moves); ++i)
         if (moves[i].second != 0)
-            entry.lines.push_back(entryLine(moves[i].first, moves[i].second, labels[i]));
+            entry.lines.push_back(FakeAccountingBook::Line::of(moves[i].first, moves[i].second, labels[i]));
     return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
 }
 
@@ -632,7 +622,8 @@ std::optional<std::int64_t> bookPair(CompanyBooks& books, const std::string& dat
     entry.description = description;
     entry.sourceType = sourceType;
     entry.sourceRef = sourceRef;
-    entry.lines = {entryLine(debit, value, description.c_str()), entryLine(credit, -value, description.c_str())};
+    entry.lines = {FakeAccountingBook::Line::of(debit, value, description),
+                   FakeAccountingBook::Line::of(credit, -value, description)};
     return books.ledger()->book(entry);
 }
 

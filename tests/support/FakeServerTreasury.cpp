@@ -350,19 +350,11 @@ FakeReply classify(State& s, const RecordedRequest& request)
     entry.description = description;
     entry.sourceType = "bank";
     entry.sourceRef = body->sourceRef;
-    FakeAccountingBook::Line bank;
-    bank.accountNumber = "512000";
-    bank.lineLabel = description;
-    bank.debitCents = std::max<std::int64_t>(amount, 0);
-    bank.creditCents = std::max<std::int64_t>(-amount, 0);
-    FakeAccountingBook::Line other;
-    other.accountNumber = booked.accountNumber;
+    const FakeAccountingBook::Line bank = FakeAccountingBook::Line::of("512000", amount, description);
+    FakeAccountingBook::Line other = FakeAccountingBook::Line::of(booked.accountNumber, -amount, description);
     other.accountLabel = s.chart.contains(booked.accountNumber) ? s.chart.at(booked.accountNumber) : std::string();
     if (!booked.thirdPartyName.empty())
         other.thirdPartyName = booked.thirdPartyName;
-    other.lineLabel = description;
-    other.debitCents = bank.creditCents;
-    other.creditCents = bank.debitCents;
     entry.lines = {bank, other};
     const auto entryId = ledger->book(entry);
     const auto bookedEntry = entryId ? ledger->entry(*entryId) : std::nullopt;

@@ -31,6 +31,22 @@
 
 namespace vermix::testing {
 
+// A listening socket on 127.0.0.1 (for a server of its own thread), on a
+// free port written to `port`.
+inline int loopbackListener(int backlog, quint16& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener, backlog);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A loopback port with nobody listening.
 inline quint16 closedLoopbackPort()
 {
@@ -65,10 +81,14 @@ public:
     }
 
     // `body` in gzip, as a server compresses an answer.
-    static QByteArray gzipped(const QByteArray& body)
+    static QByteArray gzipped(const QByteArray& body) { return compressed(body, 15 + 16); }
+
+    // `body` compressed by zlib with its `windowBits`: 15 + 16 for gzip, 15
+    // for deflate in its zlib wrapper, -15 for raw deflate.
+    static QByteArray compressed(const QByteArray& body, int windowBits)
     {
         z_stream stream {};
-        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
         QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), Qt::Uninitialized);
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
         stream.avail_in = uInt(body.size());
@@ -228,15 +248,7 @@ public:
         : m_total(total)
         , m_stopAt(stopAt)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = loopbackListener(4, m_port);
         m_thread = std::thread([this] { serve(); });
     }
 
@@ -327,15 +339,7 @@ public:
         : m_cut(cut)
         , m_cutPaths(std::move(cutPaths))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 16);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = loopbackListener(16, m_port);
         m_acceptor = std::thread([this] { acceptAll(); });
     }
 

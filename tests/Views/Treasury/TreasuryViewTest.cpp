@@ -66,6 +66,20 @@ protected:
     ToClassifyTab& tab() const { return *content->toClassifyTab(); }
     PendingListModel& model() const { return *tab().model(); }
 
+    // The energy regularisation of June, with its suggestion banner: the
+    // tallest classify sheet of the samples; -1 when `list` does not show it.
+    static int tallestSheetRow(ToClassifyTab& list)
+    {
+        int row = -1;
+        for (int r = 0; r < list.model()->rowCount(); ++r) {
+            const auto& entry = list.model()->rowAt(r);
+            if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
+                && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
+                row = r;
+        }
+        return row;
+    }
+
     int firstTransactionRow() const
     {
         for (int r = 0; r < model().rowCount(); ++r)
@@ -238,14 +252,7 @@ TEST_F(TreasuryViewTest, TheClassifySheetAfterARefusalStaysWithinALaptopScreenWi
     testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
     screen->refresh();
     ToClassifyTab& list = *screen->toClassifyTab();
-    // The energy regularisation of June, with its suggestion banner: the tallest sheet of the samples.
-    int row = -1;
-    for (int r = 0; r < list.model()->rowCount(); ++r) {
-        const auto& entry = list.model()->rowAt(r);
-        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
-            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
-            row = r;
-    }
+    const int row = tallestSheetRow(list);
     ASSERT_GE(row, 0);
     // The window as large as the screen, over it, then lower, its bottom past the screen's.
     for (const int lowered : {0, 150}) {
@@ -276,14 +283,7 @@ TEST_F(TreasuryViewTest, ARefusedAmountOnALaptopScreenKeepsTheFieldWithTheKeyboa
     testing::ScreenFrame frame(screen, {QSize(1280, 720), true});
     screen->refresh();
     ToClassifyTab& list = *screen->toClassifyTab();
-    // The energy regularisation of June, with its suggestion banner: the tallest sheet of the samples.
-    int row = -1;
-    for (int r = 0; r < list.model()->rowCount(); ++r) {
-        const auto& entry = list.model()->rowAt(r);
-        if (entry.kind == PendingListModel::Kind::transaction && entry.tx->description
-            && entry.tx->description->find("RHONE ENERGIE") != std::string::npos)
-            row = r;
-    }
+    const int row = tallestSheetRow(list);
     ASSERT_GE(row, 0);
     testing::showOnLaptopScreen(frame.root());
     ASSERT_FALSE(HasFatalFailure());
