@@ -7,6 +7,7 @@
 // its own.
 
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
@@ -411,6 +412,41 @@ private:
         return out; // no last chunk
     }
 
+    // Both ends are on this machine: the kernel's table of TCP sockets tells
+    // how many bytes wait unread at the client. Returns when none do, when the
+    // client's socket is gone, or after five seconds.
+    static void waitUntilPeerHasRead(int socket)
+    {
+        sockaddr_in ours {};
+        sockaddr_in peer {};
+        socklen_t length = sizeof ours;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&ours), &length);
+        length = sizeof peer;
+        ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length);
+        // The table's form: the address as the kernel holds it, the port in
+        // host order, both in hexadecimal.
+        const auto key = [](const sockaddr_in& address) {
+            return QByteArray::number(address.sin_addr.s_addr, 16).rightJustified(8, '0').toUpper() + ':'
+                + QByteArray::number(ntohs(address.sin_port), 16).rightJustified(4, '0').toUpper();
+        };
+        const QByteArray peerKey = key(peer);
+        const QByteArray ourKey = key(ours);
+        const auto unread = [&]() -> qint64 {
+            QFile table(QStringLiteral("/proc/net/tcp"));
+            if (!table.open(QIODevice::ReadOnly))
+                return 0;
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() > 4 && fields[1] == peerKey && fields[2] == ourKey)
+                    return fields[4].mid(fields[4].indexOf(':') + 1).toLongLong(nullptr, 16);
+            }
+            return 0; // closed already
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (unread() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+
     void serve(Connection& connection)
     {
         const int client = connection.socket;
@@ -432,9 +468,15 @@ private:
             if (cut) {
                 sendAll(client, cutAnswer());
                 ++m_cuts;
-                // Closed a moment after the bytes, as a proxy that loses its
-                // upstream does: the client has read them all by then.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Closed once the client has read every byte, as a proxy that
+                // loses its upstream some time later: the end of the stream
+                // comes apart from the bytes, on a reply already under way.
+                waitUntilPeerHasRead(client);
+                ::shutdown(client, SHUT_WR);
+                // Whatever the client still sends is read until it closes, so
+                // that closing here never resets the connection.
+                while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+                }
                 break;
             }
             if (!sendAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"))
