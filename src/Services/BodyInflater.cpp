@@ -1,6 +1,6 @@
 #include "Services/BodyInflater.hpp"
 
-#include "Models/Wire.hpp"
+#include "Services/PaddedBody.hpp"
 
 #include <zlib.h>
 
@@ -49,6 +49,12 @@ bool BodyInflater::reads(const QByteArray& contentEncoding)
     return coding == "gzip" || coding == "x-gzip" || coding == "deflate";
 }
 
+bool BodyInflater::isCoded(const QByteArray& contentEncoding)
+{
+    const QByteArray coding = contentEncoding.trimmed();
+    return !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
 BodyInflater::BodyInflater(std::optional<qint64> maxBodyBytes)
     : m_max(maxBodyBytes)
     , m_stream(std::make_unique<Stream>())
@@ -87,9 +93,7 @@ BodyInflater::State BodyInflater::take(QByteArrayView coded, QByteArray& body)
         s.z.avail_in = uInt(std::min<qsizetype>(input.size(), UINT_MAX));
         const qsizetype before = body.size();
         const qsizetype room = m_max ? std::min<qint64>(kStep, *m_max + 1 - before) : kStep;
-        const qsizetype wanted = before + room + qsizetype(wire::kReadPadding);
-        if (body.capacity() < wanted)
-            body.reserve(std::max(2 * body.capacity(), wanted));
+        reservePadded(body, before + room);
         body.resize(before + room);
         s.z.next_out = reinterpret_cast<Bytef*>(body.data() + before);
         s.z.avail_out = uInt(room);

@@ -26,6 +26,8 @@ public:
     // Whether a Content-Encoding is one this class reads ("gzip", "x-gzip",
     // "deflate"; case and blanks aside).
     static bool reads(const QByteArray& contentEncoding);
+    // Whether a Content-Encoding names a coding at all (not empty, not "identity").
+    static bool isCoded(const QByteArray& contentEncoding);
 
     explicit BodyInflater(std::optional<qint64> maxBodyBytes);
     ~BodyInflater();

@@ -1,8 +1,12 @@
 #include "Services/DownloadExchange.hpp"
 
+#include "Services/BodyInflater.hpp"
+
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace vermix {
 namespace {
@@ -111,7 +115,6 @@ void DownloadExchange::connectTo(const QUrl& url)
     dropSocket();
     m_url = url;
     m_reader = HttpResponseReader(m_request.maxBodyBytes);
-    m_headSeen = false;
     const bool tls = isTls(url);
     if (!tls && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
         finish(HttpReply::Stop::Completed, QNetworkReply::ProtocolUnknownError);
@@ -172,13 +175,15 @@ void DownloadExchange::readAvailable()
     restartSilence();
     QAbstractSocket* socket = m_socket;
     while (m_socket == socket && !m_finished && socket->bytesAvailable() > 0) {
-        const QByteArray bytes = socket->read(kReadBuffer);
-        const HttpResponseReader::State state = m_reader.take(bytes);
-        if (!m_headSeen && m_reader.headRead()) {
-            m_headSeen = true;
-            if (followedRedirect())
-                return;
-        }
+        // One buffer for every read: a large file is many of them.
+        m_chunk.resize(std::min(socket->bytesAvailable(), kReadBuffer));
+        const qint64 got = socket->read(m_chunk.data(), m_chunk.size());
+        if (got <= 0)
+            return;
+        const bool hadHead = m_reader.headRead();
+        const HttpResponseReader::State state = m_reader.take(QByteArrayView(m_chunk).first(got));
+        if (!hadHead && m_reader.headRead() && followedRedirect())
+            return;
         switch (state) {
         case HttpResponseReader::State::whole:
             finish(HttpReply::Stop::Completed, QNetworkReply::NoError);
@@ -219,8 +224,10 @@ void DownloadExchange::socketFailed(QAbstractSocket::SocketError error)
         return;
     // What came before the end is read first: the end may be the answer's own.
     QAbstractSocket* socket = m_socket;
+    // Finishing resumes the waiting task at once, which may take this exchange with it.
+    const QPointer<DownloadExchange> alive(this);
     readAvailable();
-    if (m_finished || m_socket != socket)
+    if (!alive || m_finished || m_socket != socket)
         return;
     // The connection ended before the answer was whole: a body cut short, or
     // one that only the end of the connection would have ended.
@@ -242,14 +249,12 @@ void DownloadExchange::finish(HttpReply::Stop stop, int networkError)
         const int status = m_reader.status();
         out.status = status;
         out.contentType = m_reader.header("Content-Type").value_or(QByteArray());
-        // Redirects that end without a final answer are refused as any other.
-        if (stop == HttpReply::Stop::Completed && m_redirects > 0 && (status < 200 || (status >= 300 && status < 400)))
+        if (stop == HttpReply::Stop::Completed && endedInRedirects(m_redirects, status))
             out.stop = HttpReply::Stop::RedirectRefused;
     }
     if (out.stop == HttpReply::Stop::Completed) {
-        const QByteArray coding = m_reader.header("Content-Encoding").value_or(QByteArray());
-        if (networkError == QNetworkReply::NoError && !coding.isEmpty()
-            && coding.compare("identity", Qt::CaseInsensitive) != 0)
+        if (networkError == QNetworkReply::NoError
+            && BodyInflater::isCoded(m_reader.header("Content-Encoding").value_or(QByteArray())))
             out.networkError = QNetworkReply::UnknownContentError; // coded anyway: not the bytes asked for
         out.body = std::move(m_reader.body());
     }

@@ -23,6 +23,13 @@
 
 namespace vermix {
 
+// Redirects followed that end on no final answer (an informational status or
+// yet another redirect): refused as any other refused redirect.
+inline bool endedInRedirects(int followed, int status)
+{
+    return followed > 0 && (status < 200 || (status >= 300 && status < 400));
+}
+
 class DownloadExchange : public QObject {
     Q_OBJECT
 
@@ -54,7 +61,7 @@ private:
     QUrl m_url;
     QPointer<QAbstractSocket> m_socket;
     HttpResponseReader m_reader;
-    bool m_headSeen = false;
+    QByteArray m_chunk; // what the latest read took off the socket
     int m_redirects = 0;
     bool m_finished = false;
     HttpReply m_reply;

@@ -46,10 +46,11 @@ struct HttpRequest {
     bool alwaysNetwork = false;
     // The body as the server holds it, with no content coding (a file that is
     // saved): a stream cut short inside a coding can pass for a whole one. A
-    // reply that comes coded anyway ends with UnknownContentError. A GET so
-    // marked goes on a connection of its own and completes without an error
-    // only when its body is provably whole: its declared length, or its last
-    // chunk, has come (a body that only the end of the connection ends never is).
+    // reply that comes coded anyway ends with UnknownContentError. For a
+    // request without a body only: it goes on a connection of its own and
+    // completes without an error only when its body is provably whole: its
+    // declared length, or its last chunk, has come (a body that only the end
+    // of the connection ends never is).
     bool bodyAsIs = false;
 
     // Replaces any header of that name (compared without case); the new one

@@ -1,6 +1,6 @@
 #include "Services/HttpResponseReader.hpp"
 
-#include "Models/Wire.hpp"
+#include "Services/PaddedBody.hpp"
 
 #include <algorithm>
 
@@ -203,7 +203,7 @@ bool HttpResponseReader::startBody()
     }
     m_framing = *length == 0 ? Framing::none : Framing::length;
     m_remaining = *length;
-    m_body.reserve(qsizetype(std::min<qint64>(*length, m_max.value_or(kUnboundedReserve))) + qsizetype(wire::kReadPadding));
+    reservePadded(m_body, qsizetype(std::min<qint64>(*length, m_max.value_or(kUnboundedReserve))));
     return true;
 }
 
@@ -213,9 +213,7 @@ bool HttpResponseReader::append(QByteArrayView data)
         fail(State::tooLarge);
         return false;
     }
-    const qsizetype needed = m_body.size() + data.size() + qsizetype(wire::kReadPadding);
-    if (m_body.capacity() < needed)
-        m_body.reserve(std::max(2 * m_body.capacity(), needed));
+    reservePadded(m_body, m_body.size() + data.size());
     m_body.append(data);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "Services/QtHttpClient.hpp"
 
-#include "Models/Wire.hpp"
 #include "Services/BodyInflater.hpp"
 #include "Services/DownloadExchange.hpp"
+#include "Services/PaddedBody.hpp"
 #include "Services/RunSoon.hpp"
 
 #include <QNetworkAccessManager>
@@ -33,8 +33,7 @@ void takeAvailable(QNetworkReply& reply, QByteArray& body)
     if (available <= 0)
         return;
     const qsizetype held = body.size();
-    if (body.capacity() < held + available + qint64(wire::kReadPadding))
-        body.reserve(std::max<qsizetype>(2 * body.capacity(), held + available + qint64(wire::kReadPadding)));
+    reservePadded(body, held + available);
     body.resize(held + available);
     const qint64 got = reply.read(body.data() + held, available);
     body.resize(held + std::max<qint64>(got, 0));
@@ -46,8 +45,6 @@ struct Received {
     enum class Take { ok, tooLarge, undecodable };
 
     std::optional<qint64> limit;
-    // A body that must come as the server holds it: a coded one is not read.
-    bool asIs = false;
     QByteArray body;
     // Off the connection, before any inflating.
     qint64 codedBytes = 0;
@@ -69,12 +66,12 @@ struct Received {
     {
         if (!codingKnown) {
             codingKnown = true;
-            const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
-            if (!coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0) {
-                if (!asIs && BodyInflater::reads(coding))
+            const QByteArray coding = reply.rawHeader("Content-Encoding");
+            if (BodyInflater::isCoded(coding)) {
+                if (BodyInflater::reads(coding))
                     inflater.emplace(limit);
                 else
-                    undecodable = true; // a coding not asked for, or not wanted
+                    undecodable = true; // a coding not asked for
             }
         }
         if (undecodable)
@@ -170,14 +167,13 @@ QtHttpClient::~QtHttpClient()
 
 void QtHttpClient::setTransferTimeout(std::chrono::milliseconds timeout)
 {
-    m_transferTimeout = std::chrono::milliseconds(std::clamp<qint64>(timeout.count(), 0, INT_MAX));
-    m_manager->setTransferTimeout(int(m_transferTimeout.count()));
+    m_manager->setTransferTimeout(int(std::clamp<qint64>(timeout.count(), 0, INT_MAX)));
 }
 
 QCoro::Task<HttpReply> QtHttpClient::download(HttpRequest request)
 {
     QPointer<QtHttpClient> self(this);
-    auto* exchange = new DownloadExchange(std::move(request), m_transferTimeout, this);
+    auto* exchange = new DownloadExchange(std::move(request), std::chrono::milliseconds(m_manager->transferTimeout()), this);
     exchange->start();
     FinishedAwaiter finished(this, exchange);
     co_await finished;
@@ -196,7 +192,7 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     // Qt's reply can end a body cut short as if it were whole, on any
     // connection and in chunks as well as with a declared length: a file that
     // is saved is read by hand instead, so that only a whole one is returned.
-    if (request.bodyAsIs && !request.hasBody)
+    if (request.bodyAsIs)
         co_return co_await download(std::move(request));
 
     QNetworkRequest outgoing(request.url);
@@ -209,11 +205,10 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     for (const auto& [name, value] : std::as_const(request.headers))
         outgoing.setRawHeader(name, value);
     // Qt leaves the bytes as they come when the request names its own
-    // Accept-Encoding: a file is asked for uncoded, and a read is inflated
-    // here, as it comes and within the limit. (Qt inflates a whole answer
-    // ahead to count it, and ends one that inflates too far with an error
-    // that it may never finish.)
-    outgoing.setRawHeader("Accept-Encoding", request.bodyAsIs ? "identity" : "gzip, deflate");
+    // Accept-Encoding: they are inflated here, as they come and within the
+    // limit. (Qt inflates a whole answer ahead to count it, and ends one that
+    // inflates too far with an error that it may never finish.)
+    outgoing.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     QPointer<QtHttpClient> self(this);
     QNetworkReply* reply = nullptr;
@@ -233,7 +228,6 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     auto stops = std::make_shared<Stops>();
     auto received = std::make_shared<Received>();
     received->limit = request.maxBodyBytes;
-    received->asIs = request.bodyAsIs;
     connect(reply, &QNetworkReply::redirected, reply,
             [reply, stops, received, allow = std::move(request.allowRedirect)](const QUrl& target) {
                 if (allow && allow(target)) {
@@ -263,7 +257,7 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
             // The declared length is the server's word: reserve no more than
             // the bound, or than one buffer's worth when there is none.
             const qlonglong wanted = std::clamp<qlonglong>(declared.toLongLong(), 0, limit.value_or(kBoundedReadBuffer));
-            received->body.reserve(qsizetype(wanted) + qsizetype(wire::kReadPadding));
+            reservePadded(received->body, qsizetype(wanted));
         }
     });
     connect(reply, &QNetworkReply::readyRead, reply, [reply, stops, received] {
@@ -312,8 +306,7 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     // Redirects that go round (even inside the origin) end without a final
     // answer: Qt stops them with an informational status, another redirect,
     // or its own count. They are refused as any other redirect is.
-    const bool unresolved = stops->redirectsFollowed > 0 && out.status
-        && (*out.status < 200 || (*out.status >= 300 && *out.status < 400));
+    const bool unresolved = out.status && endedInRedirects(stops->redirectsFollowed, *out.status);
     if (out.stop == HttpReply::Stop::Completed
         && (stops->redirectRefused || unresolved || reply->error() == QNetworkReply::TooManyRedirectsError))
         out.stop = HttpReply::Stop::RedirectRefused;

@@ -33,7 +33,6 @@ private:
     QCoro::Task<HttpReply> download(HttpRequest request);
 
     QNetworkAccessManager* m_manager = nullptr;
-    std::chrono::milliseconds m_transferTimeout {0};
     // Replies and downloads being awaited, so that a destroyed client can
     // still wake their coroutines.
     QHash<QObject*, std::coroutine_handle<>> m_waiting;

@@ -176,6 +176,8 @@ QString invalidNumberMessage(const QString& typed)
     return typedRefusal(typed, QStringLiteral("n'est pas un nombre."));
 }
 
+namespace {
+
 std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     const QString name = QFileInfo(path).fileName();
@@ -190,6 +192,8 @@ std::optional<QString> saveFileAtomically(const QString& path, const QByteArray&
         return QStringLiteral("le fichier « ") + name + QStringLiteral(" » n'a pas pu être enregistré.");
     return std::nullopt;
 }
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> saveFileAtomicallyInBackground(QString path, QByteArray bytes)
 {

@@ -134,10 +134,8 @@ QString safeFileName(const QString& suggested, const QString& fallback);
 
 // Writes `bytes` at `path` beside the target and renames over it: a failure
 // never leaves a truncated file, nor costs the file that was there. On
-// failure, the French reason.
-std::optional<QString> saveFileAtomically(const QString& path, const QByteArray& bytes);
-// The same, written and committed on a pool thread: a large download never
-// holds the interface. Callers re-check their own lifetime after it.
+// failure, the French reason. Written and committed on a pool thread: a large
+// download never holds the interface. Callers re-check their own lifetime after it.
 QCoro::Task<std::optional<QString>> saveFileAtomicallyInBackground(QString path, QByteArray bytes);
 
 // A local file read whole for an upload. It is not read when larger than

@@ -48,6 +48,24 @@ inline int loopbackListener(int backlog, quint16& port)
     return listener;
 }
 
+// Sends every byte to a socket of a server thread; false once the client is gone.
+inline bool sendAll(int client, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(client, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+inline bool sendAll(int client, const QByteArray& bytes)
+{
+    return sendAll(client, bytes.constData(), std::size_t(bytes.size()));
+}
+
 // A loopback port with nobody listening.
 inline quint16 closedLoopbackPort()
 {
@@ -279,18 +297,6 @@ private:
         }
     }
 
-    bool sendAll(int client, const char* data, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::send(client, data, size, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= std::size_t(n);
-        }
-        return true;
-    }
-
     void answer(int client)
     {
         std::string request;
@@ -384,20 +390,6 @@ private:
             connection.socket = client;
             connection.thread = std::thread([this, &connection] { serve(connection); });
         }
-    }
-
-    static bool sendAll(int client, const QByteArray& bytes)
-    {
-        const char* data = bytes.constData();
-        std::size_t size = std::size_t(bytes.size());
-        while (size > 0) {
-            const ssize_t n = ::send(client, data, size, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= std::size_t(n);
-        }
-        return true;
     }
 
     QByteArray cutAnswer() const

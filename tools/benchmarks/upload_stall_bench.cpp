@@ -146,6 +146,17 @@ double longestStall(const std::function<QCoro::Task<>()>& start)
     return double(worst) / 1e6;
 }
 
+// One iteration's longest stall and the toast it ended with.
+void record(benchmark::State& state, Stalls& result, double ms)
+{
+    Session& s = session();
+    state.SetIterationTime(ms / 1000.0);
+    result.worstMs = std::max(result.worstMs, ms);
+    ++result.runs;
+    result.lastToast = s.toast.toasts().empty() ? QString() : s.toast.toasts().front().message;
+    s.toast.clear();
+}
+
 template <class ViewModel>
 void measure(benchmark::State& state, const std::string& name, const QString& path,
              const std::function<QCoro::Task<>(ViewModel&, QString)>& upload)
@@ -158,12 +169,7 @@ void measure(benchmark::State& state, const std::string& name, const QString& pa
     Stalls& result = stalls()[name];
     for (auto _ : state) {
         ViewModel vm(*s.api, s.toast);
-        const double ms = longestStall([&] { return upload(vm, path); });
-        state.SetIterationTime(ms / 1000.0);
-        result.worstMs = std::max(result.worstMs, ms);
-        ++result.runs;
-        result.lastToast = s.toast.toasts().empty() ? QString() : s.toast.toasts().front().message;
-        s.toast.clear();
+        record(state, result, longestStall([&] { return upload(vm, path); }));
     }
     state.counters["longest_stall_ms"] = result.worstMs;
 }
@@ -183,9 +189,16 @@ void BM_OpeningBalanceImport(benchmark::State& state)
                                  [](AccountingViewModel& vm, QString file) { return vm.importOpeningBalance(file); });
 }
 
-void BM_VaultUpload(benchmark::State& state)
+// The vault's document: written once for its upload and its download.
+const QString& archivesPdf()
 {
     static const QString path = writeFile(QStringLiteral("archives.pdf"), "%PDF-1.7\n", "% page numérisée\n");
+    return path;
+}
+
+void BM_VaultUpload(benchmark::State& state)
+{
+    const QString& path = archivesPdf();
     measure<SecurityCenterViewModel>(state, "vault-upload", path,
                                      [](SecurityCenterViewModel& vm, QString file) { return vm.uploadDocument(file); });
 }
@@ -196,7 +209,7 @@ void BM_VaultUpload(benchmark::State& state)
 void BM_VaultDownload(benchmark::State& state)
 {
     Session& s = session();
-    static const QString source = writeFile(QStringLiteral("archives.pdf"), "%PDF-1.7\n", "% page numérisée\n");
+    const QString& source = archivesPdf();
     if (!s.ready || source.isEmpty()) {
         state.SkipWithError("the fake server or the file is not ready");
         return;
@@ -227,12 +240,7 @@ void BM_VaultDownload(benchmark::State& state)
     Stalls& result = stalls()["vault-download"];
     for (auto _ : state) {
         QFile::remove(target);
-        const double ms = longestStall([&] { return vm.download(*document); });
-        state.SetIterationTime(ms / 1000.0);
-        result.worstMs = std::max(result.worstMs, ms);
-        ++result.runs;
-        result.lastToast = s.toast.toasts().empty() ? QString() : s.toast.toasts().front().message;
-        s.toast.clear();
+        record(state, result, longestStall([&] { return vm.download(*document); }));
         if (QFileInfo(target).size() != kFileBytes)
             state.SkipWithError("the file was not saved whole");
     }
