@@ -168,7 +168,7 @@ void ReplyExchange::connectReply()
             emit reply->redirectAllowed();
         } else {
             m_redirectRefused = true;
-            reply->abort();
+            abort();
         }
     });
     // The body is taken as it arrives, so that what is held never passes the
@@ -210,12 +210,37 @@ void ReplyExchange::connectReply()
     connect(reply, &QNetworkReply::finished, this, [this] {
         m_replyDone = true;
         m_pace.stop();
+        // Qt ends a reply from its own event, after which it touches nothing
+        // of it: the answer is handled there and then, before any other event
+        // (a refused renewal clears its token before another request starts).
+        // Not so inside abort(), whose caller goes on.
+        m_resumeNow = !m_aborted;
         if (m_stop != HttpReply::Stop::Completed || m_redirectRefused || m_received->undecodable
             || !m_network->isOpen()) // a reply Qt closed (never connected, timed out) has nothing more to read
             complete();
         else if (!m_pumpQueued)
             pump();
     });
+}
+
+void ReplyExchange::abort()
+{
+    m_aborted = true;
+    m_network->abort(); // its finished() completes the exchange
+}
+
+void ReplyExchange::pumpSoon()
+{
+    m_pumpQueued = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = QPointer<ReplyExchange>(this)] {
+            if (!self)
+                return;
+            self->m_resumeNow = true; // an event of its own: nothing runs after it
+            self->pump();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReplyExchange::pump()
@@ -233,15 +258,13 @@ void ReplyExchange::pump()
         if (m_replyDone)
             complete();
         else
-            m_network->abort();
+            abort();
         return;
     }
-    if (m_received->hasMore(*m_network)) {
-        m_pumpQueued = true;
-        QMetaObject::invokeMethod(this, &ReplyExchange::pump, Qt::QueuedConnection);
-    } else if (m_replyDone) {
+    if (m_received->hasMore(*m_network))
+        pumpSoon();
+    else if (m_replyDone)
         complete();
-    }
 }
 
 void ReplyExchange::stop(HttpReply::Stop why)
@@ -254,7 +277,7 @@ void ReplyExchange::stop(HttpReply::Stop why)
     if (m_replyDone)
         complete();
     else if (m_network)
-        m_network->abort(); // its finished() completes the exchange
+        abort();
 }
 
 void ReplyExchange::complete()
@@ -298,8 +321,12 @@ void ReplyExchange::complete()
         out.stop = HttpReply::Stop::ClientGone;
     }
     m_outcome = std::move(out);
-    // From the event loop: not from inside the reply's own signal, since the
-    // task it resumes may destroy the client, the reply and this exchange.
+    if (m_resumeNow) {
+        emit finished();
+        return;
+    }
+    // From the event loop: the task it resumes may destroy the client, the
+    // reply and this exchange, which the code calling here still uses.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self = QPointer<ReplyExchange>(this)] {

@@ -6,8 +6,9 @@
 // inflating to the limit never holds the window), and a trickle ended.
 // Part of QtHttpClient; nothing else uses it.
 //
-// finished() is emitted from the event loop, once the reply has finished and
-// its body is taken whole: whoever it resumes may destroy the client.
+// finished() is emitted once the reply has finished and its body is taken
+// whole, from a point where nothing of the exchange runs after it: whoever it
+// resumes may destroy the client.
 
 #include "Services/HttpClient.hpp"
 #include "Services/TransferPace.hpp"
@@ -44,7 +45,9 @@ private:
     // Takes the next part of the body; once the reply has finished and all of
     // it is taken, completes. Goes on from the event loop while more is there.
     void pump();
+    void pumpSoon();
     void stop(HttpReply::Stop why);
+    void abort();
     void complete();
 
     HttpRequest m_request;
@@ -58,6 +61,10 @@ private:
     HttpReply::Stop m_stop = HttpReply::Stop::Completed;
     bool m_replyDone = false;
     bool m_pumpQueued = false;
+    bool m_aborted = false;
+    // Whether finished() may resume the waiting task at once: nothing of
+    // this exchange or its reply runs after the current call.
+    bool m_resumeNow = false;
     bool m_finished = false;
     HttpReply m_outcome;
 };

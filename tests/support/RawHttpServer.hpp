@@ -470,8 +470,9 @@ private:
             const bool cut = std::any_of(m_cutPaths.cbegin(), m_cutPaths.cend(),
                                          [&](const QByteArray& path) { return requestLine.contains(path); });
             if (cut) {
-                sendAll(client, cutAnswer());
+                // Counted first: a client that refuses the head may be done before the rest is sent.
                 ++m_cuts;
+                sendAll(client, cutAnswer());
                 // Closed once the client has read every byte, as a proxy that
                 // loses its upstream some time later: the end of the stream
                 // comes apart from the bytes, on a reply already under way.
