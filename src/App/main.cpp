@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -26,8 +29,16 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     vermix::AppState::Options options;
-    if (parser.isSet(settings))
-        options.settingsResource = parser.value(settings);
+    if (parser.isSet(settings)) {
+        // A file named on purpose that cannot be used stops the start: the
+        // built-in settings would send the sign-in to the production server.
+        const QString path = parser.value(settings);
+        if (const std::optional<QString> fault = vermix::AppState::settingsFileFault(path)) {
+            std::fprintf(stderr, "vermix : réglages inutilisables, %s.\n", qUtf8Printable(*fault));
+            return 2;
+        }
+        options.settingsResource = path;
+    }
 
     vermix::VermixApp vermix(std::move(options));
     vermix.show();

@@ -73,8 +73,9 @@ std::string shownText(std::string_view text)
 // How far into an untyped body its opening is looked for.
 constexpr qsizetype kSniffedBytes = 16 * 1024;
 
-// Whether an untyped body opens as a web page: "<html" or its doctype, after
-// a byte-order mark, blanks, comments and an XML declaration.
+// Whether an untyped body opens as a web page: "<html", "<head", "<body" or
+// the doctype, after a byte-order mark, blanks, comments and an XML
+// declaration; a comment or declaration that never closes is markup too.
 bool opensAsHtml(const QByteArray& body)
 {
     QByteArrayView rest = QByteArrayView(body).first(std::min(body.size(), kSniffedBytes));
@@ -88,13 +89,17 @@ bool opensAsHtml(const QByteArray& body)
             break;
         const qsizetype end = rest.indexOf(comment ? QByteArrayView("-->") : QByteArrayView("?>"), comment ? 4 : 5);
         if (end < 0)
-            return false;
+            return true;
         rest = rest.sliced(end + (comment ? 3 : 2));
     }
-    const QByteArrayView doctype("<!doctype html");
-    const QByteArrayView html("<html");
-    return (rest.size() >= doctype.size() && rest.first(doctype.size()).compare(doctype, Qt::CaseInsensitive) == 0)
-        || (rest.size() >= html.size() && rest.first(html.size()).compare(html, Qt::CaseInsensitive) == 0);
+    // The tag's whole name: "<header>" is no "<head>".
+    const auto opensWith = [&rest](QByteArrayView tag) {
+        if (rest.size() <= tag.size() || rest.first(tag.size()).compare(tag, Qt::CaseInsensitive) != 0)
+            return false;
+        const char next = rest[tag.size()];
+        return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+    };
+    return opensWith("<!doctype html") || opensWith("<html") || opensWith("<head") || opensWith("<body");
 }
 
 // A web page (a proxy's or a gateway's error page) rather than the server's
@@ -286,9 +291,9 @@ ApiService::ApiService(const AppConfig& config, std::shared_ptr<CryptoService> c
     const bool usable = seconds > 0 && seconds < INT_MAX / 1000;
     m_clientTimeout = std::chrono::milliseconds(usable ? seconds * 1000 : 0);
     // The transfer time-out only measures silence: a server sending a byte now
-    // and then would hold a request forever. Every exchange also has a total
-    // deadline.
-    m_deadline = usable ? std::chrono::milliseconds(seconds * 1000) : std::chrono::milliseconds(std::chrono::seconds(60));
+    // and then would hold a request forever. Such a trickle is judged over the
+    // same time; a transfer that keeps moving is never cut, however long.
+    m_paceWindow = usable ? std::chrono::milliseconds(seconds * 1000) : std::chrono::milliseconds(std::chrono::seconds(60));
 }
 
 std::string ApiService::tooLargeMessage(qint64 maxBytes)
@@ -379,7 +384,7 @@ HttpRequest ApiService::makeRequest(const QString& path, const QByteArray& metho
     out.url = url;
     out.method = method;
     out.transferTimeout = m_requestTimeout;
-    out.deadline = m_deadline;
+    out.paceWindow = m_paceWindow;
     out.maxBodyBytes = m_maxResponseBytes;
     // A redirect is followed only inside the base URL's origin, so that
     // neither the token nor a body ever leaves it.
@@ -552,7 +557,7 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     HttpReply reply = co_await client().exchange(request);
     if (!self || reply.stop == HttpReply::Stop::ClientGone)
         throw ApiException(0, kInterrupted); // the exchange went with the client
-    if (reply.stop == HttpReply::Stop::DeadlinePassed)
+    if (reply.stop == HttpReply::Stop::TooSlow)
         throw TransportError(QNetworkReply::TimeoutError);
     if (reply.stop == HttpReply::Stop::TooLarge)
         throw ApiException(0, tooLargeMessage(m_maxResponseBytes));

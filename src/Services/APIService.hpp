@@ -180,9 +180,11 @@ public:
     // `config.api.baseUrl` is parsed as it stands; a text that does not parse
     // leaves the client without a base URL and every request then fails with
     // "Adresse de requête invalide." (start-up checks it with isAllowedBaseUrl
-    // first). The HTTP client's transfer time-out is `config.api.timeoutSeconds`,
-    // and so is the total deadline of each exchange (60 s when not positive):
-    // past it the call fails with TransportError(TimeoutError). A redirect is
+    // first). The HTTP client's transfer time-out is `config.api.timeoutSeconds`;
+    // each request carries its own (Options::requestTimeout), which wins. Both
+    // measure silence: a transfer that keeps moving is never cut, however long.
+    // One that trickles, below 1 KiB/s on average over `timeoutSeconds` (60 s
+    // when not positive), fails with TransportError(TimeoutError). A redirect is
     // followed only to the base URL's own scheme, host and port; any other
     // fails with TransportError(InsecureRedirectError) before anything is sent there.
     ApiService(const AppConfig& config, std::shared_ptr<CryptoService> crypto, QObject* parent = nullptr);
@@ -323,8 +325,8 @@ private:
     qint64 m_maxResponseBytes = kDefaultMaxResponseBytes;
     // The client's own transfer time-out: `timeoutSeconds` (0: none).
     std::chrono::milliseconds m_clientTimeout {0};
-    // The whole exchange, however the bytes trickle in: `timeoutSeconds`.
-    std::chrono::milliseconds m_deadline {std::chrono::seconds(60)};
+    // The window a trickle is judged over: `timeoutSeconds`.
+    std::chrono::milliseconds m_paceWindow {std::chrono::seconds(60)};
 };
 
 } // namespace vermix

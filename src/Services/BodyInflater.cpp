@@ -10,8 +10,8 @@
 namespace vermix {
 namespace {
 
-// Inflated at a time: small enough that the limit is met within one step.
-constexpr qsizetype kStep = 256 * 1024;
+// Inflated per call into zlib: small enough that the limit is met within one.
+constexpr qsizetype kChunk = 256 * 1024;
 // The coded bytes kept until the first inflated byte, to read them again as
 // deflate without its wrapper (which some servers send as "deflate").
 constexpr qsizetype kMaxKeptStart = 64 * 1024;
@@ -23,8 +23,13 @@ struct BodyInflater::Stream {
     bool open = false;
     bool raw = false;
     bool inflatedAny = false;
-    QByteArray start;
-    bool startWhole = true;
+    // Coded bytes fed and not yet inflated start at `offset`; those before
+    // it are kept while the stream may still be read again as raw deflate.
+    QByteArray pending;
+    qsizetype offset = 0;
+    bool startKept = true;
+    // zlib filled all the room it was given: it may hold more output.
+    bool outputFull = false;
 
     // Gzip or zlib, told apart by their header; or raw deflate.
     void begin(bool rawDeflate)
@@ -34,6 +39,13 @@ struct BodyInflater::Stream {
         z = z_stream {};
         raw = rawDeflate;
         open = inflateInit2(&z, rawDeflate ? -MAX_WBITS : MAX_WBITS + 32) == Z_OK;
+    }
+
+    void dropStart()
+    {
+        startKept = false;
+        pending.remove(0, offset);
+        offset = 0;
     }
 
     ~Stream()
@@ -66,71 +78,113 @@ BodyInflater::~BodyInflater() = default;
 BodyInflater::BodyInflater(BodyInflater&&) noexcept = default;
 BodyInflater& BodyInflater::operator=(BodyInflater&&) noexcept = default;
 
+void BodyInflater::feed(QByteArrayView coded)
+{
+    Stream& s = *m_stream;
+    if (m_state == State::damaged || m_state == State::tooLarge || coded.isEmpty())
+        return;
+    if (!s.startKept) {
+        s.pending.remove(0, s.offset);
+        s.offset = 0;
+    }
+    s.pending.append(coded);
+    if (s.startKept && s.pending.size() > kMaxKeptStart)
+        s.dropStart();
+}
+
+bool BodyInflater::hasWork() const
+{
+    const Stream& s = *m_stream;
+    return (m_state == State::inflating || m_state == State::ended)
+        && (s.offset < s.pending.size() || s.outputFull);
+}
+
 BodyInflater::State BodyInflater::take(QByteArrayView coded, QByteArray& body)
+{
+    feed(coded);
+    while (hasWork())
+        step(body, std::numeric_limits<qsizetype>::max());
+    return m_state;
+}
+
+BodyInflater::State BodyInflater::step(QByteArray& body, qsizetype budget)
 {
     Stream& s = *m_stream;
     if (m_state == State::damaged || m_state == State::tooLarge)
         return m_state;
-    if (!s.open)
+    if (!s.open) {
+        s.pending = QByteArray();
         return m_state = State::damaged;
-    if (coded.isEmpty())
-        return m_state;
-    if (m_state == State::ended) {
-        // Another gzip member after the one that ended.
-        inflateReset(&s.z);
-        m_state = State::inflating;
     }
-    if (!s.inflatedAny && !s.raw && s.startWhole) {
-        if (s.start.size() + coded.size() <= kMaxKeptStart)
-            s.start.append(coded);
-        else
-            s.startWhole = false;
-    }
-
-    QByteArrayView input = coded;
-    for (;;) {
+    qsizetype produced = 0;
+    while (produced < budget) {
+        const QByteArrayView input = QByteArrayView(s.pending).sliced(s.offset);
+        if (input.isEmpty() && !s.outputFull)
+            break;
+        if (m_state == State::ended) {
+            // Another gzip member after the one that ended.
+            inflateReset(&s.z);
+            m_state = State::inflating;
+        }
         s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
         s.z.avail_in = uInt(std::min<qsizetype>(input.size(), UINT_MAX));
         const qsizetype before = body.size();
-        const qsizetype room = m_max ? std::min<qint64>(kStep, *m_max + 1 - before) : kStep;
+        qsizetype room = std::min(kChunk, budget - produced);
+        if (m_max)
+            room = std::min<qint64>(room, *m_max + 1 - before);
         reservePadded(body, before + room);
         body.resize(before + room);
         s.z.next_out = reinterpret_cast<Bytef*>(body.data() + before);
         s.z.avail_out = uInt(room);
         const int result = inflate(&s.z, Z_NO_FLUSH);
-        const qsizetype produced = room - qsizetype(s.z.avail_out);
-        body.resize(before + produced);
-        input = input.sliced(input.size() - qsizetype(s.z.avail_in));
-        if (produced > 0)
+        const qsizetype got = room - qsizetype(s.z.avail_out);
+        body.resize(before + got);
+        produced += got;
+        s.offset += input.size() - qsizetype(s.z.avail_in);
+        s.outputFull = s.z.avail_out == 0;
+        if (got > 0 && !s.inflatedAny) {
             s.inflatedAny = true;
+            s.dropStart();
+        }
 
         if (m_max && body.size() > *m_max) {
             body = QByteArray();
+            s.pending = QByteArray();
+            s.offset = 0;
             return m_state = State::tooLarge;
         }
         if (result == Z_STREAM_END) {
-            if (input.isEmpty())
-                return m_state = State::ended;
-            inflateReset(&s.z); // another gzip member
+            s.outputFull = false;
+            m_state = State::ended;
             continue;
         }
-        if (result == Z_DATA_ERROR && !s.inflatedAny && !s.raw && s.startWhole) {
+        if (result == Z_DATA_ERROR && !s.inflatedAny && !s.raw && s.startKept) {
             // No zlib or gzip header: deflate as some servers send it, read
             // again from its first byte.
             s.begin(true);
+            s.offset = 0;
+            s.outputFull = false;
             if (!s.open)
-                return m_state = State::damaged;
-            input = s.start;
+                break;
             continue;
         }
-        if (result != Z_OK && result != Z_BUF_ERROR)
+        if (result == Z_BUF_ERROR && got == 0 && input.isEmpty()) {
+            s.outputFull = false; // zlib held nothing more
+            break;
+        }
+        // Input and room, and no way forward: the stream is stuck.
+        const bool stuck = result == Z_BUF_ERROR && got == 0;
+        if ((result != Z_OK && result != Z_BUF_ERROR) || stuck) {
+            s.pending = QByteArray();
+            s.offset = 0;
             return m_state = State::damaged;
-        // Everything taken, and room left over: the rest is still to come.
-        if (input.isEmpty() && s.z.avail_out > 0)
-            return m_state;
-        if (result == Z_BUF_ERROR && s.z.avail_out > 0)
-            return m_state; // needs more input
+        }
     }
+    if (!s.open) {
+        s.pending = QByteArray();
+        return m_state = State::damaged;
+    }
+    return m_state;
 }
 
 } // namespace vermix

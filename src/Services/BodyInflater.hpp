@@ -5,10 +5,14 @@
 // the body first, unbounded, and ends a body that inflates too far with an
 // error it may never finish; here a body is held inflated up to the limit and
 // no further, and a stream that stops short of its end is known as such.
+//
+// Inflating goes in steps of a bounded output (step()), so that a small
+// answer inflating to the limit never holds the event loop in one go.
 
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -34,10 +38,16 @@ public:
     BodyInflater(BodyInflater&&) noexcept;
     BodyInflater& operator=(BodyInflater&&) noexcept;
 
-    // Inflates the next coded bytes onto the end of `body`, keeping room
-    // after it for the JSON reader's padding. Once the state is not
-    // `inflating`, further bytes change nothing (bytes after the end of the
-    // stream make it damaged).
+    // Keeps the next coded bytes for step(). Ignored once damaged or too large.
+    void feed(QByteArrayView coded);
+    // Inflates what was fed onto the end of `body`, no more than about
+    // `budget` bytes of it, keeping room after it for the JSON reader's
+    // padding. Another gzip member after an ended one is read on; other
+    // bytes after the end make the stream damaged.
+    State step(QByteArray& body, qsizetype budget);
+    // Whether step() has more to inflate from what was fed.
+    bool hasWork() const;
+    // feed() and every step at once.
     State take(QByteArrayView coded, QByteArray& body);
     State state() const { return m_state; }
 

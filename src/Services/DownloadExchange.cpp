@@ -2,6 +2,7 @@
 
 #include "Services/BodyInflater.hpp"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -85,6 +86,8 @@ DownloadExchange::DownloadExchange(HttpRequest request, std::chrono::millisecond
     : QObject(parent)
     , m_request(std::move(request))
     , m_reader(m_request.maxBodyBytes)
+    , m_pace(m_request.paceWindow,
+             [this] { finish(HttpReply::Stop::TooSlow, QNetworkReply::OperationCanceledError); })
 {
     const std::chrono::milliseconds wait = m_request.transferTimeout.count() > 0 ? m_request.transferTimeout : silence;
     m_silence.setSingleShot(true);
@@ -92,9 +95,6 @@ DownloadExchange::DownloadExchange(HttpRequest request, std::chrono::millisecond
     // As Qt's transfer time-out does it.
     connect(&m_silence, &QTimer::timeout, this,
             [this] { finish(HttpReply::Stop::Completed, QNetworkReply::OperationCanceledError); });
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this,
-            [this] { finish(HttpReply::Stop::DeadlinePassed, QNetworkReply::OperationCanceledError); });
 }
 
 DownloadExchange::~DownloadExchange()
@@ -106,7 +106,6 @@ DownloadExchange::~DownloadExchange()
 
 void DownloadExchange::start()
 {
-    m_deadline.start(m_request.deadline);
     connectTo(m_request.url);
 }
 
@@ -115,6 +114,7 @@ void DownloadExchange::connectTo(const QUrl& url)
     dropSocket();
     m_url = url;
     m_reader = HttpResponseReader(m_request.maxBodyBytes);
+    m_pace.pause();
     const bool tls = isTls(url);
     if (!tls && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
         finish(HttpReply::Stop::Completed, QNetworkReply::ProtocolUnknownError);
@@ -180,10 +180,18 @@ void DownloadExchange::readAvailable()
         const qint64 got = socket->read(m_chunk.data(), m_chunk.size());
         if (got <= 0)
             return;
+        m_pace.moved(got);
         const bool hadHead = m_reader.headRead();
         const HttpResponseReader::State state = m_reader.take(QByteArrayView(m_chunk).first(got));
-        if (!hadHead && m_reader.headRead() && followedRedirect())
-            return;
+        if (!hadHead && m_reader.headRead()) {
+            if (followedRedirect())
+                return;
+            // A part of the file is not the file; no range was asked for.
+            if (m_reader.status() == 206) {
+                finish(HttpReply::Stop::Completed, QNetworkReply::UnknownContentError);
+                return;
+            }
+        }
         switch (state) {
         case HttpResponseReader::State::whole:
             finish(HttpReply::Stop::Completed, QNetworkReply::NoError);
@@ -224,10 +232,8 @@ void DownloadExchange::socketFailed(QAbstractSocket::SocketError error)
         return;
     // What came before the end is read first: the end may be the answer's own.
     QAbstractSocket* socket = m_socket;
-    // Finishing resumes the waiting task at once, which may take this exchange with it.
-    const QPointer<DownloadExchange> alive(this);
     readAvailable();
-    if (!alive || m_finished || m_socket != socket)
+    if (m_finished || m_socket != socket)
         return;
     // The connection ended before the answer was whole: a body cut short, or
     // one that only the end of the connection would have ended.
@@ -240,7 +246,7 @@ void DownloadExchange::finish(HttpReply::Stop stop, int networkError)
         return;
     m_finished = true;
     m_silence.stop();
-    m_deadline.stop();
+    m_pace.stop();
 
     HttpReply out;
     out.stop = stop;
@@ -260,7 +266,15 @@ void DownloadExchange::finish(HttpReply::Stop stop, int networkError)
     }
     m_reply = std::move(out);
     dropSocket();
-    emit finished();
+    // From the event loop: not from inside the socket's signal, nor from an
+    // event of this object's own, since the task it resumes may destroy both.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = QPointer<DownloadExchange>(this)] {
+            if (self)
+                emit self->finished();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vermix

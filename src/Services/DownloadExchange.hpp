@@ -8,11 +8,18 @@
 // never whole, so never saved.
 //
 // It keeps the rules of QtHttpClient's exchanges: redirects put to the
-// caller's rule, the silence time-out, the total deadline, the size limit.
+// caller's rule, the silence time-out, the trickle's end, the size limit.
+// Only a length or "chunked" alone frames a file, and only a whole answer is
+// one: a part (206) is never asked for, so never taken.
 // Part of QtHttpClient; nothing else uses it.
+//
+// finished() is emitted from the event loop, never from inside a socket's
+// signal: whoever it resumes may destroy the client, and this exchange and
+// its socket with it.
 
 #include "Services/HttpClient.hpp"
 #include "Services/HttpResponseReader.hpp"
+#include "Services/TransferPace.hpp"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -66,7 +73,7 @@ private:
     bool m_finished = false;
     HttpReply m_reply;
     QTimer m_silence;
-    QTimer m_deadline;
+    TransferPace m_pace;
 };
 
 } // namespace vermix

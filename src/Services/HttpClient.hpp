@@ -35,8 +35,10 @@ struct HttpRequest {
     // Silence allowed before the transfer is abandoned (networkError then
     // reads OperationCanceledError); 0 leaves it to the client's setting.
     std::chrono::milliseconds transferTimeout {0};
-    // The whole exchange, however the bytes trickle in.
-    std::chrono::milliseconds deadline {std::chrono::seconds(60)};
+    // The window over which a transfer that keeps moving must average at
+    // least TransferPace::kFloorBytesPerSecond (a trickle ends it); a
+    // transfer that moves faster is never cut, however long it takes.
+    std::chrono::milliseconds paceWindow {std::chrono::seconds(60)};
     // Asked before each redirect is followed; without it none is.
     std::function<bool(const QUrl& target)> allowRedirect;
     // A reply body growing past this (inflated, when it comes coded) stops
@@ -65,7 +67,7 @@ struct HttpRequest {
 struct HttpReply {
     enum class Stop {
         Completed,       // the transfer ended by itself, with or without an error
-        DeadlinePassed,  // HttpRequest::deadline
+        TooSlow,         // a trickle: slower than the floor over HttpRequest::paceWindow
         RedirectRefused, // allowRedirect said no, or the redirects went round in a loop
         TooLarge,        // HttpRequest::maxBodyBytes
         ClientGone,      // the client was destroyed meanwhile

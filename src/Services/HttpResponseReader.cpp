@@ -187,9 +187,13 @@ bool HttpResponseReader::startBody()
         }
     }
     if (!codings.isEmpty()) {
-        // Chunked last, or the body runs to the end of the connection.
-        const QByteArray last = codings.mid(codings.lastIndexOf(',') + 1).trimmed();
-        m_framing = last.compare("chunked", Qt::CaseInsensitive) == 0 ? Framing::chunked : Framing::untilClose;
+        // "chunked" alone: no other transfer coding is ever asked for, and
+        // under one the bytes would not be the body.
+        if (codings.mid(1).trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+            fail(State::malformed);
+            return false;
+        }
+        m_framing = Framing::chunked;
         m_chunkStep = ChunkStep::size;
         return true;
     }

@@ -7,7 +7,8 @@
 //
 // Whole means: the declared length (Content-Length) has come, or, in chunks,
 // the last (empty) chunk has. A body that only the closing of the connection
-// ends cannot be told from a cut one, so it is never whole.
+// ends cannot be told from a cut one, so it is never whole. The one transfer
+// coding read is "chunked" alone: any other (asked for by nobody) is malformed.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #pragma once
 
-// HttpClient over one QNetworkAccessManager, and over a connection of their
-// own for the downloads (DownloadExchange): the only code of the program that
-// touches Qt Network. The rest of the program gets a client from
+// HttpClient over one QNetworkAccessManager (ReplyExchange), and over a
+// connection of their own for the downloads (DownloadExchange): the only code
+// of the program that touches Qt Network. The rest of the program gets a client from
 // newHttpClient().
 //
 // Threading: a QObject on the main thread; its exchanges resume there.
@@ -30,7 +30,9 @@ public:
 private:
     class FinishedAwaiter;
 
-    QCoro::Task<HttpReply> download(HttpRequest request);
+    // Waits for a DownloadExchange or a ReplyExchange to finish.
+    template <class Exchange>
+    QCoro::Task<HttpReply> outcomeOf(Exchange* exchange);
 
     QNetworkAccessManager* m_manager = nullptr;
     // Replies and downloads being awaited, so that a destroyed client can

@@ -320,9 +320,9 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
     HttpRequest request;
     request.url = m_feedUrl;
     request.transferTimeout = feedTimeout;
-    // A total deadline too: the transfer time-out alone lets a trickling
-    // server hold the check forever.
-    request.deadline = feedTimeout;
+    // The transfer time-out alone lets a trickling server hold the check
+    // forever: a trickle is judged over the same time.
+    request.paceWindow = feedTimeout;
     request.alwaysNetwork = true;
     request.maxBodyBytes = maxFeedBytes;
     // Only inside the feed's own scheme, host and port, like the API client.
@@ -347,7 +347,7 @@ QCoro::Task<UpdateService::FeedOutcome> UpdateService::fetchFeed()
         co_return FeedOutcome {std::nullopt, QStringLiteral("erreur réseau")};
 
     switch (reply.stop) {
-    case HttpReply::Stop::DeadlinePassed:
+    case HttpReply::Stop::TooSlow:
         co_return FeedOutcome {std::nullopt, QStringLiteral("délai dépassé")};
     case HttpReply::Stop::TooLarge:
         co_return FeedOutcome {std::nullopt, QStringLiteral("flux de mises à jour trop volumineux")};

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <string_view>
+#include <variant>
 
 namespace vermix {
 
@@ -66,20 +67,35 @@ std::string_view view(const QByteArray& bytes)
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// The settings the bytes hold, or why they hold none that can be used.
+std::variant<AppConfig, QString> readConfig(const QByteArray& bytes)
+{
+    AppConfig config;
+    try {
+        config = wire::readRecord<AppConfig>(view(bytes), wire::KeyMode::Plain);
+    } catch (const wire::WireReadError& e) {
+        const QString what = e.kind() == wire::ReadErrorKind::Damaged ? QStringLiteral("JSON illisible")
+            : e.kind() == wire::ReadErrorKind::Missing                 ? QStringLiteral("réglage manquant")
+                                                                       : QStringLiteral("réglage d'un type inattendu");
+        return e.path().empty() ? what : QStringLiteral("%1 : %2").arg(what, QString::fromStdString(e.path()));
+    } catch (const std::exception&) {
+        return QStringLiteral("JSON illisible");
+    }
+    // Tokens and passwords must never travel in clear: only https, or
+    // http to this machine for the local fake server.
+    if (!ApiService::isAllowedBaseUrl(qstr(config.api.baseUrl)))
+        return QStringLiteral("adresse du serveur refusée (https exigé, http seulement vers cette machine)");
+    return config;
+}
+
 AppConfig settingsFrom(const std::optional<QByteArray>& bytes)
 {
     if (!bytes)
         return AppState::defaultSettings();
-    try {
-        AppConfig config = wire::readRecord<AppConfig>(view(*bytes), wire::KeyMode::Plain);
-        // Tokens and passwords must never travel in clear: only https, or
-        // http to this machine for the local fake server.
-        if (!ApiService::isAllowedBaseUrl(qstr(config.api.baseUrl)))
-            return AppState::defaultSettings();
-        return config;
-    } catch (const std::exception&) {
-        return AppState::defaultSettings();
-    }
+    std::variant<AppConfig, QString> read = readConfig(*bytes);
+    if (AppConfig* config = std::get_if<AppConfig>(&read))
+        return std::move(*config);
+    return AppState::defaultSettings();
 }
 
 std::optional<std::string> hkdfSaltFrom(const std::optional<QByteArray>& bytes)
@@ -129,6 +145,22 @@ AppConfig AppState::defaultSettings()
 AppConfig AppState::readSettings(const QString& resourcePath)
 {
     return settingsFrom(readWholeFile(resourcePath));
+}
+
+std::optional<QString> AppState::settingsFileFault(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QStringLiteral("« %1 » : fichier introuvable").arg(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("« %1 » : lecture impossible (%2)").arg(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("« %1 » : lecture impossible (%2)").arg(path, file.errorString());
+    const std::variant<AppConfig, QString> read = readConfig(bytes);
+    if (const QString* fault = std::get_if<QString>(&read))
+        return QStringLiteral("« %1 » : %2").arg(path, *fault);
+    return std::nullopt;
 }
 
 std::optional<std::string> AppState::readHkdfSalt(const QString& resourcePath)

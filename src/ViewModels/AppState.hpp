@@ -84,6 +84,11 @@ public:
     // unusable, like a resource that is missing or does not decode.
     static AppConfig readSettings(const QString& resourcePath);
     static AppConfig defaultSettings();
+    // Why a settings file named on the command line cannot be used (missing,
+    // unreadable, not decoding, lacking a section, or a refused base URL), in
+    // French and naming the file; none when it can. Such a file is never
+    // replaced by the built-in settings: they name the production server.
+    static std::optional<QString> settingsFileFault(const QString& path);
     // The salt of the encrypted channel: section "E2E", key "hkdfSalt" of the
     // same resource, read apart from the settings record. None when absent.
     static std::optional<std::string> readHkdfSalt(const QString& resourcePath);

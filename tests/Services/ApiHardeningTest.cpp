@@ -72,7 +72,7 @@ TEST_F(ApiFixture, ARedirectInsideTheSameOriginIsFollowed)
         EXPECT_EQ(request.header("Authorization"), "Bearer t");
 }
 
-TEST_F(ApiFixture, AnAnswerThatTricklesInEndsAtTheConfiguredDeadline)
+TEST_F(ApiFixture, AnAnswerThatTricklesInEndsWithinTheConfiguredTimeOut)
 {
     // One byte every 200 ms: the transfer time-out (silence) never fires.
     DrippingHttpServer drip("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n",
@@ -88,6 +88,26 @@ TEST_F(ApiFixture, AnAnswerThatTricklesInEndsAtTheConfiguredDeadline)
         EXPECT_EQ(failure, "Le serveur n'a pas répondu à temps.");
     }
     EXPECT_GT(drip.dripped(), 0);
+}
+
+// A server thinking longer than the settings' time-out before it answers is
+// silence, judged by the request's own time-out, not a trickle: once a request
+// is sent whole, nothing moves until the answer comes.
+TEST_F(ApiFixture, TheWaitForTheAnswerOnceTheRequestIsSentIsSilenceNotATrickle)
+{
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    ApiService client(configFor(server->baseUrl(), 1), crypto, options);
+    server->reply("GET", "/api/v1/items/1", FakeReply::json(200, R"({"id":1,"label":"Vis"})").after(2500ms));
+    server->reply("POST", "/api/v1/items", FakeReply::json(200, R"({"id":2,"label":"Écrou"})").after(2500ms));
+    server->reply("GET", "/api/v1/items/1/pdf", FakeReply {200, "%PDF-1.7", "application/pdf", {}, {}}.after(2500ms));
+    EXPECT_EQ(runTask(client.get<Item>(q("/api/v1/items/1"))).id, 1);
+    EXPECT_EQ(runTask(client.getData(q("/api/v1/items/1/pdf"))), QByteArray("%PDF-1.7"));
+    // A body of a few megabytes: its upload moves, then the wait is silence.
+    EXPECT_EQ(runTask(client.postMultipart<Item>(q("/api/v1/items"), q("file"), q("scan.pdf"),
+                                                 QByteArray(4 * 1024 * 1024, '%')))
+                  .id,
+              2);
 }
 
 TEST_F(ApiFixture, AnAnswerOverTheSizeLimitEndsWithAFrenchMessage)

@@ -44,9 +44,14 @@ TEST_F(ApiFixture, AnErrorStatusCarriesTheServersMessageElseTheBodyElseTheStatus
          "<body>Maintenance</body></html>",
          "Erreur HTTP 503", ""},
         {503, "<?XML version=\"1.0\"?><HTML><body>Maintenance</body></HTML>", "Erreur HTTP 503", ""},
-        // Only a page: other markup, or a comment that never ends, is shown as it came.
+        // A page that opens with its head or body, or whose comment never ends, is markup too.
+        {502, "<head><title>502</title></head><body>Bad Gateway</body>", "Erreur HTTP 502", ""},
+        {502, " <BODY>Bad Gateway</BODY>", "Erreur HTTP 502", ""},
+        {409, "<!-- jamais fermé <html>", "Erreur HTTP 409", ""},
+        {409, "<?xml version=\"1.0\" <html>", "Erreur HTTP 409", ""},
+        // Only a page: other markup is shown as it came.
         {409, "<?xml version=\"1.0\"?><erreur>Quota atteint</erreur>", "<?xml version=\"1.0\"?><erreur>Quota atteint</erreur>", ""},
-        {409, "<!-- jamais fermé <html>", "<!-- jamais fermé <html>", ""},
+        {409, "<header>Quota atteint</header>", "<header>Quota atteint</header>", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

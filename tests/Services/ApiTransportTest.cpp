@@ -249,6 +249,34 @@ TEST_F(ApiFixture, AClientDestroyedWhileARequestRunsEndsItWithAnError)
     EXPECT_EQ(downloadError, "Requête interrompue.");
 }
 
+// The task a finished exchange resumes may drop the client there and then (a
+// screen closing on the answer): the exchange, its reply or socket go with it,
+// and nothing of them may run afterwards. The sanitizer run is what sees a fault.
+TEST_F(ApiFixture, AClientDestroyedByTheTaskItsAnswerResumesIsNeverTouchedAgain)
+{
+    server->reply("GET", "/api/v1/items/1", FakeReply::json(200, R"({"id":1,"label":"Vis"})"));
+    server->reply("GET", "/api/v1/items/1/pdf", FakeReply {200, "%PDF-1.7 whole", "application/pdf", {}, {}});
+    for (bool download : {true, false}) {
+        SCOPED_TRACE(download);
+        std::unique_ptr<ApiService> owner = makeApi(false);
+        auto dropOnAnswer = [](std::unique_ptr<ApiService>* client, bool download, bool* done) -> QCoro::Task<> {
+            if (download)
+                co_await (*client)->getData(q("/api/v1/items/1/pdf"));
+            else
+                co_await (*client)->get<Item>(q("/api/v1/items/1"));
+            client->reset();
+            *done = true;
+        };
+        bool done = false;
+        auto task = dropOnAnswer(&owner, download, &done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_FALSE(owner);
+        // Whatever was left to the event loop runs now, with the client gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // The client's destructor only schedules the endings: a caller resumed inside
 // it could touch objects being torn down with the client.
 TEST_F(ApiFixture, RequestsPendingWhenTheClientIsDestroyedEndAfterItsDestructor)

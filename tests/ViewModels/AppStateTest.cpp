@@ -131,6 +131,11 @@ TEST_P(AppStateSettingsTest, TakesTheFileWholeOrTheDefaultsWhole)
 
     const AppConfig config = AppState::readSettings(path);
     const AppConfig defaults = AppState::defaultSettings();
+    // Named on the command line, a file the defaults would replace stops the start and says which and why.
+    const std::optional<QString> fault = AppState::settingsFileFault(path);
+    EXPECT_EQ(fault.has_value(), !GetParam().usesFile);
+    if (fault)
+        EXPECT_TRUE(fault->startsWith(QStringLiteral("« %1 » : ").arg(path))) << fault->toStdString();
     if (GetParam().usesFile) {
         EXPECT_NE(config.api.baseUrl, defaults.api.baseUrl);
         EXPECT_EQ(config.api.timeoutSeconds, 12);
@@ -167,6 +172,35 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase {"NotAUrl", settingsWith("https://api exemple.fr"), false},
         SettingsCase {"EmptyBaseUrl", settingsWith(""), false}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+TEST(AppStateSettings, AFileNamedOnTheCommandLineThatCannotBeUsedSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("réglages.json"));
+    const struct {
+        const char* content; // null: no file at all
+        QString path;
+        QString why;
+    } cases[] = {
+        {nullptr, dir.filePath(QStringLiteral("absent.json")), QStringLiteral("fichier introuvable")},
+        {nullptr, dir.path(), QStringLiteral("lecture impossible")},
+        {R"({"Api": {"baseUrl": "https://api.example.fr", "timeoutSeconds": 12}})", file,
+         QStringLiteral("réglage manquant : Updates")},
+        {R"({"Api": {"baseUrl": "https://api.example.fr", "timeoutSeconds": "12"}, "Updates": {"feedUrl": "x"}})", file,
+         QStringLiteral("réglage d'un type inattendu : Api.timeoutSeconds")},
+        {"Api = https://api.example.fr", file, QStringLiteral("JSON illisible")},
+        {R"({"Api": {"baseUrl": "http://api.example.fr", "timeoutSeconds": 12}, "Updates": {"feedUrl": "x"}})", file,
+         QStringLiteral("adresse du serveur refusée")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        if (c.content)
+            writeFile(c.path, c.content);
+        const std::optional<QString> fault = AppState::settingsFileFault(c.path);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_TRUE(fault->startsWith(QStringLiteral("« %1 » : %2").arg(c.path, c.why))) << fault->toStdString();
+    }
+}
 
 TEST(AppStateSettings, TheChannelSaltIsReadApartFromTheSettings)
 {

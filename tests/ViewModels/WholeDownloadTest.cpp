@@ -2,7 +2,8 @@
 // connections alive, answers a read whole, then cuts the download that
 // follows (a declared length never reached, or chunks without the last one),
 // many times over, on the vault, the reports' export and the launch centre's
-// PDF, each through its own view model.
+// PDF, each through its own view model. Nor is an answer framed whole that is
+// not the file: its bytes under a transfer coding, or only a part of it.
 
 #include "Models/CoreModels.hpp"
 #include "Services/APIService.hpp"
@@ -105,10 +106,16 @@ TEST_P(WholeDownloads, ACutDownloadIsNeverSavedNorToldAsDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, WholeDownloads,
-                         ::testing::Values(CutDownloadServer::Cut::declaredLength, CutDownloadServer::Cut::chunked),
+                         ::testing::Values(CutDownloadServer::Cut::declaredLength, CutDownloadServer::Cut::chunked,
+                                           CutDownloadServer::Cut::codedChunks, CutDownloadServer::Cut::partialContent),
                          [](const auto& info) {
-                             return std::string(info.param == CutDownloadServer::Cut::declaredLength ? "DeclaredLength"
-                                                                                                      : "Chunked");
+                             switch (info.param) {
+                             case CutDownloadServer::Cut::declaredLength: return std::string("DeclaredLength");
+                             case CutDownloadServer::Cut::chunked: return std::string("Chunked");
+                             case CutDownloadServer::Cut::codedChunks: return std::string("GzipUnderTheChunks");
+                             case CutDownloadServer::Cut::partialContent: return std::string("PartialContent");
+                             }
+                             return std::string();
                          });
 
 } // namespace

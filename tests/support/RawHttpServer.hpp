@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vermix::testing {
 
@@ -332,12 +333,14 @@ private:
 
 // Keeps each connection alive and answers on it, from threads of its own (a
 // real server's timing, not the test's event loop's): a request whose path
-// holds one of `cutPaths` gets the start of a 200 answer and then the
-// connection is closed, a declared length never reached or chunks without the
-// last one; any other request gets a small whole JSON answer, "{}".
+// holds one of `cutPaths` gets an answer that is not the whole file and then
+// the connection is closed: the start of a 200 answer, a declared length
+// never reached or chunks without the last one; or, framed whole, the file
+// under a transfer coding nobody asked for, or a part of it (206). Any other
+// request gets a small whole JSON answer, "{}".
 class CutDownloadServer {
 public:
-    enum class Cut { declaredLength, chunked };
+    enum class Cut { declaredLength, chunked, codedChunks, partialContent };
 
     // What a cut answer sends before the connection is closed.
     static constexpr qsizetype kCutBodyBytes = 5000;
@@ -395,6 +398,15 @@ private:
     QByteArray cutAnswer() const
     {
         const QByteArray body(kCutBodyBytes, 'x');
+        if (m_cut == Cut::codedChunks) {
+            const QByteArray coded = RawHttpServer::gzipped(body);
+            return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                + QByteArray::number(coded.size(), 16) + "\r\n" + coded + "\r\n0\r\n\r\n";
+        }
+        if (m_cut == Cut::partialContent)
+            return "HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes 0-"
+                + QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size() * 6)
+                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         if (m_cut == Cut::declaredLength)
             return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                 + QByteArray::number(kCutBodyBytes * 20) + "\r\n\r\n" + body;
@@ -458,8 +470,9 @@ private:
             const bool cut = std::any_of(m_cutPaths.cbegin(), m_cutPaths.cend(),
                                          [&](const QByteArray& path) { return requestLine.contains(path); });
             if (cut) {
-                sendAll(client, cutAnswer());
+                // Counted first: a client that refuses the head may be done before the rest is sent.
                 ++m_cuts;
+                sendAll(client, cutAnswer());
                 // Closed once the client has read every byte, as a proxy that
                 // loses its upstream some time later: the end of the stream
                 // comes apart from the bytes, on a reply already under way.
@@ -486,6 +499,162 @@ private:
     std::atomic<int> m_cuts {0};
     std::mutex m_mutex;
     std::list<Connection> m_connections; // stable addresses for their threads
+    std::thread m_acceptor;
+};
+
+// A server on a slow line, from threads of its own (a real line's timing, not
+// the test's event loop's): each request's body is read `step` bytes per
+// `tick`, then the answer of the first route whose path part its request line
+// holds is written `step` bytes per `tick`. A small receive buffer keeps the
+// client's upload at the server's pace. Unrouted requests get a 404.
+class PacedHttpServer {
+public:
+    struct Route {
+        QByteArray pathPart;
+        QByteArray answer; // the whole answer, status line to the body's end
+    };
+
+    PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick)
+        : m_routes(std::move(routes))
+        , m_step(step)
+        , m_tick(tick)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Set before listening, so that accepted connections advertise it.
+        const int receiveBuffer = int(std::max<qsizetype>(step, 4096));
+        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 16);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptAll(); });
+    }
+
+    ~PacedHttpServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
+        m_acceptor.join();
+        {
+            const std::lock_guard lock(m_mutex);
+            for (Connection& connection : m_connections) {
+                if (connection.socket >= 0)
+                    ::shutdown(connection.socket, SHUT_RDWR); // wakes recv() and send()
+            }
+        }
+        for (Connection& connection : m_connections)
+            connection.thread.join();
+        ::close(m_listener);
+    }
+
+    PacedHttpServer(const PacedHttpServer&) = delete;
+    PacedHttpServer& operator=(const PacedHttpServer&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Request bodies read so far, over every request.
+    qint64 bodyBytesRead() const { return m_bodyBytes.load(); }
+
+    // A 200 answer with `body`, its length declared.
+    static QByteArray answer(const QByteArray& contentType, const QByteArray& body, int status = 200)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + contentType
+            + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+private:
+    struct Connection {
+        int socket = -1;
+        std::thread thread;
+    };
+
+    void acceptAll()
+    {
+        for (;;) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            const std::lock_guard lock(m_mutex);
+            Connection& connection = m_connections.emplace_back();
+            connection.socket = client;
+            connection.thread = std::thread([this, &connection] { serve(connection); });
+        }
+    }
+
+    // The line's pace: the next step waits for its tick.
+    void nextTick(std::chrono::steady_clock::time_point& at) const
+    {
+        at += m_tick;
+        std::this_thread::sleep_until(at);
+    }
+
+    void serve(Connection& connection)
+    {
+        const int client = connection.socket;
+        QByteArray received;
+        std::vector<char> buffer(std::size_t(std::max<qsizetype>(m_step, 4096)));
+        auto at = std::chrono::steady_clock::now();
+        while (!m_stopping) {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end < 0) {
+                const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer.data(), qsizetype(n));
+                continue;
+            }
+            const QByteArray head = received.left(end + 4);
+            received.remove(0, end + 4);
+            // The body, `step` bytes per tick.
+            qint64 left = RawHttpServer::headerOf(head, "Content-Length").value_or("0").toLongLong() - received.size();
+            m_bodyBytes += received.size();
+            received.clear();
+            at = std::chrono::steady_clock::now();
+            while (left > 0 && !m_stopping) {
+                const ssize_t n = ::recv(client, buffer.data(), std::size_t(std::min<qint64>(left, m_step)), 0);
+                if (n <= 0)
+                    return finish(connection);
+                left -= n;
+                m_bodyBytes += n;
+                nextTick(at);
+            }
+            const QByteArray requestLine = head.left(head.indexOf("\r\n"));
+            QByteArray out = answer("application/json", R"({"message":"Introuvable."})", 404);
+            for (const Route& route : m_routes) {
+                if (requestLine.contains(route.pathPart)) {
+                    out = route.answer;
+                    break;
+                }
+            }
+            at = std::chrono::steady_clock::now();
+            for (qsizetype sent = 0; sent < out.size() && !m_stopping; sent += m_step) {
+                if (!sendAll(client, out.constData() + sent, std::size_t(std::min(m_step, out.size() - sent))))
+                    return finish(connection);
+                nextTick(at);
+            }
+        }
+        finish(connection);
+    }
+
+    void finish(Connection& connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        ::close(connection.socket);
+        connection.socket = -1;
+    }
+
+    QList<Route> m_routes;
+    qsizetype m_step;
+    std::chrono::milliseconds m_tick;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping {false};
+    std::atomic<qint64> m_bodyBytes {0};
+    std::mutex m_mutex;
+    std::list<Connection> m_connections;
     std::thread m_acceptor;
 };
 

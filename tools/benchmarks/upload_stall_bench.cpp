@@ -1,11 +1,13 @@
 // The window while a 50 000 000-byte file is uploaded: the purchase analysis,
 // the opening-balance import and the vault upload, each driven through its
 // view model against the fake server (a process of its own), signed in; and
-// while the same file is downloaded from the vault and saved. A 1 ms timer
-// ticks on the interface thread meanwhile; the longest gap between two ticks,
-// from the call to the end of the upload and its reload (to the file saved
-// and its toast, for the download), is the stall the user would feel. Goal:
-// under 100 ms for each.
+// while the same file is downloaded from the vault and saved. Then the
+// security centre's five reads each answered by a hostile server (a thread of
+// its own) with gzip inflating to 256 MiB, stopped at the size limit. A 1 ms
+// timer ticks on the interface thread meanwhile; the longest gap between two
+// ticks, from the call to the end of the upload and its reload (to the file
+// saved and its toast, for the download; to the load's end, for the reads), is
+// the stall the user would feel. Goal: under 100 ms for each.
 
 #include "FakeServerProcess.hpp"
 
@@ -16,6 +18,7 @@
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "support/RawHttpServer.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -247,10 +250,34 @@ void BM_VaultDownload(benchmark::State& state)
     state.counters["longest_stall_ms"] = result.worstMs;
 }
 
+// Every read of the security centre answered in gzip that inflates to 256 MiB
+// (a quarter of a megabyte on the wire), past the 64 MB limit.
+void BM_SecurityCentreGzipBombs(benchmark::State& state)
+{
+    static const QByteArray bomb = vermix::testing::RawHttpServer::gzipReply(
+        vermix::testing::RawHttpServer::gzippedBlanks(qint64(256) * 1024 * 1024));
+    // Unpaced: the whole answer at once, as fast as the line takes it.
+    vermix::testing::PacedHttpServer hostile({{"/api/v1/", bomb}}, bomb.size(), std::chrono::milliseconds(0));
+    AppConfig config;
+    config.api.baseUrl = hostile.baseUrl();
+    config.api.timeoutSeconds = 120;
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    ApiService api(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    Session& s = session();
+    Stalls& result = stalls()["security-centre-gzip-bombs"];
+    for (auto _ : state) {
+        SecurityCenterViewModel vm(api, s.toast);
+        record(state, result, longestStall([&] { return vm.load(); }));
+    }
+    state.counters["longest_stall_ms"] = result.worstMs;
+}
+
 BENCHMARK(BM_PurchaseAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpeningBalanceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VaultUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VaultDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SecurityCentreGzipBombs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -260,13 +287,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Session& s = session();
     s.ready = s.server.ready() && s.folder.isValid() && signIn(s);
-    std::printf("uploads and a download of a %lld-byte file against the fake server: longest stall of the "
-                "interface thread, goal < %.0f ms\n",
+    std::printf("uploads and a download of a %lld-byte file against the fake server, and five reads answered with "
+                "gzip bombs: longest stall of the interface thread, goal < %.0f ms\n",
                 static_cast<long long>(kFileBytes), kGoalMs);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload", "vault-download"}) {
+    for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload", "vault-download",
+                             "security-centre-gzip-bombs"}) {
         const auto found = stalls().find(name);
         const bool measured = found != stalls().end() && found->second.runs > 0;
         if (measured)
