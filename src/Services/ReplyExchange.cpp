@@ -3,8 +3,8 @@
 #include "Services/BodyInflater.hpp"
 #include "Services/DownloadExchange.hpp"
 #include "Services/PaddedBody.hpp"
+#include "Services/RunSoon.hpp"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -232,15 +232,10 @@ void ReplyExchange::abort()
 void ReplyExchange::pumpSoon()
 {
     m_pumpQueued = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = QPointer<ReplyExchange>(this)] {
-            if (!self)
-                return;
-            self->m_resumeNow = true; // an event of its own: nothing runs after it
-            self->pump();
-        },
-        Qt::QueuedConnection);
+    runSoonIfAlive(this, [](ReplyExchange* self) {
+        self->m_resumeNow = true; // an event of its own: nothing runs after it
+        self->pump();
+    });
 }
 
 void ReplyExchange::pump()
@@ -327,13 +322,7 @@ void ReplyExchange::complete()
     }
     // From the event loop: the task it resumes may destroy the client, the
     // reply and this exchange, which the code calling here still uses.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = QPointer<ReplyExchange>(this)] {
-            if (self)
-                emit self->finished();
-        },
-        Qt::QueuedConnection);
+    runSoonIfAlive(this, [](ReplyExchange* self) { emit self->finished(); });
 }
 
 } // namespace vermix
