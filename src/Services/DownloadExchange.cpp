@@ -1,8 +1,8 @@
 #include "Services/DownloadExchange.hpp"
 
 #include "Services/BodyInflater.hpp"
+#include "Services/RunSoon.hpp"
 
-#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -268,13 +268,7 @@ void DownloadExchange::finish(HttpReply::Stop stop, int networkError)
     dropSocket();
     // From the event loop: not from inside the socket's signal, nor from an
     // event of this object's own, since the task it resumes may destroy both.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = QPointer<DownloadExchange>(this)] {
-            if (self)
-                emit self->finished();
-        },
-        Qt::QueuedConnection);
+    runSoonIfAlive(this, [](DownloadExchange* self) { emit self->finished(); });
 }
 
 } // namespace vermix

@@ -3,8 +3,8 @@
 #include "Services/BodyInflater.hpp"
 #include "Services/DownloadExchange.hpp"
 #include "Services/PaddedBody.hpp"
+#include "Services/RunSoon.hpp"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,6 +34,22 @@ void takeAvailable(QNetworkReply& reply, QByteArray& body)
     body.resize(held + available);
     const qint64 got = reply.read(body.data() + held, available);
     body.resize(held + std::max<qint64>(got, 0));
+}
+
+// The length the final answer declares. After a redirect, Qt can hand over
+// the redirect's headers and the answer's merged ("Content-Length: 0, 22"):
+// the answer's own value comes last.
+std::optional<qint64> declaredLength(const QNetworkReply& reply)
+{
+    const QByteArray raw = reply.rawHeader("Content-Length");
+    if (raw.isEmpty())
+        return std::nullopt;
+    const QByteArray last = raw.mid(raw.lastIndexOf(',') + 1).trimmed();
+    bool ok = false;
+    const qint64 length = last.toLongLong(&ok);
+    if (!ok || length < 0)
+        return std::nullopt;
+    return length;
 }
 
 } // namespace
@@ -178,16 +194,16 @@ void ReplyExchange::connectReply()
     if (limit)
         reply->setReadBufferSize(std::min(*limit + 1, kBoundedReadBuffer));
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, limit] {
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!declared.isValid())
+        const std::optional<qint64> declared = declaredLength(*reply);
+        if (!declared)
             return;
         // A declared length over the limit stops before the bytes come.
-        if (limit && declared.toLongLong() > *limit) {
+        if (limit && *declared > *limit) {
             stop(HttpReply::Stop::TooLarge);
         } else if (m_received->body.isEmpty()) {
             // The declared length is the server's word: reserve no more than
             // the bound, or than one buffer's worth when there is none.
-            const qlonglong wanted = std::clamp<qlonglong>(declared.toLongLong(), 0, limit.value_or(kBoundedReadBuffer));
+            const qint64 wanted = std::min<qint64>(*declared, limit.value_or(kBoundedReadBuffer));
             reservePadded(m_received->body, qsizetype(wanted));
         }
     });
@@ -232,15 +248,10 @@ void ReplyExchange::abort()
 void ReplyExchange::pumpSoon()
 {
     m_pumpQueued = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = QPointer<ReplyExchange>(this)] {
-            if (!self)
-                return;
-            self->m_resumeNow = true; // an event of its own: nothing runs after it
-            self->pump();
-        },
-        Qt::QueuedConnection);
+    runSoonIfAlive(this, [](ReplyExchange* self) {
+        self->m_resumeNow = true; // an event of its own: nothing runs after it
+        self->pump();
+    });
 }
 
 void ReplyExchange::pump()
@@ -305,13 +316,13 @@ void ReplyExchange::complete()
         if (out.stop == HttpReply::Stop::Completed) {
             // Qt can end a body cut short without an error: a coded stream that
             // stops before its end, or bytes fewer than declared, are not the answer.
-            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            const std::optional<qint64> declared = declaredLength(*reply);
             const bool bodiless = out.status && (*out.status == 204 || *out.status == 304);
             if (m_received->undecodable)
                 out.networkError = QNetworkReply::UnknownContentError;
             else if (out.networkError == QNetworkReply::NoError
                      && (!m_received->codingEnded()
-                         || (declared.isValid() && !bodiless && m_received->codedBytes != declared.toLongLong())))
+                         || (declared && !bodiless && m_received->codedBytes != *declared)))
                 out.networkError = QNetworkReply::UnknownContentError;
             out.body = std::move(m_received->body);
         }
@@ -327,13 +338,7 @@ void ReplyExchange::complete()
     }
     // From the event loop: the task it resumes may destroy the client, the
     // reply and this exchange, which the code calling here still uses.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = QPointer<ReplyExchange>(this)] {
-            if (self)
-                emit self->finished();
-        },
-        Qt::QueuedConnection);
+    runSoonIfAlive(this, [](ReplyExchange* self) { emit self->finished(); });
 }
 
 } // namespace vermix

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,21 @@ inline void runSoonOrOnDrop(std::function<void()> action)
         QMetaObject::invokeMethod(app, [once] { once->run(); }, Qt::QueuedConnection);
     else
         once->run();
+}
+
+// Runs `action(object)` from the event loop, unless `object` is gone by then.
+// Code that goes on after its call (a socket's signal, an abort) hands over
+// this way what may destroy the objects it still uses.
+template <class T, class Action>
+void runSoonIfAlive(T* object, Action action)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard = QPointer<T>(object), action = std::move(action)]() mutable {
+            if (guard)
+                action(guard.data());
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vermix

@@ -34,10 +34,13 @@
 namespace vermix::testing {
 
 // A listening socket on 127.0.0.1 (for a server of its own thread), on a
-// free port written to `port`.
-inline int loopbackListener(int backlog, quint16& port)
+// free port written to `port`; `receiveBuffer` bytes for each connection's
+// receive buffer (0: the system's), set before it listens so that it holds.
+inline int loopbackListener(int backlog, quint16& port, int receiveBuffer = 0)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -331,50 +334,53 @@ private:
     std::thread m_thread;
 };
 
-// Keeps each connection alive and answers on it, from threads of its own (a
-// real server's timing, not the test's event loop's): a request whose path
-// holds one of `cutPaths` gets an answer that is not the whole file and then
-// the connection is closed: the start of a 200 answer, a declared length
-// never reached or chunks without the last one; or, framed whole, the file
-// under a transfer coding nobody asked for, or a part of it (206). Any other
-// request gets a small whole JSON answer, "{}".
-class CutDownloadServer {
+// A loopback server whose every connection is served by a thread of its own:
+// a real server's timing, not the test's event loop's. A derived server
+// starts accepting once it is whole (startServing()) and stops before its
+// own members go (stopServing(), first thing in its destructor).
+class ThreadedLoopbackServer {
 public:
-    enum class Cut { declaredLength, chunked, codedChunks, partialContent };
+    ThreadedLoopbackServer(const ThreadedLoopbackServer&) = delete;
+    ThreadedLoopbackServer& operator=(const ThreadedLoopbackServer&) = delete;
 
-    // What a cut answer sends before the connection is closed.
-    static constexpr qsizetype kCutBodyBytes = 5000;
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
-    CutDownloadServer(Cut cut, QList<QByteArray> cutPaths)
-        : m_cut(cut)
-        , m_cutPaths(std::move(cutPaths))
+protected:
+    // `receiveBuffer`: the connections' receive buffer, in bytes (0: the system's).
+    explicit ThreadedLoopbackServer(int receiveBuffer = 0)
     {
-        m_listener = loopbackListener(16, m_port);
+        m_listener = loopbackListener(16, m_port, receiveBuffer);
+    }
+
+    virtual ~ThreadedLoopbackServer() { stopServing(); }
+
+    // Serves one connection until it ends; the socket is closed afterwards.
+    virtual void serve(int socket) = 0;
+    bool stopping() const { return m_stopping.load(); }
+
+    void startServing()
+    {
         m_acceptor = std::thread([this] { acceptAll(); });
     }
 
-    ~CutDownloadServer()
+    void stopServing()
     {
+        if (m_stopping.exchange(true))
+            return;
         ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
-        m_acceptor.join();
+        if (m_acceptor.joinable())
+            m_acceptor.join();
         {
             const std::lock_guard lock(m_mutex);
             for (Connection& connection : m_connections) {
                 if (connection.socket >= 0)
-                    ::shutdown(connection.socket, SHUT_RDWR); // wakes recv()
+                    ::shutdown(connection.socket, SHUT_RDWR); // wakes recv() and send()
             }
         }
         for (Connection& connection : m_connections)
             connection.thread.join();
         ::close(m_listener);
     }
-
-    CutDownloadServer(const CutDownloadServer&) = delete;
-    CutDownloadServer& operator=(const CutDownloadServer&) = delete;
-
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    // Answers cut so far.
-    int cutAnswers() const { return m_cuts.load(); }
 
 private:
     struct Connection {
@@ -391,10 +397,49 @@ private:
             const std::lock_guard lock(m_mutex);
             Connection& connection = m_connections.emplace_back();
             connection.socket = client;
-            connection.thread = std::thread([this, &connection] { serve(connection); });
+            connection.thread = std::thread([this, &connection] {
+                serve(connection.socket);
+                const std::lock_guard closing(m_mutex);
+                ::close(connection.socket);
+                connection.socket = -1;
+            });
         }
     }
 
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping {false};
+    std::mutex m_mutex;
+    std::list<Connection> m_connections; // stable addresses for their threads
+    std::thread m_acceptor;
+};
+
+// Keeps each connection alive and answers on it: a request whose path holds
+// one of `cutPaths` gets an answer that is not the whole file and then the
+// connection is closed: the start of a 200 answer, a declared length never
+// reached or chunks without the last one; or, framed whole, the file under a
+// transfer coding nobody asked for, or a part of it (206). Any other request
+// gets a small whole JSON answer, "{}".
+class CutDownloadServer : public ThreadedLoopbackServer {
+public:
+    enum class Cut { declaredLength, chunked, codedChunks, partialContent };
+
+    // What a cut answer sends before the connection is closed.
+    static constexpr qsizetype kCutBodyBytes = 5000;
+
+    CutDownloadServer(Cut cut, QList<QByteArray> cutPaths)
+        : m_cut(cut)
+        , m_cutPaths(std::move(cutPaths))
+    {
+        startServing();
+    }
+
+    ~CutDownloadServer() override { stopServing(); }
+
+    // Answers cut so far.
+    int cutAnswers() const { return m_cuts.load(); }
+
+private:
     QByteArray cutAnswer() const
     {
         const QByteArray body(kCutBodyBytes, 'x');
@@ -451,9 +496,8 @@ private:
             std::this_thread::yield();
     }
 
-    void serve(Connection& connection)
+    void serve(int client) override
     {
-        const int client = connection.socket;
         QByteArray received;
         char buffer[4096];
         for (;;) {
@@ -482,32 +526,23 @@ private:
                 // that closing here never resets the connection.
                 while (::recv(client, buffer, sizeof buffer, 0) > 0) {
                 }
-                break;
+                return;
             }
             if (!sendAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"))
-                break;
+                return;
         }
-        const std::lock_guard lock(m_mutex);
-        ::close(client);
-        connection.socket = -1;
     }
 
     Cut m_cut;
     QList<QByteArray> m_cutPaths;
-    int m_listener = -1;
-    quint16 m_port = 0;
     std::atomic<int> m_cuts {0};
-    std::mutex m_mutex;
-    std::list<Connection> m_connections; // stable addresses for their threads
-    std::thread m_acceptor;
 };
 
-// A server on a slow line, from threads of its own (a real line's timing, not
-// the test's event loop's): each request's body is read `step` bytes per
+// A server on a slow line: each request's body is read `step` bytes per
 // `tick`, then the answer of the first route whose path part its request line
 // holds is written `step` bytes per `tick`. A small receive buffer keeps the
 // client's upload at the server's pace. Unrouted requests get a 404.
-class PacedHttpServer {
+class PacedHttpServer : public ThreadedLoopbackServer {
 public:
     struct Route {
         QByteArray pathPart;
@@ -515,50 +550,20 @@ public:
     };
 
     PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick)
-        : m_routes(std::move(routes))
+        : ThreadedLoopbackServer(int(std::clamp<qsizetype>(step, 4096, 1 << 24)))
+        , m_routes(std::move(routes))
         , m_step(step)
         , m_tick(tick)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // Set before listening, so that accepted connections advertise it.
-        const int receiveBuffer = int(std::max<qsizetype>(step, 4096));
-        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 16);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptAll(); });
+        startServing();
     }
 
-    ~PacedHttpServer()
-    {
-        m_stopping = true;
-        ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
-        m_acceptor.join();
-        {
-            const std::lock_guard lock(m_mutex);
-            for (Connection& connection : m_connections) {
-                if (connection.socket >= 0)
-                    ::shutdown(connection.socket, SHUT_RDWR); // wakes recv() and send()
-            }
-        }
-        for (Connection& connection : m_connections)
-            connection.thread.join();
-        ::close(m_listener);
-    }
+    ~PacedHttpServer() override { stopServing(); }
 
-    PacedHttpServer(const PacedHttpServer&) = delete;
-    PacedHttpServer& operator=(const PacedHttpServer&) = delete;
-
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     // Request bodies read so far, over every request.
     qint64 bodyBytesRead() const { return m_bodyBytes.load(); }
 
-    // A 200 answer with `body`, its length declared.
+    // An answer with `body`, its length declared.
     static QByteArray answer(const QByteArray& contentType, const QByteArray& body, int status = 200)
     {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + contentType
@@ -566,24 +571,6 @@ public:
     }
 
 private:
-    struct Connection {
-        int socket = -1;
-        std::thread thread;
-    };
-
-    void acceptAll()
-    {
-        for (;;) {
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                return;
-            const std::lock_guard lock(m_mutex);
-            Connection& connection = m_connections.emplace_back();
-            connection.socket = client;
-            connection.thread = std::thread([this, &connection] { serve(connection); });
-        }
-    }
-
     // The line's pace: the next step waits for its tick.
     void nextTick(std::chrono::steady_clock::time_point& at) const
     {
@@ -591,18 +578,16 @@ private:
         std::this_thread::sleep_until(at);
     }
 
-    void serve(Connection& connection)
+    void serve(int client) override
     {
-        const int client = connection.socket;
         QByteArray received;
         std::vector<char> buffer(std::size_t(std::max<qsizetype>(m_step, 4096)));
-        auto at = std::chrono::steady_clock::now();
-        while (!m_stopping) {
+        while (!stopping()) {
             const qsizetype end = received.indexOf("\r\n\r\n");
             if (end < 0) {
                 const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
                 if (n <= 0)
-                    break;
+                    return;
                 received.append(buffer.data(), qsizetype(n));
                 continue;
             }
@@ -612,11 +597,11 @@ private:
             qint64 left = RawHttpServer::headerOf(head, "Content-Length").value_or("0").toLongLong() - received.size();
             m_bodyBytes += received.size();
             received.clear();
-            at = std::chrono::steady_clock::now();
-            while (left > 0 && !m_stopping) {
+            auto at = std::chrono::steady_clock::now();
+            while (left > 0 && !stopping()) {
                 const ssize_t n = ::recv(client, buffer.data(), std::size_t(std::min<qint64>(left, m_step)), 0);
                 if (n <= 0)
-                    return finish(connection);
+                    return;
                 left -= n;
                 m_bodyBytes += n;
                 nextTick(at);
@@ -630,32 +615,18 @@ private:
                 }
             }
             at = std::chrono::steady_clock::now();
-            for (qsizetype sent = 0; sent < out.size() && !m_stopping; sent += m_step) {
+            for (qsizetype sent = 0; sent < out.size() && !stopping(); sent += m_step) {
                 if (!sendAll(client, out.constData() + sent, std::size_t(std::min(m_step, out.size() - sent))))
-                    return finish(connection);
+                    return;
                 nextTick(at);
             }
         }
-        finish(connection);
-    }
-
-    void finish(Connection& connection)
-    {
-        const std::lock_guard lock(m_mutex);
-        ::close(connection.socket);
-        connection.socket = -1;
     }
 
     QList<Route> m_routes;
     qsizetype m_step;
     std::chrono::milliseconds m_tick;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping {false};
     std::atomic<qint64> m_bodyBytes {0};
-    std::mutex m_mutex;
-    std::list<Connection> m_connections;
-    std::thread m_acceptor;
 };
 
 } // namespace vermix::testing
