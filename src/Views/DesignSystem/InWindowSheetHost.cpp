@@ -15,6 +15,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWindow>
+
+#include <utility>
 
 namespace vermix {
 
@@ -114,6 +117,7 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
     m_frame->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_frame->hide();
     parent->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &InWindowSheetHost::keepKeyboardIn);
     setGeometry(parent->rect());
     hide();
 }
@@ -133,6 +137,7 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
     }
     m_sheet = sheet;
     m_id = id;
+    watchWindow();
     focus::markScope(*sheet);
     m_frame->setWidget(sheet);
     sheet->installEventFilter(this);
@@ -157,11 +162,12 @@ void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
         leave();
+        // Gone first, so that the keyboard may go back behind.
+        QWidget* sheet = std::exchange(m_sheet, nullptr);
         QWidget* heir = m_opener && m_opener->isVisible() && m_opener->isEnabled() ? m_opener.data() : parentWidget();
-        focus::hideGivingFocusTo(*m_sheet, heir);
+        focus::hideGivingFocusTo(*sheet, heir);
         m_frame->takeWidget();
-        m_sheet->deleteLater();
-        m_sheet = nullptr;
+        sheet->deleteLater();
     }
     m_id.clear();
     m_opener = nullptr;
@@ -252,8 +258,50 @@ void InWindowSheetHost::animateTo(qreal dim)
     m_fade->start();
 }
 
+void InWindowSheetHost::watchWindow()
+{
+    QWindow* handle = window()->windowHandle();
+    if (handle == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+bool InWindowSheetHost::pressesDimming(const QEvent& event) const
+{
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick)
+        return false;
+    // An open popup takes the press that closes it.
+    if (!isVisible() || QApplication::activePopupWidget())
+        return false;
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    return window()->childAt(mouse.position().toPoint()) == this;
+}
+
+void InWindowSheetHost::keepKeyboardIn(QWidget* old, QWidget* now)
+{
+    if (!m_sheet || !isVisible() || !now || now == this || isAncestorOf(now))
+        return;
+    QWidget* behind = parentWidget();
+    if (now != behind && !behind->isAncestorOf(now))
+        return;
+    // Something behind the dimming took the keyboard (Tab from beside the
+    // screen, a redraw behind): the sheet takes it back, where it had it.
+    if (old && m_sheet->isAncestorOf(old) && old->isVisible() && old->isEnabled())
+        old->setFocus(Qt::OtherFocusReason);
+    else
+        sheetkeys::focusOpeningControl(*m_sheet);
+}
+
 bool InWindowSheetHost::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press on the dimming goes nowhere: not even the keyboard moves, as Qt
+    // would move it to the screen behind before any widget sees the press.
+    if (watched == m_window && pressesDimming(*event))
+        return true;
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     // A sheet whose rows come and go is placed again for its new height.
