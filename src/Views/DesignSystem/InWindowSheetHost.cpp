@@ -111,6 +111,8 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
         hideWhenStill();
     });
     m_frame = new QScrollArea(this);
+    // The card is no control of its own: a click on it leaves the keyboard where it is.
+    m_frame->setFocusPolicy(Qt::NoFocus);
     m_frame->setFrameShape(QFrame::NoFrame);
     m_frame->setWidgetResizable(true);
     m_frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -146,7 +148,7 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
     sheet->show();
     m_frame->show();
     show();
-    raise();
+    stayOnTop();
     // Also when a fade-out is under way that has not yet drawn its first frame.
     if (m_dim < kDim || m_fade->endValue().toReal() < kDim)
         animateTo(kDim);
@@ -164,6 +166,7 @@ void InWindowSheetHost::dismiss()
         leave();
         // Gone first, so that the keyboard may go back behind.
         QWidget* sheet = std::exchange(m_sheet, nullptr);
+        setFocusProxy(nullptr);
         QWidget* heir = m_opener && m_opener->isVisible() && m_opener->isEnabled() ? m_opener.data() : parentWidget();
         focus::hideGivingFocusTo(*sheet, heir);
         m_frame->takeWidget();
@@ -270,6 +273,16 @@ void InWindowSheetHost::watchWindow()
         handle->installEventFilter(this);
 }
 
+void InWindowSheetHost::stayOnTop()
+{
+    // A scrolling area raises its scroll bars each time it lays them out:
+    // the layer goes back over them.
+    for (QObject* child : parentWidget()->children())
+        if (child != this && child->isWidgetType())
+            child->installEventFilter(this);
+    raise();
+}
+
 bool InWindowSheetHost::pressesDimming(const QEvent& event) const
 {
     if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick)
@@ -278,12 +291,22 @@ bool InWindowSheetHost::pressesDimming(const QEvent& event) const
     if (!isVisible() || QApplication::activePopupWidget())
         return false;
     const auto& mouse = static_cast<const QMouseEvent&>(event);
-    return window()->childAt(mouse.position().toPoint()) == this;
+    const QWidget* target = window()->childAt(mouse.position().toPoint());
+    return target == this || (parentWidget()->isAncestorOf(target) && !isAncestorOf(target));
 }
 
 void InWindowSheetHost::keepKeyboardIn(QWidget* old, QWidget* now)
 {
-    if (!m_sheet || !isVisible() || !now || now == this || isAncestorOf(now))
+    if (!m_sheet || !now || now == this)
+        return;
+    if (m_sheet->isAncestorOf(now) || now == m_sheet) {
+        // A press that no control of the card takes stops here: Qt leaves the
+        // keyboard where it is once it meets a widget standing for the one
+        // that has it, before the screen behind.
+        setFocusProxy(now);
+        return;
+    }
+    if (!isVisible() || isAncestorOf(now))
         return;
     QWidget* behind = parentWidget();
     if (now != behind && !behind->isAncestorOf(now))
@@ -304,6 +327,8 @@ bool InWindowSheetHost::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (event->type() == QEvent::ZOrderChange && watched != this && watched->parent() == parentWidget() && isVisible())
+        raise();
     // A sheet whose rows come and go is placed again for its new height.
     if (watched == m_sheet && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, [this] { place(Placement::keepTop); }, Qt::QueuedConnection);

@@ -84,6 +84,7 @@ private:
     QPixmap cardImage() const;
     // Watches the presses of the window, which come there first.
     void watchWindow();
+    void stayOnTop();
     bool pressesDimming(const QEvent& event) const;
     void keepKeyboardIn(QWidget* old, QWidget* now);
 

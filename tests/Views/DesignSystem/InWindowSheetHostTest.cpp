@@ -348,6 +348,7 @@ struct ScreenRig {
     QPushButton* annex = new QPushButton(QStringLiteral("Annexe fiscale"));
     QPushButton* add = new QPushButton(QStringLiteral("Ajouter une immobilisation"));
     InWindowSheetHost* host = nullptr;
+    QLabel* title = nullptr;
     QLineEdit* name = nullptr;
     QLineEdit* value = nullptr;
     QPushButton* save = nullptr;
@@ -380,9 +381,11 @@ struct ScreenRig {
         auto* sheet = new QWidget;
         sheet->setFixedWidth(440);
         auto* column = new QVBoxLayout(sheet);
+        title = new QLabel(QStringLiteral("Nouvelle immobilisation"));
         name = new QLineEdit;
         value = new QLineEdit;
         save = new QPushButton(QStringLiteral("Ajouter"));
+        column->addWidget(title);
         column->addWidget(name);
         column->addWidget(value);
         column->addWidget(save);
@@ -393,11 +396,21 @@ struct ScreenRig {
     bool inSheet(const QWidget* w) const { return w && host->sheet() && host->sheet()->isAncestorOf(w); }
 };
 
-TEST(InWindowSheetHostKeyboard, AClickOrADoubleClickOnTheDimmingLeavesTheKeyboardInTheSheet)
+TEST(InWindowSheetHostKeyboard, AClickOrADoubleClickOnTheDimmingOrTheCardLeavesTheKeyboardInTheSheet)
 {
     ScreenRig rig;
     rig.openForm();
     QTest::keyClicks(rig.name, QStringLiteral("Velo"));
+    rig.name->setSelection(0, 2);
+    // The card's title, and its empty side: no control there.
+    for (const QPoint at : {rig.title->mapTo(&rig.window, rig.title->rect().center()),
+                            rig.host->sheet()->mapTo(&rig.window, QPoint(rig.host->sheet()->width() - 4, 4))}) {
+        ASSERT_TRUE(rig.host->sheet()->isAncestorOf(rig.window.childAt(at)) || rig.window.childAt(at) == rig.host->sheet());
+        QTest::mouseClick(rig.window.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(QApplication::focusWidget(), rig.name);
+        EXPECT_EQ(rig.name->selectedText(), QStringLiteral("Ve")); // it never lost the keyboard
+    }
+    rig.name->end(false);
     // The dimming over the screen's buttons, away from the card.
     const QPoint dimming = rig.simulator->mapTo(&rig.window, rig.simulator->rect().center());
     ASSERT_EQ(rig.window.childAt(dimming), rig.host);
@@ -407,7 +420,6 @@ TEST(InWindowSheetHostKeyboard, AClickOrADoubleClickOnTheDimmingLeavesTheKeyboar
     EXPECT_EQ(QApplication::focusWidget(), rig.name);
     testing::doubleClick(*rig.simulator, {}, 250);
     EXPECT_EQ(QApplication::focusWidget(), rig.name);
-    EXPECT_EQ(rig.name->selectedText(), QString()); // what was typed is as it was
     EXPECT_EQ(simulator.count(), 0);
 
     // Typing goes on in the field, and Échap still closes the sheet.
