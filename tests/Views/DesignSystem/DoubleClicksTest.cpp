@@ -64,6 +64,12 @@ TEST(DoubleClicks, TheSecondClickOnAButtonDoesNothingAtAnyPaceWithinTheInterval)
         // Clicks further apart are two clicks.
         QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, add->mapTo(w.window.get(), add->rect().center()));
         EXPECT_EQ(clicked.count(), 2);
+
+        // A double click handed straight to the button, as some paths do, does not press it either.
+        QTest::mouseDClick(add, Qt::LeftButton);
+        EXPECT_FALSE(add->isDown());
+        QTest::mouseRelease(add, Qt::LeftButton);
+        EXPECT_EQ(clicked.count(), 2);
     }
 }
 
@@ -73,8 +79,10 @@ TEST(DoubleClicks, WhatSlidUnderThePointerIsNeitherPressedNorGivenTheKeyboard)
     struct Case {
         const char* below;
         bool list;
+        bool rowPressedBefore; // the row that slides under was clicked a while before
     };
-    for (const Case c : {Case {"a button", false}, Case {"a list's rows", true}}) {
+    for (const Case c : {Case {"a button", false, false}, Case {"a list's rows", true, false},
+                         Case {"a list's row clicked before", true, true}}) {
         SCOPED_TRACE(c.below);
         Window w;
         auto* panel = new QWidget;
@@ -97,13 +105,23 @@ TEST(DoubleClicks, WhatSlidUnderThePointerIsNeitherPressedNorGivenTheKeyboard)
         auto* name = new QLineEdit;
         w.column->addWidget(name);
         w.show();
-        name->setFocus();
         QObject::connect(add, &QPushButton::clicked, panel, &QWidget::hide);
-        QSignalSpy removed(remove, &QPushButton::clicked);
-        QSignalSpy picked(rows, &QListWidget::currentRowChanged);
-
         const QPoint at(add->width() / 2, 30);
         const QPoint global = add->mapToGlobal(at);
+        int current = 3;
+        if (c.rowPressedBefore) {
+            const QModelIndex coming = rows->indexAt(rows->viewport()->mapFromGlobal(global + QPoint(0, panel->height())));
+            ASSERT_TRUE(coming.isValid());
+            QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {},
+                              rows->viewport()->mapTo(w.window.get(), rows->visualRect(coming).center()));
+            current = coming.row();
+            ASSERT_EQ(rows->currentRow(), current);
+        }
+        name->setFocus();
+        QSignalSpy removed(remove, &QPushButton::clicked);
+        QSignalSpy picked(rows, &QListWidget::currentRowChanged);
+        QSignalSpy rowClicked(rows, &QListWidget::clicked);
+
         testing::doubleClick(*add, [&] { return !panel->isVisible(); }, 90, at);
         testing::settleEvents();
         QWidget* under = c.list ? rows->viewport() : static_cast<QWidget*>(remove);
@@ -113,7 +131,8 @@ TEST(DoubleClicks, WhatSlidUnderThePointerIsNeitherPressedNorGivenTheKeyboard)
         }
         EXPECT_EQ(removed.count(), 0);
         EXPECT_EQ(picked.count(), 0);
-        EXPECT_EQ(rows->currentRow(), 3);
+        EXPECT_EQ(rowClicked.count(), 0);
+        EXPECT_EQ(rows->currentRow(), current);
         EXPECT_EQ(QApplication::focusWidget(), name);
     }
 }
