@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWindow>
 #include <QWidget>
 
 namespace vermix::focus {
