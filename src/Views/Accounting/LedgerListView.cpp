@@ -474,12 +474,6 @@ void LedgerListView::mousePressEvent(QMouseEvent* event)
         setCurrentIndex(m_model->index(m_pressed.first));
 }
 
-void LedgerListView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // A second click in a row counts as one more click, as on a button.
-    mousePressEvent(event);
-}
-
 void LedgerListView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {

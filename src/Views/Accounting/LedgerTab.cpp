@@ -1,6 +1,7 @@
 #include "Views/Accounting/LedgerTab.hpp"
 
 #include "Views/DesignSystem/ConfirmationBox.hpp"
+#include "Views/DesignSystem/PopoverPlacement.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 
 #include "Views/Accounting/LedgerListView.hpp"
@@ -11,16 +12,13 @@
 #include "Views/Accounting/SelectionToolbar.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace vermix {
 
@@ -174,17 +172,8 @@ void LedgerTab::openPopover(const LedgerAccountGroup& account, std::int64_t line
     m_vm->clearReclassifyError();
     auto* popover = new ReclassifyLinePopover(*m_vm, *this, account, lineId, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    QPoint at(anchor.center().x() - popover->width() / 2, anchor.bottom() + 4);
-    if (const QScreen* screen = QApplication::screenAt(anchor.center())) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() - popover->width() - 4)));
-        if (at.y() + popover->height() > area.bottom())
-            at.setY(anchor.top() - popover->height() - 4);
-    }
-    popover->move(at);
     m_popover = popover;
-    popover->show();
+    popover::showAt(*popover, anchor, 4);
     popover->accountField()->setFocus();
 }
 

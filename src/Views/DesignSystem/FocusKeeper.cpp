@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWindow>
 #include <QWidget>
 
 namespace vermix::focus {
@@ -28,6 +29,24 @@ const QWidget* scopeOf(const QWidget* w)
     return nullptr;
 }
 
+// Whether `modal` keeps input from `window`: a window-modal one from the
+// windows it stands over, an application-modal one from all but those it opened.
+bool isBlockedBy(const QWindow& window, const QWindow& modal)
+{
+    if (&window == &modal)
+        return false;
+    if (modal.modality() == Qt::ApplicationModal) {
+        for (const QWindow* w = &window; w; w = w->transientParent())
+            if (w == &modal)
+                return false;
+        return true;
+    }
+    for (const QWindow* w = modal.transientParent(); w; w = w->transientParent())
+        if (w == &window)
+            return true;
+    return false;
+}
+
 bool canHold(const QWidget* w)
 {
     return w && w->isVisible() && w->isEnabled();
@@ -47,6 +66,7 @@ public:
     {
         setObjectName(QString::fromLatin1(kKeeperName));
         connect(&app, &QApplication::focusChanged, this, &FocusKeeper::follow);
+        connect(&app, &QGuiApplication::focusWindowChanged, this, &FocusKeeper::keepModalInFront);
     }
 
     // Gives the keyboard of `button` (a button, still holding it or just
@@ -83,6 +103,23 @@ private:
             takeBack(old, now);
         else if (now && !isButton(now))
             m_lastField = now;
+    }
+
+    // The window system may activate a window that a sheet stands over (X11
+    // does on a click in it), where keys reach nothing: the sheet takes the
+    // keyboard back, where it had it.
+    void keepModalInFront(QWindow* now)
+    {
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (!now || !modal || !isBlockedBy(*now, *modal))
+            return;
+        QMetaObject::invokeMethod(
+            modal,
+            [modal = QPointer<QWindow>(modal)] {
+                if (modal && modal->isVisible() && modal == QGuiApplication::modalWindow())
+                    modal->requestActivate();
+            },
+            Qt::QueuedConnection);
     }
 
     QPointer<QWidget> m_lastField;

@@ -6,7 +6,9 @@
 // deletes, rejects or submits, which the next key then presses. The keeper
 // gives it back instead to the field the user last worked in within the same
 // window or sheet, or, when that field is gone, parks it on the button's
-// nearest shown container, where keys press nothing.
+// nearest shown container, where keys press nothing. A window behind a
+// modal sheet never keeps the keyboard: when the window system activates it,
+// the sheet takes it back.
 
 class QApplication;
 class QWidget;

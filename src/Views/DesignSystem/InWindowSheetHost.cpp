@@ -15,6 +15,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWindow>
+
+#include <utility>
 
 namespace vermix {
 
@@ -108,12 +111,15 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
         hideWhenStill();
     });
     m_frame = new QScrollArea(this);
+    // The card is no control of its own: a click on it leaves the keyboard where it is.
+    m_frame->setFocusPolicy(Qt::NoFocus);
     m_frame->setFrameShape(QFrame::NoFrame);
     m_frame->setWidgetResizable(true);
     m_frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frame->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_frame->hide();
     parent->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &InWindowSheetHost::keepKeyboardIn);
     setGeometry(parent->rect());
     hide();
 }
@@ -133,6 +139,7 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
     }
     m_sheet = sheet;
     m_id = id;
+    watchWindow();
     focus::markScope(*sheet);
     m_frame->setWidget(sheet);
     sheet->installEventFilter(this);
@@ -141,7 +148,7 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
     sheet->show();
     m_frame->show();
     show();
-    raise();
+    stayOnTop();
     // Also when a fade-out is under way that has not yet drawn its first frame.
     if (m_dim < kDim || m_fade->endValue().toReal() < kDim)
         animateTo(kDim);
@@ -157,11 +164,13 @@ void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
         leave();
+        // Gone first, so that the keyboard may go back behind.
+        QWidget* sheet = std::exchange(m_sheet, nullptr);
+        setFocusProxy(nullptr);
         QWidget* heir = m_opener && m_opener->isVisible() && m_opener->isEnabled() ? m_opener.data() : parentWidget();
-        focus::hideGivingFocusTo(*m_sheet, heir);
+        focus::hideGivingFocusTo(*sheet, heir);
         m_frame->takeWidget();
-        m_sheet->deleteLater();
-        m_sheet = nullptr;
+        sheet->deleteLater();
     }
     m_id.clear();
     m_opener = nullptr;
@@ -252,10 +261,74 @@ void InWindowSheetHost::animateTo(qreal dim)
     m_fade->start();
 }
 
+void InWindowSheetHost::watchWindow()
+{
+    QWindow* handle = window()->windowHandle();
+    if (handle == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+void InWindowSheetHost::stayOnTop()
+{
+    // A scrolling area raises its scroll bars each time it lays them out:
+    // the layer goes back over them.
+    for (QObject* child : parentWidget()->children())
+        if (child != this && child->isWidgetType())
+            child->installEventFilter(this);
+    raise();
+}
+
+bool InWindowSheetHost::pressesDimming(const QEvent& event) const
+{
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick)
+        return false;
+    // An open popup takes the press that closes it.
+    if (!isVisible() || QApplication::activePopupWidget())
+        return false;
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    const QWidget* target = window()->childAt(mouse.position().toPoint());
+    return target == this || (parentWidget()->isAncestorOf(target) && !isAncestorOf(target));
+}
+
+void InWindowSheetHost::keepKeyboardIn(QWidget* old, QWidget* now)
+{
+    if (!m_sheet || !now || now == this)
+        return;
+    if (m_sheet->isAncestorOf(now) || now == m_sheet) {
+        // A press that no control of the card takes stops here: Qt leaves the
+        // keyboard where it is once it meets a widget standing for the one
+        // that has it, before the screen behind.
+        setFocusProxy(now);
+        return;
+    }
+    if (!isVisible() || isAncestorOf(now))
+        return;
+    QWidget* behind = parentWidget();
+    if (now != behind && !behind->isAncestorOf(now))
+        return;
+    // Something behind the dimming took the keyboard (Tab from beside the
+    // screen, a redraw behind): the sheet takes it back, where it had it.
+    if (old && m_sheet->isAncestorOf(old) && old->isVisible() && old->isEnabled())
+        old->setFocus(Qt::OtherFocusReason);
+    else
+        sheetkeys::focusOpeningControl(*m_sheet);
+}
+
 bool InWindowSheetHost::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press on the dimming goes nowhere: not even the keyboard moves, as Qt
+    // would move it to the screen behind before any widget sees the press.
+    if (watched == m_window && pressesDimming(*event))
+        return true;
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (event->type() == QEvent::ZOrderChange && watched != this && watched->parent() == parentWidget() && isVisible())
+        raise();
     // A sheet whose rows come and go is placed again for its new height.
     if (watched == m_sheet && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, [this] { place(Placement::keepTop); }, Qt::QueuedConnection);

@@ -11,9 +11,11 @@
 // A click on the dimmed part does nothing, nor one on a card that is still
 // coming in (its controls are not yet where they are drawn): a sheet takes
 // clicks once it has come in. It closes through its own actions, or Échap,
-// which asks the owner to close it. Tab stays inside the
-// sheet; when the last sheet goes, the control that opened the first one gets
-// the keyboard back. A sheet is centred when it opens and keeps its top when
+// which asks the owner to close it. The keyboard stays in the sheet: a click
+// on the dimming leaves it where it was, Tab and Maj+Tab go round the sheet's
+// own controls, and nothing behind the dimming can take it; when the last
+// sheet goes, the control that opened the first one gets the keyboard back.
+// A sheet is centred when it opens and keeps its top when
 // it grows or shrinks; its body (a SheetBody) scrolls when the window is too
 // short for it, and the whole card only when that is not enough.
 
@@ -23,6 +25,7 @@
 
 class QScrollArea;
 class QVariantAnimation;
+class QWindow;
 
 namespace vermix {
 
@@ -79,10 +82,16 @@ private:
     void leave();
     void hideWhenStill();
     QPixmap cardImage() const;
+    // Watches the presses of the window, which come there first.
+    void watchWindow();
+    void stayOnTop();
+    bool pressesDimming(const QEvent& event) const;
+    void keepKeyboardIn(QWidget* old, QWidget* now);
 
     QPointer<QWidget> m_sheet;
     QString m_id;
     QPointer<QWidget> m_opener;
+    QPointer<QWindow> m_window;
     QScrollArea* m_frame = nullptr; // holds the sheet
     qreal m_dim = 0;
     QVariantAnimation* m_fade = nullptr;

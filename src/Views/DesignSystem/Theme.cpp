@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/Theme.hpp"
 
 #include "Services/TextTrim.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/DrawingSupport.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/Icons.hpp"
@@ -149,6 +150,7 @@ void installAppearance(QApplication& app)
     app.setPalette(lightPalette());
     app.setFont(font(TextStyle::Body));
     focus::installKeeper(app);
+    doubleclicks::install(app);
 }
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)

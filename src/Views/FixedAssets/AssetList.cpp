@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/Panel.hpp"
+#include "Views/DesignSystem/PopoverPlacement.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QDateEdit>
@@ -368,7 +369,10 @@ void AssetsListSection::runAction(const QModelIndex& index, const QString& id, c
     } else if (id.startsWith(QLatin1String("detail:"))) {
         vm->loadDetail(id.mid(7).toLongLong());
     } else if (id == QLatin1String("service")) {
-        openServiceEntry(asset, globalPos);
+        // Anchored to the row's button, wherever on it the click was.
+        const QRect button = m_list->buttonRect(index.row(), id);
+        openServiceEntry(asset, button.isEmpty() ? QRect(globalPos, QSize(1, 1))
+                                                 : QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
     } else if (id == QLatin1String("component")) {
         vm->openAddComponentForm(asset);
     } else if (id == QLatin1String("edit")) {
@@ -386,7 +390,7 @@ void AssetsListSection::runAction(const QModelIndex& index, const QString& id, c
     }
 }
 
-void AssetsListSection::openServiceEntry(const FixedAssetDto& asset, const QPoint& globalPos)
+void AssetsListSection::openServiceEntry(const FixedAssetDto& asset, const QRect& anchor)
 {
     delete m_serviceEntry;
     auto* entry = new QFrame(this, Qt::Popup);
@@ -426,9 +430,7 @@ void AssetsListSection::openServiceEntry(const FixedAssetDto& asset, const QPoin
     });
     m_serviceEntry = entry;
     m_serviceDate = date;
-    entry->adjustSize();
-    entry->move(globalPos - QPoint(entry->width() / 2, -12));
-    entry->show();
+    popover::showAt(*entry, anchor, 6);
     date->setFocus(Qt::PopupFocusReason);
 }
 

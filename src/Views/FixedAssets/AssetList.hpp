@@ -82,7 +82,7 @@ public:
 
 private:
     void runAction(const QModelIndex& index, const QString& id, const QPoint& globalPos);
-    void openServiceEntry(const FixedAssetDto& asset, const QPoint& globalPos);
+    void openServiceEntry(const FixedAssetDto& asset, const QRect& anchor);
     void fitHeight();
 
     FixedAssetsViewModel& m_vm;

@@ -4,12 +4,11 @@
 #include "ViewModels/Treasury/TreasuryViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/PopoverPlacement.hpp"
 #include "Views/Treasury/AccountSwitcher.hpp"
 #include "Views/Treasury/ThresholdEditorPopover.hpp"
 
-#include <QApplication>
 #include <QPushButton>
-#include <QScreen>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace vermix {
@@ -139,18 +137,8 @@ void BalanceHero::openThresholdEditor()
         m_editor->close();
     auto* editor = new ThresholdEditorPopover(*m_vm, thresholdEditorText(m_vm->selectedAccount()->lowBalanceThreshold), this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->adjustSize();
-    const QRect anchor(m_thresholdButton->mapToGlobal(QPoint(0, 0)), m_thresholdButton->size());
-    QPoint at(anchor.center().x() - editor->width() / 2, anchor.bottom() + 6);
-    if (const QScreen* screen = QApplication::screenAt(anchor.center())) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() - editor->width() - 4)));
-        if (at.y() + editor->height() > area.bottom())
-            at.setY(anchor.top() - editor->height() - 6);
-    }
-    editor->move(at);
     m_editor = editor;
-    editor->show();
+    popover::showAt(*editor, QRect(m_thresholdButton->mapToGlobal(QPoint(0, 0)), m_thresholdButton->size()), 6);
     editor->field()->setFocus();
     editor->field()->selectAll();
 }

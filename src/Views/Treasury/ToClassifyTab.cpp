@@ -374,10 +374,15 @@ ToClassifyTab::ToClassifyTab(TreasuryViewModel& vm, QWidget* parent)
     empty->setContentsMargins(0, 40, 0, 40);
     empty->setSpacing(10);
     empty->addWidget(theme::makeSymbolLabel(QStringLiteral("checkmark.circle"), green(0.5), 30), 0, Qt::AlignHCenter);
-    auto* emptyText = theme::makeLabel(QStringLiteral("Tout est classé pour cette période ✨"), theme::font(TextStyle::Body),
-                                       theme::black(0.5));
-    emptyText->setAlignment(Qt::AlignCenter);
-    empty->addWidget(emptyText, 0, Qt::AlignHCenter);
+    // The sparkles are drawn as the other symbols are: no font of the system may have them.
+    auto* emptyLine = new QHBoxLayout;
+    emptyLine->setSpacing(4);
+    const QFont emptyFont = theme::font(TextStyle::Body);
+    auto* emptyText = theme::makeLabel(QStringLiteral("Tout est classé pour cette période"), emptyFont, theme::black(0.5));
+    emptyLine->addWidget(emptyText);
+    emptyLine->addWidget(theme::makeSymbolLabel(QStringLiteral("sparkles"), theme::black(0.5), QFontMetrics(emptyFont).ascent()));
+    empty->addLayout(emptyLine);
+    empty->setAlignment(emptyLine, Qt::AlignHCenter);
     layout->addWidget(m_empty);
 
     m_model = new PendingListModel(vm, this);

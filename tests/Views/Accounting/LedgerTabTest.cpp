@@ -301,6 +301,26 @@ TEST_F(AccountingViewTest, KeyboardUnlettersAndOpensTheMovePopover)
     EXPECT_EQ(ledger()->popover()->accountField()->text(), QStringLiteral("606300"));
 }
 
+TEST_F(AccountingViewTest, ThePencilsPopoverStandsWithinA1280By720WindowAlsoWithItsMessage)
+{
+    frame.resize(QSize(1280, 720));
+    showLedger();
+    ASSERT_GE(openAccount(6, "606300"), 0);
+    ASSERT_GE(rowOf(1181), 0);
+    clickPart(rowOf(1181), LedgerListView::Part::pencil);
+    waitFor([] { return true; });
+    ReclassifyLinePopover* popover = ledger()->popover();
+    ASSERT_NE(popover, nullptr);
+    const QRect window = frame.root().geometry();
+    EXPECT_TRUE(window.contains(popover->frameGeometry()));
+    popover->accountField()->setText(QStringLiteral("999999"));
+    frame.click(popover->confirmButton());
+    ASSERT_TRUE(waitFor([&] { return !vm->isReclassifyingLine(); }));
+    ASSERT_TRUE(popover->errorLabel()->isVisibleTo(popover));
+    EXPECT_TRUE(window.contains(popover->frameGeometry()));
+    popover->close();
+}
+
 TEST_F(AccountingViewTest, KeyboardReachesTheAccountHeaderActions)
 {
     showLedger();

@@ -4,15 +4,18 @@
 // top; a sheet taller than the window scrolls its body, not its title and
 // actions; the card comes in, gives way and leaves with its motion while the
 // sheet itself is in place and keeps the keyboard, and takes no click before
-// it has come in.
+// it has come in; while a sheet is up the keyboard stays in it, whatever
+// is clicked, tabbed or focused behind the dimming.
 
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
 #include "Views/DesignSystem/SheetBody.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/ScreenFrame.hpp"
 
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -327,6 +330,154 @@ TEST(InWindowSheetHost, ASheetTallerThanTheWindowScrollsItsBodyWithItsTitleAndAc
     rig.window.resize(1100, 1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return body->height() == 460; }, 5000));
     EXPECT_TRUE(rig.host->rect().contains(inHost(save)));
+}
+
+} // namespace
+} // namespace vermix
+
+namespace vermix {
+namespace {
+
+// A screen as the shell shows it: a sidebar button, then the screen's
+// scrolling area with its tool buttons, the host over that area.
+struct ScreenRig {
+    QWidget window;
+    QPushButton* sidebar = new QPushButton(QStringLiteral("Trésorerie"));
+    QScrollArea* screen = new QScrollArea;
+    QPushButton* simulator = new QPushButton(QStringLiteral("Simulateur fiscal"));
+    QPushButton* annex = new QPushButton(QStringLiteral("Annexe fiscale"));
+    QPushButton* add = new QPushButton(QStringLiteral("Ajouter une immobilisation"));
+    InWindowSheetHost* host = nullptr;
+    QLabel* title = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* value = nullptr;
+    QPushButton* save = nullptr;
+    QSignalSpy* closing = nullptr;
+
+    ScreenRig()
+    {
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        auto* content = new QWidget;
+        auto* tools = new QVBoxLayout(content);
+        for (QPushButton* b : {simulator, annex, add})
+            tools->addWidget(b);
+        tools->addStretch(1);
+        screen->setWidget(content);
+        screen->setWidgetResizable(true);
+        row->addWidget(screen, 1);
+        host = new InWindowSheetHost(screen);
+        window.resize(1280, 720);
+        window.show();
+        EXPECT_TRUE(testing::activateWindowOf(&window));
+        closing = new QSignalSpy(host, &InWindowSheetHost::closeRequested);
+    }
+    ~ScreenRig() { delete closing; }
+
+    // The form opened from "Ajouter une immobilisation", settled, its name field with the keyboard.
+    void openForm()
+    {
+        add->setFocus();
+        auto* sheet = new QWidget;
+        sheet->setFixedWidth(440);
+        auto* column = new QVBoxLayout(sheet);
+        title = new QLabel(QStringLiteral("Nouvelle immobilisation"));
+        name = new QLineEdit;
+        value = new QLineEdit;
+        save = new QPushButton(QStringLiteral("Ajouter"));
+        column->addWidget(title);
+        column->addWidget(name);
+        column->addWidget(value);
+        column->addWidget(save);
+        host->present(sheet, QStringLiteral("form"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !host->isMoving() && !host->isFading(); }, 5000));
+        EXPECT_EQ(QApplication::focusWidget(), name);
+    }
+    bool inSheet(const QWidget* w) const { return w && host->sheet() && host->sheet()->isAncestorOf(w); }
+};
+
+TEST(InWindowSheetHostKeyboard, AClickOrADoubleClickOnTheDimmingOrTheCardLeavesTheKeyboardInTheSheet)
+{
+    ScreenRig rig;
+    rig.openForm();
+    QTest::keyClicks(rig.name, QStringLiteral("Velo"));
+    rig.name->setSelection(0, 2);
+    // The card's title, and its empty side: no control there.
+    for (const QPoint at : {rig.title->mapTo(&rig.window, rig.title->rect().center()),
+                            rig.host->sheet()->mapTo(&rig.window, QPoint(rig.host->sheet()->width() - 4, 4))}) {
+        ASSERT_TRUE(rig.host->sheet()->isAncestorOf(rig.window.childAt(at)) || rig.window.childAt(at) == rig.host->sheet());
+        QTest::mouseClick(rig.window.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(QApplication::focusWidget(), rig.name);
+        EXPECT_EQ(rig.name->selectedText(), QStringLiteral("Ve")); // it never lost the keyboard
+    }
+    rig.name->end(false);
+    // The dimming over the screen's buttons, away from the card.
+    const QPoint dimming = rig.simulator->mapTo(&rig.window, rig.simulator->rect().center());
+    ASSERT_EQ(rig.window.childAt(dimming), rig.host);
+    QSignalSpy simulator(rig.simulator, &QPushButton::clicked);
+
+    QTest::mouseClick(rig.window.windowHandle(), Qt::LeftButton, {}, dimming);
+    EXPECT_EQ(QApplication::focusWidget(), rig.name);
+    testing::doubleClick(*rig.simulator, {}, 250);
+    EXPECT_EQ(QApplication::focusWidget(), rig.name);
+    EXPECT_EQ(simulator.count(), 0);
+
+    // Typing goes on in the field, and Échap still closes the sheet.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" cargo"));
+    EXPECT_EQ(rig.name->text(), QStringLiteral("Velo cargo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(rig.closing->count(), 1);
+    rig.host->dismiss();
+    EXPECT_EQ(QApplication::focusWidget(), rig.add);
+}
+
+TEST(InWindowSheetHostKeyboard, TabAndBacktabGoRoundTheSheetsOwnControls)
+{
+    ScreenRig rig;
+    rig.openForm();
+    const std::vector<QWidget*> round {rig.name, rig.value, rig.save};
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Maj+Tab");
+        std::vector<QWidget*> visited;
+        for (std::size_t i = 0; i < 2 * round.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            visited.push_back(QApplication::focusWidget());
+        }
+        for (std::size_t i = 0; i < visited.size(); ++i) {
+            // Forward from the name: value, save, name, …; backward: save, value, name, …
+            const std::size_t step = forward ? (i + 1) % round.size() : (round.size() - 1 - i % round.size()) % round.size();
+            EXPECT_EQ(visited[i], round[step]) << i;
+        }
+        rig.name->setFocus();
+    }
+}
+
+TEST(InWindowSheetHostKeyboard, NothingBehindTheDimmingTakesTheKeyboard)
+{
+    ScreenRig rig;
+    rig.openForm();
+    rig.value->setFocus();
+
+    // A screen behind that gives itself, or one of its buttons, the keyboard.
+    for (QWidget* behind : std::initializer_list<QWidget*> {rig.annex, rig.screen}) {
+        behind->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), rig.value) << behind->metaObject()->className();
+    }
+    // Space goes to the sheet, not to a button behind.
+    QSignalSpy annex(rig.annex, &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(annex.count(), 0);
+
+    // Beside the dimming the keyboard goes where it is sent; Tab from there enters the sheet.
+    rig.sidebar->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), rig.sidebar);
+    QTest::keyClick(rig.sidebar, Qt::Key_Tab);
+    EXPECT_TRUE(rig.inSheet(QApplication::focusWidget()));
+
+    // Once the sheet is gone, the screen is the keyboard's again.
+    rig.host->dismiss();
+    rig.annex->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), rig.annex);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Views/Expenses/ReportsListSection.hpp"
 #include "Views/Expenses/VehicleFormSheet.hpp"
 #include "Views/Expenses/VehiclesSection.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerExpenses.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
@@ -270,6 +271,35 @@ TEST_F(ExpenseReportsViewTest, ADraftWithItsLinesStaysWithinALaptopScreenWithIts
         frame->click(sheet->closeButton());
         ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
     }
+}
+
+TEST_F(ExpenseReportsViewTest, ADoubleClickOnSubmitLeavesTheSheetInFrontWithTheKeyboard)
+{
+    runTask(vm().loadVehicles());
+    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ASSERT_TRUE(sheet);
+    AddLineForm* form = sheet->addLineForm();
+    chooseCategory(form, QStringLiteral("meal"));
+    QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
+    frame->click(form->addButton());
+    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && sheet->submitButton()->isEnabled(); }));
+    ASSERT_TRUE(testing::activateWindowOf(sheet));
+    const std::size_t before = writes().size();
+    const QPoint global = sheet->submitButton()->mapToGlobal(sheet->submitButton()->rect().center());
+
+    // Submitted, the report loses its form and its buttons: the sheet shrinks from under the pointer.
+    testing::doubleClick(*sheet->submitButton(), [&] {
+        return sheet->report().status == "submitted" && !sheet->geometry().contains(global);
+    });
+    ASSERT_EQ(testing::windowAt(global), &frame->root()) << "the second click did not come down behind the sheet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    settleEvents();
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+    EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == sheet)
+        << testing::describe(QApplication::focusWidget());
+    EXPECT_EQ(view->detailSheet(), sheet);
+    ASSERT_EQ(writes().size(), before + 1);
+    EXPECT_EQ(writes().back().target, "/api/v1/expenses/reports/14/submit");
 }
 
 TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)

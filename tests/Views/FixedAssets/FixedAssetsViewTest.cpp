@@ -19,7 +19,9 @@
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
 #include "Views/FixedAssets/FixedAssetToolSheets.hpp"
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/ModuleRig.hpp"
 #include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
@@ -760,6 +762,109 @@ TEST_F(FixedAssetsViewTest, ARefusedSheetPutsTheKeyboardInTheFieldAtFaultAndSend
         testing::settleEvents();
     }
     EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FixedAssetsViewTest, ADoubleClickOnAddSendsOneRequestAndSaysTheRefusalOnce)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    server->reply("POST", "/api/v1/fixed-assets", FakeReply::error(422, "Le compte 2183 n'existe pas."));
+    view->addButton()->click();
+    ASSERT_TRUE(waitFor([&] { return view->formSheet() && !view->sheetHost()->isMoving(); }));
+    AssetFormSheet* sheet = view->formSheet();
+    frame->retype(sheet->nameEdit(), QStringLiteral("Velo cargo"));
+    frame->retype(sheet->valueEdit(), QStringLiteral("4250"));
+    const std::size_t toasts = toast.toasts().size();
+
+    // The refusal comes back before the second click.
+    testing::doubleClick(*sheet->saveButton(),
+                         [&] { return server->count("POST", "/api/v1/fixed-assets") == 1 && !vm->isSaving(); });
+    testing::settleEvents();
+    ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*api); }));
+    EXPECT_EQ(server->count("POST", "/api/v1/fixed-assets"), 1u);
+    EXPECT_EQ(toast.toasts().size(), toasts + 1);
+    EXPECT_EQ(view->formSheet(), sheet);
+    EXPECT_EQ(sheet->nameEdit()->text(), QStringLiteral("Velo cargo"));
+}
+
+TEST_F(FixedAssetsViewTest, TheKeyboardStaysInASheetOpenedByADoubleClickWhateverIsClickedBehind)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    for (const int gap : {90, 250}) {
+        SCOPED_TRACE(gap);
+        QPushButton* opener = view->addButton();
+        // The second click lands on the dimming, or on the card coming in.
+        testing::doubleClick(*opener, [&] { return view->formSheet() != nullptr; }, gap);
+        AssetFormSheet* sheet = view->formSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(QApplication::focusWidget(), sheet->nameEdit());
+        ASSERT_TRUE(waitFor([&] { return !view->sheetHost()->isMoving(); }));
+
+        QWidget& root = frame->root();
+        // A click on the dimming beside the card, then on the card's title.
+        InWindowSheetHost* host = view->sheetHost();
+        const QPoint dimming = host->mapTo(&root, QPoint(host->width() - 6, host->height() / 2));
+        ASSERT_EQ(root.childAt(dimming), host) << testing::describe(root.childAt(dimming));
+        for (const QPoint at : {dimming, sheet->titleLabel()->mapTo(&root, sheet->titleLabel()->rect().center())}) {
+            QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, at);
+            EXPECT_EQ(QApplication::focusWidget(), sheet->nameEdit()) << testing::describe(QApplication::focusWidget());
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Velo"));
+        EXPECT_EQ(sheet->nameEdit()->text(), QStringLiteral("Velo"));
+
+        // Tab goes round the form's own controls only, and Space presses nothing behind.
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
+                << "Tab " << i << " went to " << testing::describe(QApplication::focusWidget());
+        }
+        sheet->nameEdit()->setFocus(Qt::BacktabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
+                << "Maj+Tab " << i << " went to " << testing::describe(QApplication::focusWidget());
+        }
+        ASSERT_TRUE(vm->activeSheet() && vm->activeSheet()->kind == FixedAssetSheet::Kind::form);
+        EXPECT_EQ(sheet->nameEdit()->text(), QStringLiteral("Velo"));
+
+        // Échap closes it, and the keyboard goes back to what opened it.
+        sheet->nameEdit()->setFocus();
+        QTest::keyClick(sheet->nameEdit(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+        ASSERT_TRUE(waitFor([&] { return !view->sheetHost()->isVisible(); }));
+    }
+}
+
+TEST_F(FixedAssetsViewTest, ThePutInServicePopoverOpensWholeWithinTheWindow)
+{
+    loaded();
+    QWidget& root = frame->root();
+    ASSERT_TRUE(testing::activateWindowOf(&root));
+    for (const QSize size : {QSize(1280, 720), QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width());
+        frame->resize(size);
+        GlassRowList* list = view->listSection()->list();
+        const int row = rowOf(kFitting);
+        ASSERT_GE(row, 0);
+        frame->bringIntoView(list->viewport(), list->buttonRect(row, QStringLiteral("service")).center());
+        const QRect button = list->buttonRect(row, QStringLiteral("service"));
+        ASSERT_FALSE(button.isEmpty());
+        // Clicked near its right end, where the row ends by the window's edge.
+        QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
+                          list->viewport()->mapTo(&root, QPoint(button.right() - 2, button.center().y())));
+        QFrame* entry = view->listSection()->serviceEntry();
+        ASSERT_TRUE(entry && entry->isVisible());
+        EXPECT_TRUE(root.geometry().contains(entry->frameGeometry()))
+            << entry->frameGeometry().right() << " past " << root.geometry().right();
+        for (QPushButton* b : entry->findChildren<QPushButton*>()) {
+            EXPECT_TRUE(root.geometry().contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+        entry->close();
+        testing::settleEvents();
+    }
 }
 
 TEST(QRCodeViewTest, ThePaintedCodeDecodesToItsText)

@@ -21,7 +21,9 @@
 #include "Views/Purchases/PurchasesTabBar.hpp"
 #include "Views/Purchases/SupplierDetailSheet.hpp"
 #include "Views/Purchases/SuppliersTab.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/ModuleRig.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SheetKeys.hpp"
@@ -397,6 +399,38 @@ TEST_F(PurchasesViewTest, CardPostsItsCorrectionsOnceAndGoesAway)
     ASSERT_EQ(writes().size(), 2u);
     EXPECT_NE(writes()[0].plainBody().find(R"("invoice_date":"2025-06-19","amount_ht":212.5)"), std::string::npos);
     EXPECT_EQ(server->count("POST", "/api/v1/purchases/invoices/64/post-accounting"), 1u);
+}
+
+TEST_F(PurchasesViewTest, ADoubleClickOnPostPicksNoInvoiceThatSlidUnderIt)
+{
+    const QString path = samplePdf();
+    vm->setOpenPanel([path](QString) -> QCoro::Task<std::optional<QString>> { co_return path; });
+    tab()->analyzeSection()->chooseButton()->click();
+    ASSERT_TRUE(waitFor([&] { return tab()->showsResultCard() && !vm->isAnalyzing(); }));
+    ASSERT_TRUE(testing::activateWindowOf(root.get()));
+    AnalyzeResultCard* card = tab()->resultCard();
+    GlassRowList* list = tab()->list();
+    server->clearRequests();
+    const testing::DoubleClick click(*card->postButton());
+    const QPoint global = click.global();
+    click.first();
+    ASSERT_TRUE(waitFor([&] { return !tab()->showsResultCard() && !vm->isPosting(64) && testing::exchangesDone(*api); }));
+    testing::settleEvents();
+    // The keyboard and the list as the posting left them.
+    QWidget* keyboard = QApplication::focusWidget();
+    const QPersistentModelIndex current = list->currentIndex();
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    click.second();
+    testing::settleEvents();
+    // The second click came down on an invoice of the list.
+    ASSERT_TRUE(list->indexAt(list->viewport()->mapFromGlobal(global)).isValid());
+    EXPECT_EQ(QModelIndex(current), list->currentIndex());
+    EXPECT_EQ(list->selectionModel()->selectedIndexes(), selected);
+    EXPECT_EQ(QApplication::focusWidget(), keyboard);
+    EXPECT_EQ(server->count("POST", "/api/v1/purchases/invoices/64/post-accounting"), 1u);
+    EXPECT_EQ(writes().size(), 2u); // the corrections, then the posting
+    EXPECT_EQ(tab()->editSheet(), nullptr);
+    EXPECT_EQ(tab()->deleteConfirmation(), nullptr);
 }
 
 TEST_F(PurchasesViewTest, CardKeepsABadAmountAndSendsNothing)

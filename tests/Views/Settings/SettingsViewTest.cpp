@@ -16,6 +16,7 @@
 #include "Views/Settings/TwoFactorSetupSheet.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerSecurity.hpp"
 #include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
@@ -237,6 +238,23 @@ TEST_F(SettingsViewTest, AWrongDisablePasswordKeepsTheSheetWithItsMessage)
     sheet->cancelButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section()->disableSheet(); }, 5000));
     EXPECT_TRUE(view->securityViewModel()->disablePassword().isEmpty());
+}
+
+TEST_F(SettingsViewTest, ADoubleClickOnDisableWithAWrongPasswordTriesThePasswordOnce)
+{
+    TwoFactorDisableSheet* sheet = openDisableSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->passwordField(), q("pas le bon"));
+    const auto disables = [&] { return server->count("POST", "/api/v1/auth/2fa/disable"); };
+    // The refusal comes back before the second click.
+    shots::doubleClick(*sheet->disableButton(),
+                       [&] { return disables() == 1 && view->securityViewModel()->disableError().has_value(); });
+    shots::settleEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shots::exchangesDone(state->api()); }, 10000));
+    EXPECT_EQ(disables(), 1u);
+    EXPECT_EQ(section()->disableSheet(), sheet);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->passwordField());
+    EXPECT_TRUE(view->securityViewModel()->twoFactorEnabled());
 }
 
 TEST_F(SettingsViewTest, OnlyTheDisableButtonSendsWhenItCanAndOnlySuccessClosesTheSheet)

@@ -262,6 +262,23 @@ TEST_F(TreasuryScreensTest, TheThresholdPopoverRefusesAnUnreadableAmountAndKeeps
     hero.thresholdEditor()->close();
 }
 
+TEST_F(TreasuryScreensTest, TheThresholdPopoverStandsWithinA1280By720WindowAlsoWithItsMessage)
+{
+    loadAll();
+    frame.resize(QSize(1280, 720));
+    BalanceHero& hero = *view->balanceHero();
+    frame.click(hero.thresholdButton());
+    ASSERT_TRUE(waitUntil([&] { return hero.thresholdEditor() != nullptr && hero.thresholdEditor()->isVisible(); }));
+    ThresholdEditorPopover& editor = *hero.thresholdEditor();
+    const QRect window = frame.root().geometry();
+    EXPECT_TRUE(window.contains(editor.frameGeometry()));
+    editor.field()->setText(QStringLiteral("mille"));
+    editor.save();
+    ASSERT_TRUE(editor.errorLabel()->isVisible());
+    EXPECT_TRUE(window.contains(editor.frameGeometry()));
+    editor.close();
+}
+
 TEST_F(TreasuryScreensTest, SynchronisingShowsTheFreshBalanceAndTheAlertFollowsIt)
 {
     loadAll();

@@ -15,6 +15,7 @@
 #include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/Glyphs.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -105,6 +106,26 @@ TEST_F(TreasuryViewTest, WithoutABankTheHeaderHasOnlyItsTitleAndTheInvitationSho
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](QLabel* l) { return l->text() == QStringLiteral("Aucune banque connectée"); }));
     testing::shoot(*content, QSize(1100, 700), QStringLiteral("treasury-empty-bank"));
+}
+
+TEST_F(TreasuryViewTest, NothingToClassifySaysSoWithTheSparklesDrawnAsASymbol)
+{
+    ToClassifyTab empty(vm); // nothing loaded, nothing loading
+    testing::shoot(empty, QSize(900, 220), QStringLiteral("treasury-nothing-to-classify"));
+    QLabel* text = nullptr;
+    QLabel* symbol = nullptr;
+    for (QLabel* label : empty.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Tout est classé pour cette période"))
+            text = label;
+    ASSERT_TRUE(text && text->isVisibleTo(&empty));
+    for (QLabel* label : empty.findChildren<QLabel*>())
+        if (!label->pixmap().isNull() && label->y() <= text->geometry().center().y()
+            && label->geometry().bottom() >= text->geometry().center().y() && label->x() > text->geometry().right())
+            symbol = label;
+    ASSERT_TRUE(symbol) << "no symbol after the text";
+    EXPECT_EQ(symbol->pixmap().toImage(),
+              symbolPixmap(QStringLiteral("sparkles"), theme::black(0.5), symbol->width(), symbol->devicePixelRatioF()).toImage());
+    EXPECT_EQ(testing::undrawable(text->text(), text->font()), QString());
 }
 
 TEST_F(TreasuryViewTest, AFailedLoadShowsTheBannerAboveTheInvitation)

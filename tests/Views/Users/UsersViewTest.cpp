@@ -9,6 +9,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Users/AddMemberPanel.hpp"
 #include "Views/Users/UserRow.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerCompany.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -246,6 +247,47 @@ TEST_F(UsersViewTest, NewMemberPanelMasksThePasswordOffersFiveRolesAndOnlyAjoute
     frame.click(panel->cancelButton());
     EXPECT_FALSE(shown(panel));
     EXPECT_TRUE(vm.newField(UsersViewModel::NewMemberField::firstName).isEmpty());
+}
+
+TEST_F(UsersViewTest, ADoubleClickOnAjouterAddsOnceAndArmsNoBinThatSlidUnderIt)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    GlassRowList* list = view->list();
+    // Where the rows' bins stand while the panel is shut: the rows come back there once it shuts.
+    std::vector<QRect> bins;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (const QRect bin = list->buttonRect(row, QStringLiteral("remove")); !bin.isEmpty())
+            bins.emplace_back(list->viewport()->mapToGlobal(bin.topLeft()), bin.size());
+    frame.click(view->addButton());
+    AddMemberPanel* panel = view->addPanel();
+    ASSERT_TRUE(shown(panel));
+    QTest::keyClicks(panel->firstNameField(), QStringLiteral("Nicolas"));
+    QTest::keyClicks(panel->lastNameField(), QStringLiteral("Roux"));
+    QTest::keyClicks(panel->emailField(), QStringLiteral("nicolas.roux@atelier-vert.fr"));
+    QTest::keyClicks(panel->passwordField(), QStringLiteral("Paysage-2025"));
+    settleEvents();
+    const QRect add(panel->addButton()->mapToGlobal(QPoint(0, 0)), panel->addButton()->size());
+    QPoint spot;
+    for (const QRect& bin : bins)
+        if (add.intersects(bin)) {
+            spot = add.intersected(bin).center();
+            break;
+        }
+    ASSERT_FALSE(spot.isNull()) << "no bin slides under « Ajouter » at this size";
+
+    testing::doubleClick(*panel->addButton(), [&] { return view->model()->rowCount() == 7 && !shown(panel); }, 90,
+                         panel->addButton()->mapFromGlobal(spot));
+    settleEvents();
+    // The second click came down on a row's bin.
+    const QPoint onList = list->viewport()->mapFromGlobal(spot);
+    const QModelIndex under = list->indexAt(onList);
+    ASSERT_TRUE(under.isValid());
+    ASSERT_TRUE(list->buttonRect(under.row(), QStringLiteral("remove")).contains(onList));
+    EXPECT_EQ(rig.writes().size(), 1u);
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        EXPECT_FALSE(view->model()->isConfirming(view->model()->user(row).id)) << row;
+    EXPECT_EQ(QApplication::focusWidget(), view->addButton());
 }
 
 TEST_F(UsersViewTest, ARefusedFormKeepsThePanelOpenWithItsTexts)

@@ -1,0 +1,120 @@
+#include "Views/DesignSystem/DoubleClicks.hpp"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
+
+namespace vermix::doubleclicks {
+
+namespace {
+
+constexpr const char* kRuleName = "vermixDoubleClicks";
+
+// The top-level widget that `window` shows.
+QWidget* widgetOf(const QWindow& window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == &window)
+            return w;
+    return nullptr;
+}
+
+// The widget Qt hands a press at `mouse` on `window` to: the open popup's,
+// the one holding the mouse, or the one under the pointer.
+QWidget* receiverOf(const QWindow& window, const QMouseEvent& mouse)
+{
+    const QPoint global = mouse.globalPosition().toPoint();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QWidget* child = popup->childAt(popup->mapFromGlobal(global));
+        return child ? child : popup;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        return grabber;
+    QWidget* top = widgetOf(window);
+    if (!top)
+        return nullptr;
+    QWidget* child = top->childAt(mouse.position().toPoint());
+    return child ? child : top;
+}
+
+class DoubleClickRule : public QObject {
+public:
+    explicit DoubleClickRule(QApplication& app)
+        : QObject(&app)
+    {
+        setObjectName(QString::fromLatin1(kRuleName));
+        app.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (watched->isWindowType())
+                m_taken = Qt::NoButton; // a new click starts afresh
+            return false;
+        case QEvent::MouseButtonDblClick:
+            return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseButtonRelease: {
+            // The release that ends a double click taken: a list would count it as a click.
+            const auto button = static_cast<const QMouseEvent*>(event)->button();
+            if (!watched->isWindowType() || !(m_taken & button))
+                return false;
+            m_taken &= ~Qt::MouseButtons(button);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool takeDoubleClick(QObject* watched, const QMouseEvent& mouse)
+    {
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            // At the window, before Qt gives the keyboard to what stands under the pointer.
+            const QWidget* receiver = receiverOf(*window, mouse);
+            if (!receiver || selectsText(*receiver))
+                return false;
+            m_taken |= mouse.button();
+            return true;
+        }
+        // One sent straight to a widget as the window system would (spontaneous).
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && mouse.spontaneous() && !selectsText(*widget);
+    }
+
+    Qt::MouseButtons m_taken;
+};
+
+} // namespace
+
+void install(QApplication& app)
+{
+    if (!app.findChild<QObject*>(QString::fromLatin1(kRuleName), Qt::FindDirectChildrenOnly))
+        new DoubleClickRule(app);
+}
+
+bool selectsText(const QWidget& widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->textInteractionFlags() & Qt::TextSelectableByMouse;
+    // The field itself or a part of it: a note's page, a field's clear button.
+    for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+            || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+            return true;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w))
+            return combo->isEditable();
+    }
+    return false;
+}
+
+} // namespace vermix::doubleclicks

@@ -1,0 +1,117 @@
+#pragma once
+
+// A double click as the window system gives it: two clicks of the left button
+// on one spot of the screen, stamped `gapMs` apart (within the double-click
+// interval, so that Qt makes the second press a double click), each delivered
+// to the window that stands under the pointer when it comes. Between the two,
+// the event loop runs until `meanwhile` holds: what the first click started
+// (an answer, a panel closing) happens before the second one, as it does
+// when the answer is quicker than the user's finger.
+//
+//     testing::doubleClick(*sheet->submitButton(), [&] { return server->count(...) == 1; });
+//
+// or, to look at things between the two clicks, DoubleClick's first() and second().
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vermix::testing {
+
+// Whether `window` was opened over `other` (a sheet over its window), at any depth.
+inline bool standsOver(const QWidget* window, const QWidget* other)
+{
+    for (const QWidget* p = window->parentWidget(); p; p = p->parentWidget())
+        if (p->window() == other)
+            return true;
+    return false;
+}
+
+// The window in front at `global`: a popup first, then a window over the one
+// it was opened from (a sheet, a dialog).
+inline QWidget* windowAt(const QPoint& global)
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowHandle() || !w->geometry().contains(global))
+            continue;
+        if (!found || w->windowType() == Qt::Popup || (found->windowType() != Qt::Popup && standsOver(w, found)))
+            found = w;
+    }
+    return found;
+}
+
+// A press or a release of the left button at `global`, stamped `timestamp`.
+// A press activates the window it comes down on, as X11 does, also one that
+// a sheet stands over.
+inline void sendLeftButton(QEvent::Type type, const QPoint& global, int timestamp)
+{
+    QWidget* window = windowAt(global);
+    ASSERT_TRUE(window) << "no window under the pointer";
+    QWindow* handle = window->windowHandle();
+    if (type == QEvent::MouseButtonPress && handle != QGuiApplication::focusWindow() && window->windowType() != Qt::Popup) {
+        handle->requestActivate();
+        QCoreApplication::processEvents();
+    }
+    QTestPrivate::qtestMouseButtons.setFlag(Qt::LeftButton, type == QEvent::MouseButtonPress);
+    qt_handleMouseEvent(handle, handle->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons, Qt::LeftButton,
+                        type, Qt::NoModifier, timestamp);
+    QCoreApplication::processEvents();
+}
+
+// The two clicks of a double click on `point` of `widget` (its middle when
+// none), the second `gapMs` after the first: a test does what it likes between.
+class DoubleClick {
+public:
+    explicit DoubleClick(QWidget& widget, QPoint point = {}, int gapMs = 90)
+        : m_global(widget.mapToGlobal(point.isNull() ? widget.rect().center() : point))
+          // After anything the tests clicked before, and far enough not to make a double click with it.
+        , m_first(QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval)
+        , m_gap(gapMs)
+    {
+    }
+
+    QPoint global() const { return m_global; }
+
+    void first() const
+    {
+        sendLeftButton(QEvent::MouseButtonPress, m_global, m_first);
+        sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + 20);
+    }
+
+    void second() const
+    {
+        sendLeftButton(QEvent::MouseButtonPress, m_global, m_first + m_gap);
+        sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + m_gap + 20);
+        QTest::lastMouseTimestamp = m_first + m_gap + 20 + QTest::mouseDoubleClickInterval;
+    }
+
+private:
+    QPoint m_global;
+    int m_first;
+    int m_gap;
+};
+
+// Double-clicks `point` of `widget` (its middle when none); `meanwhile` holds
+// before the second click, and what it brings is drawn.
+inline void doubleClick(QWidget& widget, const std::function<bool()>& meanwhile = {}, int gapMs = 90,
+                        QPoint point = {})
+{
+    const DoubleClick click(widget, point, gapMs);
+    click.first();
+    if (meanwhile) {
+        EXPECT_TRUE(QTest::qWaitFor(meanwhile, 10000)) << "what the first click started did not come";
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    click.second();
+}
+
+} // namespace vermix::testing
