@@ -23,9 +23,9 @@ namespace vermix::testing {
 
 namespace {
 
-std::string readFixture(const std::string& dir, const char* name, int years)
+std::string readFixture(const std::string& dir, const char* name, const SampleShift& shift)
 {
-    return readSample(std::filesystem::path(dir) / "admin" / name, years).value_or(std::string());
+    return readSample(std::filesystem::path(dir) / "admin" / name, shift).value_or(std::string());
 }
 
 // The compliance check that reads who signs in with a second factor.
@@ -98,14 +98,30 @@ bool strongEnough(const std::string& password)
     return password.size() >= 10 && upper && lower && digit;
 }
 
-std::string isoNow()
+// A sample document's content: a one-page PDF bearing its title (ASCII
+// only), filled out with comment lines to the size the sample lists.
+std::string sampleDocument(const SecureDocumentDto& document)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    std::string title;
+    for (const unsigned char c : document.title)
+        title += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
+    const std::string text = "BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET\n";
+    const std::string line = "% " + title + "\n";
+    std::string filler;
+    std::string pdf = onePagePdf(text);
+    // The stream's length is written in the file: a longer filler may take a digit more.
+    for (int round = 0; round < 3 && std::int64_t(pdf.size()) != document.fileSize; ++round) {
+        const std::int64_t missing = document.fileSize - std::int64_t(pdf.size());
+        if (std::int64_t(filler.size()) + missing < 0)
+            break;
+        filler.resize(std::size_t(std::int64_t(filler.size()) + missing));
+        for (std::size_t i = 0; i < filler.size(); ++i)
+            filler[i] = line[i % line.size()];
+        if (!filler.empty())
+            filler.back() = '\n';
+        pdf = onePagePdf(text + filler);
+    }
+    return pdf;
 }
 
 } // namespace
@@ -201,7 +217,7 @@ struct FakeSecurity::State : WriteLog {
         event.method = method;
         event.path = path;
         event.statusCode = status;
-        event.createdAt = isoNow();
+        event.createdAt = companyNow(*books);
         audit.events.insert(audit.events.begin(), event);
         if (audit.events.size() > 120)
             audit.events.resize(120);
@@ -262,12 +278,19 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     state->writeLog = options.writeLog;
     state->auth = options.auth;
     const std::string dir = options.fixturesDir;
-    const int years = server.books()->years();
-    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", years));
-    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", years)).documents;
-    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", years));
+    const SampleShift& shift = server.books()->shift();
+    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", shift));
+    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", shift)).documents;
+    // The sample's documents download as listed: their size and digest are their content's.
+    for (SecureDocumentDto& document : state->documents) {
+        const std::string content = sampleDocument(document);
+        document.fileSize = std::int64_t(content.size());
+        document.sha256Hex = sha256Hex(content);
+        state->bytes[document.id] = content;
+    }
+    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", shift));
     state->books = server.books();
-    state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", years));
+    state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", shift));
     // The demo accounts as they stand: the owner signs in with a second factor.
     state->twoFactor[1] = true;
     for (const SecureDocumentDto& document : state->documents)
@@ -336,7 +359,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         document.encryptedAtRest = true;
         document.uploadedViaE2E = true;
         document.retentionUntil = body->retentionUntil;
-        document.createdAt = isoNow();
+        document.createdAt = companyNow(*state->books);
         state->documents.insert(state->documents.begin(), document);
         state->bytes[document.id] = *content;
         state->audited("Dépôt chiffré dans le coffre", "POST", request.path, 201);
@@ -362,17 +385,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
                 continue;
             FakeReply reply;
             reply.contentType = document.contentType.empty() ? "application/octet-stream" : document.contentType;
-            const auto stored = state->bytes.find(id);
-            if (stored != state->bytes.end()) {
-                reply.body = stored->second;
-            } else {
-                // The sample documents: a one-page PDF bearing the title (ASCII only).
-                std::string title;
-                for (const unsigned char c : document.title)
-                    title += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
-                reply.body = onePagePdf("BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET");
-                reply.contentType = "application/pdf";
-            }
+            reply.body = state->bytes[id];
             state->audited("Téléchargement depuis le coffre", "GET", request.path, 200);
             return reply;
         }
