@@ -5,7 +5,9 @@
 // and the trial balance are computed from it, and the writes (lettering,
 // unlettering, merges, line moves, fiscal years, opening-balance imports)
 // change it as the real service would, or refuse with its French messages.
-// Every write is logged.
+// Every write is logged. The journal holds the open fiscal year from its
+// opening entry on: on another day than the sample's own, the sample's
+// entries that the day moves before the year are carried by that entry.
 
 #include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"

@@ -693,69 +693,72 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         }
     });
 
-    // Posting books the invoice in the ledger against the customer's own
-    // account, read before our own lock (a customer's deletion takes both
-    // locks the other way round); a sample invoice is booked already.
-    server.route("POST", "/api/v1/billing/invoices/{id}/post",
-                 [serve, state, customers, notFound, books = server.books()](const RecordedRequest& request) {
-        const std::vector<BillingCustomerDto> known = customers->customers();
-        return serve(request, [&](const RecordedRequest&) {
-            const auto id = segmentId(request.path, 5);
-            SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-            if (!invoice)
-                return notFound();
-            if (invoice->status == "posted")
-                return FakeReply::error(409, "Facture déjà comptabilisée.");
-            std::string account;
-            for (const auto& customer : known)
-                if (invoice->customerId == customer.id)
-                    account = customer.defaultAccountNumber.value_or("");
-            const auto entry = bookInvoice(*books, {true, invoice->issueDate, invoice->invoiceNumber, invoice->customerName,
-                                                    account, "706000", invoice->amountHt, invoice->amountTtc});
-            if (!entry)
-                return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
-            invoice->status = "posted";
-            invoice->accountingEntryId = *entry;
-            return FakeReply::json(200, "{\"success\":true}");
+    // A write on one invoice that reads the customers first, before our own lock
+    // (a customer's deletion takes both locks the other way round).
+    using InvoiceDecide = std::function<FakeReply(const RecordedRequest&, SalesInvoiceDto&, const std::vector<BillingCustomerDto>&)>;
+    const auto invoiceWrite = [&server, serve, state, customers, notFound](const char* method, const char* path,
+                                                                          InvoiceDecide decide) {
+        server.route(method, path, [serve, state, customers, notFound, decide](const RecordedRequest& request) {
+            const std::vector<BillingCustomerDto> known = customers->customers();
+            return serve(request, [&](const RecordedRequest&) {
+                const auto id = segmentId(request.path, 5);
+                SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+                return invoice ? decide(request, *invoice, known) : notFound();
+            });
         });
+    };
+    // The customer's own account; none for an invoice without a known customer.
+    const auto ownAccount = [](const SalesInvoiceDto& invoice, const std::vector<BillingCustomerDto>& known) {
+        for (const auto& customer : known)
+            if (invoice.customerId == customer.id)
+                return customer.defaultAccountNumber;
+        return std::optional<std::string> {};
+    };
+
+    // Posting books the invoice in the ledger against the customer's own
+    // account; a sample invoice is booked already.
+    invoiceWrite("POST", "/api/v1/billing/invoices/{id}/post",
+                 [books = server.books(), ownAccount](const RecordedRequest&, SalesInvoiceDto& invoice,
+                                                      const std::vector<BillingCustomerDto>& known) {
+        if (invoice.status == "posted")
+            return FakeReply::error(409, "Facture déjà comptabilisée.");
+        const auto entry = bookInvoice(*books, {true, invoice.issueDate, invoice.invoiceNumber, invoice.customerName,
+                                                ownAccount(invoice, known).value_or(""), "706000", invoice.amountHt,
+                                                invoice.amountTtc});
+        if (!entry)
+            return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
+        invoice.status = "posted";
+        invoice.accountingEntryId = *entry;
+        return FakeReply::json(200, "{\"success\":true}");
     });
     // A payment status that changes what the customer paid books the money
     // received (or taken back) at the bank, against the account the invoice
-    // was booked on. A credit note is settled against the invoice it cancels
-    // (the sample's was refunded): its status moves no money.
-    // The customers are read before our own lock, as posting reads them.
-    server.route("PUT", "/api/v1/billing/invoices/{id}/payment",
-                 [serve, state, customers, notFound, books = server.books()](const RecordedRequest& request) {
-        const std::vector<BillingCustomerDto> known = customers->customers();
-        return serve(request, [&](const RecordedRequest&) {
-            const auto id = segmentId(request.path, 5);
-            SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-            if (!invoice)
-                return notFound();
-            const auto body = readBody<PaymentStatusBody>(request);
-            if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
-                return FakeReply::error(422, "Statut de paiement inconnu.");
-            if (invoice->status != "posted")
-                return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
-            const double before = invoice->paidAmount;
-            invoice->paymentStatus = body->status;
-            if (body->status == "paid")
-                invoice->paidAmount = invoice->amountTtc;
-            else if (body->status == "unpaid")
-                invoice->paidAmount = 0;
-            // The account the invoice was booked on; the customer's own when its entry
-            // left the journal for the opening of the year.
-            std::optional<std::string> account;
-            if (invoice->accountingEntryId)
-                account = books->ledger()->entryAccount(*invoice->accountingEntryId, "411");
-            for (const auto& customer : known)
-                if (!account && invoice->customerId == customer.id)
-                    account = customer.defaultAccountNumber;
-            if (invoice->invoiceType != "credit")
-                bookSettlement(*books, {true, state->today, invoice->invoiceNumber, invoice->customerName, account.value_or(""),
-                                        euros(cents(invoice->paidAmount) - cents(before))});
-            return FakeReply::json(200, "{\"success\":true}");
-        });
+    // was booked on (the customer's own when its entry left the journal for
+    // the opening of the year). A credit note is settled against the invoice
+    // it cancels (the sample's was refunded): its status moves no money.
+    invoiceWrite("PUT", "/api/v1/billing/invoices/{id}/payment",
+                 [state, books = server.books(), ownAccount](const RecordedRequest& request, SalesInvoiceDto& invoice,
+                                                             const std::vector<BillingCustomerDto>& known) {
+        const auto body = readBody<PaymentStatusBody>(request);
+        if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
+            return FakeReply::error(422, "Statut de paiement inconnu.");
+        if (invoice.status != "posted")
+            return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
+        const double before = invoice.paidAmount;
+        invoice.paymentStatus = body->status;
+        if (body->status == "paid")
+            invoice.paidAmount = invoice.amountTtc;
+        else if (body->status == "unpaid")
+            invoice.paidAmount = 0;
+        std::optional<std::string> account;
+        if (invoice.accountingEntryId)
+            account = books->ledger()->entryAccount(*invoice.accountingEntryId, "411");
+        if (!account)
+            account = ownAccount(invoice, known);
+        if (invoice.invoiceType != "credit")
+            bookSettlement(*books, {true, state->today, invoice.invoiceNumber, invoice.customerName, account.value_or(""),
+                                    euros(cents(invoice.paidAmount) - cents(before))});
+        return FakeReply::json(200, "{\"success\":true}");
     });
 
     // The schedule and the dashboard are read from the invoices held here: an

@@ -53,10 +53,6 @@ namespace {
 
 using State = FakeExpenses::State;
 
-// The day the expense reports' sample was written for: its records move from
-// there to the company's day, as the rest of the sample moves from its own day.
-const QDate kSampleExpensesDay(2025, 12, 8);
-
 // The moment the service records a submission or an approval: the company's day.
 std::string now(const CompanyBooks& books)
 {
@@ -559,7 +555,7 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
     state->books = server.books();
     state->books->setDefaultAccount(options.defaultAccountId);
     const std::filesystem::path root(options.fixturesDir);
-    const SampleShift shift(kSampleExpensesDay, QDate::fromString(QString::fromStdString(state->books->today()), Qt::ISODate));
+    const SampleShift shift(kExpensesSampleDay, state->books->today());
     const auto text = [&root, &shift](const char* module, const char* name) {
         return readSample(root / module / name, shift).value_or(std::string());
     };

@@ -45,9 +45,6 @@ namespace {
 
 using State = FakeHr::State;
 
-// The day HR's sample was written for: its records move from there to the
-// company's day, as the rest of the sample moves from its own day.
-const QDate kSampleHrDay(2025, 11, 28);
 // Employer contributions, as a share of gross pay, and the employee's share.
 constexpr double kEmployerRate = 0.42;
 constexpr double kEmployeeRate = 0.22;
@@ -534,7 +531,7 @@ std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options)
     state->writeLog = options.writeLog;
     const std::filesystem::path root = std::filesystem::path(options.fixturesDir) / "hr";
     state->today = QDate::fromString(QString::fromStdString(server.books()->today()), Qt::ISODate);
-    const SampleShift shift(kSampleHrDay, state->today);
+    const SampleShift shift(kHrSampleDay, server.books()->today());
     const auto text = [&root, &shift](const char* name) { return readSample(root / name, shift).value_or(std::string()); };
 
     state->employees = wire::readRecord<HrEmployeesListDto>(text("employees.json")).employees.value_or(std::vector<HrEmployeeDto> {});
