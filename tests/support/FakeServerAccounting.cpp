@@ -904,7 +904,8 @@ void openTheYear(State& s, const std::string& fixturesDir, const SampleShift& sh
     for (const Line* l : openingLines())
         if (l->accountNumber.starts_with("2"))
             held.insert({l->accountNumber, l->lineLabel.value_or(""), l->debitCents - l->creditCents});
-    if (wanted != held) {
+    // A book without a register of its own keeps the fixed assets its opening holds.
+    if (!register_.empty() && wanted != held) {
         std::erase_if(s.lines, [&](const Line& l) { return l.entryId == openingId && l.accountNumber.starts_with("2"); });
         for (const auto& [account, label, net] : wanted)
             s.lines.push_back(openingLine(s, *opening, account, label, net));
@@ -1047,6 +1048,7 @@ bool FakeAccountingBook::rebook(std::int64_t entryId, const NewEntry& draft)
         line.entryId = entryId;
         if (line.accountLabel.empty())
             line.accountLabel = s.labelOf(line.accountNumber);
+        s.chart.emplace(line.accountNumber, line.accountLabel);
         s.lines.push_back(std::move(line));
     }
     return true;

@@ -860,8 +860,8 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, CompanyBooks& b
         if (month.booked)
             state->history[month.periodStart] = *month.booked;
     }
-    // An entry of the sample that the journal does not hold (booked after its
-    // last day, or in a closed year) is not named.
+    // An entry of the sample that the journal does not hold (booked in the
+    // closed year, or moved there by the company's day) is not named.
     const auto ledger = books.ledger();
     const auto inJournal = [&ledger](std::optional<std::int64_t> id) {
         return id && ledger->entry(*id) ? id : std::nullopt;
