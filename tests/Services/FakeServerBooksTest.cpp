@@ -1513,6 +1513,18 @@ TEST(FakeServerBooksWritesTest, VatReturnsMoveTheJournalAndLancement)
         EXPECT_EQ(filed->entryDate, "2026-01-04");
         EXPECT_EQ(filed->description, "Déclaration de TVA décembre 2025");
         EXPECT_EQ(moved(*filed, "445710"), std::llround(december.boxes.rate08Tax * 100));
+        // The returns the opening entry carries book what they declare too: the credit account
+        // holds the credit December carries. January's pre-fill reads January's entries, not
+        // what the opening entry carries.
+        std::int64_t credit = 0, collectedInJanuary = 0;
+        for (const auto& entry : f.journal.entries.value_or(std::vector<AccountingEntryDto> {})) {
+            credit += moved(entry, "445670");
+            if (entry.sourceType != std::optional<std::string>("opening") && entry.sourceType != std::optional<std::string>("vat_return"))
+                collectedInJanuary -= moved(entry, "445710");
+        }
+        EXPECT_EQ(credit, std::llround(december.boxes.line27CreditAReporter * 100));
+        const auto january = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values?start=2026-01-01&end=2026-01-31");
+        EXPECT_EQ(std::llround(january.collectedVatTotal * 100), collectedInJanuary);
     }
 }
 

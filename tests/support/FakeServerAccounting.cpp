@@ -809,6 +809,27 @@ Line openingLine(State& s, const State::Entry& opening, std::string account, std
     return line;
 }
 
+// Adds `net` cents (debit when positive) to what the opening entry carries on
+// `account` for `party` and `letter`: on the line that holds them, else on a new one.
+void carryIntoOpening(State& s, const State::Entry& opening, const std::string& account,
+                      const std::optional<std::string>& party, const std::optional<std::string>& letter, std::int64_t net)
+{
+    Line* same = nullptr;
+    for (auto& l : s.lines)
+        if (l.entryId == opening.id && l.accountNumber == account && l.thirdPartyName == party && l.letterCode == letter)
+            same = &l;
+    if (!same) {
+        Line line = openingLine(s, opening, account, "Reprise " + party.value_or(s.labelOf(account)), 0);
+        line.thirdPartyName = party;
+        line.letterCode = letter;
+        s.lines.push_back(std::move(line));
+        same = &s.lines.back();
+    }
+    const std::int64_t total = same->debitCents - same->creditCents + net;
+    same->debitCents = std::max<std::int64_t>(total, 0);
+    same->creditCents = std::max<std::int64_t>(-total, 0);
+}
+
 // The journal holds the open fiscal year, from its opening entry on. On
 // another day than the sample's own, the sample's entries that the day moved
 // before the year leave the journal for the opening entry: what they leave
@@ -869,25 +890,9 @@ void openTheYear(State& s, const std::string& fixturesDir, const SampleShift& sh
     for (auto& e : s.entries)
         if (e.id == openingId)
             opening = &e;
-    for (const auto& [key, net] : carried) {
-        if (net == 0)
-            continue;
-        const auto& [account, party, letter] = key;
-        Line* same = nullptr;
-        for (Line* l : openingLines())
-            if (l->accountNumber == account && l->thirdPartyName == party && l->letterCode == letter)
-                same = l;
-        if (!same) {
-            Line line = openingLine(s, *opening, account, "Reprise " + party.value_or(s.labelOf(account)), 0);
-            line.thirdPartyName = party;
-            line.letterCode = letter;
-            s.lines.push_back(std::move(line));
-            same = &s.lines.back();
-        }
-        const std::int64_t total = same->debitCents - same->creditCents + net;
-        same->debitCents = std::max<std::int64_t>(total, 0);
-        same->creditCents = std::max<std::int64_t>(-total, 0);
-    }
+    for (const auto& [key, net] : carried)
+        if (net != 0)
+            carryIntoOpening(s, *opening, std::get<0>(key), std::get<1>(key), std::get<2>(key), net);
 
     // The fixed assets on the year's first day, as the register holds them.
     const auto register_ = loadFixedAssets(fixturesDir, shift.day().toString(Qt::ISODate).toStdString())->atYearStart(first.year());
@@ -1050,6 +1055,41 @@ bool FakeAccountingBook::rebook(std::int64_t entryId, const NewEntry& draft)
             line.accountLabel = s.labelOf(line.accountNumber);
         s.chart.emplace(line.accountNumber, line.accountLabel);
         s.lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+bool FakeAccountingBook::rebookMovedOut(std::int64_t entryId, const NewEntry& draft)
+{
+    std::int64_t balance = 0;
+    for (const auto& l : draft.lines)
+        balance += l.debitCents - l.creditCents;
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    State::Entry* opening = nullptr;
+    for (auto& e : s.entries)
+        if (e.sourceType == std::optional<std::string>("opening"))
+            opening = &e;
+    const auto old = std::find_if(s.movedOut.begin(), s.movedOut.end(), [&](const PostedLine& l) { return l.line.entryId == entryId; });
+    if (!opening || old == s.movedOut.end() || balance != 0 || draft.lines.empty())
+        return false;
+    // What the opening entry carries changes by the new lines less the old, account by account.
+    const PostedLine kept = *old;
+    std::map<std::string, std::int64_t> change;
+    for (const auto& l : s.movedOut)
+        if (l.line.entryId == entryId)
+            change[l.line.accountNumber] -= l.line.debitCents - l.line.creditCents;
+    for (const auto& l : draft.lines)
+        change[l.accountNumber] += l.debitCents - l.creditCents;
+    for (const auto& [account, net] : change)
+        if (net != 0)
+            carryIntoOpening(s, *opening, account, std::nullopt, std::nullopt, net);
+    std::erase_if(s.movedOut, [&](const PostedLine& l) { return l.line.entryId == entryId; });
+    for (Line line : draft.lines) {
+        line.entryId = entryId;
+        if (line.accountLabel.empty())
+            line.accountLabel = s.labelOf(line.accountNumber);
+        s.movedOut.push_back({line, kept.date, kept.entryNo, kept.journalCode, draft.description, draft.sourceType});
     }
     return true;
 }

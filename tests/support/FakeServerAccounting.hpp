@@ -103,6 +103,10 @@ public:
     // number and day stay), unless it holds them already; false for an
     // unknown entry or lines that do not balance.
     bool rebook(std::int64_t entryId, const NewEntry& entry);
+    // The same for an entry of the sample that the company's day moved before
+    // the open year: the opening entry, which carries it, carries the new
+    // lines instead of the old; false when no such entry was moved out.
+    bool rebookMovedOut(std::int64_t entryId, const NewEntry& entry);
 
     // An entry of the journal with its lines.
     struct BookedEntry {

@@ -275,7 +275,7 @@ void computeTotals(TvaBoxesDto& b)
 
 // The VAT figures of each month the company's ledger books sales or VAT in
 // ("yyyy-MM-01" → figures): its sales, purchase and bank entries, the VAT
-// returns' own entries aside, with the sample's entries that the company's
+// returns' own entries and the opening entry aside, with the sample's entries that the company's
 // day moved before the open year (out of the journal, still the books of their months).
 std::map<std::string, DeclaredFigures> ledgerMonths(CompanyBooks& books)
 {
@@ -284,7 +284,8 @@ std::map<std::string, DeclaredFigures> ledgerMonths(CompanyBooks& books)
     for (auto& l : books.ledger()->movedOutLines())
         lines.push_back(std::move(l));
     for (const auto& l : lines) {
-        if (l.sourceType == std::optional<std::string>("vat_return"))
+        // What the opening entry carries was booked in the months before the year.
+        if (l.sourceType == std::optional<std::string>("vat_return") || l.sourceType == std::optional<std::string>("opening"))
             continue;
         const std::string& account = l.line.accountNumber;
         const std::int64_t debit = l.line.debitCents - l.line.creditCents;
@@ -617,12 +618,15 @@ std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& 
     return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
 }
 
-// A sample return's entry made to book what the return declares on the
-// company's day, where the day moved the months it declares.
-void rebookVatReturn(CompanyBooks& books, const VatReturn& r)
+// A sample return's entry `entryId` made to book what the return declares on
+// the company's day, where the day moved the months it declares: in the
+// journal, or in the opening entry that carries it when the day moved it
+// before the open year.
+void rebookVatReturn(CompanyBooks& books, const VatReturn& r, std::int64_t entryId)
 {
-    if (r.accountingEntryId)
-        books.ledger()->rebook(*r.accountingEntryId, vatReturnEntry(books, r));
+    const auto entry = vatReturnEntry(books, r);
+    if (!books.ledger()->rebook(entryId, entry))
+        books.ledger()->rebookMovedOut(entryId, entry);
 }
 
 // Books an entry of two lines, `debit` against `credit`, for `amount` euros;
@@ -881,8 +885,8 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, CompanyBooks& b
         r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, books, start, parseIso(r.end))),
                             creditBefore(*state, start));
         // Its entry books what it declares, on the day the sample booked it.
-        if (r.accountingEntryId)
-            rebookVatReturn(books, r);
+        if (month.accountingEntryId)
+            rebookVatReturn(books, r, *month.accountingEntryId);
         state->vatReturns[r.start] = r;
         state->nextId = std::max(state->nextId, r.id + 1);
     }
