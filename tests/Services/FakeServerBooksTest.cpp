@@ -34,6 +34,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -868,6 +869,12 @@ std::vector<ScreenRead> screenReads(const std::string& day)
         {"/api/v1/hr/payslips", {}},
         {"/api/v1/hr/summary", {"end_date"}},
         {"/api/v1/users", {}},
+        {"/api/v1/company", {}},
+        {"/api/v1/company/shareholders", {}},
+        {"/api/v1/expenses/vehicles", {}},
+        {"/api/v1/fixed-assets/summary", {}},
+        {"/api/v1/security/summary", {}},
+        {"/api/v1/security/compliance", {}},
         {"/api/v1/reporting/saved-views", {}},
         {"/api/v1/security/documents", {"retention_until"}},
         {"/api/v1/security/audit", {}},
@@ -885,11 +892,15 @@ TEST(FakeServerSampleDayTest, NothingIsDatedAfterTheDayButWhatIsDueOrPlanned)
             SCOPED_TRACE(read.path);
             const auto reply = books.client.Get(read.path);
             ASSERT_TRUE(reply && reply->status == 200);
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(reply->body));
+            ASSERT_FALSE(document.isNull());
             std::vector<std::pair<std::string, std::string>> dates;
-            datesIn(QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object(), {}, dates);
-            for (const auto& [key, date] : dates)
-                if (!read.ahead.count(key))
+            datesIn(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), {}, dates);
+            for (const auto& [key, date] : dates) {
+                if (!read.ahead.count(key)) {
                     EXPECT_LE(date, day) << key;
+                }
+            }
             dated += dates.size();
         }
         EXPECT_GT(dated, 1000u); // not agreement by emptiness
@@ -990,8 +1001,14 @@ TEST(FakeServerSampleDayTest, EveryVaultDocumentDownloadsAsListed)
             EXPECT_EQ(std::int64_t(reply->body.size()), document.fileSize);
             EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(reply->body), QCryptographicHash::Sha256).toHex().toStdString(),
                       document.sha256Hex);
-            EXPECT_TRUE(reply->body.starts_with("%PDF-1.4\n"));
-            EXPECT_TRUE(reply->body.ends_with("%%EOF\n"));
+            // A file of the type listed: a PDF, or a picture that reads.
+            EXPECT_EQ(reply->get_header_value("Content-Type"), document.contentType);
+            if (document.contentType == "image/png") {
+                EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(reply->body), "PNG").isNull());
+            } else {
+                EXPECT_TRUE(reply->body.starts_with("%PDF-1.4\n"));
+                EXPECT_TRUE(reply->body.ends_with("%%EOF\n"));
+            }
         }
         // The sample's sizes stay what they were: 148.2 Ko for the Kbis.
         EXPECT_EQ(documents.front().fileSize, 148221);

@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <map>
@@ -98,20 +99,25 @@ bool strongEnough(const std::string& password)
     return password.size() >= 10 && upper && lower && digit;
 }
 
-// A sample document's content: a one-page PDF bearing its title (ASCII
-// only), filled out with comment lines to the size the sample lists.
-std::string sampleDocument(const SecureDocumentDto& document)
+// The sample documents' titles in their files: ASCII only.
+std::string asciiTitle(const std::string& title)
 {
-    std::string title;
-    for (const unsigned char c : document.title)
-        title += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
+    std::string out;
+    for (const unsigned char c : title)
+        out += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
+    return out;
+}
+
+// A one-page PDF bearing the title, filled out with comment lines to `size` bytes.
+std::string samplePdf(const std::string& title, std::int64_t size)
+{
     const std::string text = "BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET\n";
     const std::string line = "% " + title + "\n";
     std::string filler;
     std::string pdf = onePagePdf(text);
     // The stream's length is written in the file: a longer filler may take a digit more.
-    for (int round = 0; round < 3 && std::int64_t(pdf.size()) != document.fileSize; ++round) {
-        const std::int64_t missing = document.fileSize - std::int64_t(pdf.size());
+    for (int round = 0; round < 3 && std::int64_t(pdf.size()) != size; ++round) {
+        const std::int64_t missing = size - std::int64_t(pdf.size());
         if (std::int64_t(filler.size()) + missing < 0)
             break;
         filler.resize(std::size_t(std::int64_t(filler.size()) + missing));
@@ -122,6 +128,60 @@ std::string sampleDocument(const SecureDocumentDto& document)
         pdf = onePagePdf(text + filler);
     }
     return pdf;
+}
+
+// One chunk of a PNG file: its length, type, data and CRC.
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    const auto bigEndian = [&chunk](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char((value >> shift) & 0xff);
+    };
+    bigEndian(std::uint32_t(data.size()));
+    const std::string body = type + data;
+    chunk += body;
+    bigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    return chunk;
+}
+
+// A light grey PNG picture bearing the title in a text chunk, filled out with
+// a comment chunk to `size` bytes.
+std::string samplePng(const std::string& title, std::int64_t size)
+{
+    constexpr std::uint32_t kWidth = 320, kHeight = 200;
+    std::string header;
+    for (const std::uint32_t value : {kWidth, kHeight})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char((value >> shift) & 0xff);
+    header += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
+    std::string rows;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        rows += '\0' + std::string(kWidth, '\xee'); // no filter, then the row
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("tEXt", std::string("Title") + '\0' + title)
+        + pngChunk("IDAT", packed);
+    const std::string end = pngChunk("IEND", {});
+    const std::string keyword = std::string("Comment") + '\0';
+    const std::int64_t room = size - std::int64_t(png.size() + end.size()) - 12 - std::int64_t(keyword.size());
+    if (room >= 0) {
+        std::string filler(std::size_t(room), ' ');
+        for (std::size_t i = 0; i < filler.size(); ++i)
+            filler[i] = title[i % title.size()];
+        png += pngChunk("tEXt", keyword + filler);
+    }
+    return png + end;
+}
+
+// A sample document's content, of the type and size the sample lists: a PNG
+// picture or a one-page PDF bearing its title.
+std::string sampleDocument(const SecureDocumentDto& document)
+{
+    const std::string title = asciiTitle(document.title);
+    return document.contentType == "image/png" ? samplePng(title, document.fileSize) : samplePdf(title, document.fileSize);
 }
 
 } // namespace
