@@ -198,13 +198,19 @@ double euros(std::int64_t value)
     return double(value) / 100.0;
 }
 
-// Books the entry with the next entry number; its id, or nothing when its lines do not balance.
-std::optional<std::int64_t> bookEntry(State& s, const FakeAccountingBook::NewEntry& draft)
+// Whether an entry has lines and they balance.
+bool balanced(const FakeAccountingBook::NewEntry& draft)
 {
     std::int64_t balance = 0;
     for (const auto& l : draft.lines)
         balance += l.debitCents - l.creditCents;
-    if (balance != 0 || draft.lines.empty())
+    return balance == 0 && !draft.lines.empty();
+}
+
+// Books the entry with the next entry number; its id, or nothing when its lines do not balance.
+std::optional<std::int64_t> bookEntry(State& s, const FakeAccountingBook::NewEntry& draft)
+{
+    if (!balanced(draft))
         return std::nullopt;
     State::Entry entry;
     entry.id = s.nextEntryId++;
@@ -1024,16 +1030,13 @@ std::optional<std::int64_t> FakeAccountingBook::book(const NewEntry& draft)
 
 bool FakeAccountingBook::rebook(std::int64_t entryId, const NewEntry& draft)
 {
-    std::int64_t balance = 0;
-    for (const auto& l : draft.lines)
-        balance += l.debitCents - l.creditCents;
     std::lock_guard lock(m_state->mutex);
     State& s = *m_state;
     State::Entry* entry = nullptr;
     for (auto& e : s.entries)
         if (e.id == entryId)
             entry = &e;
-    if (!entry || balance != 0 || draft.lines.empty())
+    if (!entry || !balanced(draft))
         return false;
     // Held already: the same accounts and amounts (labels aside), nothing moves.
     std::multiset<std::tuple<std::string, std::int64_t, std::int64_t>> held, wanted;
@@ -1061,9 +1064,6 @@ bool FakeAccountingBook::rebook(std::int64_t entryId, const NewEntry& draft)
 
 bool FakeAccountingBook::rebookMovedOut(std::int64_t entryId, const NewEntry& draft)
 {
-    std::int64_t balance = 0;
-    for (const auto& l : draft.lines)
-        balance += l.debitCents - l.creditCents;
     std::lock_guard lock(m_state->mutex);
     State& s = *m_state;
     State::Entry* opening = nullptr;
@@ -1071,7 +1071,7 @@ bool FakeAccountingBook::rebookMovedOut(std::int64_t entryId, const NewEntry& dr
         if (e.sourceType == std::optional<std::string>("opening"))
             opening = &e;
     const auto old = std::find_if(s.movedOut.begin(), s.movedOut.end(), [&](const PostedLine& l) { return l.line.entryId == entryId; });
-    if (!opening || old == s.movedOut.end() || balance != 0 || draft.lines.empty())
+    if (!opening || old == s.movedOut.end() || !balanced(draft))
         return false;
     // What the opening entry carries changes by the new lines less the old, account by account.
     const PostedLine kept = *old;
