@@ -51,7 +51,7 @@ protected:
         options.setupEmail = QString::fromUtf8(kJulienEmail);
         options.setupPassword = QString::fromUtf8(kDemoPassword);
         options.settle = std::chrono::milliseconds(150);
-        options.sampleYear = QDate::fromString(QString::fromLatin1(kSampleToday), Qt::ISODate).year();
+        options.sampleDay = QDate::fromString(QString::fromLatin1(kSampleToday), Qt::ISODate);
         QTextStream out(&log);
         return tour::runTour(options, out);
     }

@@ -30,8 +30,15 @@
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerFigures.hpp"
 #include "support/FakeServerSampleCompany.hpp"
+#include "support/FakeServerTreasury.hpp"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 
 #include <httplib.h>
@@ -677,9 +684,66 @@ TEST_F(FakeServerBooksTest, DepreciationOfAYearWithoutAnOpenFiscalYearIsRefusedA
     EXPECT_EUROS(*after.reporting.expenses, *before.reporting.expenses);
 }
 
-// Started on any day, the sample is the same company moved by whole years: its
-// open fiscal year holds the day, the closed ones come before it, its figures
-// agree and are the sample's own, and that year's depreciation posts.
+// ---- Writes reported as booked ---------------------------------------------------------------
+
+std::size_t journalSize(const Figures& f)
+{
+    return f.journal.entries ? f.journal.entries->size() : 0;
+}
+
+// The journal's entry of this id, if it holds one.
+const AccountingEntryDto* entryOf(const Figures& f, std::optional<std::int64_t> id)
+{
+    if (f.journal.entries)
+        for (const auto& entry : *f.journal.entries)
+            if (id && entry.id == *id)
+                return &entry;
+    return nullptr;
+}
+
+// What an entry moves on the accounts starting with `prefix`: debit − credit, in cents.
+std::int64_t moved(const AccountingEntryDto& entry, const char* prefix)
+{
+    std::int64_t out = 0;
+    for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {}))
+        if (line.accountNumber.value_or("").rfind(prefix, 0) == 0)
+            out += std::llround(line.debit * 100) - std::llround(line.credit * 100);
+    return out;
+}
+
+// Lancement's notice of the VAT return to file; empty without one.
+std::string vatNotice(const Figures& f)
+{
+    for (const auto& notification : f.launch.notifications)
+        if (notification.title == "Déclaration de TVA")
+            return notification.body;
+    return {};
+}
+
+// A write as a screen sends it, with the figures before and after it; the
+// figures still agree after it.
+struct Written {
+    int status = 0;
+    std::string answer;
+    Figures before, after;
+};
+
+Written write(BooksReader& books, const std::string& method, const std::string& path, const std::string& body = "{}")
+{
+    Written w;
+    w.before = books.read();
+    std::tie(w.status, w.answer) = books.call(method, path, body);
+    w.after = books.read();
+    expectAgreement(w.after);
+    return w;
+}
+
+// Started on any day, the sample is the same company moved to that day: its
+// open fiscal year holds the day, the closed ones come before it, the journal
+// runs from the year's opening entry to the day, the figures agree, the cash
+// is the sample's own (and so are the year's revenue and result once the day
+// is late enough in its year for the sample's whole year to fit in), and that
+// year's depreciation posts.
 TEST(FakeServerSampleDayTest, TheOpenFiscalYearHoldsTheDayTheServerStartsOn)
 {
     BooksReader sample;
@@ -695,20 +759,35 @@ TEST(FakeServerSampleDayTest, TheOpenFiscalYearHoldsTheDayTheServerStartsOn)
                 open = year;
             }
         ASSERT_TRUE(open);
-        EXPECT_LE(*open->startDate, day);
-        EXPECT_GE(*open->endDate, day);
+        EXPECT_EQ(*open->startDate, std::string(day, 4) + "-01-01");
+        EXPECT_EQ(*open->endDate, std::string(day, 4) + "-12-31");
         EXPECT_EQ(open->name, "Exercice " + std::string(day, 4));
         for (const auto& year : years)
-            if (year.id != open->id)
+            if (year.id != open->id) {
                 EXPECT_LT(*year.endDate, *open->startDate);
+                EXPECT_GT(year.closedAt.value_or(""), *year.endDate); // closed once it had ended
+                EXPECT_LE(year.closedAt.value_or("").substr(0, 10), day);
+            }
 
         const Figures f = books.read();
         expectAgreement(f);
-        EXPECT_EUROS(*f.reporting.revenue, *own.reporting.revenue);
-        EXPECT_EUROS(*f.reporting.netResult, *own.reporting.netResult);
-        EXPECT_EUROS(f.assets.totalNetBookValue, own.assets.totalNetBookValue);
-        EXPECT_EUROS(f.assets.currentYearUnpostedDepreciation, own.assets.currentYearUnpostedDepreciation);
+        // The journal: the opening entry on the year's first day, then the days up to this one.
+        const auto entries = f.journal.entries.value_or(std::vector<AccountingEntryDto> {});
+        ASSERT_FALSE(entries.empty());
+        for (const auto& entry : entries) {
+            EXPECT_GE(entry.entryDate, *open->startDate) << entry.description.value_or("");
+            EXPECT_LE(entry.entryDate, day) << entry.description.value_or("");
+            if (entry.sourceType == std::optional<std::string>("opening")) {
+                EXPECT_EQ(entry.entryDate, *open->startDate);
+                EXPECT_EQ(entry.entryNo, 1);
+                EXPECT_EQ(moved(entry, ""), 0); // balanced
+            }
+        }
         EXPECT_EUROS(f.accountsCash, own.accountsCash);
+        if (std::string(day).substr(5) >= std::string(kSampleToday).substr(5)) {
+            EXPECT_EUROS(*f.reporting.revenue, *own.reporting.revenue);
+            EXPECT_EUROS(*f.reporting.netResult, *own.reporting.netResult);
+        }
 
         // The depreciation button's year is the day's: it posts, and the register has nothing left to post.
         EXPECT_EQ(books.send("POST", "/api/v1/fixed-assets/post-year/" + std::string(day, 4)), 200);
@@ -718,36 +797,377 @@ TEST(FakeServerSampleDayTest, TheOpenFiscalYearHoldsTheDayTheServerStartsOn)
     }
 }
 
-TEST(FakeServerSampleDayTest, ShiftingMovesDatesAndYearsButNotAmounts)
+// ---- The sample on the days of a year ------------------------------------------------------------
+
+// The start, the middle and the end of a year: early in it, most of what the
+// sample did lies in the closed year; late in it, the sample's whole year fits.
+constexpr const char* kDaysOfAYear[] = {"2026-01-05", "2026-06-08", "2026-12-16"};
+
+// A read's dates, each under the key it stands for ("yyyy-MM-dd", a timestamp cut to its day).
+void datesIn(const QJsonValue& value, const QString& key, std::vector<std::pair<std::string, std::string>>& out)
 {
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            datesIn(it.value(), it.key(), out);
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            datesIn(item, key, out);
+    } else if (value.isString() && date.match(value.toString()).hasMatch()) {
+        out.emplace_back(key.toStdString(), value.toString().left(10).toStdString());
+    }
+}
+
+// Every read of the try-out's screens, and the keys under which it may name a
+// day after the company's: what is due (invoices, supplier invoices, VAT
+// instalments), valid until (quotes, documents) or planned (the recurring
+// operations, the cash forecasts, leaves and contracts, the year and the VAT
+// period under way).
+struct ScreenRead {
+    std::string path;
+    std::set<std::string> ahead;
+};
+
+std::vector<ScreenRead> screenReads(const std::string& day)
+{
+    return {
+        {"/api/v1/dashboard/summary", {}},
+        {"/api/v1/dashboard/monthly", {}},
+        {"/api/v1/commercialization/launch-center", {}},
+        {"/api/v1/accounting/entries?page=1&perPage=5000", {}},
+        {"/api/v1/accounting/ledger", {}},
+        {"/api/v1/accounting/balance", {}},
+        {"/api/v1/accounting/bank-rules", {}},
+        {"/api/v1/fiscal-years", {"end_date"}},
+        {"/api/v1/treasury/accounts", {}},
+        {"/api/v1/treasury/transactions-grouped?accountId=1", {}},
+        {"/api/v1/treasury/transactions-grouped?accountId=2", {}},
+        {"/api/v1/treasury/recurring", {"next_expected_date"}},
+        {"/api/v1/treasury/forecast?days=90", {"date", "lowest_projected_date"}},
+        {"/api/v1/treasury/health-ratios", {}},
+        {"/api/v1/billing/invoices", {"due_date"}},
+        {"/api/v1/billing/quotes", {"validity_date"}},
+        {"/api/v1/billing/payment-schedule", {"due_date"}},
+        {"/api/v1/billing/customers", {}},
+        {"/api/v1/billing/dashboard", {}},
+        {"/api/v1/purchases/invoices", {"due_date"}},
+        {"/api/v1/purchases/payment-schedule", {"due_date"}},
+        {"/api/v1/purchases/suppliers", {}},
+        {"/api/v1/purchases/dashboard", {}},
+        {"/api/v1/edi/submissions?type=tva", {"period_end"}},
+        {"/api/v1/edi/submissions?type=is", {}},
+        {"/api/v1/edi/tva/credit-history", {"period_end"}},
+        {"/api/v1/edi/tva/acomptes/" + day.substr(0, 4), {"due_date"}},
+        {"/api/v1/fixed-assets", {}},
+        {"/api/v1/fixed-assets/inventory", {}},
+        {"/api/v1/expenses/reports", {}},
+        {"/api/v1/hr/employees", {"end_date", "trial_end_date"}},
+        {"/api/v1/hr/contracts", {"end_date", "trial_end_date"}},
+        {"/api/v1/hr/leaves", {"start_date", "end_date"}},
+        {"/api/v1/hr/timesheets", {}},
+        {"/api/v1/hr/payslips", {}},
+        {"/api/v1/hr/summary", {"end_date"}},
+        {"/api/v1/users", {}},
+        {"/api/v1/company", {}},
+        {"/api/v1/company/shareholders", {}},
+        {"/api/v1/expenses/vehicles", {}},
+        {"/api/v1/fixed-assets/summary", {}},
+        {"/api/v1/security/summary", {}},
+        {"/api/v1/security/compliance", {}},
+        {"/api/v1/reporting/saved-views", {}},
+        {"/api/v1/security/documents", {"retention_until"}},
+        {"/api/v1/security/audit", {}},
+        {"/api/v1/security/forecast?days=180", {"date", "lowest_balance_date"}},
+    };
+}
+
+TEST(FakeServerSampleDayTest, NothingIsDatedAfterTheDayButWhatIsDueOrPlanned)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        std::size_t dated = 0;
+        for (const auto& read : screenReads(day)) {
+            SCOPED_TRACE(read.path);
+            const auto reply = books.client.Get(read.path);
+            ASSERT_TRUE(reply && reply->status == 200);
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(reply->body));
+            ASSERT_FALSE(document.isNull());
+            std::vector<std::pair<std::string, std::string>> dates;
+            datesIn(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), {}, dates);
+            for (const auto& [key, date] : dates) {
+                if (!read.ahead.count(key)) {
+                    EXPECT_LE(date, day) << key;
+                }
+            }
+            dated += dates.size();
+        }
+        EXPECT_GT(dated, 1000u); // not agreement by emptiness
+
+        // The bank's activity runs up to the day: its newest operation is of the last few days.
+        std::string newest;
+        for (const auto& [date, amount] : books.server.books()->bank()->movements())
+            newest = std::max(newest, date);
+        EXPECT_GE(newest, QDate::fromString(day, Qt::ISODate).addDays(-7).toString(Qt::ISODate).toStdString());
+    }
+}
+
+TEST(FakeServerSampleDayTest, RecurringOperationsAreNextExpectedAfterTheDay)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        const auto series = books.get<TreasuryRecurringDto>("/api/v1/treasury/recurring").series.value_or(std::vector<RecurringSeriesDto> {});
+        ASSERT_GE(series.size(), 5u);
+        for (const auto& s : series) {
+            SCOPED_TRACE(s.label.value_or(""));
+            EXPECT_LE(s.lastDate.value_or(""), day);
+            ASSERT_TRUE(s.nextExpectedDate);
+            EXPECT_GT(*s.nextExpectedDate, day);
+            // Within one turn of the series.
+            const QDate next = QDate::fromString(QString::fromStdString(*s.nextExpectedDate), Qt::ISODate);
+            EXPECT_LE(next, QDate::fromString(day, Qt::ISODate).addMonths(s.frequency == std::optional<std::string>("quarterly") ? 3 : 1));
+        }
+    }
+}
+
+// "+2,2 % sur 30 jours" as a number.
+double trend(const std::string& delta)
+{
+    return std::stod(QString::fromStdString(delta.substr(0, delta.find(' '))).replace(QLatin1Char(','), QLatin1Char('.')).toStdString());
+}
+
+// Marking an invoice paid today, an ordinary write, moves the cash by what
+// was received: the monthly charges stay, the days of cash grow with the cash,
+// and the Dashboard's 30-day trend still counts from the balance of 30 days ago.
+TEST(FakeServerSampleDayTest, APaymentReceivedKeepsTheMonthlyChargesAndTheDaysOfCashInRange)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        std::optional<SalesInvoiceDto> invoice;
+        for (const auto& i : books.get<SalesInvoiceListDto>("/api/v1/billing/invoices").invoices.value_or(std::vector<SalesInvoiceDto> {}))
+            if (i.invoiceNumber.ends_with("-0048"))
+                invoice = i;
+        ASSERT_TRUE(invoice);
+        ASSERT_EQ(invoice->paymentStatus, "unpaid");
+        const auto ratiosBefore = books.get<TreasuryHealthRatiosDto>("/api/v1/treasury/health-ratios");
+        const Figures before = books.read();
+        ASSERT_GT(ratiosBefore.monthlyBurn.value_or(0), 5000);
+        ASSERT_GT(ratiosBefore.daysOfCashLeft.value_or(0), 30);
+
+        const Written paid = write(books, "PUT", "/api/v1/billing/invoices/" + std::to_string(invoice->id) + "/payment",
+                                   R"({"status":"paid"})");
+        ASSERT_EQ(paid.status, 200);
+        const auto ratios = books.get<TreasuryHealthRatiosDto>("/api/v1/treasury/health-ratios");
+        EXPECT_EUROS(*ratios.netTreasury, *ratiosBefore.netTreasury + invoice->amountTtc);
+        EXPECT_EUROS(*ratios.monthlyBurn, *ratiosBefore.monthlyBurn);
+        EXPECT_EUROS(*ratios.avgDailyBurn, *ratiosBefore.avgDailyBurn);
+        EXPECT_NEAR(*ratios.daysOfCashLeft, *ratios.netTreasury / *ratios.avgDailyBurn, 0.1);
+        EXPECT_GT(*ratios.daysOfCashLeft, *ratiosBefore.daysOfCashLeft);
+        EXPECT_LT(*ratios.daysOfCashLeft, *ratiosBefore.daysOfCashLeft * 1.2);
+
+        // The trend's starting balance is the same before and after.
+        std::optional<std::string> deltaBefore, deltaAfter;
+        for (const auto& card : books.get<SummaryRecord>("/api/v1/dashboard/summary").kpis)
+            if (card.label == "Solde bancaire")
+                deltaAfter = card.delta;
+        deltaBefore = [&] {
+            BooksReader fresh(day);
+            for (const auto& card : fresh.get<SummaryRecord>("/api/v1/dashboard/summary").kpis)
+                if (card.label == "Solde bancaire")
+                    return card.delta;
+            return std::optional<std::string> {};
+        }();
+        ASSERT_TRUE(deltaBefore && deltaAfter);
+        const double start = before.dashboardCash / (1 + trend(*deltaBefore) / 100);
+        EXPECT_NEAR(trend(*deltaAfter), (paid.after.dashboardCash - start) / start * 100, 0.2);
+        EXPECT_GT(trend(*deltaAfter), trend(*deltaBefore));
+    }
+}
+
+TEST(FakeServerSampleDayTest, EveryVaultDocumentDownloadsAsListed)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        const auto documents = books.get<SecureDocumentListDto>("/api/v1/security/documents").documents;
+        ASSERT_GE(documents.size(), 5u);
+        for (const auto& document : documents) {
+            SCOPED_TRACE(document.title);
+            const auto reply = books.client.Get("/api/v1/security/documents/" + std::to_string(document.id) + "/download");
+            ASSERT_TRUE(reply && reply->status == 200);
+            EXPECT_EQ(std::int64_t(reply->body.size()), document.fileSize);
+            EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(reply->body), QCryptographicHash::Sha256).toHex().toStdString(),
+                      document.sha256Hex);
+            // A file of the type listed: a PDF, or a picture that reads.
+            EXPECT_EQ(reply->get_header_value("Content-Type"), document.contentType);
+            if (document.contentType == "image/png") {
+                EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(reply->body), "PNG").isNull());
+            } else {
+                EXPECT_TRUE(reply->body.starts_with("%PDF-1.4\n"));
+                EXPECT_TRUE(reply->body.ends_with("%%EOF\n"));
+            }
+        }
+        // The sample's sizes stay what they were: 148.2 Ko for the Kbis.
+        EXPECT_EQ(documents.front().fileSize, 148221);
+    }
+}
+
+TEST(FakeServerSampleDayTest, TheReadinessPdfTellsTheScoreAndTheStepsTheScreenShows)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        for (const bool ownerTwoFactor : {true, false}) {
+            books.company.auth->setTwoFactor(CompanyBooks::kOwnerAccount, ownerTwoFactor);
+            const auto center = books.get<LaunchCenterDto>("/api/v1/commercialization/launch-center");
+            const auto done = std::count_if(center.checklist.begin(), center.checklist.end(), [](const auto& c) { return c.done; });
+            const auto reply = books.client.Get("/api/v1/commercialization/export/readiness-pdf");
+            ASSERT_TRUE(reply && reply->status == 200);
+            EXPECT_EQ(reply->get_header_value("Content-Type"), "application/pdf");
+            // The dossier's text is in the Windows encoding of its font.
+            const QString text = QString::fromLatin1(QByteArray::fromStdString(reply->body));
+            EXPECT_TRUE(text.contains(QStringLiteral("Score de préparation : %1 %").arg(center.score))) << center.score;
+            EXPECT_TRUE(text.contains(QStringLiteral("Checklist : %1 étapes sur %2 terminées").arg(done).arg(center.checklist.size())));
+            EXPECT_EQ(center.score, ownerTwoFactor ? 89 : 78);
+        }
+    }
+}
+
+// "Calculer depuis la comptabilité" on the month under way: the draft's A1
+// and line 08's base are the same sales, so the period's check agrees with
+// its own pre-fill, before and after the draft is saved.
+TEST(FakeServerSampleDayTest, TheVatPreFillReadsOneSetOfSales)
+{
+    for (const char* day : kDaysOfAYear) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        const QDate first = QDate::fromString(day, Qt::ISODate).addDays(1 - QDate::fromString(day, Qt::ISODate).day());
+        for (const QDate& month : {first, first.addMonths(-1), first.addMonths(-3)}) {
+            SCOPED_TRACE(month.toString(Qt::ISODate).toStdString());
+            const std::string period = "?start=" + month.toString(Qt::ISODate).toStdString()
+                + "&end=" + month.addMonths(1).addDays(-1).toString(Qt::ISODate).toStdString();
+            const auto stored = books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly");
+            ASSERT_NE(stored.status, "new");
+            EXPECT_FALSE(stored.revenueMismatch);
+            EXPECT_EUROS(stored.boxes.a1Ventes, stored.boxes.rate08Base);
+            EXPECT_EUROS(stored.boxes.a1Ventes, stored.bookedRevenue);
+            if (stored.status != "draft")
+                continue;
+            const auto ledger = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values" + period);
+            TvaBoxesDto boxes = stored.boxes; // the client fills four boxes, A1 stays
+            boxes.rate08Base = ledger.collectedVatBase20;
+            boxes.rate08Tax = ledger.collectedVatTotal;
+            boxes.line20AutresBiensServices = ledger.deductibleOther;
+            boxes.line19Immobilisations = ledger.deductibleFixedAssets;
+            EXPECT_EUROS(boxes.a1Ventes, boxes.rate08Base);
+            ASSERT_EQ(books.send("POST", "/api/v1/edi/tva/save" + period, wire::writeRecord(boxes)), 200);
+            EXPECT_FALSE(books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly").revenueMismatch);
+        }
+    }
+}
+
+// Early in a year the sample's earlier days fall in the closed year: they
+// leave the journal for the opening entry, which carries what they left owed,
+// and the books stay one.
+TEST(FakeServerSampleDayTest, WhatTheDayMovesIntoTheClosedYearOpensTheYear)
+{
+    BooksReader books("2026-01-05");
+    const Figures f = books.read();
+    expectAgreement(f);
+    const auto entries = f.journal.entries.value_or(std::vector<AccountingEntryDto> {});
+    std::map<std::string, std::int64_t> partyBalances; // third party → 411… and 401… debit − credit
+    const AccountingEntryDto* opening = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.sourceType == std::optional<std::string>("opening"))
+            opening = &entry;
+        for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {}))
+            if (line.accountNumber.value_or("").starts_with("411") || line.accountNumber.value_or("").starts_with("401"))
+                partyBalances[line.thirdPartyName.value_or("")] += std::llround(line.debit * 100) - std::llround(line.credit * 100);
+    }
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->description, "Reprise des soldes au 31/12/2025");
+    EXPECT_LT(entries.size(), 20u);
+    // Each customer's and supplier's accounts hold what their posted invoices still owe.
+    std::map<std::string, std::int64_t> owed;
+    std::size_t beforeTheYear = 0;
+    for (const auto& invoice : books.get<SalesInvoiceListDto>("/api/v1/billing/invoices").invoices.value_or(std::vector<SalesInvoiceDto> {})) {
+        if (invoice.status != "posted")
+            continue;
+        if (invoice.issueDate < "2026-01-01") {
+            ++beforeTheYear;
+            EXPECT_FALSE(invoice.accountingEntryId) << invoice.invoiceNumber; // its entry left the journal
+        } else {
+            EXPECT_TRUE(entryOf(f, invoice.accountingEntryId)) << invoice.invoiceNumber;
+        }
+        if (invoice.invoiceType != "credit" && invoice.paymentStatus != "paid")
+            owed[invoice.customerName] += std::llround(invoice.amountTtc * 100) - std::llround(invoice.paidAmount * 100);
+    }
+    EXPECT_GE(beforeTheYear, 10u);
+    for (const auto& invoice : books.get<PurchaseInvoiceListDto>("/api/v1/purchases/invoices").invoices.value_or(std::vector<PurchaseInvoiceDto> {}))
+        if (invoice.status == std::optional<std::string>("posted") && invoice.paymentStatus != std::optional<std::string>("paid"))
+            owed[invoice.supplierName.value_or("")] -=
+                std::llround(invoice.amountTtc * 100) - std::llround(invoice.paidAmount.value_or(0) * 100);
+    for (const auto& [party, amount] : owed)
+        EXPECT_EQ(partyBalances[party], amount) << party;
+    for (const auto& [party, balance] : partyBalances)
+        EXPECT_EQ(balance, owed[party]) << party;
+
+    // A customer of the closed year pays today: the money is at the bank and their account is settled.
+    std::optional<SalesInvoiceDto> unpaid;
+    for (const auto& invoice : books.get<SalesInvoiceListDto>("/api/v1/billing/invoices").invoices.value_or(std::vector<SalesInvoiceDto> {}))
+        if (invoice.status == "posted" && invoice.paymentStatus == "unpaid" && invoice.issueDate < "2026-01-01")
+            unpaid = invoice;
+    ASSERT_TRUE(unpaid);
+    const Written paid = write(books, "PUT", "/api/v1/billing/invoices/" + std::to_string(unpaid->id) + "/payment", R"({"status":"paid"})");
+    ASSERT_EQ(paid.status, 200);
+    EXPECT_EUROS(paid.after.balanceSheetCustomers, paid.before.balanceSheetCustomers - unpaid->amountTtc);
+    EXPECT_EUROS(paid.after.accountsCash, paid.before.accountsCash + unpaid->amountTtc);
+}
+
+// A fixture read on another day than the one it was written for: dates move
+// by the days between them, named months by the months, other years by the
+// years; amounts, ids, account numbers and escapes stay.
+TEST(FakeServerSampleDayTest, ShiftingMovesDatesMonthsAndYearsButNotAmounts)
+{
+    const SampleShift january("2025-06-20", "2026-01-05"); // 199 days, 7 months, 1 year
+    const SampleShift hr("2025-11-28", "2025-06-20");      // 161 days, 5 months back
     const struct {
+        const SampleShift& shift;
         const char* json;
-        int years;
         const char* moved;
     } cases[] = {
-        {R"({"entry_date":"2025-06-20","closed_at":"2025-03-28T16:42:10Z"})", 1,
-         R"({"entry_date":"2026-06-20","closed_at":"2026-03-28T16:42:10Z"})"},
-        {R"({"n":"FA-2025-0048","l":"Exercice 2025","d":"Reprise des soldes au 31/12/2024","f":"F2025-0012"})", 2,
-         R"({"n":"FA-2027-0048","l":"Exercice 2027","d":"Reprise des soldes au 31/12/2026","f":"F2027-0012"})"},
-        // A 29 February the new year lacks becomes the 28th; one it has stays.
-        {R"(["2024-02-29","2024-02-29T10:00:00Z"])", 1, R"(["2025-02-28","2025-02-28T10:00:00Z"])"},
-        {R"(["2024-02-29"])", 4, R"(["2028-02-29"])"},
-        {R"(["2025-06-20"])", -1, R"(["2024-06-20"])"},
-        {R"({"birth_date":"1988-05-14"})", 1, R"({"birth_date":"1989-05-14"})"},
-        // Amounts, ids, other numbers and longer digit runs stay.
-        {R"({"amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","cde":"CDE 1979"})", 1,
-         R"({"amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","cde":"CDE 1979"})"},
-        // A whole number whose key ends in "year".
-        {R"({"year":2025,"fiscal_year":2024,"period_year": 2025,"fiscal_year_id":2025})", 1,
-         R"({"year":2026,"fiscal_year":2025,"period_year": 2026,"fiscal_year_id":2025})"},
-        // An escaped quote does not end a text.
-        {R"({"t":"le \"2025\" compte","u":"2025-01-01"})", 1, R"({"t":"le \"2026\" compte","u":"2026-01-01"})"},
-        {R"({"d":"2025-06-20"})", 0, R"({"d":"2025-06-20"})"},
+        {january, R"({"entry_date":"2025-06-20","closed_at":"2025-03-28T16:42:10Z","birth":"1988-05-14"})",
+         R"({"entry_date":"2026-01-05","closed_at":"2025-10-13T16:42:10Z","birth":"1988-11-29"})"},
+        // A 29 February moves as any other day.
+        {january, R"(["2024-02-29"])", R"(["2024-09-15"])"},
+        {january, R"({"n":"FA-2025-0048","l":"Exercice 2025","f":"F2024-0077","d":"Reprise au 31/12/2024"})",
+         R"({"n":"FA-2026-0048","l":"Exercice 2026","f":"F2025-0077","d":"Reprise au 18/07/2025"})"},
+        // Months by name, with or without their year, in the case and accents they are written in.
+        {january, R"(["Paie janvier 2025","VIR SALAIRES FÉVRIER","PRLV DGFIP TVA FEVRIER","Mars 2025","TVA-2025-05","MAI"])",
+         R"(["Paie août 2025","VIR SALAIRES SEPTEMBRE","PRLV DGFIP TVA SEPTEMBRE","Octobre 2025","TVA-2025-12","DÉCEMBRE"])"},
+        // A card payment's day, of the latest year it fits before the written-for day.
+        {january, R"(["CB GARAGE MOREAU 14/03","CB GARAGE MOREAU 12/11"])", R"(["CB GARAGE MOREAU 29/09","CB GARAGE MOREAU 30/05"])"},
+        // Account numbers, names, amounts, ids, other numbers, escapes stay.
+        {january,
+         R"({"a":"411MAI","b":"Mairie","amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","c":"\u2009"})",
+         R"({"a":"411MAI","b":"Mairie","amount":2025,"credit":1968.0,"label":"1950,49 €","ref":"bridge-tx-38920467509","c":"\u2009"})"},
+        // A whole number whose key ends in "year"; an escaped quote does not end a text.
+        {january, R"({"year":2025,"fiscal_year":2024,"fiscal_year_id":2025,"t":"le \"2025\" compte"})",
+         R"({"year":2026,"fiscal_year":2025,"fiscal_year_id":2025,"t":"le \"2026\" compte"})"},
+        {hr, R"({"work_date":"2025-11-28","p":"Novembre 2025","r":"Fêtes de décembre"})",
+         R"({"work_date":"2025-06-20","p":"Juin 2025","r":"Fêtes de juillet"})"},
+        {SampleShift("2025-06-20", "2025-06-20"), R"({"d":"2025-06-20","m":"mars 2025"})", R"({"d":"2025-06-20","m":"mars 2025"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(shiftYears(c.json, c.years), c.moved);
+        EXPECT_EQ(c.shift.json(c.json), c.moved);
     }
+    EXPECT_EQ(january.days(), 199);
+    EXPECT_EQ(january.months(), 7);
+    EXPECT_EQ(january.years(), 1);
 }
 
 TEST_F(FakeServerBooksTest, AMemberAddedToTheTeamIsListedAndARemovedOneIsGone)
@@ -831,71 +1251,23 @@ TEST_F(FakeServerBooksTest, HrRefusesAPlainEmployeesWritesAsTheExpenseReportsDo)
     EXPECT_EQ(client.Post("/api/v1/hr/leaves", julien, leave + "5}", "application/json")->status, 201);
 }
 
-// ---- Writes reported as booked ---------------------------------------------------------------
-
-std::size_t journalSize(const Figures& f)
-{
-    return f.journal.entries ? f.journal.entries->size() : 0;
-}
-
-// The journal's entry of this id, if it holds one.
-const AccountingEntryDto* entryOf(const Figures& f, std::optional<std::int64_t> id)
-{
-    if (f.journal.entries)
-        for (const auto& entry : *f.journal.entries)
-            if (id && entry.id == *id)
-                return &entry;
-    return nullptr;
-}
-
-// What an entry moves on the accounts starting with `prefix`: debit − credit, in cents.
-std::int64_t moved(const AccountingEntryDto& entry, const char* prefix)
-{
-    std::int64_t out = 0;
-    for (const auto& line : entry.lines.value_or(std::vector<AccountingEntryLineDto> {}))
-        if (line.accountNumber.value_or("").rfind(prefix, 0) == 0)
-            out += std::llround(line.debit * 100) - std::llround(line.credit * 100);
-    return out;
-}
-
-// Lancement's notice of the VAT return to file; empty without one.
-std::string vatNotice(const Figures& f)
-{
-    for (const auto& notification : f.launch.notifications)
-        if (notification.title == "Déclaration de TVA")
-            return notification.body;
-    return {};
-}
-
-// A write as a screen sends it, with the figures before and after it; the
-// figures still agree after it.
-struct Written {
-    int status = 0;
-    std::string answer;
-    Figures before, after;
-};
-
-Written write(BooksReader& books, const std::string& method, const std::string& path, const std::string& body = "{}")
-{
-    Written w;
-    w.before = books.read();
-    std::tie(w.status, w.answer) = books.call(method, path, body);
-    w.after = books.read();
-    expectAgreement(w.after);
-    return w;
-}
-
-// The sample company on the sample's own day and on the try-out's, with a
-// date of the sample moved to the company's year.
+// The sample company on the sample's own day and on the try-out's, early and
+// late in a year, with a text of the sample (a date, a year) moved to the company's day.
 struct OnEachDay {
     const char* day;
     BooksReader& books;
-    std::string date(const char* sample) const { return movedText(sample, books.server.books()->years()); }
+    std::string date(const char* sample) const { return books.server.books()->shift().text(sample); }
+    // The day `days` after the company's ("yyyy-MM-dd").
+    std::string after(int days) const
+    {
+        return QDate::fromString(QString::fromLatin1(day), Qt::ISODate).addDays(days).toString(Qt::ISODate).toStdString();
+    }
+    std::string yearStart() const { return std::string(day, 4) + "-01-01"; }
 };
 
 void onEachDay(const std::function<void(const OnEachDay&)>& tour)
 {
-    for (const char* day : {kSampleToday, "2026-12-15"}) {
+    for (const char* day : {kSampleToday, "2026-01-05", "2026-12-16"}) {
         SCOPED_TRACE(day);
         BooksReader books(day);
         tour({day, books});
@@ -956,20 +1328,20 @@ TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassification
         const Figures start = books.read();
         for (const auto& entry : start.bankJournal.entries.value_or(std::vector<AccountingEntryDto> {}))
             classified.insert(entry.sourceRef.value_or(""));
-        // The newest such fee of the open year, and one of the closed year.
+        // The newest outflow still to classify of the open year, and one of the closed year.
         std::optional<BridgeTransactionDto> fee, closedYearFee;
         for (const auto& month : books.get<TreasuryGroupedDto>("/api/v1/treasury/transactions-grouped?accountId=1")
                                      .months.value_or(std::vector<MonthGroupDto> {}))
             for (const auto& tx : month.transactions.value_or(std::vector<BridgeTransactionDto> {}))
-                if (tx.description == std::optional<std::string>("FRAIS TENUE DE COMPTE")
-                    && !classified.count("bridge:" + std::to_string(tx.bridgeTransactionId))) {
-                    auto& found = tx.transactionDate.value_or("") >= on.date("2025-01-01") ? fee : closedYearFee;
+                if (tx.amount < 0 && !classified.count("bridge:" + std::to_string(tx.bridgeTransactionId))) {
+                    auto& found = tx.transactionDate.value_or("") >= on.yearStart() ? fee : closedYearFee;
                     if (!found)
                         found = tx;
                 }
         ASSERT_TRUE(fee);
+        EXPECT_LE(fee->transactionDate.value_or(""), on.day);
         const auto classifyBody = [](const BridgeTransactionDto& tx) {
-            return ClassifyBody {"FRAIS TENUE DE COMPTE", tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
+            return ClassifyBody {tx.description.value_or(""), tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
                                  "bridge:" + std::to_string(tx.bridgeTransactionId), "other", "", false,
                                  "Frais bancaires", "627000", 0, std::fabs(tx.amount)};
         };
@@ -1016,7 +1388,8 @@ TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassification
                                       wire::writeRecord(classifyBody(*closedYearFee)));
         EXPECT_EQ(refused.status, 409);
         EXPECT_EQ(wire::readRecord<ApiErrorBody>(refused.answer).message,
-                  "L'exercice " + on.date("2024") + " est clôturé : cette opération ne peut plus être classée.");
+                  "L'exercice " + std::to_string(std::stoi(std::string(on.day, 4)) - 1)
+                      + " est clôturé : cette opération ne peut plus être classée.");
         EXPECT_EQ(journalSize(refused.after), journalSize(refused.before));
     });
 }
@@ -1024,7 +1397,12 @@ TEST(FakeServerBooksWritesTest, AClassifiedOperationIsBookedAndAReclassification
 TEST(FakeServerBooksWritesTest, AnAssetPutInServiceBeforeItsAcquisitionIsRefusedAndBooksNothing)
 {
     onEachDay([](const OnEachDay& on) {
-        const std::string year = on.date("2025");
+        const auto french = [](const std::string& date) {
+            return QDate::fromString(QString::fromStdString(date), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+        };
+        // The workshop fitting, in progress, acquired five weeks before the sample's day.
+        const std::string fitting = on.date("2025-05-15");
+        const std::string beforeFitting = QDate::fromString(QString::fromStdString(fitting), Qt::ISODate).addDays(-14).toString(Qt::ISODate).toStdString();
         const struct {
             const char* method;
             std::string path;
@@ -1032,14 +1410,11 @@ TEST(FakeServerBooksWritesTest, AnAssetPutInServiceBeforeItsAcquisitionIsRefused
             std::string dates; // the two dates the refusal names
         } refused[] = {
             {"POST", "/api/v1/fixed-assets",
-             wire::writeRecord(FixedAssetBody {"Tondeuse autoportée", "industriel", std::nullopt, on.date("2025-06-15"),
-                                               on.date("2025-05-15"), 6400, 0, 60, "linear", true, std::nullopt, std::nullopt,
-                                               "in_service", std::nullopt, std::nullopt}),
-             "(15/05/" + year + ") précède la date d'acquisition (15/06/" + year + ")."},
-            // The workshop fitting, in progress, acquired on 15 May.
-            {"POST", "/api/v1/fixed-assets/16/put-in-service",
-             wire::writeRecord(FixedAssetPutInServiceBody {on.date("2025-05-01")}),
-             "(01/05/" + year + ") précède la date d'acquisition (15/05/" + year + ")."},
+             wire::writeRecord(FixedAssetBody {"Tondeuse autoportée", "industriel", std::nullopt, on.after(-5), on.after(-36), 6400, 0,
+                                               60, "linear", true, std::nullopt, std::nullopt, "in_service", std::nullopt, std::nullopt}),
+             "(" + french(on.after(-36)) + ") précède la date d'acquisition (" + french(on.after(-5)) + ")."},
+            {"POST", "/api/v1/fixed-assets/16/put-in-service", wire::writeRecord(FixedAssetPutInServiceBody {beforeFitting}),
+             "(" + french(beforeFitting) + ") précède la date d'acquisition (" + french(fitting) + ")."},
         };
         for (const auto& c : refused) {
             SCOPED_TRACE(c.path);
@@ -1091,17 +1466,28 @@ TEST(FakeServerBooksWritesTest, VatReturnsMoveTheJournalAndLancement)
     }
 
     {
-        SCOPED_TRACE("the try-out's day: October's draft and November's return");
-        BooksReader books("2026-12-15");
-        EXPECT_EQ(vatNotice(books.read()),
-                  "La déclaration de TVA d'octobre 2026 est à déposer au plus vite : l'échéance du 19 novembre 2026 est passée.");
-        validated(books, 27, "La déclaration de TVA de novembre 2026 est à déposer avant le 19 décembre 2026.");
+        SCOPED_TRACE("late in a year: November's return withdrawn and filed again, December's draft");
+        BooksReader books("2026-12-16");
+        const Figures start = books.read();
+        EXPECT_EQ(vatNotice(start), "");
+        // The sample's May is November: its return books what the ledger holds for November.
+        const std::string november = "?start=2026-11-01&end=2026-11-30";
+        const auto novemberLedger = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values" + november);
+        EXPECT_GT(novemberLedger.collectedVatBase20, 0);
+        const AccountingEntryDto* filed = entryOf(start, 352);
+        ASSERT_NE(filed, nullptr);
+        EXPECT_EQ(filed->description, "Déclaration de TVA novembre 2026");
+        EXPECT_EQ(moved(*filed, "445710"), std::llround(novemberLedger.collectedVatTotal * 100));
+        const Written withdrawn = write(books, "POST", "/api/v1/edi/tva/13/unvalidate");
+        EXPECT_EQ(withdrawn.status, 200);
+        EXPECT_EQ(vatNotice(withdrawn.after), "La déclaration de TVA de novembre 2026 est à déposer avant le 19 décembre 2026.");
+        validated(books, 13, "");
 
-        // "Calculer depuis la comptabilité", then saved: the period's check reads what the pre-fill read.
-        const std::string period = "?start=2026-11-01&end=2026-11-30";
+        // "Calculer depuis la comptabilité" on December's draft, then saved: the period's check reads what the pre-fill read.
+        const std::string period = "?start=2026-12-01&end=2026-12-31";
         const auto ledger = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values" + period);
         EXPECT_GT(ledger.collectedVatBase20, 0);
-        TvaBoxesDto boxes {};
+        TvaBoxesDto boxes = books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly").boxes;
         boxes.rate08Base = ledger.collectedVatBase20;
         boxes.rate08Tax = ledger.collectedVatTotal;
         boxes.line20AutresBiensServices = ledger.deductibleOther;
@@ -1109,21 +1495,53 @@ TEST(FakeServerBooksWritesTest, VatReturnsMoveTheJournalAndLancement)
         const Written saved = write(books, "POST", "/api/v1/edi/tva/save" + period, wire::writeRecord(boxes));
         ASSERT_EQ(saved.status, 200) << saved.answer;
         EXPECT_EQ(journalSize(saved.after), journalSize(saved.before));
-        const auto november = books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly");
-        EXPECT_EUROS(november.bookedRevenue, ledger.collectedVatBase20);
-        EXPECT_FALSE(november.revenueMismatch);
-        ASSERT_TRUE(november.id);
+        const auto december = books.get<TvaPeriodDto>("/api/v1/edi/tva/period" + period + "&regime=monthly");
+        EXPECT_EQ(december.status, "draft");
+        EXPECT_EUROS(december.bookedRevenue, ledger.collectedVatBase20);
+        EXPECT_EUROS(december.boxes.a1Ventes, ledger.collectedVatBase20);
+        EXPECT_FALSE(december.revenueMismatch);
+        ASSERT_TRUE(december.id);
 
-        const auto entry = validated(books, *november.id, "");
+        const auto entry = validated(books, *december.id, "");
         ASSERT_TRUE(entry);
         EXPECT_EQ(moved(*entry, "445710"), std::llround(ledger.collectedVatTotal * 100));
         EXPECT_EQ(moved(*entry, "445660"), -std::llround(ledger.deductibleOther * 100));
 
-        const Written withdrawn = write(books, "POST", "/api/v1/edi/tva/" + std::to_string(*november.id) + "/unvalidate");
-        EXPECT_EQ(withdrawn.status, 200);
-        EXPECT_EQ(journalSize(withdrawn.after), journalSize(withdrawn.before) - 1);
-        EXPECT_EQ(entryOf(withdrawn.after, entry->id), nullptr);
-        EXPECT_EQ(vatNotice(withdrawn.after), "La déclaration de TVA de novembre 2026 est à déposer avant le 19 décembre 2026.");
+        const Written cancelled = write(books, "POST", "/api/v1/edi/tva/" + std::to_string(*december.id) + "/unvalidate");
+        EXPECT_EQ(cancelled.status, 200);
+        EXPECT_EQ(journalSize(cancelled.after), journalSize(cancelled.before) - 1);
+        EXPECT_EQ(entryOf(cancelled.after, entry->id), nullptr);
+        EXPECT_EQ(vatNotice(cancelled.after), ""); // the month under way is not due yet
+    }
+
+    {
+        SCOPED_TRACE("early in a year: December's return, of the closed year, filed on the 4th");
+        BooksReader books("2026-01-05");
+        const Figures f = books.read();
+        EXPECT_EQ(vatNotice(f), "");
+        // Its sales left the journal for the opening entry; the return still declares them.
+        const auto december = books.get<TvaPeriodDto>("/api/v1/edi/tva/period?start=2025-12-01&end=2025-12-31&regime=monthly");
+        EXPECT_EQ(december.status, "validated");
+        EXPECT_EQ(december.accountingEntryId, std::optional<std::int64_t>(352));
+        EXPECT_GT(december.boxes.rate08Base, 0);
+        EXPECT_EUROS(december.bookedRevenue, december.boxes.rate08Base);
+        const AccountingEntryDto* filed = entryOf(f, 352);
+        ASSERT_NE(filed, nullptr);
+        EXPECT_EQ(filed->entryDate, "2026-01-04");
+        EXPECT_EQ(filed->description, "Déclaration de TVA décembre 2025");
+        EXPECT_EQ(moved(*filed, "445710"), std::llround(december.boxes.rate08Tax * 100));
+        // The returns the opening entry carries book what they declare too: the credit account
+        // holds the credit December carries. January's pre-fill reads January's entries, not
+        // what the opening entry carries.
+        std::int64_t credit = 0, collectedInJanuary = 0;
+        for (const auto& entry : f.journal.entries.value_or(std::vector<AccountingEntryDto> {})) {
+            credit += moved(entry, "445670");
+            if (entry.sourceType != std::optional<std::string>("opening") && entry.sourceType != std::optional<std::string>("vat_return"))
+                collectedInJanuary -= moved(entry, "445710");
+        }
+        EXPECT_EQ(credit, std::llround(december.boxes.line27CreditAReporter * 100));
+        const auto january = books.get<TvaLedgerValuesDto>("/api/v1/edi/tva/ledger-values?start=2026-01-01&end=2026-01-31");
+        EXPECT_EQ(std::llround(january.collectedVatTotal * 100), collectedInJanuary);
     }
 }
 

@@ -180,7 +180,7 @@ FakeServer::FakeServer(Options options)
     , m_server(std::make_unique<httplib::Server>())
 {
     if (options.loadSamples)
-        loadSamples(options.fixturesDir, m_books->years());
+        loadSamples(options.fixturesDir, m_books->shift());
 
     // Room for every connection a client opens, and requests held by a delay.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -325,7 +325,7 @@ void FakeServer::clearRequests()
     m_log.clear();
 }
 
-void FakeServer::loadSamples(const std::string& fixturesDir, int years)
+void FakeServer::loadSamples(const std::string& fixturesDir, const SampleShift& shift)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -338,7 +338,7 @@ void FakeServer::loadSamples(const std::string& fixturesDir, int years)
     }
     std::sort(modules.begin(), modules.end());
     for (const auto& module : modules) {
-        const auto text = readSample(module / "routes.json", years);
+        const auto text = readSample(module / "routes.json", shift);
         std::vector<SampleRoute> routes;
         try {
             routes = wire::readList<SampleRoute>(text.value_or(std::string()), wire::KeyMode::Plain);
@@ -349,7 +349,7 @@ void FakeServer::loadSamples(const std::string& fixturesDir, int years)
         for (auto& route : routes) {
             route.path = route.path.substr(0, route.path.find('?'));
             const fs::path file = module / route.file;
-            auto body = readSample(file, years);
+            auto body = readSample(file, shift);
             if (!body) {
                 std::cerr << "fake-server: fichier d'exemple absent : " << file.string() << '\n';
                 continue;

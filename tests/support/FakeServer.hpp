@@ -46,9 +46,10 @@ struct Response;
 namespace vermix::testing {
 
 class CompanyBooks;
+class SampleShift;
 
-// The day the sample company was written for: a server whose day falls in
-// another year serves the whole sample moved by that many years.
+// The day the sample company was written for: a server on another day serves
+// the whole sample moved to its day (SampleShift).
 inline constexpr const char* kSampleToday = "2025-06-20";
 
 struct MultipartPart {
@@ -164,7 +165,7 @@ private:
         std::string contentType;
     };
 
-    void loadSamples(const std::string& fixturesDir, int years);
+    void loadSamples(const std::string& fixturesDir, const SampleShift& shift);
     void serve(const httplib::Request& request, httplib::Response& response);
     FakeReply answer(const RecordedRequest& request);
     void wait(std::chrono::milliseconds delay);

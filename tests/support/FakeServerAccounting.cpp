@@ -3,6 +3,7 @@
 #include "support/FakeServerState.hpp"
 
 #include "support/FakeServerBalanceFile.hpp"
+#include "support/FakeServerFixedAssets.hpp"
 
 #include "Models/AccountingModels.hpp"
 #include "Models/NumberText.hpp"
@@ -16,7 +17,9 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
+#include <QDate>
 #include <QString>
 
 namespace vermix::testing {
@@ -80,6 +83,8 @@ struct FakeAccountingBook::State : WriteLog {
     std::map<std::string, std::string> chart; // number → label
     std::set<std::string> deactivated;
     std::vector<FiscalYearFullDto> fiscalYears;
+    // The sample's lines that the company's day moved before the open year, out of the journal.
+    std::vector<FakeAccountingBook::PostedLine> movedOut;
     std::int64_t nextLineId = 1;
     std::int64_t nextEntryId = 1;
     std::int64_t nextFiscalYearId = 1;
@@ -191,6 +196,42 @@ std::int64_t cents(double euros)
 double euros(std::int64_t value)
 {
     return double(value) / 100.0;
+}
+
+// Whether an entry has lines and they balance.
+bool balanced(const FakeAccountingBook::NewEntry& draft)
+{
+    std::int64_t balance = 0;
+    for (const auto& l : draft.lines)
+        balance += l.debitCents - l.creditCents;
+    return balance == 0 && !draft.lines.empty();
+}
+
+// Books the entry with the next entry number; its id, or nothing when its lines do not balance.
+std::optional<std::int64_t> bookEntry(State& s, const FakeAccountingBook::NewEntry& draft)
+{
+    if (!balanced(draft))
+        return std::nullopt;
+    State::Entry entry;
+    entry.id = s.nextEntryId++;
+    for (const auto& e : s.entries)
+        entry.entryNo = std::max(entry.entryNo, e.entryNo + 1);
+    entry.date = draft.date;
+    entry.journalCode = draft.journalCode;
+    entry.journalLabel = draft.journalLabel;
+    entry.description = draft.description;
+    entry.sourceType = draft.sourceType;
+    entry.sourceRef = draft.sourceRef;
+    s.entries.push_back(entry);
+    for (Line line : draft.lines) {
+        line.lineId = s.nextLineId++;
+        line.entryId = entry.id;
+        if (line.accountLabel.empty())
+            line.accountLabel = s.labelOf(line.accountNumber);
+        s.chart.emplace(line.accountNumber, line.accountLabel);
+        s.lines.push_back(std::move(line));
+    }
+    return entry.id;
 }
 
 // The raw (still encoded) path segment at `index` of the request target.
@@ -713,12 +754,12 @@ FakeReply importOpening(State& state, const RecordedRequest& request)
     return FakeReply::json(200, wire::writeRecord(result));
 }
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const SampleShift& shift)
 {
     auto state = std::make_shared<State>();
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "accounting";
     // A missing file reads as an empty text, which then fails to read as its record.
-    const auto text = [&dir, years](const char* name) { return readSample(dir / name, years).value_or(std::string()); };
+    const auto text = [&dir, &shift](const char* name) { return readSample(dir / name, shift).value_or(std::string()); };
 
     const auto book = wire::readRecord<BookRecord>(text("book.json"));
     for (const auto& e : book.entries) {
@@ -753,11 +794,189 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
     for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
         if (account.accountNumber)
             state->chart.emplace(*account.accountNumber, account.label.value_or(""));
-    const auto fiscalYearList = wire::readRecord<FiscalYearsFullListDto>(text("fiscal-years.json"));
-    state->fiscalYears = fiscalYearList.fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    state->fiscalYears = sampleFiscalYears(fixturesDir, shift);
     for (const auto& year : state->fiscalYears)
         state->nextFiscalYearId = std::max(state->nextFiscalYearId, year.id + 1);
     return state;
+}
+
+QDate dateOf(const std::string& text)
+{
+    return QDate::fromString(QString::fromStdString(text), Qt::ISODate);
+}
+
+// A line of the opening entry, `net` cents on the debit side when positive.
+Line openingLine(State& s, const State::Entry& opening, std::string account, std::string label, std::int64_t net)
+{
+    Line line = Line::of(std::move(account), net, std::move(label));
+    line.lineId = s.nextLineId++;
+    line.entryId = opening.id;
+    line.accountLabel = s.labelOf(line.accountNumber);
+    return line;
+}
+
+// Adds `net` cents (debit when positive) to what the opening entry carries on
+// `account` for `party` and `letter`: on the line that holds them, else on a new one.
+void carryIntoOpening(State& s, const State::Entry& opening, const std::string& account,
+                      const std::optional<std::string>& party, const std::optional<std::string>& letter, std::int64_t net)
+{
+    Line* same = nullptr;
+    for (auto& l : s.lines)
+        if (l.entryId == opening.id && l.accountNumber == account && l.thirdPartyName == party && l.letterCode == letter)
+            same = &l;
+    if (!same) {
+        Line line = openingLine(s, opening, account, "Reprise " + party.value_or(s.labelOf(account)), 0);
+        line.thirdPartyName = party;
+        line.letterCode = letter;
+        s.lines.push_back(std::move(line));
+        same = &s.lines.back();
+    }
+    const std::int64_t total = same->debitCents - same->creditCents + net;
+    same->debitCents = std::max<std::int64_t>(total, 0);
+    same->creditCents = std::max<std::int64_t>(-total, 0);
+}
+
+// The journal holds the open fiscal year, from its opening entry on. On
+// another day than the sample's own, the sample's entries that the day moved
+// before the year leave the journal for the opening entry: what they leave
+// on each account, third party and lettering, their result into the retained
+// earnings. The fixed assets open the year as the register holds them on its
+// first day (the value and the depreciation of the years before), and an
+// asset the day moved into the year from before the sample's own year has
+// its acquisition booked on its day. The retained earnings balance the entry.
+void openTheYear(State& s, const std::string& fixturesDir, const SampleShift& shift)
+{
+    const FiscalYearFullDto* open = nullptr;
+    for (const auto& year : s.fiscalYears)
+        if (year.status == std::optional<std::string>("open") && (!open || year.startDate > open->startDate))
+            open = &year;
+    State::Entry* opening = nullptr;
+    for (auto& e : s.entries)
+        if (e.sourceType == std::optional<std::string>("opening"))
+            opening = &e;
+    const QDate first = open ? dateOf(open->startDate.value_or("")) : QDate();
+    if (!opening || !first.isValid())
+        return;
+    const std::string start = first.toString(Qt::ISODate).toStdString();
+    opening->date = start;
+    opening->description = "Reprise des soldes au " + first.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    const std::int64_t openingId = opening->id;
+    const auto openingLines = [&s, openingId] {
+        std::vector<Line*> out;
+        for (auto& l : s.lines)
+            if (l.entryId == openingId)
+                out.push_back(&l);
+        return out;
+    };
+
+    // The entries moved before the year, their lines kept apart (the VAT returns of those months read them).
+    std::set<std::int64_t> moved;
+    for (const auto& e : s.entries)
+        if (e.id != openingId && e.date < start) {
+            moved.insert(e.id);
+            for (const auto& l : s.lines)
+                if (l.entryId == e.id)
+                    s.movedOut.push_back({l, e.date, e.entryNo, e.journalCode, e.description, e.sourceType});
+        }
+    using Key = std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>;
+    std::map<Key, std::int64_t> carried; // account, third party, letter → debit − credit
+    for (const auto& l : s.lines) {
+        // The fixed assets come from the register below; the result ends in the retained earnings.
+        const char kind = l.accountNumber.empty() ? '0' : l.accountNumber.front();
+        if (!moved.count(l.entryId) || kind == '2' || kind == '6' || kind == '7')
+            continue;
+        // Suppliers, customers, staff and partners keep their names; the other accounts are carried whole.
+        const bool party = l.accountNumber.starts_with("40") || l.accountNumber.starts_with("41")
+            || l.accountNumber.starts_with("42") || l.accountNumber.starts_with("45");
+        carried[{l.accountNumber, party ? l.thirdPartyName : std::nullopt, l.letterCode}] += l.debitCents - l.creditCents;
+    }
+    std::erase_if(s.lines, [&](const Line& l) { return moved.count(l.entryId) > 0; });
+    std::erase_if(s.entries, [&](const State::Entry& e) { return moved.count(e.id) > 0; });
+    opening = nullptr;
+    for (auto& e : s.entries)
+        if (e.id == openingId)
+            opening = &e;
+    for (const auto& [key, net] : carried)
+        if (net != 0)
+            carryIntoOpening(s, *opening, std::get<0>(key), std::get<1>(key), std::get<2>(key), net);
+
+    // The fixed assets on the year's first day, as the register holds them.
+    const auto register_ = loadFixedAssets(fixturesDir, shift.day().toString(Qt::ISODate).toStdString())->atYearStart(first.year());
+    std::multiset<std::tuple<std::string, std::string, std::int64_t>> wanted, held;
+    for (const auto& [a, depreciated] : register_) {
+        const QDate acquired = dateOf(a.acquisitionDate);
+        const QDate disposed = dateOf(a.disposalDate.value_or(""));
+        if (!acquired.isValid() || acquired >= first || (disposed.isValid() && disposed < first))
+            continue;
+        wanted.insert({a.assetAccount, a.name, cents(a.acquisitionValueHt)});
+        if (cents(depreciated) != 0)
+            wanted.insert({a.depreciationAccount, "Amortissements cumulés — " + a.name, -cents(depreciated)});
+    }
+    for (const Line* l : openingLines())
+        if (l->accountNumber.starts_with("2"))
+            held.insert({l->accountNumber, l->lineLabel.value_or(""), l->debitCents - l->creditCents});
+    // A book without a register of its own keeps the fixed assets its opening holds.
+    if (!register_.empty() && wanted != held) {
+        std::erase_if(s.lines, [&](const Line& l) { return l.entryId == openingId && l.accountNumber.starts_with("2"); });
+        for (const auto& [account, label, net] : wanted)
+            s.lines.push_back(openingLine(s, *opening, account, label, net));
+    }
+
+    // The retained earnings balance what the opening entry now holds.
+    std::int64_t balance = 0;
+    Line* retained = nullptr;
+    for (Line* l : openingLines()) {
+        balance += l->debitCents - l->creditCents;
+        if (l->accountNumber == "110000")
+            retained = l;
+    }
+    if (balance != 0) {
+        if (!retained) {
+            s.lines.push_back(openingLine(s, *opening, "110000", "Report à nouveau", 0));
+            retained = &s.lines.back();
+        }
+        const std::int64_t total = retained->debitCents - retained->creditCents - balance;
+        retained->debitCents = std::max<std::int64_t>(total, 0);
+        retained->creditCents = std::max<std::int64_t>(-total, 0);
+    }
+
+    // Assets of the sample's opening that the day moved into the year: their acquisition.
+    const QDate sampleYear(QDate::fromString(QString::fromLatin1(kSampleToday), Qt::ISODate).year(), 1, 1);
+    const QDate sampleStart = shift.date(sampleYear);
+    bool booked = false;
+    for (const auto& [a, depreciated] : register_) {
+        const QDate acquired = dateOf(a.acquisitionDate);
+        if (!acquired.isValid() || acquired < first || acquired >= sampleStart || acquired > shift.day())
+            continue;
+        FakeAccountingBook::NewEntry entry;
+        entry.date = a.acquisitionDate;
+        entry.journalCode = "HA";
+        entry.journalLabel = "Achats";
+        entry.description = "Acquisition — " + a.name;
+        entry.sourceType = "fixed_asset";
+        entry.sourceRef = std::to_string(a.id);
+        const std::int64_t value = cents(a.acquisitionValueHt);
+        const std::int64_t taken = cents(a.openingAccumulatedDepreciation.value_or(0));
+        entry.lines = {Line::of(a.assetAccount, value, a.name), Line::of("404000", -value, a.name)};
+        if (taken != 0) {
+            entry.lines.push_back(Line::of(a.depreciationAccount, -taken, a.name));
+            entry.lines.push_back(Line::of("110000", taken, a.name));
+        }
+        booked = bookEntry(s, entry).has_value() || booked;
+    }
+
+    // Numbers follow the dates again once entries left or joined the journal.
+    if (!moved.empty() || booked) {
+        std::vector<State::Entry*> order;
+        for (auto& e : s.entries)
+            order.push_back(&e);
+        std::stable_sort(order.begin(), order.end(), [](const State::Entry* a, const State::Entry* b) {
+            return a->date != b->date ? a->date < b->date : a->entryNo < b->entryNo;
+        });
+        std::int64_t number = 0;
+        for (State::Entry* e : order)
+            e->entryNo = ++number;
+    }
 }
 
 } // namespace
@@ -782,6 +1001,12 @@ std::vector<FakeAccountingBook::PostedLine> FakeAccountingBook::postedLines() co
     return out;
 }
 
+std::vector<FakeAccountingBook::PostedLine> FakeAccountingBook::movedOutLines() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->movedOut;
+}
+
 std::vector<FiscalYearFullDto> FakeAccountingBook::fiscalYears() const
 {
     std::lock_guard lock(m_state->mutex);
@@ -799,33 +1024,74 @@ std::optional<std::string> FakeAccountingBook::entryAccount(std::int64_t entryId
 
 std::optional<std::int64_t> FakeAccountingBook::book(const NewEntry& draft)
 {
-    std::int64_t balance = 0;
-    for (const auto& l : draft.lines)
-        balance += l.debitCents - l.creditCents;
-    if (balance != 0 || draft.lines.empty())
-        return std::nullopt;
+    std::lock_guard lock(m_state->mutex);
+    return bookEntry(*m_state, draft);
+}
+
+bool FakeAccountingBook::rebook(std::int64_t entryId, const NewEntry& draft)
+{
     std::lock_guard lock(m_state->mutex);
     State& s = *m_state;
-    State::Entry entry;
-    entry.id = s.nextEntryId++;
-    for (const auto& e : s.entries)
-        entry.entryNo = std::max(entry.entryNo, e.entryNo + 1);
-    entry.date = draft.date;
-    entry.journalCode = draft.journalCode;
-    entry.journalLabel = draft.journalLabel;
-    entry.description = draft.description;
-    entry.sourceType = draft.sourceType;
-    entry.sourceRef = draft.sourceRef;
-    s.entries.push_back(entry);
+    State::Entry* entry = nullptr;
+    for (auto& e : s.entries)
+        if (e.id == entryId)
+            entry = &e;
+    if (!entry || !balanced(draft))
+        return false;
+    // Held already: the same accounts and amounts (labels aside), nothing moves.
+    std::multiset<std::tuple<std::string, std::int64_t, std::int64_t>> held, wanted;
+    for (const auto& l : s.lines)
+        if (l.entryId == entryId)
+            held.insert({l.accountNumber, l.debitCents, l.creditCents});
+    for (const auto& l : draft.lines)
+        wanted.insert({l.accountNumber, l.debitCents, l.creditCents});
+    if (held == wanted && entry->description == draft.description && entry->sourceRef == draft.sourceRef)
+        return true;
+    entry->description = draft.description;
+    entry->sourceType = draft.sourceType;
+    entry->sourceRef = draft.sourceRef;
+    std::erase_if(s.lines, [&](const Line& l) { return l.entryId == entryId; });
     for (Line line : draft.lines) {
         line.lineId = s.nextLineId++;
-        line.entryId = entry.id;
+        line.entryId = entryId;
         if (line.accountLabel.empty())
             line.accountLabel = s.labelOf(line.accountNumber);
         s.chart.emplace(line.accountNumber, line.accountLabel);
         s.lines.push_back(std::move(line));
     }
-    return entry.id;
+    return true;
+}
+
+bool FakeAccountingBook::rebookMovedOut(std::int64_t entryId, const NewEntry& draft)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& s = *m_state;
+    State::Entry* opening = nullptr;
+    for (auto& e : s.entries)
+        if (e.sourceType == std::optional<std::string>("opening"))
+            opening = &e;
+    const auto old = std::find_if(s.movedOut.begin(), s.movedOut.end(), [&](const PostedLine& l) { return l.line.entryId == entryId; });
+    if (!opening || old == s.movedOut.end() || !balanced(draft))
+        return false;
+    // What the opening entry carries changes by the new lines less the old, account by account.
+    const PostedLine kept = *old;
+    std::map<std::string, std::int64_t> change;
+    for (const auto& l : s.movedOut)
+        if (l.line.entryId == entryId)
+            change[l.line.accountNumber] -= l.line.debitCents - l.line.creditCents;
+    for (const auto& l : draft.lines)
+        change[l.accountNumber] += l.debitCents - l.creditCents;
+    for (const auto& [account, net] : change)
+        if (net != 0)
+            carryIntoOpening(s, *opening, account, std::nullopt, std::nullopt, net);
+    std::erase_if(s.movedOut, [&](const PostedLine& l) { return l.line.entryId == entryId; });
+    for (Line line : draft.lines) {
+        line.entryId = entryId;
+        if (line.accountLabel.empty())
+            line.accountLabel = s.labelOf(line.accountNumber);
+        s.movedOut.push_back({line, kept.date, kept.entryNo, kept.journalCode, draft.description, draft.sourceType});
+    }
+    return true;
 }
 
 bool FakeAccountingBook::unbook(std::int64_t entryId)
@@ -925,9 +1191,22 @@ FakeReply FakeAccountingBook::journal(const RecordedRequest& request) const
     return entries(*m_state, request);
 }
 
+namespace {
+
+// The book as the fixtures hold it on the company's day `today`, its year opened.
+std::shared_ptr<State> sampleBook(const std::string& fixturesDir, const std::string& today)
+{
+    const SampleShift shift(kSampleToday, today);
+    auto state = loadState(fixturesDir, shift);
+    openTheYear(*state, fixturesDir, shift);
+    return state;
+}
+
+} // namespace
+
 std::shared_ptr<FakeAccountingBook> loadAccountingBook(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeAccountingBook>(loadState(fixturesDir, yearsFromSample(today)));
+    return std::make_shared<FakeAccountingBook>(sampleBook(fixturesDir, today));
 }
 
 void routeJournal(FakeServer& server)
@@ -940,7 +1219,7 @@ void routeJournal(FakeServer& server)
 
 std::shared_ptr<FakeAccountingBook> installAccounting(FakeServer& server, AccountingFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, server.books()->years());
+    auto state = sampleBook(options.fixturesDir, server.books()->today());
     state->writeLog = options.writeLog;
     const StateRoutes<State> routes(server, state);
 

@@ -5,7 +5,9 @@
 // and the trial balance are computed from it, and the writes (lettering,
 // unlettering, merges, line moves, fiscal years, opening-balance imports)
 // change it as the real service would, or refuse with its French messages.
-// Every write is logged.
+// Every write is logged. The journal holds the open fiscal year from its
+// opening entry on: on another day than the sample's own, the sample's
+// entries that the day moves before the year are carried by that entry.
 
 #include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"
@@ -86,6 +88,9 @@ public:
     std::size_t lineCount() const;
     // Every line in journal order: date, entry number, line.
     std::vector<PostedLine> postedLines() const;
+    // The lines of the sample's entries that the company's day moved before
+    // the open year: out of the journal, carried by its opening entry.
+    std::vector<PostedLine> movedOutLines() const;
     std::vector<FiscalYearFullDto> fiscalYears() const;
     // The account of the entry's first line whose number starts with `prefix`.
     std::optional<std::string> entryAccount(std::int64_t entryId, std::string_view prefix) const;
@@ -94,6 +99,14 @@ public:
     std::optional<std::int64_t> book(const NewEntry& entry);
     // Takes an entry out of the journal, its lines with it; false for an unknown one.
     bool unbook(std::int64_t entryId);
+    // Gives an entry the description, source and lines of `entry` (its id,
+    // number and day stay), unless it holds them already; false for an
+    // unknown entry or lines that do not balance.
+    bool rebook(std::int64_t entryId, const NewEntry& entry);
+    // The same for an entry of the sample that the company's day moved before
+    // the open year: the opening entry, which carries it, carries the new
+    // lines instead of the old; false when no such entry was moved out.
+    bool rebookMovedOut(std::int64_t entryId, const NewEntry& entry);
 
     // An entry of the journal with its lines.
     struct BookedEntry {

@@ -23,7 +23,7 @@ struct FakeBilling::State : WriteLog {
     std::vector<QuoteDto> quotes;
     std::vector<SalesInvoiceDto> invoices;
     std::string today;
-    int years = 0; // the whole years the sample moved by
+    SampleShift shift; // how the sample moved to the company's day
     std::int64_t nextQuoteId = 1;
     std::int64_t nextInvoiceId = 1;
     std::int64_t nextQuoteNumber = 1;
@@ -389,16 +389,16 @@ BillingPaymentScheduleDto FakeBilling::schedule() const
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, int years)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, const SampleShift& shift)
 {
     auto state = std::make_shared<State>();
     state->today = today;
-    state->years = years;
+    state->shift = shift;
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
-        if (const auto text = readSample(dir / "quotes.json", years))
+        if (const auto text = readSample(dir / "quotes.json", shift))
             state->quotes = wire::readRecord<QuoteListDto>(*text).quotes.value_or(std::vector<QuoteDto> {});
-        if (const auto text = readSample(dir / "invoices.json", years))
+        if (const auto text = readSample(dir / "invoices.json", shift))
             state->invoices = wire::readRecord<SalesInvoiceListDto>(*text).invoices.value_or(std::vector<SalesInvoiceDto> {});
     } catch (const std::exception&) {
         // Damaged samples: the module starts empty.
@@ -418,14 +418,19 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::stri
 
 std::shared_ptr<FakeBilling> loadBilling(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeBilling>(loadState(fixturesDir, today, yearsFromSample(today)));
+    return std::make_shared<FakeBilling>(loadState(fixturesDir, today, SampleShift(kSampleToday, today)));
 }
 
 std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptions options)
 {
-    const int years = server.books()->years();
-    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), years);
+    const SampleShift& shift = server.books()->shift();
+    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), shift);
     state->writeLog = options.writeLog;
+    // An invoice whose entry the company's day moved before the open year names none.
+    const auto ledger = server.books()->ledger();
+    for (auto& invoice : state->invoices)
+        if (invoice.accountingEntryId && !ledger->entry(*invoice.accountingEntryId))
+            invoice.accountingEntryId.reset();
 
     using Decide = std::function<FakeReply(const RecordedRequest&)>;
     // A write decides under the lock, logs and answers.
@@ -485,7 +490,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(422, "Un devis doit comporter au moins une ligne.");
         QuoteDto quote;
         quote.id = state->nextQuoteId++;
-        quote.quoteNumber = movedText("DEV-2025-", state->years) + padded(state->nextQuoteNumber++);
+        quote.quoteNumber = state->shift.text("DEV-2025-") + padded(state->nextQuoteNumber++);
         quote.customerName = body->customerName;
         quote.title = body->title;
         quote.issueDate = state->today;
@@ -543,7 +548,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(409, "Ce devis a déjà été converti en facture.");
         SalesInvoiceDto invoice;
         invoice.id = state->nextInvoiceId++;
-        invoice.invoiceNumber = movedText("FA-2025-", state->years) + padded(state->nextInvoiceNumber++);
+        invoice.invoiceNumber = state->shift.text("FA-2025-") + padded(state->nextInvoiceNumber++);
         invoice.invoiceType = body->invoiceType == "deposit" ? "deposit" : "standard";
         invoice.customerId = quote->customerId;
         invoice.customerName = quote->customerName;
@@ -582,7 +587,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
             return FakeReply::error(400, "Corps de requête illisible.");
         SalesInvoiceDto invoice;
         invoice.id = state->nextInvoiceId++;
-        invoice.invoiceNumber = movedText("FA-2025-", state->years) + padded(state->nextInvoiceNumber++);
+        invoice.invoiceNumber = state->shift.text("FA-2025-") + padded(state->nextInvoiceNumber++);
         invoice.invoiceType = body->invoiceType;
         invoice.customerName = body->customerName;
         invoice.groupRef = body->groupRef;
@@ -639,7 +644,7 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
 
     // Past invoices: the analysis of an uploaded PDF records an imported
     // invoice; the review and the corrections rewrite an unposted one.
-    const auto knownCustomers = std::make_shared<std::vector<BillingCustomerDto>>(sampleBillingCustomers(options.fixturesDir, years));
+    const auto knownCustomers = std::make_shared<std::vector<BillingCustomerDto>>(sampleBillingCustomers(options.fixturesDir, shift));
     write("POST", "/api/v1/billing/invoices/import/analyze", [state, knownCustomers](const RecordedRequest& request) {
         return analyzeImportedInvoice(request, state->invoices, state->nextInvoiceId, state->today, *knownCustomers);
     }, server);
@@ -688,61 +693,73 @@ std::shared_ptr<FakeBilling> installBilling(FakeServer& server, BillingFakeOptio
         }
     });
 
-    // Posting books the invoice in the ledger against the customer's own
-    // account, read before our own lock (a customer's deletion takes both
-    // locks the other way round); a sample invoice is booked already.
-    server.route("POST", "/api/v1/billing/invoices/{id}/post",
-                 [serve, state, customers, notFound, books = server.books()](const RecordedRequest& request) {
-        const std::vector<BillingCustomerDto> known = customers->customers();
-        return serve(request, [&](const RecordedRequest&) {
-            const auto id = segmentId(request.path, 5);
-            SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-            if (!invoice)
-                return notFound();
-            if (invoice->status == "posted")
-                return FakeReply::error(409, "Facture déjà comptabilisée.");
-            std::string account;
-            for (const auto& customer : known)
-                if (invoice->customerId == customer.id)
-                    account = customer.defaultAccountNumber.value_or("");
-            const auto entry = bookInvoice(*books, {true, invoice->issueDate, invoice->invoiceNumber, invoice->customerName,
-                                                    account, "706000", invoice->amountHt, invoice->amountTtc});
-            if (!entry)
-                return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
-            invoice->status = "posted";
-            invoice->accountingEntryId = *entry;
-            return FakeReply::json(200, "{\"success\":true}");
+    // A write on one invoice that reads the customers first, before our own lock
+    // (a customer's deletion takes both locks the other way round).
+    using InvoiceDecide = std::function<FakeReply(const RecordedRequest&, SalesInvoiceDto&, const std::vector<BillingCustomerDto>&)>;
+    const auto invoiceWrite = [&server, serve, state, customers, notFound](const char* method, const char* path,
+                                                                          InvoiceDecide decide) {
+        server.route(method, path, [serve, state, customers, notFound, decide](const RecordedRequest& request) {
+            const std::vector<BillingCustomerDto> known = customers->customers();
+            return serve(request, [&](const RecordedRequest&) {
+                const auto id = segmentId(request.path, 5);
+                SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
+                return invoice ? decide(request, *invoice, known) : notFound();
+            });
         });
+    };
+    // The customer's own account; none for an invoice without a known customer.
+    const auto ownAccount = [](const SalesInvoiceDto& invoice, const std::vector<BillingCustomerDto>& known) {
+        for (const auto& customer : known)
+            if (invoice.customerId == customer.id)
+                return customer.defaultAccountNumber;
+        return std::optional<std::string> {};
+    };
+
+    // Posting books the invoice in the ledger against the customer's own
+    // account; a sample invoice is booked already.
+    invoiceWrite("POST", "/api/v1/billing/invoices/{id}/post",
+                 [books = server.books(), ownAccount](const RecordedRequest&, SalesInvoiceDto& invoice,
+                                                      const std::vector<BillingCustomerDto>& known) {
+        if (invoice.status == "posted")
+            return FakeReply::error(409, "Facture déjà comptabilisée.");
+        const auto entry = bookInvoice(*books, {true, invoice.issueDate, invoice.invoiceNumber, invoice.customerName,
+                                                ownAccount(invoice, known).value_or(""), "706000", invoice.amountHt,
+                                                invoice.amountTtc});
+        if (!entry)
+            return FakeReply::error(422, "Écriture déséquilibrée : la facture ne peut pas être comptabilisée.");
+        invoice.status = "posted";
+        invoice.accountingEntryId = *entry;
+        return FakeReply::json(200, "{\"success\":true}");
     });
     // A payment status that changes what the customer paid books the money
     // received (or taken back) at the bank, against the account the invoice
-    // was booked on. A credit note is settled against the invoice it cancels
-    // (the sample's was refunded): its status moves no money.
-    write("PUT", "/api/v1/billing/invoices/{id}/payment", [state, notFound, books = server.books()](
-                                                            const RecordedRequest& request) {
-        const auto id = segmentId(request.path, 5);
-        SalesInvoiceDto* invoice = id ? state->findInvoice(*id) : nullptr;
-        if (!invoice)
-            return notFound();
+    // was booked on (the customer's own when its entry left the journal for
+    // the opening of the year). A credit note is settled against the invoice
+    // it cancels (the sample's was refunded): its status moves no money.
+    invoiceWrite("PUT", "/api/v1/billing/invoices/{id}/payment",
+                 [state, books = server.books(), ownAccount](const RecordedRequest& request, SalesInvoiceDto& invoice,
+                                                             const std::vector<BillingCustomerDto>& known) {
         const auto body = readBody<PaymentStatusBody>(request);
         if (!body || (body->status != "unpaid" && body->status != "partial" && body->status != "paid"))
             return FakeReply::error(422, "Statut de paiement inconnu.");
-        if (invoice->status != "posted")
+        if (invoice.status != "posted")
             return FakeReply::error(409, "Comptabilisez la facture avant d'enregistrer son paiement.");
-        const double before = invoice->paidAmount;
-        invoice->paymentStatus = body->status;
+        const double before = invoice.paidAmount;
+        invoice.paymentStatus = body->status;
         if (body->status == "paid")
-            invoice->paidAmount = invoice->amountTtc;
+            invoice.paidAmount = invoice.amountTtc;
         else if (body->status == "unpaid")
-            invoice->paidAmount = 0;
-        if (invoice->invoiceType != "credit")
-            bookSettlement(*books, {true, state->today, invoice->invoiceNumber, invoice->customerName,
-                                    invoice->accountingEntryId
-                                        ? books->ledger()->entryAccount(*invoice->accountingEntryId, "411").value_or("")
-                                        : std::string(),
-                                    euros(cents(invoice->paidAmount) - cents(before))});
+            invoice.paidAmount = 0;
+        std::optional<std::string> account;
+        if (invoice.accountingEntryId)
+            account = books->ledger()->entryAccount(*invoice.accountingEntryId, "411");
+        if (!account)
+            account = ownAccount(invoice, known);
+        if (invoice.invoiceType != "credit")
+            bookSettlement(*books, {true, state->today, invoice.invoiceNumber, invoice.customerName, account.value_or(""),
+                                    euros(cents(invoice.paidAmount) - cents(before))});
         return FakeReply::json(200, "{\"success\":true}");
-    }, server);
+    });
 
     // The schedule and the dashboard are read from the invoices held here: an
     // invoice posted or paid shows on both at once.

@@ -162,9 +162,9 @@ std::shared_ptr<FakeBillingCustomers> installBillingCustomers(FakeServer& server
     state->figures = std::move(figures);
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "billing";
     try {
-        if (const auto text = readSample(dir / "customers.json", server.books()->years()))
+        if (const auto text = readSample(dir / "customers.json", server.books()->shift()))
             state->customers = wire::readRecord<BillingCustomersListDto>(*text).customers.value_or(std::vector<BillingCustomerDto> {});
-        if (const auto text = readSample(dir / "business-lines.json", server.books()->years()))
+        if (const auto text = readSample(dir / "business-lines.json", server.books()->shift()))
             state->lines = wire::readRecord<BusinessLinesListDto>(*text).businessLines.value_or(std::vector<BusinessLineDto> {});
     } catch (const std::exception&) {
         // Damaged samples: no customer, no line.

@@ -209,10 +209,10 @@ FakeReply correctInvoice(const RecordedRequest& request, SalesInvoiceDto& invoic
     return FakeReply::json(200, "{\"success\":true}");
 }
 
-std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, int years)
+std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, const SampleShift& shift)
 {
     try {
-        if (const auto text = readSample(std::filesystem::path(fixturesDir) / "billing" / "customers.json", years))
+        if (const auto text = readSample(std::filesystem::path(fixturesDir) / "billing" / "customers.json", shift))
             return wire::readRecord<BillingCustomersListDto>(*text).customers.value_or(std::vector<BillingCustomerDto> {});
     } catch (const std::exception&) {
     }

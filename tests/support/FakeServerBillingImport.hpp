@@ -8,6 +8,7 @@
 
 #include "Models/BillingModels.hpp"
 #include "support/FakeServer.hpp"
+#include "support/FakeServerSampleShift.hpp"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,8 @@ FakeReply analyzeImportedInvoice(const RecordedRequest& request, std::vector<Sal
 // PUT …/invoices/{id}: the reviewed fields of an import, or a correction.
 FakeReply correctInvoice(const RecordedRequest& request, SalesInvoiceDto& invoice);
 
-// The sample customers (tests/fixtures/billing/customers.json) moved by
-// `years`, none when unreadable.
-std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, int years);
+// The sample customers (tests/fixtures/billing/customers.json) moved to the
+// shift's day, none when unreadable.
+std::vector<BillingCustomerDto> sampleBillingCustomers(const std::string& fixturesDir, const SampleShift& shift);
 
 } // namespace vermix::testing

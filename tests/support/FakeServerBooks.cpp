@@ -10,125 +10,57 @@
 #include "support/FakeServerTreasury.hpp"
 
 #include "Models/NumberText.hpp"
+#include "Models/WireReader.hpp"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+
+#include <filesystem>
 
 namespace vermix::testing {
 
-int yearsFromSample(const std::string& today)
+std::string companyNow(const CompanyBooks& books)
 {
-    const QDate day = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
-    const QDate sample = QDate::fromString(QString::fromLatin1(kSampleToday), Qt::ISODate);
-    return day.isValid() ? day.year() - sample.year() : 0;
+    return books.today() + QDateTime::currentDateTimeUtc().toString(QStringLiteral("'T'HH:mm:ss'Z'")).toStdString();
 }
 
-namespace {
-
-bool isDigit(char c)
+std::vector<FiscalYearFullDto> sampleFiscalYears(const std::string& fixturesDir, const SampleShift& shift)
 {
-    return c >= '0' && c <= '9';
-}
-
-// Four digits from `at` that no other digit touches: their value, else -1.
-int yearAt(std::string_view text, std::size_t at)
-{
-    if (at + 4 > text.size() || (at > 0 && isDigit(text[at - 1])) || (at + 4 < text.size() && isDigit(text[at + 4])))
-        return -1;
-    int value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        if (!isDigit(text[i]))
-            return -1;
-        value = value * 10 + (text[i] - '0');
+    const auto text = readFile(std::filesystem::path(fixturesDir) / "accounting" / "fiscal-years.json");
+    std::vector<FiscalYearFullDto> years;
+    try {
+        years = wire::readRecord<FiscalYearsFullListDto>(text.value_or("")).fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    } catch (const std::exception&) {
+        return {};
     }
-    return value;
-}
-
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-} // namespace
-
-std::string shiftYears(std::string_view json, int years)
-{
-    if (years == 0)
-        return std::string(json);
-    std::string out;
-    out.reserve(json.size());
-    std::string_view lastText; // the latest text read: a key when a colon follows
-    std::string_view key;      // the key whose value is being read
-    std::size_t i = 0;
-    while (i < json.size()) {
-        const char c = json[i];
-        if (c == '"') {
-            const std::size_t start = ++i;
-            out += c;
-            while (i < json.size() && json[i] != '"') {
-                if (json[i] == '\\' && i + 1 < json.size()) {
-                    out += json.substr(i, 2);
-                    i += 2;
-                    continue;
-                }
-                const int year = isDigit(json[i]) ? yearAt(json, i) : -1;
-                // "2000,49" or "2000.00" is an amount, not a year; a date may be of the last century.
-                const bool amount = i + 5 < json.size() && (json[i + 4] == ',' || json[i + 4] == '.') && isDigit(json[i + 5]);
-                const bool date = i + 10 <= json.size() && json[i + 4] == '-' && json[i + 7] == '-' && isDigit(json[i + 5])
-                    && isDigit(json[i + 8]);
-                if (year <= 2099 && (year >= 2000 || (date && year >= 1900)) && !amount) {
-                    const int moved = year + years;
-                    out += std::to_string(moved);
-                    i += 4;
-                    if (json.substr(i, 6) == "-02-29" && !QDate::isLeapYear(moved)) {
-                        out += "-02-28";
-                        i += 6;
-                    }
-                    continue;
-                }
-                out += json[i++];
-            }
-            lastText = json.substr(start, i - start);
-            if (i < json.size())
-                out += json[i++];
-            continue;
+    const auto moved = [&shift](std::optional<std::string>& date) {
+        const QDate day = QDate::fromString(QString::fromStdString(date.value_or("")), Qt::ISODate);
+        if (day.isValid())
+            date = day.addYears(shift.years()).toString(Qt::ISODate).toStdString();
+    };
+    for (auto& year : years) {
+        if (year.name)
+            year.name = shift.text(*year.name);
+        moved(year.startDate);
+        moved(year.endDate);
+        // Closed as many days before the company's day as the sample's was, not before its end.
+        if (year.closedAt && year.endDate) {
+            const std::string closed = shift.text(*year.closedAt);
+            const std::string after = QDate::fromString(QString::fromStdString(*year.endDate), Qt::ISODate)
+                                          .addDays(1)
+                                          .toString(Qt::ISODate)
+                                          .toStdString();
+            year.closedAt = closed.substr(0, 10) < after ? after + closed.substr(std::min<std::size_t>(10, closed.size())) : closed;
         }
-        if (c == ':') {
-            key = lastText;
-        } else if (c == ',' || c == '{' || c == '[' || c == '}' || c == ']') {
-            key = {};
-        } else if (isDigit(c) && endsWith(key, "year")) {
-            const int year = yearAt(json, i);
-            if (year >= 1900 && year <= 2099 && (i + 4 >= json.size() || json[i + 4] != '.')) {
-                out += std::to_string(year + years);
-                i += 4;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
     }
-    return out;
-}
-
-std::string movedText(std::string_view text, int years)
-{
-    const std::string moved = shiftYears("\"" + std::string(text) + "\"", years);
-    return moved.substr(1, moved.size() - 2);
-}
-
-std::optional<std::string> readSample(const std::filesystem::path& file, int years)
-{
-    auto text = readFile(file);
-    if (text && file.extension() == ".json")
-        *text = shiftYears(*text, years);
-    return text;
+    return years;
 }
 
 CompanyBooks::CompanyBooks(std::string fixturesDir, std::string today)
     : m_fixturesDir(std::move(fixturesDir))
     , m_today(std::move(today))
-    , m_years(yearsFromSample(m_today))
+    , m_shift(kSampleToday, m_today)
 {
 }
 

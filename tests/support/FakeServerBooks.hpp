@@ -7,9 +7,10 @@
 // loaded from the fixtures the first time another module reads it (without
 // its routes), so a figure reads the same whichever modules a test installs.
 // Also who is asking: the sign-in account of a request and its member, and
-// the company's day: a day in another year than the sample's own moves every
-// date and year of the sample by the same whole number of years, so that the
-// open fiscal year is the one of that day and the closed ones come before it.
+// the company's day: on another day than the sample's own, every record of
+// the sample moves by as many days (SampleShift), so that each stands where
+// it stood before the sample's day, and its fiscal years by whole years, so
+// that the open one holds the company's day and the closed ones come before it.
 //
 // The journal is the ledger's: every entry a write books is in it, with one
 // sequence of ids and numbers, and the bank's entries are its part whose
@@ -21,7 +22,9 @@
 // the tax returns in the ledger; the ledger and the members use no other
 // module.
 
+#include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"
+#include "support/FakeServerSampleShift.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vermix::testing {
 
@@ -67,8 +71,8 @@ public:
     explicit CompanyBooks(std::string fixturesDir, std::string today = kToday);
 
     const std::string& today() const { return m_today; }
-    // The whole years the sample moves by (0 on the sample's own day).
-    int years() const { return m_years; }
+    // How the sample moves to the company's day (nothing on the sample's own day).
+    const SampleShift& shift() const { return m_shift; }
 
     std::shared_ptr<FakeAccountingBook> ledger();
     std::shared_ptr<FakeTreasuryBank> bank();
@@ -108,7 +112,7 @@ private:
 
     const std::string m_fixturesDir;
     const std::string m_today;
-    const int m_years;
+    const SampleShift m_shift;
     mutable std::mutex m_mutex; // guards the slots only, never held while a module works
     std::shared_ptr<FakeAccountingBook> m_ledger;
     std::shared_ptr<FakeTreasuryBank> m_bank;
@@ -121,24 +125,13 @@ private:
     std::int64_t m_defaultAccount = kOwnerAccount;
 };
 
-// The whole years between the sample's own day and `today` ("yyyy-MM-dd");
-// 0 when `today` does not read.
-int yearsFromSample(const std::string& today);
+// "yyyy-MM-ddTHH:mm:ssZ": the company's day at the present time of day (UTC),
+// when something happens now (an audit event, a document deposited).
+std::string companyNow(const CompanyBooks& books);
 
-// A fixture's JSON with its dates and years moved by `years`: in its texts,
-// every date "yyyy-MM-dd" (a 29 February that the new year lacks becoming
-// the 28th) and every other four-digit year from 2000 to 2099 that is not
-// part of an amount ("FA-2025-0048", "Exercice 2025", "31/12/2024"); and
-// every whole number whose key ends in "year" ("fiscal_year": 2025).
-std::string shiftYears(std::string_view json, int years);
-
-// One text of the sample (a date, a number, a label) moved by `years`, as
-// shiftYears moves the texts of a fixture.
-std::string movedText(std::string_view text, int years);
-
-// A fixture file as the company `years` later reads it (JSON files moved by
-// shiftYears, others as they are); nothing when it cannot be read.
-std::optional<std::string> readSample(const std::filesystem::path& file, int years);
+// The sample's fiscal years on the shift's day: calendar years moved by whole
+// years (the open one holds the company's day), their closing by days.
+std::vector<FiscalYearFullDto> sampleFiscalYears(const std::string& fixturesDir, const SampleShift& shift);
 
 // An invoice posted in billing or purchases, as the ledger books it.
 struct PostedInvoice {

@@ -32,7 +32,9 @@ int daysOf(const RecordedRequest& request, int fallback)
 
 // The ratios of the cash at bank against the invoices still owed and the
 // bank's outflows: of the last 90 days for the days left, of the last six
-// months for the monthly charges, both counted back from the newest operation.
+// months for the monthly charges, both counted back from the company's day
+// (an operation of that day counts), so that one more operation moves them
+// by its own amount only.
 TreasuryHealthRatiosDto healthRatios(CompanyBooks& books)
 {
     TreasuryHealthRatiosDto dto;
@@ -44,13 +46,13 @@ TreasuryHealthRatiosDto healthRatios(CompanyBooks& books)
     dto.supplierBalance = parties.suppliers;
     dto.bfrEstimate = euros(cents(parties.customers) - cents(parties.suppliers));
     const auto movements = books.bank()->movements();
-    const QDate last = QDate::fromString(QString::fromStdString(newestMovementDate(movements)), Qt::ISODate);
-    if (!last.isValid())
+    const QDate last = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate);
+    if (movements.empty() || !last.isValid())
         return dto;
     const auto outflows = [&](const QDate& from) {
         std::int64_t total = 0;
         for (const auto& [date, amount] : movements)
-            if (amount < 0 && date > from.toString(Qt::ISODate).toStdString())
+            if (amount < 0 && date > from.toString(Qt::ISODate).toStdString() && date <= books.today())
                 total -= cents(amount);
         return total;
     };

@@ -174,16 +174,16 @@ void FakeCompany::setCaller(std::int64_t authUserId)
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const SampleShift& shift)
 {
     auto state = std::make_shared<State>();
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "admin";
     try {
-        if (const auto text = readSample(dir / "company.json", years))
+        if (const auto text = readSample(dir / "company.json", shift))
             state->company = wire::readRecord<CompanyDto>(*text);
-        if (const auto text = readSample(dir / "shareholders.json", years))
+        if (const auto text = readSample(dir / "shareholders.json", shift))
             state->shareholders = wire::readList<ShareholderDto>(*text);
-        if (const auto text = readSample(dir / "users.json", years))
+        if (const auto text = readSample(dir / "users.json", shift))
             state->members = wire::readRecord<UsersListDto>(*text).users.value_or(std::vector<UserItemDto> {});
     } catch (const std::exception&) {
         // Damaged samples: an empty company.
@@ -219,12 +219,12 @@ void routeMembers(FakeServer& server)
 
 std::shared_ptr<FakeCompany> loadCompany(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeCompany>(loadState(fixturesDir, yearsFromSample(today)));
+    return std::make_shared<FakeCompany>(loadState(fixturesDir, SampleShift(kSampleToday, today)));
 }
 
 std::shared_ptr<FakeCompany> installCompany(FakeServer& server, CompanyFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, server.books()->years());
+    auto state = loadState(options.fixturesDir, server.books()->shift());
     state->writeLog = options.writeLog;
     state->books = server.books();
     const StateRoutes<State> routes(server, state);

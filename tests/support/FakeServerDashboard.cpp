@@ -32,12 +32,12 @@ const char* const kMonthLabels[] = {"janv.", "févr.", "mars", "avr.", "mai", "j
 using money::cents;
 
 // "+6,2 % sur 30 jours": the cash's change since the balance 30 days before
-// the bank's newest operation; none without operations or a balance to compare with.
+// the company's day; none without operations or a balance to compare with.
 std::optional<std::string> cashChange(CompanyBooks& books, double cash)
 {
     const auto movements = books.bank()->movements();
-    const QDate last = QDate::fromString(QString::fromStdString(newestMovementDate(movements)), Qt::ISODate);
-    if (!last.isValid())
+    const QDate last = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate);
+    if (movements.empty() || !last.isValid())
         return std::nullopt;
     const std::string from = last.addDays(-30).toString(Qt::ISODate).toStdString();
     std::int64_t moved = 0;

@@ -53,8 +53,11 @@ namespace {
 
 using State = FakeExpenses::State;
 
-// The moment the sample service records for submissions and approvals, before the sample moves.
-const char* const kSampleNow = "2025-12-08T09:30:00Z";
+// The moment the service records a submission or an approval: the company's day.
+std::string now(const CompanyBooks& books)
+{
+    return books.today() + "T09:30:00Z";
+}
 
 const char* const kForbidden = "Accès refusé.";
 const char* const kBadRequest = "Requête invalide.";
@@ -306,7 +309,7 @@ FakeReply submit(State& s, const RecordedRequest& request)
     if (!report->lines || report->lines->empty())
         return FakeReply::error(409, "Ajoutez au moins une dépense avant de soumettre.");
     report->status = "submitted";
-    report->submittedAt = movedText(kSampleNow, s.books->years());
+    report->submittedAt = now(*s.books);
     report->rejectedReason.reset();
     return FakeReply::json(200, "{}");
 }
@@ -367,7 +370,7 @@ FakeReply approve(State& s, const RecordedRequest& request)
     if (report->status != "submitted")
         return FakeReply::error(409, "Seule une note soumise peut être approuvée.");
     report->status = "approved";
-    report->approvedAt = movedText(kSampleNow, s.books->years());
+    report->approvedAt = now(*s.books);
     report->accountingEntryId = bookReport(*s.books, *report);
     return FakeReply::json(200, "{}");
 }
@@ -552,8 +555,9 @@ std::shared_ptr<FakeExpenses> installExpenses(FakeServer& server, ExpensesFakeOp
     state->books = server.books();
     state->books->setDefaultAccount(options.defaultAccountId);
     const std::filesystem::path root(options.fixturesDir);
-    const auto text = [&root, years = state->books->years()](const char* module, const char* name) {
-        return readSample(root / module / name, years).value_or(std::string());
+    const SampleShift shift(kExpensesSampleDay, state->books->today());
+    const auto text = [&root, &shift](const char* module, const char* name) {
+        return readSample(root / module / name, shift).value_or(std::string());
     };
 
     state->config = *wire::readOptional<ExpenseConfigDto>(text("expenses", "config.json"));

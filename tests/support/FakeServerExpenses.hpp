@@ -1,7 +1,8 @@
 #pragma once
 
 // The expense-report endpoints of the fake server over one company's reports
-// and vehicles kept in memory (tests/fixtures/expenses): reports of two
+// and vehicles kept in memory (tests/fixtures/expenses, written for 8 December
+// 2025 and moved to the company's day): reports of two
 // employees and of the managers in every status, vehicles with their fiscal
 // horsepower; the members and their roles are the company's
 // (FakeServerCompany). Lines, totals and the workflow change that state; an
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace vermix::testing {
+
+// The day the expense reports' sample was written for: its records move from
+// there to the company's day, as the rest of the sample moves from its own day.
+inline constexpr const char* kExpensesSampleDay = "2025-12-08";
 
 struct ExpensesFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;

@@ -98,14 +98,6 @@ ThirdPartyBalances thirdPartyBalances(CompanyBooks& books)
     return {unpaidInvoices(books).amount, books.purchases()->dashboard().unpaidAmount.value_or(0)};
 }
 
-std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements)
-{
-    std::string newest;
-    for (const auto& [date, amount] : movements)
-        newest = std::max(newest, date);
-    return newest;
-}
-
 double cashAtBank(CompanyBooks& books)
 {
     std::int64_t total = 0;

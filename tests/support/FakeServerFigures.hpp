@@ -61,9 +61,6 @@ ThirdPartyBalances thirdPartyBalances(CompanyBooks& books);
 // The connected bank accounts' balances added up.
 double cashAtBank(CompanyBooks& books);
 
-// The newest date among the bank's movements ("yyyy-MM-dd"); empty without any.
-std::string newestMovementDate(const std::vector<std::pair<std::string, double>>& movements);
-
 // Corporate tax on a year's result: 15 % up to 42 500 €, 25 % above, nothing on a loss.
 double corporateTax(double result);
 

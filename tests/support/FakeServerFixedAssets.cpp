@@ -782,15 +782,30 @@ FixedAssetDetailDto FakeFixedAssets::add(FixedAssetDto asset)
     return detailOf(*m_state, asset.id);
 }
 
+std::vector<FakeFixedAssets::AtYearStart> FakeFixedAssets::atYearStart(int year) const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::vector<AtYearStart> out;
+    for (const auto id : m_state->order) {
+        const FixedAssetDto& a = m_state->assets.at(id);
+        double depreciated = a.openingAccumulatedDepreciation.value_or(0);
+        for (const auto& line : scheduleOf(*m_state, a))
+            if (line.fiscalYear < year)
+                depreciated += line.depreciationAmount;
+        out.push_back({a, cents(depreciated)});
+    }
+    return out;
+}
+
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, int years)
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::string& today, const SampleShift& shift)
 {
     auto state = std::make_shared<State>();
     state->today = QDate::fromString(QString::fromStdString(today), QStringLiteral("yyyy-MM-dd"));
     const std::filesystem::path root(fixturesDir);
-    const auto text = [&root, years](const char* name) {
-        return readSample(root / "fixed-assets" / name, years).value_or(std::string());
+    const auto text = [&root, &shift](const char* name) {
+        return readSample(root / "fixed-assets" / name, shift).value_or(std::string());
     };
     state->categories = wire::readList<FixedAssetCategoryDto>(text("categories.json"));
 
@@ -817,12 +832,12 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::stri
 
 std::shared_ptr<FakeFixedAssets> loadFixedAssets(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeFixedAssets>(loadState(fixturesDir, today, yearsFromSample(today)));
+    return std::make_shared<FakeFixedAssets>(loadState(fixturesDir, today, SampleShift(kSampleToday, today)));
 }
 
 std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAssetsFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), server.books()->years());
+    auto state = loadState(options.fixturesDir, options.today.value_or(server.books()->today()), server.books()->shift());
     state->writeLog = options.writeLog;
     const auto books = server.books();
     const StateRoutes<State> routes(server, state);

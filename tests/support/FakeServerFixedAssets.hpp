@@ -48,6 +48,15 @@ public:
     // Adds an asset to the register (a new id); answers its detail.
     FixedAssetDetailDto add(FixedAssetDto asset);
 
+    // An asset of the register, components included, with the depreciation
+    // the books hold for it when `year` opens: what was taken over with it and
+    // the years before (the register posts every year before the current one).
+    struct AtYearStart {
+        FixedAssetDto asset;
+        double depreciated = 0;
+    };
+    std::vector<AtYearStart> atYearStart(int year) const;
+
     struct State;
     explicit FakeFixedAssets(std::shared_ptr<State> state);
 

@@ -45,8 +45,6 @@ namespace {
 
 using State = FakeHr::State;
 
-// The day the sample's HR figures are computed on, before the sample moves.
-const QDate kSampleHrDay(2025, 11, 28);
 // Employer contributions, as a share of gross pay, and the employee's share.
 constexpr double kEmployerRate = 0.42;
 constexpr double kEmployeeRate = 0.22;
@@ -532,9 +530,9 @@ std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options)
     auto state = std::make_shared<State>();
     state->writeLog = options.writeLog;
     const std::filesystem::path root = std::filesystem::path(options.fixturesDir) / "hr";
-    const int years = server.books()->years();
-    state->today = kSampleHrDay.addYears(years);
-    const auto text = [&root, years](const char* name) { return readSample(root / name, years).value_or(std::string()); };
+    state->today = QDate::fromString(QString::fromStdString(server.books()->today()), Qt::ISODate);
+    const SampleShift shift(kHrSampleDay, server.books()->today());
+    const auto text = [&root, &shift](const char* name) { return readSample(root / name, shift).value_or(std::string()); };
 
     state->employees = wire::readRecord<HrEmployeesListDto>(text("employees.json")).employees.value_or(std::vector<HrEmployeeDto> {});
     for (auto& e : state->employees) {
@@ -546,6 +544,12 @@ std::shared_ptr<FakeHr> installHr(FakeServer& server, HrFakeOptions options)
     state->timesheets =
         wire::readRecord<HrTimesheetsListDto>(text("timesheets.json")).timesheets.value_or(std::vector<HrTimesheetDto> {});
     state->payslips = wire::readRecord<HrPayslipsListDto>(text("payslips.json")).payslips.value_or(std::vector<HrPayslipDto> {});
+    // A payslip's month moves by whole months (its year alone moved with the texts).
+    for (auto& p : state->payslips) {
+        const QDate month = shift.month(QDate(int(p.periodYear) - shift.years(), int(p.periodMonth), 1));
+        p.periodYear = month.year();
+        p.periodMonth = month.month();
+    }
     const auto nextId = [](const auto& records, std::int64_t& next) {
         for (const auto& r : records)
             next = std::max(next, r.id + 1);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The human-resources endpoints of the fake server over the sample company's
-// staff kept in memory (tests/fixtures/hr): eight employees with their
-// contracts, leave balances, leave requests, November's time entries and the
-// payslips of the autumn. Creations and the workflow actions (approve or
+// staff kept in memory (tests/fixtures/hr, written for 28 November 2025 and
+// moved to the company's day): eight employees with their contracts, leave
+// balances, leave requests, the last four weeks' time entries and the
+// payslips of the last months. Creations and the workflow actions (approve or
 // refuse a leave, approve a time entry, validate a payslip or mark it paid)
 // change that state or are refused with the service's French messages; the
 // dashboard summary is computed from it. Rights are the service's: the owner
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace vermix::testing {
+
+// The day HR's sample was written for: its records move from there to the
+// company's day, as the rest of the sample moves from its own day.
+inline constexpr const char* kHrSampleDay = "2025-11-28";
 
 struct HrFakeOptions {
     std::string fixturesDir = VERMIX_FIXTURES_DIR;

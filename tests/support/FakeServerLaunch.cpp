@@ -5,6 +5,7 @@
 #include "support/FakeServerBooks.hpp"
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerFigures.hpp"
+#include "support/FakeServerPdf.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 
@@ -104,15 +105,38 @@ LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
     return center;
 }
 
+// The readiness dossier: the score, checklist and quality signals the screen shows.
+std::string readinessPdf(const LaunchCenterDto& center)
+{
+    const auto done = std::count_if(center.checklist.begin(), center.checklist.end(), [](const auto& c) { return c.done; });
+    const auto ok = std::count_if(center.qualitySignals.begin(), center.qualitySignals.end(),
+                                  [](const auto& q) { return q.status == "ok"; });
+    const auto line = [](int size, int y, const std::string& text) {
+        return "BT /F1 " + std::to_string(size) + " Tf 56 " + std::to_string(y) + " Td (" + pdfText(text) + ") Tj ET\n";
+    };
+    return onePagePdf(line(18, 780, "Vermix - Dossier de préparation commerciale") + line(12, 740, center.companyName)
+                      + line(12, 718, "Score de préparation : " + std::to_string(center.score) + " % (" + center.readinessLabel + ")")
+                      + line(12, 696, "Checklist : " + std::to_string(done) + " étapes sur " + std::to_string(center.checklist.size())
+                                          + " terminées")
+                      + line(12, 674, "Signaux qualité : " + std::to_string(ok) + " au vert, "
+                                          + std::to_string(center.qualitySignals.size() - std::size_t(ok)) + " à surveiller"));
+}
+
 } // namespace
 
 void installLaunchCenter(FakeServer& server)
 {
     const auto sample = readSample(std::filesystem::path(VERMIX_FIXTURES_DIR) / "launch" / "launch-center.json",
-                                   server.books()->years());
+                                   server.books()->shift());
     const LaunchCenterDto center = wire::readRecord<LaunchCenterDto>(sample.value_or("null"));
     server.route("GET", "/api/v1/commercialization/launch-center", [books = server.books(), center](const RecordedRequest&) {
         return FakeReply::json(200, wire::writeRecord(centerOf(*books, center)));
+    });
+    server.route("GET", "/api/v1/commercialization/export/readiness-pdf", [books = server.books(), center](const RecordedRequest&) {
+        FakeReply reply;
+        reply.contentType = "application/pdf";
+        reply.body = readinessPdf(centerOf(*books, center));
+        return reply;
     });
 }
 

@@ -7,7 +7,9 @@
 // invoices' notification and the VAT return due on the company's day (the
 // oldest month before it whose return the tax returns do not hold as
 // validated; none when every one is). The
-// score takes 11 points off 100 for each step of the checklist not done.
+// score takes 11 points off 100 for each step of the checklist not done. The
+// readiness dossier (PDF) tells the score, the steps done and the quality
+// signals of that same record.
 
 #include "support/FakeServer.hpp"
 

@@ -1,5 +1,7 @@
 #include "support/FakeServerPdf.hpp"
 
+#include <QString>
+
 #include <cstdio>
 #include <vector>
 
@@ -12,7 +14,7 @@ std::string onePagePdf(const std::string& contentStream)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(contentStream.size()) + " >>\nstream\n" + contentStream + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     };
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
@@ -30,6 +32,27 @@ std::string onePagePdf(const std::string& contentStream)
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string pdfText(std::string_view utf8)
+{
+    std::string out;
+    for (const QChar c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))) {
+        const char16_t code = c.unicode();
+        if (code == u'(' || code == u')' || code == u'\\') {
+            out += '\\';
+            out += char(code);
+        } else if (code == u'\u20ac') {
+            out += '\x80'; // the euro sign's place in the Windows encoding
+        } else if (code == u'\u202f' || code == u'\u00a0') {
+            out += ' ';
+        } else if ((code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff)) {
+            out += char(code);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
 }
 
 } // namespace vermix::testing

@@ -580,10 +580,10 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const std::stri
 {
     auto state = std::make_shared<State>();
     state->today = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
-    const int years = yearsFromSample(today);
+    const SampleShift shift(kSampleToday, today);
     const std::filesystem::path root(fixturesDir);
-    const auto text = [&root, years](const char* module, const char* name) {
-        return readSample(root / module / name, years).value_or(std::string());
+    const auto text = [&root, &shift](const char* module, const char* name) {
+        return readSample(root / module / name, shift).value_or(std::string());
     };
 
     state->invoices = wire::readRecord<PurchaseInvoiceListDto>(text("purchases", "invoices.json"))

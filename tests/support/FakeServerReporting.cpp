@@ -477,7 +477,7 @@ FakeReply saveView(State& state, const RecordedRequest& request)
     view.name = body->name;
     view.reportType = body->reportType;
     view.filters = wire::writeRecord(body->filters);
-    view.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    view.createdAt = companyNow(*state.books);
     state.views.push_back(view);
     return FakeReply::json(201, wire::writeRecord(view));
 }
@@ -514,7 +514,7 @@ std::shared_ptr<FakeReporting> installReporting(FakeServer& server, ReportingFak
     state->writeLog = options.writeLog;
     state->books = server.books();
     const auto views = readSample(std::filesystem::path(options.fixturesDir) / "reporting" / "saved-views.json",
-                                  server.books()->years());
+                                  server.books()->shift());
     state->views = wire::readRecord<SavedViewsListDto>(views.value_or("null")).views.value_or(std::vector<SavedReportViewDto> {});
     for (const auto& view : state->views)
         state->nextViewId = std::max(state->nextViewId, view.id + 1);

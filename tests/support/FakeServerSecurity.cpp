@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <map>
@@ -23,9 +24,9 @@ namespace vermix::testing {
 
 namespace {
 
-std::string readFixture(const std::string& dir, const char* name, int years)
+std::string readFixture(const std::string& dir, const char* name, const SampleShift& shift)
 {
-    return readSample(std::filesystem::path(dir) / "admin" / name, years).value_or(std::string());
+    return readSample(std::filesystem::path(dir) / "admin" / name, shift).value_or(std::string());
 }
 
 // The compliance check that reads who signs in with a second factor.
@@ -98,14 +99,89 @@ bool strongEnough(const std::string& password)
     return password.size() >= 10 && upper && lower && digit;
 }
 
-std::string isoNow()
+// The sample documents' titles in their files: ASCII only.
+std::string asciiTitle(const std::string& title)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    std::string out;
+    for (const unsigned char c : title)
+        out += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
+    return out;
+}
+
+// A one-page PDF bearing the title, filled out with comment lines to `size` bytes.
+std::string samplePdf(const std::string& title, std::int64_t size)
+{
+    const std::string text = "BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET\n";
+    const std::string line = "% " + title + "\n";
+    std::string filler;
+    std::string pdf = onePagePdf(text);
+    // The stream's length is written in the file: a longer filler may take a digit more.
+    for (int round = 0; round < 3 && std::int64_t(pdf.size()) != size; ++round) {
+        const std::int64_t missing = size - std::int64_t(pdf.size());
+        if (std::int64_t(filler.size()) + missing < 0)
+            break;
+        filler.resize(std::size_t(std::int64_t(filler.size()) + missing));
+        for (std::size_t i = 0; i < filler.size(); ++i)
+            filler[i] = line[i % line.size()];
+        if (!filler.empty())
+            filler.back() = '\n';
+        pdf = onePagePdf(text + filler);
+    }
+    return pdf;
+}
+
+// One chunk of a PNG file: its length, type, data and CRC.
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    const auto bigEndian = [&chunk](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char((value >> shift) & 0xff);
+    };
+    bigEndian(std::uint32_t(data.size()));
+    const std::string body = type + data;
+    chunk += body;
+    bigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    return chunk;
+}
+
+// A light grey PNG picture bearing the title in a text chunk, filled out with
+// a comment chunk to `size` bytes.
+std::string samplePng(const std::string& title, std::int64_t size)
+{
+    constexpr std::uint32_t kWidth = 320, kHeight = 200;
+    std::string header;
+    for (const std::uint32_t value : {kWidth, kHeight})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char((value >> shift) & 0xff);
+    header += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
+    std::string rows;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        rows += '\0' + std::string(kWidth, '\xee'); // no filter, then the row
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("tEXt", std::string("Title") + '\0' + title)
+        + pngChunk("IDAT", packed);
+    const std::string end = pngChunk("IEND", {});
+    const std::string keyword = std::string("Comment") + '\0';
+    const std::int64_t room = size - std::int64_t(png.size() + end.size()) - 12 - std::int64_t(keyword.size());
+    if (room >= 0) {
+        std::string filler(std::size_t(room), ' ');
+        for (std::size_t i = 0; i < filler.size(); ++i)
+            filler[i] = title[i % title.size()];
+        png += pngChunk("tEXt", keyword + filler);
+    }
+    return png + end;
+}
+
+// A sample document's content, of the type and size the sample lists: a PNG
+// picture or a one-page PDF bearing its title.
+std::string sampleDocument(const SecureDocumentDto& document)
+{
+    const std::string title = asciiTitle(document.title);
+    return document.contentType == "image/png" ? samplePng(title, document.fileSize) : samplePdf(title, document.fileSize);
 }
 
 } // namespace
@@ -201,7 +277,7 @@ struct FakeSecurity::State : WriteLog {
         event.method = method;
         event.path = path;
         event.statusCode = status;
-        event.createdAt = isoNow();
+        event.createdAt = companyNow(*books);
         audit.events.insert(audit.events.begin(), event);
         if (audit.events.size() > 120)
             audit.events.resize(120);
@@ -262,12 +338,19 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
     state->writeLog = options.writeLog;
     state->auth = options.auth;
     const std::string dir = options.fixturesDir;
-    const int years = server.books()->years();
-    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", years));
-    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", years)).documents;
-    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", years));
+    const SampleShift& shift = server.books()->shift();
+    state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", shift));
+    state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", shift)).documents;
+    // The sample's documents download as listed: their size and digest are their content's.
+    for (SecureDocumentDto& document : state->documents) {
+        const std::string content = sampleDocument(document);
+        document.fileSize = std::int64_t(content.size());
+        document.sha256Hex = sha256Hex(content);
+        state->bytes[document.id] = content;
+    }
+    state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", shift));
     state->books = server.books();
-    state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", years));
+    state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", shift));
     // The demo accounts as they stand: the owner signs in with a second factor.
     state->twoFactor[1] = true;
     for (const SecureDocumentDto& document : state->documents)
@@ -336,7 +419,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         document.encryptedAtRest = true;
         document.uploadedViaE2E = true;
         document.retentionUntil = body->retentionUntil;
-        document.createdAt = isoNow();
+        document.createdAt = companyNow(*state->books);
         state->documents.insert(state->documents.begin(), document);
         state->bytes[document.id] = *content;
         state->audited("Dépôt chiffré dans le coffre", "POST", request.path, 201);
@@ -362,17 +445,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
                 continue;
             FakeReply reply;
             reply.contentType = document.contentType.empty() ? "application/octet-stream" : document.contentType;
-            const auto stored = state->bytes.find(id);
-            if (stored != state->bytes.end()) {
-                reply.body = stored->second;
-            } else {
-                // The sample documents: a one-page PDF bearing the title (ASCII only).
-                std::string title;
-                for (const unsigned char c : document.title)
-                    title += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? char(c) : '_';
-                reply.body = onePagePdf("BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET");
-                reply.contentType = "application/pdf";
-            }
+            reply.body = state->bytes[id];
             state->audited("Téléchargement depuis le coffre", "GET", request.path, 200);
             return reply;
         }

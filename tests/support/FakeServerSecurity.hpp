@@ -3,8 +3,9 @@
 // The security-centre and account-security endpoints of the fake server:
 // the summary, vault, audit log and compliance of Atelier Vert SARL
 // (tests/fixtures/admin/security-*.json), the cash forecast of its books
-// (FakeServerCash, the treasury's projection over 180 days), a vault that takes sealed uploads
-// only and gives the bytes back, and the second factor (a real TOTP secret per
+// (FakeServerCash, the treasury's projection over 180 days), a vault whose
+// sample documents download with the size and digest it lists and that takes
+// sealed uploads only and gives the bytes back, and the second factor (a real TOTP secret per
 // setup, whose current code confirms it; ten backup codes) and the password
 // change of the signed-in account. Writes are logged without their secrets:
 // no password, code or file content ever reaches the log.

@@ -275,12 +275,17 @@ void computeTotals(TvaBoxesDto& b)
 
 // The VAT figures of each month the company's ledger books sales or VAT in
 // ("yyyy-MM-01" → figures): its sales, purchase and bank entries, the VAT
-// returns' own entries aside.
+// returns' own entries and the opening entry aside, with the sample's entries that the company's
+// day moved before the open year (out of the journal, still the books of their months).
 std::map<std::string, DeclaredFigures> ledgerMonths(CompanyBooks& books)
 {
     std::map<std::string, std::array<std::int64_t, 4>> sums; // base, collected, deductible, on fixed assets
-    for (const auto& l : books.ledger()->postedLines()) {
-        if (l.sourceType == std::optional<std::string>("vat_return"))
+    auto lines = books.ledger()->postedLines();
+    for (auto& l : books.ledger()->movedOutLines())
+        lines.push_back(std::move(l));
+    for (const auto& l : lines) {
+        // What the opening entry carries was booked in the months before the year.
+        if (l.sourceType == std::optional<std::string>("vat_return") || l.sourceType == std::optional<std::string>("opening"))
             continue;
         const std::string& account = l.line.accountNumber;
         const std::int64_t debit = l.line.debitCents - l.line.creditCents;
@@ -572,11 +577,11 @@ std::string bookingDay(CompanyBooks& books, const std::string& periodEnd)
     return std::max(books.today(), periodEnd);
 }
 
-// Books a validated VAT return: the VAT collected against the VAT deductible,
-// the credit brought in and what is due or carried forward (the totals the
-// server computes from the boxes). Answers the entry's id; nothing for a
-// return without any amount.
-std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& r)
+// A validated VAT return's entry: the VAT collected against the VAT
+// deductible, the credit brought in and what is due or carried forward (the
+// totals the server computes from the boxes); no lines for a return without
+// any amount.
+FakeAccountingBook::NewEntry vatReturnEntry(CompanyBooks& books, const VatReturn& r)
 {
     TvaBoxesDto b = r.boxes;
     computeTotals(b);
@@ -603,7 +608,25 @@ std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& 
     for (std::size_t i = 0; i < std::size(moves); ++i)
         if (moves[i].second != 0)
             entry.lines.push_back(FakeAccountingBook::Line::of(moves[i].first, moves[i].second, labels[i]));
+    return entry;
+}
+
+// Books a validated VAT return; answers the entry's id, nothing for a return without any amount.
+std::optional<std::int64_t> bookVatReturn(CompanyBooks& books, const VatReturn& r)
+{
+    const auto entry = vatReturnEntry(books, r);
     return entry.lines.empty() ? std::nullopt : books.ledger()->book(entry);
+}
+
+// A sample return's entry `entryId` made to book what the return declares on
+// the company's day, where the day moved the months it declares: in the
+// journal, or in the opening entry that carries it when the day moved it
+// before the open year.
+void rebookVatReturn(CompanyBooks& books, const VatReturn& r, std::int64_t entryId)
+{
+    const auto entry = vatReturnEntry(books, r);
+    if (!books.ledger()->rebook(entryId, entry))
+        books.ledger()->rebookMovedOut(entryId, entry);
 }
 
 // Books an entry of two lines, `debit` against `credit`, for `amount` euros;
@@ -827,17 +850,22 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, CompanyBooks& b
 {
     auto state = std::make_shared<State>();
     const std::filesystem::path dir = std::filesystem::path(fixturesDir) / "tax-returns";
-    const auto text = [&dir, years = books.years()](const char* name) {
-        return readSample(dir / name, years).value_or(std::string());
-    };
+    const SampleShift& shift = books.shift();
+    // The returns' months move by whole months and the instalments' years by
+    // whole years: they are read as written and moved field by field.
+    const auto raw = [&dir](const char* name) { return readFile(dir / name).value_or(std::string()); };
 
-    state->config = wire::readRecord<EdiConfigDto>(text("config.json"));
-    const auto history = wire::readRecord<HistoryFile>(text("vat-history.json"));
-    for (const HistoryMonth& month : history.months)
+    state->config = wire::readRecord<EdiConfigDto>(readSample(dir / "config.json", shift).value_or(std::string()));
+    auto history = wire::readRecord<HistoryFile>(raw("vat-history.json"));
+    for (HistoryMonth& month : history.months) {
+        month.periodStart = iso(shift.month(parseIso(month.periodStart)));
+        if (month.paidAt)
+            month.paidAt = shift.date(*month.paidAt);
         if (month.booked)
             state->history[month.periodStart] = *month.booked;
-    // An entry of the sample that the journal does not hold (booked after its
-    // last day, or in a closed year) is not named.
+    }
+    // An entry of the sample that the journal does not hold (booked in the
+    // closed year, or moved there by the company's day) is not named.
     const auto ledger = books.ledger();
     const auto inJournal = [&ledger](std::optional<std::int64_t> id) {
         return id && ledger->entry(*id) ? id : std::nullopt;
@@ -856,14 +884,21 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, CompanyBooks& b
         r.paidAt = month.paidAt;
         r.boxes = boxesFrom(month.declared.value_or(ledgerOver(*state, books, start, parseIso(r.end))),
                             creditBefore(*state, start));
+        // Its entry books what it declares, on the day the sample booked it.
+        if (month.accountingEntryId)
+            rebookVatReturn(books, r, *month.accountingEntryId);
         state->vatReturns[r.start] = r;
         state->nextId = std::max(state->nextId, r.id + 1);
     }
-    auto sampleAcomptes = wire::readRecord<TvaAcomptesDto>(text("tva-acomptes.json"));
-    for (auto& a : sampleAcomptes.acomptes)
+    auto sampleAcomptes = wire::readRecord<TvaAcomptesDto>(raw("tva-acomptes.json"));
+    sampleAcomptes.year += shift.years();
+    for (auto& a : sampleAcomptes.acomptes) {
+        a.dueDate = iso(parseIso(a.dueDate).addYears(shift.years()));
         a.accountingEntryId = inJournal(a.accountingEntryId);
+    }
     state->acomptes[sampleAcomptes.year] = sampleAcomptes;
     for (IsEstimateDto e : history.isEstimates) {
+        e.periodLabel = shift.text(e.periodLabel);
         e.accountingEntryId = inJournal(e.accountingEntryId);
         state->estimates[e.fiscalYearId] = e;
         if (e.id)

@@ -2,11 +2,14 @@
 
 // The tax-return endpoints of the fake server, over the VAT history of
 // Atelier Vert SARL kept in memory (tests/fixtures/tax-returns/vat-history.json):
-// monthly CA3 returns of 2025, January to September validated (July carrying a
-// credit into August), October saved as a draft, the VAT figures of each month
-// (the company's ledger's where its journal books the month, the sample's own
-// after it), the two instalments of each year and the corporate-tax returns
-// of the fiscal years. Periods, deadlines, the credit history and the history
+// monthly CA3 returns from July of the year before the sample's own, each one
+// validated up to May (July carrying a credit into August, May one into June),
+// June, the month under way, saved as a draft; the months move to the
+// company's day by whole months. The VAT figures of each month are the
+// company's ledger's where its journal books the month (those that the
+// company's day moved before the open year included), the sample's own before
+// it; each sample return's entry books what the return declares. Also the two
+// instalments of each year and the corporate-tax returns of the fiscal years. Periods, deadlines, the credit history and the history
 // of declarations are computed from that state, and every write changes it as
 // the real service would, or refuses with its French messages. Every write is
 // logged.

@@ -11,6 +11,7 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 
+#include <QDate>
 #include <QString>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ using namespace treasuryfake;
 
 struct FakeTreasuryBank::State : WriteLog {
     mutable std::mutex mutex;
-    int years = 0; // the whole years the sample moved by
+    SampleShift shift; // how the sample moved to the company's day
     bool connected = true;
     std::string bridgeEmail;
     std::vector<BridgeAccountDto> accounts;
@@ -397,7 +398,7 @@ void learnRule(State& s, const std::string& text, const BookedRecord& booked)
         fresh.keyword = keyword.left(24).trimmed().toStdString();
         fresh.priority = 1;
         fresh.isActive = true;
-        fresh.createdAt = movedText("2025-04-20T10:00:00Z", s.years);
+        fresh.createdAt = s.shift.day().toString(Qt::ISODate).toStdString() + "T10:00:00Z";
         s.rules.push_back(fresh);
         rule = &s.rules.back();
     }
@@ -653,12 +654,61 @@ std::int64_t FakeTreasuryBank::firstPendingTransaction(std::int64_t accountId) c
 
 namespace {
 
-std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
+// The words of a text, split on spaces.
+std::set<std::string> wordsOf(const std::string& text)
+{
+    std::set<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start)
+            out.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// Each recurring operation last seen on the newest of the sample's operations
+// whose label holds every word of its own.
+void lastSeen(std::vector<RecurringSeriesDto>& recurring, const std::vector<TransactionRecord>& transactions)
+{
+    for (auto& series : recurring) {
+        const std::set<std::string> words = wordsOf(series.label.value_or(""));
+        for (const auto& t : transactions) {
+            const std::set<std::string> label = wordsOf(t.description.value_or(""));
+            if (!words.empty() && std::includes(label.begin(), label.end(), words.begin(), words.end())
+                && t.transactionDate > series.lastDate.value_or(""))
+                series.lastDate = t.transactionDate;
+        }
+    }
+}
+
+// The recurring operations on the company's day: each one next expected at
+// its first turn after the day.
+std::vector<RecurringSeriesDto> recurringOf(const State& s)
+{
+    std::vector<RecurringSeriesDto> out = s.recurring;
+    const QDate today = s.shift.day();
+    for (auto& series : out) {
+        const std::string frequency = series.frequency.value_or("");
+        const int months = frequency == "monthly" ? 1 : frequency == "quarterly" ? 3 : frequency == "yearly" || frequency == "annual" ? 12 : 0;
+        const QDate last = QDate::fromString(QString::fromStdString(series.lastDate.value_or("")), Qt::ISODate);
+        if (months == 0 || !last.isValid() || !today.isValid())
+            continue;
+        QDate next = last.addMonths(months);
+        for (int turn = 2; next <= today; ++turn)
+            next = last.addMonths(months * turn);
+        series.nextExpectedDate = next.toString(Qt::ISODate).toStdString();
+    }
+    return out;
+}
+
+std::shared_ptr<State> loadState(const std::string& fixturesDir, const SampleShift& shift)
 {
     auto state = std::make_shared<State>();
-    state->years = years;
+    state->shift = shift;
     const std::filesystem::path dir(fixturesDir);
-    const auto text = [&dir, years](const char* name) { return readSample(dir / name, years).value_or(std::string()); };
+    const auto text = [&dir, &shift](const char* name) { return readSample(dir / name, shift).value_or(std::string()); };
 
     const auto book = wire::readRecord<BankBookRecord>(text("treasury/bank-book.json"));
     state->bridgeEmail = book.bridgeEmail;
@@ -669,8 +719,8 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, int years)
     state->incoming = book.incoming.value_or(std::vector<TransactionRecord> {});
     state->rules = wire::readRecord<BankRulesListDto>(text("treasury/bank-rules.json")).rules.value_or(std::vector<BankRuleDto> {});
     state->recurring = wire::readRecord<TreasuryRecurringDto>(text("treasury/recurring.json")).series.value_or(std::vector<RecurringSeriesDto> {});
-    state->fiscalYears = wire::readRecord<FiscalYearsFullListDto>(text("accounting/fiscal-years.json"))
-                             .fiscalYears.value_or(std::vector<FiscalYearFullDto> {});
+    lastSeen(state->recurring, state->transactions);
+    state->fiscalYears = sampleFiscalYears(fixturesDir, shift);
     const auto chart = wire::readRecord<AccountingAccountListDto>(text("accounting/accounts.json"));
     for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
         if (account.accountNumber)
@@ -692,7 +742,7 @@ std::vector<BridgeAccountDto> FakeTreasuryBank::accounts() const
 std::vector<RecurringSeriesDto> FakeTreasuryBank::recurringSeries() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->connected ? m_state->recurring : std::vector<RecurringSeriesDto> {};
+    return m_state->connected ? recurringOf(*m_state) : std::vector<RecurringSeriesDto> {};
 }
 
 std::vector<std::pair<std::string, double>> FakeTreasuryBank::movements() const
@@ -733,12 +783,12 @@ std::int64_t FakeTreasuryBank::record(const BankMovement& movement)
 
 std::shared_ptr<FakeTreasuryBank> loadTreasuryBank(const std::string& fixturesDir, const std::string& today)
 {
-    return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir, yearsFromSample(today)));
+    return std::make_shared<FakeTreasuryBank>(loadState(fixturesDir, SampleShift(kSampleToday, today)));
 }
 
 std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFakeOptions options)
 {
-    auto state = loadState(options.fixturesDir, server.books()->years());
+    auto state = loadState(options.fixturesDir, server.books()->shift());
     state->writeLog = options.writeLog;
     state->books = server.books();
     const StateRoutes<State> routes(server, state);
@@ -747,7 +797,7 @@ std::shared_ptr<FakeTreasuryBank> installTreasury(FakeServer& server, TreasuryFa
     routeTreasuryFigures(server);
     routes.read("GET", "/api/v1/treasury/recurring", [](State& s, const RecordedRequest&) {
         TreasuryRecurringDto dto;
-        dto.series = s.recurring;
+        dto.series = recurringOf(s);
         return FakeReply::json(200, wire::writeRecord(dto));
     });
     routes.read("GET", "/api/v1/treasury/status", [](State& s, const RecordedRequest&) { return status(s); });

@@ -2,9 +2,10 @@
 
 // The treasury endpoints of the fake server, over one company's bank kept in
 // memory (tests/fixtures/treasury/bank-book.json and recurring.json): two
-// connected accounts and
-// their transactions of 2024 and early 2025, grouped by month and filtered
-// as the real service does, the anomalies, the suggestions that fit the
+// connected accounts and their transactions of the eighteen months up to the
+// company's day, grouped by month and filtered as the real service does, the
+// recurring operations last seen on the newest of them and next expected
+// after the day, the anomalies, the suggestions that fit the
 // ledger, the rules learned from past classifications and the https
 // connection address. The bank's entries are the journal's (FakeServerAccounting):
 // an operation is classified when the journal books it. Classifications book

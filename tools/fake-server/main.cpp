@@ -2,8 +2,9 @@
 // application out, with the release feed at /desktop-mac/appcast.xml:
 // fake-server [--port N] [--salt TEXT] [--today yyyy-MM-dd]
 // The sample company lives on the machine's date unless --today names another
-// day: its dates move by whole years so that its open fiscal year is that
-// day's year.
+// day: each of its records moves by as many days as lie between the sample's
+// own day and that one, and its fiscal years by whole years, so that the open
+// one holds that day.
 
 #include "support/FakeServer.hpp"
 #include "support/FakeServerSampleCompany.hpp"

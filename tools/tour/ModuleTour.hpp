@@ -5,6 +5,7 @@
 // moduleTours(). The step shoots its screen's states in order; it returns false
 // as soon as the session ended (the tour then ends on the sign-in screen).
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -57,7 +58,7 @@ using ModuleTourStep = bool (*)(TourStage&);
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours();
 
 // Fixes what the steps need before Vermix starts (the day the sample data is seen from).
-void prepareModuleTours(int sampleYear);
+void prepareModuleTours(const QDate& sampleDay);
 
 // On the settings screen: the second factor's setup sheet, shown only when the
 // account signed in has no second factor (it is left unconfirmed). False when

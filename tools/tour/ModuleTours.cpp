@@ -15,7 +15,7 @@ bool visitCompany(TourStage& stage);
 bool visitUsers(TourStage& stage);
 bool visitHr(TourStage& stage);
 bool visitExpenses(TourStage& stage);
-void prepareTaxReturnsTour(int sampleYear);
+void prepareTaxReturnsTour(const QDate& sampleDay);
 
 // One line per module: its sidebar id and its step.
 const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
@@ -42,9 +42,9 @@ const std::vector<std::pair<QString, ModuleTourStep>>& moduleTours()
 
 namespace vermix::tour {
 
-void prepareModuleTours(int sampleYear)
+void prepareModuleTours(const QDate& sampleDay)
 {
-    prepareTaxReturnsTour(sampleYear);
+    prepareTaxReturnsTour(sampleDay);
 }
 
 } // namespace vermix::tour

@@ -1,5 +1,5 @@
-// Tax returns: October's draft with its totals, the instalments and credit
-// chart of the simplified regime, the corporate-tax tab and the history.
+// Tax returns: the current month's draft with its totals, the instalments and
+// credit chart of the simplified regime, the corporate-tax tab and the history.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
 #include "Views/Support/ScreenHost.hpp"
@@ -18,10 +18,10 @@
 
 namespace vermix::tour {
 
-void prepareTaxReturnsTour(int sampleYear)
+void prepareTaxReturnsTour(const QDate& sampleDay)
 {
-    // The sample company's tax history runs to October of its year: look at it from mid-November.
-    TaxReturnsViewModel::setTodayForTesting([sampleYear] { return QDate(sampleYear, 11, 14); });
+    // The sample company's tax history runs to its day's month, whose return is a draft: look at it from that day.
+    TaxReturnsViewModel::setTodayForTesting([sampleDay] { return sampleDay; });
 }
 
 bool visitTaxReturns(TourStage& stage)
@@ -36,10 +36,9 @@ bool visitTaxReturns(TourStage& stage)
             host->scrollArea()->ensureWidgetVisible(widget, 0, 40);
         return stage.settle(500) && host && view;
     };
-    TaxReturnsView* content = view;
-    content->vatTab()->previousButton()->click();
     if (!stage.settle() || !view)
         return false;
+    TaxReturnsView* content = view;
     stage.shoot(id + QStringLiteral("-tva"));
     if (!scrollTo(view->vatTab()->totals()))
         return false;

@@ -532,7 +532,7 @@ int runTour(const TourOptions& options, QTextStream& out)
         out << "Impossible de créer le dossier " << options.folder << Qt::endl;
         return kTourFailed;
     }
-    prepareModuleTours(options.sampleYear);
+    prepareModuleTours(options.sampleDay);
     QTemporaryDir scratch;
     RelayedSettings relayed = relaySettings(options.settingsFile, scratch);
 

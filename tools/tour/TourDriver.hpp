@@ -39,9 +39,9 @@ struct TourOptions {
     // How long each screen is given for its reads to answer and its layout to
     // settle before it is shot.
     std::chrono::milliseconds settle {1500};
-    // The year the fake server's sample company lives in: the try-out's server
-    // takes the machine's date, so the current year.
-    int sampleYear = QDate::currentDate().year();
+    // The day the fake server's sample company lives on: the try-out's server
+    // takes the machine's date, so today.
+    QDate sampleDay = QDate::currentDate();
 };
 
 // What the tour program exits with.

@@ -33,8 +33,8 @@ class TaxReturnsViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Mid-October 2025: the October return is a saved draft.
-        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 10, 14); });
+        // The sample's own day, 20 June 2025: June's return is a saved draft, May's is validated.
+        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 6, 20); });
         rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
             [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
     }
@@ -50,11 +50,11 @@ protected:
     QString lastToast() const { return rig->lastToast(); }
     std::size_t periodReads() const { return rig->count("GET", "/api/v1/edi/tva/period"); }
 
-    void loadOctober()
+    void loadJune()
     {
         runTask(vm().load());
         ASSERT_TRUE(vm().tvaPeriod());
-        ASSERT_EQ(vm().tvaPeriod()->periodStart, "2025-10-01");
+        ASSERT_EQ(vm().tvaPeriod()->periodStart, "2025-06-01");
         rig->server->clearRequests();
     }
 
@@ -80,26 +80,31 @@ TEST_F(TaxReturnsViewModelTest, FirstLoadReadsStatusConfigYearsThenTheVatTab)
     const std::set<std::string> then(targets.begin() + 3, targets.end());
     EXPECT_EQ(first, (std::set<std::string> {"/api/v1/edi/status", "/api/v1/edi/config", "/api/v1/fiscal-years"}));
     EXPECT_EQ(then, (std::set<std::string> {
-                        "/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=monthly",
+                        "/api/v1/edi/tva/period?start=2025-06-01&end=2025-06-30&regime=monthly",
                         "/api/v1/edi/submissions?type=tva",
                         "/api/v1/edi/tva/credit-history?limit=12",
                     }));
     EXPECT_FALSE(vm().isBusy());
-    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Octobre 2025");
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Juin 2025");
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
-    EXPECT_EQ(vm().boxes().a1Ventes, 19840.0);
-    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3355.6);
-    EXPECT_TRUE(vm().tvaPeriod()->revenueMismatch);
-    EXPECT_EQ(vm().tvaPeriod()->deadline, "2025-11-19");
+    // The draft declares the sales the ledger books: its revenue check agrees.
+    EXPECT_EQ(vm().boxes().a1Ventes, 6610.0);
+    EXPECT_EQ(vm().boxes().rate08Base, 6610.0);
+    EXPECT_FALSE(vm().tvaPeriod()->revenueMismatch);
+    // May's return left a credit that June's brings in.
+    EXPECT_EQ(vm().boxes().line22CreditAnterieur, 186.67);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 735.32);
+    EXPECT_EQ(vm().tvaPeriod()->deadline, "2025-07-19");
     EXPECT_EQ(vm().selectedFiscalYearId(), 3);
     ASSERT_EQ(vm().fiscalYears().size(), 2u);
     EXPECT_EQ(vm().fiscalYears().front().id, 3);
-    ASSERT_EQ(vm().submissions().size(), 10u);
-    EXPECT_EQ(vm().submissions().front().periodLabel, "Octobre 2025");
-    // July's fixed-asset purchase left a credit that August used.
-    ASSERT_EQ(vm().creditHistory().size(), 10u);
-    EXPECT_EQ(vm().creditHistory()[6].creditAReporter, 1240.0);
-    EXPECT_EQ(vm().creditHistory()[7].tvaNetteDue, 728.35);
+    ASSERT_EQ(vm().submissions().size(), 12u);
+    EXPECT_EQ(vm().submissions().front().periodLabel, "Juin 2025");
+    // July's fixed-asset purchase left a credit that August used, the year before.
+    ASSERT_EQ(vm().creditHistory().size(), 12u);
+    EXPECT_EQ(vm().creditHistory()[0].creditAReporter, 1240.0);
+    EXPECT_EQ(vm().creditHistory()[1].tvaNetteDue, 728.35);
+    EXPECT_EQ(vm().creditHistory()[10].creditAReporter, 186.67);
     EXPECT_FALSE(vm().acomptes());
 }
 
@@ -114,7 +119,7 @@ TEST_F(TaxReturnsViewModelTest, SimplifiedRegimeAsksTheMonthAndReadsTheYearAndIt
     for (const auto& r : server().requests())
         targets.insert(r.target);
     EXPECT_EQ(server().requests().size(), 4u);
-    EXPECT_EQ(targets.count("/api/v1/edi/tva/period?start=2025-10-01&end=2025-10-31&regime=annual_simplified"), 1u);
+    EXPECT_EQ(targets.count("/api/v1/edi/tva/period?start=2025-06-01&end=2025-06-30&regime=annual_simplified"), 1u);
     EXPECT_EQ(targets.count("/api/v1/edi/tva/acomptes/2025"), 1u);
     EXPECT_EQ(vm().tvaPeriod()->periodStart, "2025-01-01");
     EXPECT_EQ(vm().tvaPeriod()->periodEnd, "2025-12-31");
@@ -151,7 +156,7 @@ TEST_F(TaxReturnsViewModelTest, NavigationFollowsTheServerAcrossTheYearEnd)
 
 TEST_F(TaxReturnsViewModelTest, NavigationWithoutANextDaySendsNothing)
 {
-    loadOctober();
+    loadJune();
     server().reply("GET", "/api/v1/edi/tva/period",
                    FakeReply::json(200, R"({"status":"draft","period_start":"2025-10-01","period_end":"2025-10-31",)"
                                         R"("period_label":"Octobre 2025","regime":"monthly","previous_period_start":"",)"
@@ -162,7 +167,7 @@ TEST_F(TaxReturnsViewModelTest, NavigationWithoutANextDaySendsNothing)
     // A damaged answer: the period and its boxes stay as they were.
     runTask(vm().loadTvaPeriod());
     EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Impossible de charger la déclaration de TVA : ")));
-    EXPECT_EQ(vm().boxes().a1Ventes, 19840.0);
+    EXPECT_EQ(vm().boxes().a1Ventes, 6610.0);
     EXPECT_FALSE(vm().isLoadingTva());
 
     TvaPeriodDto odd = *vm().tvaPeriod();
@@ -172,16 +177,16 @@ TEST_F(TaxReturnsViewModelTest, NavigationWithoutANextDaySendsNothing)
     server().clearRequests();
     runTask(vm().goToNextPeriod());
     EXPECT_TRUE(server().requests().empty());
-    EXPECT_EQ(vm().referenceDate(), QDate(2025, 10, 14));
+    EXPECT_EQ(vm().referenceDate(), QDate(2025, 6, 20));
 }
 
 TEST_F(TaxReturnsViewModelTest, TypedBoxesFollowTheRatesAndTheTotals)
 {
-    loadOctober();
+    loadJune();
     vm().editRateBase(row("08"), 21340);
     EXPECT_EQ(vm().boxes().rate08Tax, 4268.0);
     EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4268.0);
-    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3655.6);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3681.32);
     vm().editRateBase(row("9B"), 1.45);
     EXPECT_EQ(vm().boxes().rate9bTax, 0.15);
     EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4268.15);
@@ -196,49 +201,50 @@ TEST_F(TaxReturnsViewModelTest, TypedBoxesFollowTheRatesAndTheTotals)
     vm().editAmount(row("17"), 300);
     EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4280.65);
     vm().editAmount(row("22"), 100);
-    EXPECT_EQ(vm().boxes().line23TotalDeductible, 712.4);
-    EXPECT_EQ(vm().boxes().line32TotalAPayer, 3568.25);
+    EXPECT_EQ(vm().boxes().line23TotalDeductible, 500.01);
+    EXPECT_EQ(vm().boxes().line32TotalAPayer, 3780.64);
 }
 
 // ---- Writes ------------------------------------------------------------------------------------
 
 TEST_F(TaxReturnsViewModelTest, DraftSaveSendsEveryBoxThenReloadsSilently)
 {
-    loadOctober();
-    vm().editAmount(row("A1"), 21340);
+    loadJune();
+    vm().editAmount(row("A1"), 9000);
     const auto id = runTask(vm().saveTvaDraft());
 
-    EXPECT_EQ(id, 27);
+    EXPECT_EQ(id, 15);
     const auto w = writes();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].method, "POST");
-    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-10-01&end=2025-10-31");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-06-01&end=2025-06-30");
     const auto sent = wire::readRecord<TvaBoxesDto>(w[0].plainBody());
-    EXPECT_EQ(sent.a1Ventes, 21340.0);
-    EXPECT_EQ(sent.rate08Tax, 3968.0);
+    EXPECT_EQ(sent.a1Ventes, 9000.0);
+    EXPECT_EQ(sent.rate08Tax, 1322.0);
     EXPECT_NE(w[0].plainBody().find("\"acomptes_tva_verses\":0"), std::string::npos);
     EXPECT_EQ(periodReads(), 1u);
-    EXPECT_EQ(fake->vatBoxes("2025-10-01")->a1Ventes, 21340.0);
-    EXPECT_FALSE(vm().tvaPeriod()->revenueMismatch);
+    EXPECT_EQ(fake->vatBoxes("2025-06-01")->a1Ventes, 9000.0);
+    // The period read again checks what was saved: 9 000 € declared against 6 610 € booked.
+    EXPECT_TRUE(vm().tvaPeriod()->revenueMismatch);
     EXPECT_TRUE(rig->toast.toasts().empty());
     EXPECT_FALSE(vm().isSavingTva());
 }
 
 TEST_F(TaxReturnsViewModelTest, ValidationSavesValidatesAndMovesToTheNextPeriod)
 {
-    loadOctober();
+    loadJune();
     runTask(vm().validateTvaDeclaration());
 
     const auto w = writes();
     ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-10-01&end=2025-10-31");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/save?start=2025-06-01&end=2025-06-30");
     EXPECT_EQ(w[1].method, "POST");
-    EXPECT_EQ(w[1].target, "/api/v1/edi/tva/27/validate");
+    EXPECT_EQ(w[1].target, "/api/v1/edi/tva/15/validate");
     EXPECT_EQ(w[1].plainBody(), "{}");
-    EXPECT_EQ(fake->vatStatus("2025-10-01"), "validated");
+    EXPECT_EQ(fake->vatStatus("2025-06-01"), "validated");
     EXPECT_EQ(lastToast(), QStringLiteral("Déclaration de TVA validée et comptabilisée."));
-    EXPECT_EQ(vm().referenceDate(), QDate(2025, 11, 1));
-    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Novembre 2025");
+    EXPECT_EQ(vm().referenceDate(), QDate(2025, 7, 1));
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Juillet 2025");
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("new"));
     EXPECT_FALSE(vm().isValidatingTva());
     EXPECT_FALSE(vm().isSavingTva());
@@ -246,7 +252,7 @@ TEST_F(TaxReturnsViewModelTest, ValidationSavesValidatesAndMovesToTheNextPeriod)
 
 TEST_F(TaxReturnsViewModelTest, ValidationPressedTwiceValidatesOnce)
 {
-    loadOctober();
+    loadJune();
     auto first = vm().validateTvaDeclaration();
     auto second = vm().validateTvaDeclaration();
     EXPECT_TRUE(vm().isValidatingTva());
@@ -254,13 +260,13 @@ TEST_F(TaxReturnsViewModelTest, ValidationPressedTwiceValidatesOnce)
     runTask(std::move(first));
 
     EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/save"), 1u);
-    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate"), 1u);
+    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/15/validate"), 1u);
     EXPECT_EQ(fake->writes().size(), 2u);
 }
 
 TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
 {
-    loadOctober();
+    loadJune();
     // How many requests were made when each success toast came: the toast comes
     // where the operation puts it, before or between its reloads.
     std::vector<std::pair<QString, std::size_t>> toastAt;
@@ -272,7 +278,7 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
             toastAt.emplace_back(shown.front().message, server().requests().size());
         toasts = shown.size();
     });
-    runTask(vm().goToPreviousPeriod()); // September, validated
+    runTask(vm().goToPreviousPeriod()); // May, validated
     ASSERT_EQ(vm().periodStatus(), QStringLiteral("validated"));
     server().clearRequests();
 
@@ -280,7 +286,7 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
     auto w = writes();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].method, "POST");
-    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/24/unvalidate");
+    EXPECT_EQ(w[0].target, "/api/v1/edi/tva/13/unvalidate");
     EXPECT_EQ(w[0].plainBody(), "{}");
     EXPECT_EQ(lastToast(), QStringLiteral("Validation annulée — l'écriture comptable a été retirée."));
     EXPECT_EQ(vm().periodStatus(), QStringLiteral("draft"));
@@ -316,22 +322,22 @@ TEST_F(TaxReturnsViewModelTest, CancellationPdfInstalmentConfigAndHistoryWrites)
     // After the configuration and the status are read, before the period.
     EXPECT_EQ(toastAt.back(), std::make_pair(QStringLiteral("Configuration enregistrée."), std::size_t(3)));
     EXPECT_EQ(server().requests().back().target,
-              "/api/v1/edi/tva/period?start=2025-07-01&end=2025-09-30&regime=quarterly");
+              "/api/v1/edi/tva/period?start=2025-04-01&end=2025-06-30&regime=quarterly");
     EXPECT_FALSE(vm().isSavingConfig());
 }
 
 TEST_F(TaxReturnsViewModelTest, DeletingADraftRemovesItsRowAndReloadsTheStatus)
 {
-    loadOctober();
-    ASSERT_EQ(vm().status()->draftSubmissionCount, 2); // October's VAT and the 2025 corporate tax
-    const EdiSubmissionSummaryDto october = vm().submissions().front();
-    runTask(vm().deleteSubmission(october));
+    loadJune();
+    ASSERT_EQ(vm().status()->draftSubmissionCount, 2); // June's VAT and the 2025 corporate tax
+    const EdiSubmissionSummaryDto june = vm().submissions().front();
+    runTask(vm().deleteSubmission(june));
 
     const auto w = writes();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].method, "DELETE");
-    EXPECT_EQ(w[0].target, "/api/v1/edi/submissions/27");
-    EXPECT_EQ(vm().submissions().size(), 9u);
+    EXPECT_EQ(w[0].target, "/api/v1/edi/submissions/15");
+    EXPECT_EQ(vm().submissions().size(), 11u);
     EXPECT_EQ(vm().status()->draftSubmissionCount, 1);
     EXPECT_EQ(rig->count("GET", "/api/v1/edi/submissions"), 0u);
     EXPECT_EQ(lastToast(), QStringLiteral("Brouillon supprimé."));
@@ -339,30 +345,34 @@ TEST_F(TaxReturnsViewModelTest, DeletingADraftRemovesItsRowAndReloadsTheStatus)
     // A validated return is refused: the list stays.
     runTask(vm().deleteSubmission(vm().submissions().front()));
     EXPECT_EQ(lastToast(), QStringLiteral("Suppression impossible : Seuls les brouillons peuvent être supprimés."));
-    EXPECT_EQ(vm().submissions().size(), 9u);
+    EXPECT_EQ(vm().submissions().size(), 11u);
 }
 
 TEST_F(TaxReturnsViewModelTest, LedgerPrefillFillsFourBoxesAndRecomputes)
 {
-    loadOctober();
+    loadJune();
+    vm().editRateBase(row("08"), 1000);
+    vm().editAmount(row("20"), 0);
     vm().editRateBase(row("09"), 100);
     runTask(vm().recalculateFromLedger());
 
     ASSERT_EQ(server().requests().size(), 1u);
-    EXPECT_EQ(server().requests()[0].target, "/api/v1/edi/tva/ledger-values?start=2025-10-01&end=2025-10-31");
-    EXPECT_EQ(vm().boxes().rate08Base, 21340.0);
-    EXPECT_EQ(vm().boxes().rate08Tax, 4268.0);
-    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 612.4);
+    EXPECT_EQ(server().requests()[0].target, "/api/v1/edi/tva/ledger-values?start=2025-06-01&end=2025-06-30");
+    EXPECT_EQ(vm().boxes().rate08Base, 6610.0);
+    EXPECT_EQ(vm().boxes().rate08Tax, 1322.0);
+    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 400.01);
     EXPECT_EQ(vm().boxes().rate09Tax, 5.5);
-    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 4273.5);
-    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 3661.1);
+    EXPECT_EQ(vm().boxes().line16TotalTvaBrute, 1327.5);
+    EXPECT_EQ(vm().boxes().line28TvaNetteDue, 740.82);
+    // One set of sales: the pre-fill's base is the draft's A1.
+    EXPECT_EQ(vm().boxes().a1Ventes, vm().boxes().rate08Base);
     EXPECT_EQ(lastToast(), QStringLiteral("Montants recalculés depuis la comptabilité."));
     EXPECT_FALSE(vm().isRecalculating());
 }
 
 TEST_F(TaxReturnsViewModelTest, LedgerAnswerForAPeriodLeftMeanwhileIsDropped)
 {
-    loadOctober();
+    loadJune();
     server().reply("GET", "/api/v1/edi/tva/ledger-values",
                    FakeReply::json(200, R"({"collected_vat_total":1,"collected_vat_base20":5,"deductible_other":0,)"
                                         R"("deductible_fixed_assets":0})")
@@ -370,25 +380,25 @@ TEST_F(TaxReturnsViewModelTest, LedgerAnswerForAPeriodLeftMeanwhileIsDropped)
     auto prefill = vm().recalculateFromLedger();
     runTask(vm().goToNextPeriod());
     runTask(std::move(prefill));
-    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Novembre 2025");
+    EXPECT_EQ(vm().tvaPeriod()->periodLabel, "Juillet 2025");
     EXPECT_EQ(vm().boxes().rate08Tax, 0.0);
     EXPECT_FALSE(vm().isRecalculating());
 }
 
 TEST_F(TaxReturnsViewModelTest, PdfIsWrittenWhereTheUserChooses)
 {
-    loadOctober();
+    loadJune();
     QTemporaryDir dir;
     QString suggested;
-    const QString target = dir.filePath(QStringLiteral("octobre.pdf"));
+    const QString target = dir.filePath(QStringLiteral("juin.pdf"));
     vm().setSaveChooser([&](QString name) -> QCoro::Task<std::optional<QString>> {
         suggested = name;
         co_return target;
     });
     runTask(vm().downloadTvaPdf());
 
-    EXPECT_EQ(server().requests().back().target, "/api/v1/edi/tva/27/pdf");
-    EXPECT_EQ(suggested, QStringLiteral("TVA_2025-10-01.pdf"));
+    EXPECT_EQ(server().requests().back().target, "/api/v1/edi/tva/15/pdf");
+    EXPECT_EQ(suggested, QStringLiteral("TVA_2025-06-01.pdf"));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF-1.4"));
@@ -404,7 +414,7 @@ TEST_F(TaxReturnsViewModelTest, PdfIsWrittenWhereTheUserChooses)
 
     // A folder that cannot be written: the write fails with a French toast.
     vm().setSaveChooser([&](QString) -> QCoro::Task<std::optional<QString>> {
-        co_return dir.filePath(QStringLiteral("absent/octobre.pdf"));
+        co_return dir.filePath(QStringLiteral("absent/juin.pdf"));
     });
     runTask(vm().downloadTvaPdf());
     EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Téléchargement impossible : ")));
@@ -419,7 +429,7 @@ TEST_F(TaxReturnsViewModelTest, PdfIsWrittenWhereTheUserChooses)
 
 TEST_F(TaxReturnsViewModelTest, CorporateTaxSaveValidateAndCancel)
 {
-    loadOctober();
+    loadJune();
     vm().setSelectedTab(DeclarationTab::is_);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingSubmissions(); }));
     EXPECT_EQ(vm().validatedAmountText(), QStringLiteral("9581.05"));
@@ -483,7 +493,7 @@ TEST_F(TaxReturnsViewModelTest, RefusedWritesKeepWhatWasTypedAndSayWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        loadOctober();
+        loadJune();
         const bool configCase = std::string(c.name) == "configuration refused";
         vm().editAmount(row("A1"), 22222.22);
         if (configCase)
@@ -494,9 +504,9 @@ TEST_F(TaxReturnsViewModelTest, RefusedWritesKeepWhatWasTypedAndSayWhy)
         EXPECT_EQ(rig->lastToastType(), ToastType::error);
         EXPECT_EQ(vm().boxes().a1Ventes, 22222.22);
         EXPECT_EQ(vm().tvaRegime(), configCase ? QStringLiteral("quarterly") : QStringLiteral("monthly"));
-        EXPECT_EQ(vm().referenceDate(), QDate(2025, 10, 14));
-        EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate") > 0, std::string(c.name) == "validation refused");
-        EXPECT_NE(fake->vatStatus("2025-10-01"), "validated");
+        EXPECT_EQ(vm().referenceDate(), QDate(2025, 6, 20));
+        EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/15/validate") > 0, std::string(c.name) == "validation refused");
+        EXPECT_NE(fake->vatStatus("2025-06-01"), "validated");
         EXPECT_FALSE(vm().isAnyWriteRunning());
         TearDown();
     }
@@ -505,7 +515,7 @@ TEST_F(TaxReturnsViewModelTest, RefusedWritesKeepWhatWasTypedAndSayWhy)
 
 TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
 {
-    loadOctober();
+    loadJune();
     vm().setSelectedTab(DeclarationTab::is_);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingIs(); }));
     server().clearRequests();
@@ -534,7 +544,7 @@ TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
     }
     EXPECT_EQ(fake->isStatus(3), "draft");
     SetUp();
-    loadOctober();
+    loadJune();
 
     // A VAT box left with unreadable text: no draft, no validation.
     server().clearRequests();
@@ -543,12 +553,12 @@ TEST_F(TaxReturnsViewModelTest, AmountsThatDoNotReadAreReportedAndNothingIsSent)
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(lastToast(), QStringLiteral("Saisie invalide : « 61O,40 » n'est pas un nombre."));
     vm().clearUnreadableBox(row("20"), false);
-    EXPECT_EQ(runTask(vm().saveTvaDraft()), 27);
+    EXPECT_EQ(runTask(vm().saveTvaDraft()), 15);
 }
 
 TEST_F(TaxReturnsViewModelTest, FailedEstimateOfAnotherYearIsNotShownForIt)
 {
-    loadOctober();
+    loadJune();
     vm().setSelectedTab(DeclarationTab::is_);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().isEstimate() && !vm().isLoadingIs(); }));
     server().reply("GET", "/api/v1/edi/is/estimate", FakeReply::error(500, "Calcul indisponible."));

@@ -15,6 +15,7 @@
 #include "Views/Expenses/VehiclesSection.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerExpenses.hpp"
+#include "support/FakeServerSampleShift.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -435,8 +436,10 @@ TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
     EXPECT_TRUE(sheet->reasonField()->isVisible());
     EXPECT_FALSE(sheet->deleteButton()->isVisible());
     EXPECT_FALSE(sheet->addLineForm()->isVisible());
-    EXPECT_EQ(sheet->lineList()->model()->index(2, 0).data().toString(),
-              "Indemnités kilométriques, 2025-10-21, Lyon – Annecy aller-retour, 300 km · cumul annuel avant : 1820 km, 218.16 €");
+    // The sample's line as it stands on the sample company's day.
+    EXPECT_EQ(sheet->lineList()->model()->index(2, 0).data().toString().toStdString(),
+              testing::SampleShift(testing::kExpensesSampleDay, testing::kSampleToday)
+                  .text("Indemnités kilométriques, 2025-10-21, Lyon – Annecy aller-retour, 300 km · cumul annuel avant : 1820 km, 218.16 €"));
     EXPECT_FALSE(testing::shoot(*sheet, sheet->size(), QStringLiteral("expenses-submitted-sheet")).isEmpty());
     // Every part of the sheet that scrolls has the slim bar of the rest of the application.
     int scrolling = 0;

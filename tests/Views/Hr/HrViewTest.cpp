@@ -15,6 +15,7 @@
 #include "Views/Support/ScreenHost.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/FakeServerHr.hpp"
+#include "support/FakeServerSampleShift.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SheetKeys.hpp"
@@ -37,6 +38,12 @@
 
 namespace vermix {
 namespace {
+
+// A text of HR's sample as the server shows it on the sample company's day.
+QString moved(const char* sample)
+{
+    return QString::fromStdString(testing::SampleShift(testing::kHrSampleDay, testing::kSampleToday).text(sample));
+}
 
 using testing::FakeReply;
 using testing::FakeServer;
@@ -126,7 +133,7 @@ TEST_F(HrViewTest, BeforeTheFirstLoadTheDashboardIsEmptyThenShowsItsCardsAndPane
     const QStringList texts = labelTexts(view->dashboard());
     for (const char* expected : {"Services", "Études", "Chantiers", "Contrats", "apprentice", "Échéances",
                                  "Karim Haddad", "CDD · 2025-12-31"})
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+        EXPECT_TRUE(texts.contains(moved(expected))) << expected;
     EXPECT_FALSE(texts.contains(QStringLiteral("Aucun service renseigné.")));
 }
 
@@ -181,7 +188,7 @@ TEST_F(HrViewTest, EachListTabShowsItsRowsAndItsEmptyText)
         ASSERT_EQ(section->model()->rowCount(), c.rows);
         const HrRowItem& first = section->model()->record(0);
         EXPECT_EQ(first.title, QString::fromUtf8(c.firstTitle));
-        EXPECT_EQ(first.subtitle, QString::fromUtf8(c.firstSubtitle));
+        EXPECT_EQ(first.subtitle, moved(c.firstSubtitle));
         EXPECT_EQ(section->model()->index(0).data(RowRecordIdRole).toLongLong(), first.id);
     }
     EXPECT_EQ(view->section(HrTab::contracts)->model()->record(0).trailing, QStringLiteral("3600 €"));
@@ -218,7 +225,7 @@ TEST_F(HrViewTest, WorkflowButtonsFollowTheStatusAndSendTheirAction)
     const int validated = rowOf(payslips, 513);
     QMenu* menu = payslips->list()->makeRowMenu(payslips->model()->index(validated));
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Marquer payé le bulletin de Karim Haddad novembre 2025"));
+    EXPECT_EQ(menu->actions()[0]->text(), moved("Marquer payé le bulletin de Karim Haddad novembre 2025"));
     menu->actions()[0]->trigger();
     ASSERT_TRUE(waitFor([&] { return hr->payslip(513)->status == "paid"; }));
     delete menu;
@@ -243,7 +250,7 @@ TEST_F(HrViewTest, EnterOnAnEmployeeOpensTheRecordSheet)
     const QStringList texts = labelTexts(sheet);
     for (const char* expected : {"Julien Petit", "Architecte associé · Études", "Contrats", "CDI",
                                  "2020-09-01 · 3600 €", "active", "Dernières absences", "15.0 j"})
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+        EXPECT_TRUE(texts.contains(moved(expected))) << expected;
     const auto cards = sheet->findChildren<hrui::HrKpiCard*>();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0]->valueText(), QStringLiteral("7.0 j"));

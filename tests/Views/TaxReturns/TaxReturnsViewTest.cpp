@@ -35,7 +35,8 @@ protected:
     void SetUp() override
     {
         testing::useAppAppearance(); // with the focus keeper, as the program runs
-        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 11, 14); });
+        // The sample's own day, 20 June 2025: June's return is a saved draft, May's is validated.
+        TaxReturnsViewModel::setTodayForTesting([] { return QDate(2025, 6, 20); });
         TaxReturnsView::setClipboardWriterForTesting([this](const QString& text) { clipboard = text; });
         rig = std::make_unique<ModuleRig<TaxReturnsViewModel>>(
             [this](testing::FakeServer& server) { fake = testing::installTaxReturns(server); });
@@ -44,7 +45,6 @@ protected:
         content->resize(1100, 900);
         content->show();
         runTask(rig->vm->load());
-        runTask(rig->vm->goToPreviousPeriod()); // October, a draft
         content->refresh();
     }
     void TearDown() override
@@ -112,25 +112,41 @@ TEST_F(TaxReturnsViewTest, FrameShowsHeaderNoticeAndTheVatTab)
     EXPECT_FALSE(content->errorRow()->isVisible());
     EXPECT_TRUE(tab()->isVisible());
     EXPECT_FALSE(content->corporateTaxTab()->isVisible());
-    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Octobre 2025"));
+    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Juin 2025"));
     EXPECT_EQ(tab()->regimeCaption()->text(), QStringLiteral("Régime mensuel"));
-    // Deadline on the 19th, five days ahead: orange.
-    EXPECT_EQ(tab()->bannerLabel()->text(), QStringLiteral("Date limite indicative : 2025-11-19 (dans 5 jour(s))"));
+    // Deadline on the 19th of July, 29 days ahead: orange.
+    EXPECT_EQ(tab()->bannerLabel()->text(), QStringLiteral("Date limite indicative : 2025-07-19 (dans 29 jour(s))"));
     EXPECT_EQ(static_cast<TintBox*>(tab()->bannerBox())->fill(), taxui::orange(0.08));
-    // The booked revenue moved after the draft: the warning follows the typed A1.
-    ASSERT_EQ(tab()->warningTexts().size(), 1);
-    EXPECT_EQ(tab()->warningTexts()[0],
-              QStringLiteral("Le CA déclaré (cases A1+A2 : 19840.00 €) diffère sensiblement du CA comptabilisé sur la "
-                             "période (21340.00 €). Vérifiez les cases A1/A2."));
+    // The draft declares the sales the ledger books: no warning.
+    EXPECT_TRUE(tab()->warningTexts().isEmpty());
     EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Brouillon"));
     EXPECT_FALSE(tab()->paymentPill()->isVisible());
     EXPECT_TRUE(tab()->validateButton()->isVisible());
     EXPECT_FALSE(tab()->unvalidateButton()->isVisible());
     EXPECT_FALSE(tab()->instalments()->isVisible());
     EXPECT_TRUE(tab()->chart()->isVisible());
-    EXPECT_EQ(tab()->chart()->creditSeries()->count(), 10);
-    EXPECT_EQ(tab()->chart()->categories().at(6), QStringLiteral("Juillet 2025"));
-    EXPECT_EQ(tab()->chart()->creditSeries()->at(6).y(), 1240.0);
+    EXPECT_EQ(tab()->chart()->creditSeries()->count(), 12);
+    EXPECT_EQ(tab()->chart()->categories().at(0), QStringLiteral("Juillet 2024"));
+    EXPECT_EQ(tab()->chart()->creditSeries()->at(0).y(), 1240.0);
+}
+
+// A draft saved with another revenue than the ledger books: the period's check
+// warns, with the A1 the user typed.
+TEST_F(TaxReturnsViewTest, ADraftDeclaringOtherSalesThanTheLedgerIsWarnedOf)
+{
+    type(tab()->cadreA()->rows().field(QStringLiteral("A1"))->field(), QStringLiteral("19 840,00 €"));
+    QTest::mouseClick(tab()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return !vm().isSavingTva() && !vm().isLoadingTva() && vm().tvaPeriod()->revenueMismatch;
+    }));
+    ASSERT_EQ(tab()->warningTexts().size(), 1);
+    EXPECT_EQ(tab()->warningTexts()[0],
+              QStringLiteral("Le CA déclaré (cases A1+A2 : 19840.00 €) diffère sensiblement du CA comptabilisé sur la "
+                             "période (6610.00 €). Vérifiez les cases A1/A2."));
+    // The warning follows the typed A1.
+    type(tab()->cadreA()->rows().field(QStringLiteral("A1"))->field(), QStringLiteral("21 340,00 €"));
+    EXPECT_TRUE(tab()->warningTexts()[0].startsWith(QStringLiteral("Le CA déclaré (cases A1+A2 : 21340.00 €)")));
 }
 
 TEST_F(TaxReturnsViewTest, TypedFrenchAmountsFillTheRateAndTheTotals)
@@ -138,21 +154,20 @@ TEST_F(TaxReturnsViewTest, TypedFrenchAmountsFillTheRateAndTheTotals)
     const VatRowSet& a = tab()->cadreA()->rows();
     type(a.field(QStringLiteral("A1"))->field(), QStringLiteral("21 340,00 €"));
     EXPECT_EQ(vm().boxes().a1Ventes, 21340.0);
-    EXPECT_TRUE(tab()->warningTexts()[0].startsWith(QStringLiteral("Le CA déclaré (cases A1+A2 : 21340.00 €)")));
 
     const VatRowSet& b = tab()->cadreB()->rows();
     type(b.rateRow(QStringLiteral("08"))->baseField(), QStringLiteral("21340"));
     EXPECT_EQ(b.rateRow(QStringLiteral("08"))->taxField()->text(), QStringLiteral("4") + QChar(0x202F) + QStringLiteral("268,00"));
     EXPECT_EQ(b.figure(QStringLiteral("16"))->valueText(), QStringLiteral("4268.00 €"));
     const VatRowSet& t = tab()->totals()->rows();
-    EXPECT_EQ(t.figure(QStringLiteral("28"))->valueText(), QStringLiteral("3655.60 €"));
-    EXPECT_EQ(t.figure(QStringLiteral("32"))->valueText(), QStringLiteral("3655.60 €"));
+    EXPECT_EQ(t.figure(QStringLiteral("28"))->valueText(), QStringLiteral("3681.32 €"));
+    EXPECT_EQ(t.figure(QStringLiteral("32"))->valueText(), QStringLiteral("3681.32 €"));
     EXPECT_EQ(t.figure(QStringLiteral("32"))->valueColour(), taxui::red());
     EXPECT_FALSE(t.figure(QStringLiteral("27"))->isBold());
 
     // A credit: box 27 turns bold green, box 32 black.
     type(b.field(QStringLiteral("19"))->field(), QStringLiteral("5000"));
-    EXPECT_EQ(t.figure(QStringLiteral("27"))->valueText(), QStringLiteral("1344.40 €"));
+    EXPECT_EQ(t.figure(QStringLiteral("27"))->valueText(), QStringLiteral("1318.68 €"));
     EXPECT_TRUE(t.figure(QStringLiteral("27"))->isBold());
     EXPECT_EQ(t.figure(QStringLiteral("27"))->valueColour(), taxui::green());
     EXPECT_EQ(t.figure(QStringLiteral("32"))->valueColour(), QColor(Qt::black));
@@ -165,7 +180,7 @@ TEST_F(TaxReturnsViewTest, UnreadableAmountIsKeptReportedAndBlocksTheDraft)
     EXPECT_EQ(field->text(), QStringLiteral("61O,40"));
     EXPECT_TRUE(field->holdsUnreadableText());
     EXPECT_EQ(rig->lastToast(), QStringLiteral("Saisie invalide : « 61O,40 » n'est pas un nombre."));
-    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 612.4);
+    EXPECT_EQ(vm().boxes().line20AutresBiensServices, 400.01);
     rig->server->clearRequests();
     QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
     settle();
@@ -253,7 +268,7 @@ TEST_F(TaxReturnsViewTest, AWriteTheServerRefusesLeavesTheKeyboardInTheFieldWork
 
 TEST_F(TaxReturnsViewTest, ValidatedPeriodLocksTheFormAndOffersCancellationAndPdf)
 {
-    runTask(vm().goToPreviousPeriod()); // September, validated
+    runTask(vm().goToPreviousPeriod()); // May, validated
     settle();
     EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Validée et comptabilisée"));
     EXPECT_FALSE(tab()->bannerBox()->isVisible());
@@ -269,14 +284,14 @@ TEST_F(TaxReturnsViewTest, ValidatedPeriodLocksTheFormAndOffersCancellationAndPd
     rig->server->clearRequests();
     QTest::mouseClick(tab()->unvalidateButton(), Qt::LeftButton);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return vm().periodStatus() == QLatin1String("draft"); }));
-    EXPECT_EQ(rig->writes().at(0).target, "/api/v1/edi/tva/24/unvalidate");
+    EXPECT_EQ(rig->writes().at(0).target, "/api/v1/edi/tva/13/unvalidate");
 }
 
 TEST_F(TaxReturnsViewTest, CopySummaryPutsTheTwelveLinesOnTheClipboard)
 {
     QTest::mouseClick(tab()->copyButton(), Qt::LeftButton);
     EXPECT_EQ(clipboard.split(QLatin1Char('\n')).size(), 12);
-    EXPECT_TRUE(clipboard.startsWith(QStringLiteral("Case 08 (TVA 20%) : 3968.00 €")));
+    EXPECT_TRUE(clipboard.startsWith(QStringLiteral("Case 08 (TVA 20%) : 1322.00 €")));
     EXPECT_EQ(rig->lastToast(), QStringLiteral("Résumé copié dans le presse-papiers."));
 }
 
@@ -286,8 +301,8 @@ TEST_F(TaxReturnsViewTest, ValidateButtonSavesValidatesAndShowsTheNextPeriod)
     QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isValidatingTva(); }));
     settle();
-    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/27/validate"), 1u);
-    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Novembre 2025"));
+    EXPECT_EQ(rig->count("POST", "/api/v1/edi/tva/15/validate"), 1u);
+    EXPECT_EQ(tab()->periodLabel()->text(), QStringLiteral("Juillet 2025"));
     EXPECT_EQ(tab()->statusPill()->text(), QStringLiteral("Nouvelle période"));
 }
 
@@ -319,26 +334,26 @@ TEST_F(TaxReturnsViewTest, InstalmentsShowForTheSimplifiedRegime)
 TEST_F(TaxReturnsViewTest, HistoryListsTheReturnsAndDeletesOnlyDrafts)
 {
     SubmissionList* list = content->history();
-    ASSERT_EQ(list->listModel()->rowCount(), 10);
-    const QModelIndex october = list->listModel()->index(0);
-    EXPECT_EQ(october.data().toString(), QStringLiteral("Octobre 2025"));
-    EXPECT_EQ(october.data(SubmissionListModel::StatusLabelRole).toString(), QStringLiteral("Brouillon"));
-    EXPECT_TRUE(october.data(SubmissionListModel::IsDraftRole).toBool());
+    ASSERT_EQ(list->listModel()->rowCount(), 12);
+    const QModelIndex june = list->listModel()->index(0);
+    EXPECT_EQ(june.data().toString(), QStringLiteral("Juin 2025"));
+    EXPECT_EQ(june.data(SubmissionListModel::StatusLabelRole).toString(), QStringLiteral("Brouillon"));
+    EXPECT_TRUE(june.data(SubmissionListModel::IsDraftRole).toBool());
     EXPECT_FALSE(list->listModel()->index(1).data(SubmissionListModel::IsDraftRole).toBool());
 
     // Delete key on a validated row sends nothing; a click on the draft's trash deletes it.
     rig->server->clearRequests();
     list->setCurrentIndex(list->listModel()->index(1));
     QTest::keyClick(list, Qt::Key_Delete);
-    const QRect row = list->visualRect(october);
+    const QRect row = list->visualRect(june);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, SubmissionDelegate::trashRect(row).center());
     ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
         settle();
-        return list->listModel()->rowCount() == 9;
+        return list->listModel()->rowCount() == 11;
     }));
     ASSERT_EQ(rig->writes().size(), 1u);
     EXPECT_EQ(rig->writes()[0].method, "DELETE");
-    EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/submissions/27");
+    EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/submissions/15");
 }
 
 TEST_F(TaxReturnsViewTest, StatusLabelsOfTheHistory)

@@ -349,7 +349,7 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     EXPECT_EQ(strip.valueLabel(0)->text(), QStringLiteral("51663 €"));
     EXPECT_EQ(strip.valueLabel(1)->text(), QStringLiteral("8523 €"));
     EXPECT_EQ(strip.valueLabel(2)->text(), QStringLiteral("87 j"));
-    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("20695 €"));
+    EXPECT_EQ(strip.valueLabel(3)->text(), QStringLiteral("20626 €"));
 
     // The company's projection from its day (2025-06-20): recurring operations, invoices due.
     const ForecastCard& forecast = *view->forecastCard();
@@ -360,7 +360,8 @@ TEST_F(TreasuryScreensTest, TheAnalysisCardsShowTheServersFiguresInWholeEuros)
     EXPECT_TRUE(forecast.showsChart());
     EXPECT_EQ(forecast.chart()->series()->count(), 35);
     EXPECT_EQ(forecast.overdueLabel()->text(), QStringLiteral("540 € de factures fournisseurs en retard de paiement"));
-    EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 38905 € vers le 2025-06-30"));
+    // The salaries, last paid on 28 May, are next expected on 28 June.
+    EXPECT_EQ(forecast.lowPointLabel()->text(), QStringLiteral("Point bas projeté : 41793 € vers le 2025-06-28"));
     // The chart's value labels are whole numbers, none cut down for lack of room.
     frame.bringIntoView(forecast.chart(), QPoint(0, 0));
     testing::settleEvents();
