@@ -62,6 +62,7 @@
 #include "Models/WireWriter.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/HttpClient.hpp"
+#include "Services/InBackground.hpp"
 
 #include <QByteArray>
 #include <QNetworkReply> // NetworkError values only (TransportError): nothing here links to Qt Network
@@ -152,6 +153,20 @@ struct Decode<std::optional<EmptyResponse>> {
     static std::optional<EmptyResponse> from(const QByteArray& body);
 };
 
+// An answer larger than this is read into its records on a pool thread, so
+// that the window keeps turning (tens of megabytes take a good half second).
+inline constexpr qsizetype kDecodeInBackgroundBytes = 1024 * 1024;
+
+template <class T>
+QCoro::Task<T> decode(QByteArray body)
+{
+    if (body.size() < kDecodeInBackgroundBytes)
+        co_return Decode<T>::from(body);
+    // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
+    auto reading = inBackground([body = std::move(body)] { return Decode<T>::from(body); });
+    co_return co_await std::move(reading);
+}
+
 } // namespace api_detail
 
 class ApiService : public QObject {
@@ -230,16 +245,16 @@ public:
     template <class T>
     QCoro::Task<T> get(QString path, RequestOptions options = {})
     {
-        const QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("GET"), options);
-        co_return api_detail::Decode<T>::from(body);
+        QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("GET"), options);
+        co_return co_await api_detail::decode<T>(std::move(body));
     }
 
     // DELETE (`delete` is a C++ keyword).
     template <class T>
     QCoro::Task<T> del(QString path, RequestOptions options = {})
     {
-        const QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("DELETE"), options);
-        co_return api_detail::Decode<T>::from(body);
+        QByteArray body = co_await transfer(std::move(path), QByteArrayLiteral("DELETE"), options);
+        co_return co_await api_detail::decode<T>(std::move(body));
     }
 
     // The body bytes of a successful GET, unchanged (PDF and CSV downloads),
@@ -251,17 +266,17 @@ public:
     template <class T, class Body>
     QCoro::Task<T> post(QString path, Body body, RequestOptions options = {})
     {
-        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
+        QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
                                                    false, options);
-        co_return api_detail::Decode<T>::from(reply);
+        co_return co_await api_detail::decode<T>(std::move(reply));
     }
 
     template <class T, class Body>
     QCoro::Task<T> put(QString path, Body body, RequestOptions options = {})
     {
-        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("PUT"), encoder(std::move(body)),
+        QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("PUT"), encoder(std::move(body)),
                                                    false, options);
-        co_return api_detail::Decode<T>::from(reply);
+        co_return co_await api_detail::decode<T>(std::move(reply));
     }
 
     // A POST whose body must travel sealed: forces the handshake and fails with
@@ -270,9 +285,9 @@ public:
     template <class T, class Body>
     QCoro::Task<T> postE2E(QString path, Body body, RequestOptions options = {})
     {
-        const QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
+        QByteArray reply = co_await sendJson(std::move(path), QByteArrayLiteral("POST"), encoder(std::move(body)),
                                                    true, options);
-        co_return api_detail::Decode<T>::from(reply);
+        co_return co_await api_detail::decode<T>(std::move(reply));
     }
 
     // One file as a "multipart/form-data" POST with a single part; never sealed.
@@ -281,9 +296,9 @@ public:
     QCoro::Task<T> postMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,
                                  RequestOptions options = {})
     {
-        const QByteArray reply = co_await sendMultipart(std::move(path), std::move(fieldName), std::move(fileName),
+        QByteArray reply = co_await sendMultipart(std::move(path), std::move(fieldName), std::move(fileName),
                                                         std::move(fileData), options);
-        co_return api_detail::Decode<T>::from(reply);
+        co_return co_await api_detail::decode<T>(std::move(reply));
     }
 
 private:

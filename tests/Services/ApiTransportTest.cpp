@@ -249,6 +249,37 @@ TEST_F(ApiFixture, AClientDestroyedWhileARequestRunsEndsItWithAnError)
     EXPECT_EQ(downloadError, "Requête interrompue.");
 }
 
+// An answer of megabytes is read into its records on a pool thread: the same
+// records, and the same read error naming the member at fault, as a small one.
+TEST_F(ApiFixture, ALargeAnswerIsReadAsASmallOneIs)
+{
+    const auto items = [](int count, bool lastWithoutLabel) {
+        std::string json = "[";
+        for (int i = 1; i <= count; ++i) {
+            json += (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i);
+            json += (i == count && lastWithoutLabel) ? "}" : R"(,"label":"Vis à bois n°)" + std::to_string(i) + "\"}";
+        }
+        return json + "]";
+    };
+    for (int count : {3, 60000}) {
+        SCOPED_TRACE(count);
+        const std::string whole = items(count, false);
+        ASSERT_EQ(whole.size() >= std::size_t(api_detail::kDecodeInBackgroundBytes), count > 3);
+        server->reply("GET", "/api/v1/items", FakeReply::json(200, whole));
+        const std::vector<Item> read = runTask(api->get<std::vector<Item>>(q("/api/v1/items")));
+        ASSERT_EQ(read.size(), std::size_t(count));
+        EXPECT_EQ(read.back(), (Item {count, "Vis à bois n°" + std::to_string(count), std::nullopt}));
+
+        server->reply("GET", "/api/v1/items", FakeReply::json(200, items(count, true)));
+        try {
+            runTask(api->get<std::vector<Item>>(q("/api/v1/items")));
+            ADD_FAILURE() << "no error";
+        } catch (const wire::WireReadError& e) {
+            EXPECT_EQ(e.path(), "[" + std::to_string(count - 1) + "].label");
+        }
+    }
+}
+
 // The task a finished exchange resumes may drop the client there and then (a
 // screen closing on the answer): the exchange, its reply or socket go with it,
 // and nothing of them may run afterwards. The sanitizer run is what sees a fault.

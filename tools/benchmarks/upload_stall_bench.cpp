@@ -3,7 +3,8 @@
 // view model against the fake server (a process of its own), signed in; and
 // while the same file is downloaded from the vault and saved. Then the
 // security centre's five reads each answered by a hostile server (a thread of
-// its own) with gzip inflating to 256 MiB, stopped at the size limit. A 1 ms
+// its own) with gzip inflating to 256 MiB, stopped at the size limit; and a
+// 60 MB list of members read whole into its records. A 1 ms
 // timer ticks on the interface thread meanwhile; the longest gap between two
 // ticks, from the call to the end of the upload and its reload (to the file
 // saved and its toast, for the download; to the load's end, for the reads), is
@@ -11,6 +12,7 @@
 
 #include "FakeServerProcess.hpp"
 
+#include "Models/AdminModels.hpp"
 #include "Models/SessionModels.hpp"
 #include "Services/APIService.hpp"
 #include "Services/CryptoService.hpp"
@@ -273,11 +275,47 @@ void BM_SecurityCentreGzipBombs(benchmark::State& state)
     state.counters["longest_stall_ms"] = result.worstMs;
 }
 
+// A read whose answer is large and whole: some 60 MB of members, just under
+// the size limit, decoded into records.
+void BM_LargeMembersRead(benchmark::State& state)
+{
+    static const QByteArray members = [] {
+        QByteArray json = R"({"current_user_role":"owner","current_user_id":1,"users":[)";
+        json.reserve(61 * 1000 * 1000);
+        for (int n = 1; json.size() < 60 * 1000 * 1000; ++n) {
+            const QByteArray id = QByteArray::number(n);
+            json += (n > 1 ? "," : "") + QByteArray(R"({"id":)") + id + R"(,"first_name":"Prénom)" + id
+                + R"(","last_name":"Nom)" + id + R"(","email":"membre)" + id
+                + R"(@atelier-vert.fr","role":"employee","status":"active"})";
+        }
+        return vermix::testing::PacedHttpServer::answer("application/json", json + "]}");
+    }();
+    vermix::testing::PacedHttpServer server({{"/api/v1/users", members}}, members.size(), std::chrono::milliseconds(0));
+    AppConfig config;
+    config.api.baseUrl = server.baseUrl();
+    config.api.timeoutSeconds = 120;
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    ApiService api(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    Stalls& result = stalls()["large-members-read"];
+    std::size_t count = 0;
+    for (auto _ : state) {
+        record(state, result, longestStall([&]() -> QCoro::Task<> {
+            const UsersListDto list = co_await api.get<UsersListDto>(QStringLiteral("/api/v1/users"));
+            count = list.users ? list.users->size() : 0;
+        }));
+    }
+    if (count == 0)
+        state.SkipWithError("the members were not read");
+    state.counters["longest_stall_ms"] = result.worstMs;
+}
+
 BENCHMARK(BM_PurchaseAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpeningBalanceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VaultUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VaultDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SecurityCentreGzipBombs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeMembersRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -287,14 +325,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Session& s = session();
     s.ready = s.server.ready() && s.folder.isValid() && signIn(s);
-    std::printf("uploads and a download of a %lld-byte file against the fake server, and five reads answered with "
-                "gzip bombs: longest stall of the interface thread, goal < %.0f ms\n",
+    std::printf("uploads and a download of a %lld-byte file against the fake server, five reads answered with "
+                "gzip bombs and a 60 MB read: longest stall of the interface thread, goal < %.0f ms\n",
                 static_cast<long long>(kFileBytes), kGoalMs);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
     for (const char* name : {"purchase-analysis", "opening-balance-import", "vault-upload", "vault-download",
-                             "security-centre-gzip-bombs"}) {
+                             "security-centre-gzip-bombs", "large-members-read"}) {
         const auto found = stalls().find(name);
         const bool measured = found != stalls().end() && found->second.runs > 0;
         if (measured)
