@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace vermix {
 namespace {
@@ -39,6 +40,13 @@ struct BodyInflater::Stream {
         z = z_stream {};
         raw = rawDeflate;
         open = inflateInit2(&z, rawDeflate ? -MAX_WBITS : MAX_WBITS + 32) == Z_OK;
+    }
+
+    // Nothing more is read: what waits goes.
+    void drop()
+    {
+        pending = QByteArray();
+        offset = 0;
     }
 
     void dropStart()
@@ -113,7 +121,7 @@ BodyInflater::State BodyInflater::step(QByteArray& body, qsizetype budget)
     if (m_state == State::damaged || m_state == State::tooLarge)
         return m_state;
     if (!s.open) {
-        s.pending = QByteArray();
+        s.drop();
         return m_state = State::damaged;
     }
     qsizetype produced = 0;
@@ -149,8 +157,7 @@ BodyInflater::State BodyInflater::step(QByteArray& body, qsizetype budget)
 
         if (m_max && body.size() > *m_max) {
             body = QByteArray();
-            s.pending = QByteArray();
-            s.offset = 0;
+            s.drop();
             return m_state = State::tooLarge;
         }
         if (result == Z_STREAM_END) {
@@ -164,8 +171,10 @@ BodyInflater::State BodyInflater::step(QByteArray& body, qsizetype budget)
             s.begin(true);
             s.offset = 0;
             s.outputFull = false;
-            if (!s.open)
-                break;
+            if (!s.open) {
+                s.drop();
+                return m_state = State::damaged;
+            }
             continue;
         }
         if (result == Z_BUF_ERROR && got == 0 && input.isEmpty()) {
@@ -175,14 +184,9 @@ BodyInflater::State BodyInflater::step(QByteArray& body, qsizetype budget)
         // Input and room, and no way forward: the stream is stuck.
         const bool stuck = result == Z_BUF_ERROR && got == 0;
         if ((result != Z_OK && result != Z_BUF_ERROR) || stuck) {
-            s.pending = QByteArray();
-            s.offset = 0;
+            s.drop();
             return m_state = State::damaged;
         }
-    }
-    if (!s.open) {
-        s.pending = QByteArray();
-        return m_state = State::damaged;
     }
     return m_state;
 }

@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <limits>
 #include <memory>
 #include <optional>
 

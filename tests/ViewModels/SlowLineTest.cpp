@@ -11,6 +11,7 @@
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "ViewModels/Users/UsersViewModel.hpp"
+#include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
 
@@ -62,22 +63,6 @@ QByteArray document(qsizetype size)
     return bytes;
 }
 
-// A list of members as long as the line needs to take three time-outs.
-QByteArray membersJson(int& count)
-{
-    QByteArray json = R"({"current_user_role":"owner","current_user_id":1,"users":[)";
-    count = 0;
-    while (json.size() < kLongTransferBytes) {
-        if (count > 0)
-            json += ',';
-        ++count;
-        const QByteArray n = QByteArray::number(count);
-        json += R"({"id":)" + n + R"(,"first_name":"Prénom)" + n + R"(","last_name":"Nom)" + n
-            + R"(","email":"membre)" + n + R"(@atelier-vert.fr","role":"employee","status":"active"})";
-    }
-    return json + "]}";
-}
-
 class SlowLine : public ::testing::Test {
 protected:
     ToastService toast;
@@ -127,8 +112,9 @@ TEST_F(SlowLine, ADownloadThatKeepsMovingIsSavedWhole)
 
 TEST_F(SlowLine, AListThatKeepsComingIsShown)
 {
+    // As long as the line needs to take three time-outs.
     int members = 0;
-    const QByteArray json = membersJson(members);
+    const QByteArray json = vermix::testing::membersJson(kLongTransferBytes, members);
     PacedHttpServer server({{"/api/v1/users", PacedHttpServer::answer("application/json", json)}}, kStep, kTick);
     const auto api = slowApi(server.baseUrl());
     UsersViewModel team(*api, toast);

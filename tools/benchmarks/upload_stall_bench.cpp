@@ -20,6 +20,7 @@
 #include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
+#include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 
 #include <QCoreApplication>
@@ -80,14 +81,20 @@ bool finish(QCoro::Task<T> task)
     return done;
 }
 
-bool signIn(Session& s)
+// A client of the server at `baseUrl`, bodies in clear, time-out far away.
+std::unique_ptr<ApiService> apiAt(const std::string& baseUrl)
 {
     AppConfig config;
-    config.api.baseUrl = "http://127.0.0.1:" + std::to_string(s.server.port);
+    config.api.baseUrl = baseUrl;
     config.api.timeoutSeconds = 120;
     ApiService::Options options;
     options.e2eEnabled = false;
-    s.api = std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    return std::make_unique<ApiService>(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+}
+
+bool signIn(Session& s)
+{
+    s.api = apiAt("http://127.0.0.1:" + std::to_string(s.server.port));
     std::optional<LoginResponse> answer;
     auto login = [](ApiService& api, std::optional<LoginResponse>* out) -> QCoro::Task<> {
         LoginBody body {"julien.petit@atelier-vert.fr", "AtelierVert2025"};
@@ -260,16 +267,11 @@ void BM_SecurityCentreGzipBombs(benchmark::State& state)
         vermix::testing::RawHttpServer::gzippedBlanks(qint64(256) * 1024 * 1024));
     // Unpaced: the whole answer at once, as fast as the line takes it.
     vermix::testing::PacedHttpServer hostile({{"/api/v1/", bomb}}, bomb.size(), std::chrono::milliseconds(0));
-    AppConfig config;
-    config.api.baseUrl = hostile.baseUrl();
-    config.api.timeoutSeconds = 120;
-    ApiService::Options options;
-    options.e2eEnabled = false;
-    ApiService api(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    const auto api = apiAt(hostile.baseUrl());
     Session& s = session();
     Stalls& result = stalls()["security-centre-gzip-bombs"];
     for (auto _ : state) {
-        SecurityCenterViewModel vm(api, s.toast);
+        SecurityCenterViewModel vm(*api, s.toast);
         record(state, result, longestStall([&] { return vm.load(); }));
     }
     state.counters["longest_stall_ms"] = result.worstMs;
@@ -280,28 +282,17 @@ void BM_SecurityCentreGzipBombs(benchmark::State& state)
 void BM_LargeMembersRead(benchmark::State& state)
 {
     static const QByteArray members = [] {
-        QByteArray json = R"({"current_user_role":"owner","current_user_id":1,"users":[)";
-        json.reserve(61 * 1000 * 1000);
-        for (int n = 1; json.size() < 60 * 1000 * 1000; ++n) {
-            const QByteArray id = QByteArray::number(n);
-            json += (n > 1 ? "," : "") + QByteArray(R"({"id":)") + id + R"(,"first_name":"Prénom)" + id
-                + R"(","last_name":"Nom)" + id + R"(","email":"membre)" + id
-                + R"(@atelier-vert.fr","role":"employee","status":"active"})";
-        }
-        return vermix::testing::PacedHttpServer::answer("application/json", json + "]}");
+        int count = 0;
+        return vermix::testing::PacedHttpServer::answer("application/json",
+                                                        vermix::testing::membersJson(60 * 1000 * 1000, count));
     }();
     vermix::testing::PacedHttpServer server({{"/api/v1/users", members}}, members.size(), std::chrono::milliseconds(0));
-    AppConfig config;
-    config.api.baseUrl = server.baseUrl();
-    config.api.timeoutSeconds = 120;
-    ApiService::Options options;
-    options.e2eEnabled = false;
-    ApiService api(config, std::make_shared<CryptoService>(std::string("test-salt-13c")), options);
+    const auto api = apiAt(server.baseUrl());
     Stalls& result = stalls()["large-members-read"];
     std::size_t count = 0;
     for (auto _ : state) {
         record(state, result, longestStall([&]() -> QCoro::Task<> {
-            const UsersListDto list = co_await api.get<UsersListDto>(QStringLiteral("/api/v1/users"));
+            const UsersListDto list = co_await api->get<UsersListDto>(QStringLiteral("/api/v1/users"));
             count = list.users ? list.users->size() : 0;
         }));
     }
