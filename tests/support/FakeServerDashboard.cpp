@@ -80,8 +80,16 @@ FakeReply summary(CompanyBooks& books, const Span& span)
     return FakeReply::json(200, wire::writeRecord(out));
 }
 
-// The months up to the last one with an entry, the depreciation still to post
-// on the last one.
+// The cents of `total` spread over `count` months: month `index` (from 0)
+// takes its share, the cents left over go one each to the last months, so
+// that the months add up to the total.
+std::int64_t monthShare(std::int64_t total, std::int64_t count, std::int64_t index)
+{
+    return total / count + (index >= count - total % count ? 1 : 0);
+}
+
+// The months up to the last one with an entry. The depreciation still to post
+// is the tax year's: each of its months counts its share in its expenses.
 FakeReply monthly(CompanyBooks& books, const Span& span)
 {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> months; // "yyyy-MM" → revenue, expenses
@@ -96,6 +104,14 @@ FakeReply monthly(CompanyBooks& books, const Span& span)
     MonthlyResponse out;
     if (months.empty())
         return FakeReply::json(200, wire::writeRecord(out));
+    const QDate taxStart = QDate::fromString(QString::fromStdString(span.taxYear.startDate.value_or("")), Qt::ISODate);
+    const QDate taxEnd = QDate::fromString(QString::fromStdString(span.taxYear.endDate.value_or("")), Qt::ISODate);
+    const auto monthIndex = [&taxStart](const QDate& month) {
+        return std::int64_t(month.year() - taxStart.year()) * 12 + month.month() - taxStart.month();
+    };
+    const std::int64_t taxMonths = taxStart.isValid() && taxEnd.isValid() ? monthIndex(taxEnd) + 1 : 0;
+    const std::int64_t planned = taxMonths > 0 ? cents(corporateTaxFigures(books, span.taxYear).plannedDepreciation) : 0;
+
     const std::string start = span.wholeYear ? span.years.startDate.value_or("").substr(0, 7) : months.begin()->first;
     QDate month = QDate::fromString(QString::fromStdString(start + "-01"), Qt::ISODate);
     if (!month.isValid())
@@ -104,15 +120,20 @@ FakeReply monthly(CompanyBooks& books, const Span& span)
         const auto found = months.find(month.toString(QStringLiteral("yyyy-MM")).toStdString());
         ChartBar bar;
         bar.month = kMonthLabels[month.month() - 1];
+        std::int64_t expenses = 0;
         if (found != months.end()) {
             bar.revenue = double(found->second.first) / 100.0;
-            bar.expenses = double(found->second.second) / 100.0;
+            expenses = found->second.second;
         }
+        const std::int64_t index = monthIndex(month);
+        if (planned > 0 && index >= 0 && index < taxMonths) {
+            const std::int64_t share = monthShare(planned, taxMonths, index);
+            bar.plannedDepreciation = double(share) / 100.0;
+            expenses += share;
+        }
+        bar.expenses = double(expenses) / 100.0;
         out.months.push_back(bar);
     }
-    ChartBar& last = out.months.back();
-    last.plannedDepreciation = corporateTaxFigures(books, span.taxYear).plannedDepreciation;
-    last.expenses = double(cents(last.expenses) + cents(last.plannedDepreciation)) / 100.0;
     return FakeReply::json(200, wire::writeRecord(out));
 }
 

@@ -4,10 +4,11 @@
 // from the company's books (FakeServerFigures): the summary's six indicators
 // (cash at bank with its change over 30 days, the fiscal year's revenue,
 // expenses and result, the corporate-tax estimate, the unpaid sales invoices)
-// and the monthly revenue and expenses of the year, the depreciation still to
-// post shown on its last month. "?fiscalYearId=N" chooses the year; without
-// it, every year of the ledger (the corporate tax then the open year's). A
-// write in any module shows at the next read.
+// and the monthly revenue and expenses of the year, each month's expenses
+// with its share of the year's depreciation still to post. "?fiscalYearId=N"
+// chooses the year; without it, every year of the ledger (the corporate tax
+// and the depreciation then the open year's). A write in any module shows at
+// the next read.
 
 #include "support/FakeServer.hpp"
 

@@ -98,12 +98,14 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
 
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    // The ledger's 2025: January to June (the sales invoices up to the company's day); the year's depreciation still to post on the last month.
+    // The ledger's 2025: January to June (the sales invoices up to the company's day); each month counts its
+    // share of the 12 662,35 € of depreciation still to post for the year, the odd cents on the last months.
     EXPECT_EQ(vm->kpiCards()[1].value, "80\u202f910,00 €");
     EXPECT_EQ(vm->kpiCards()[4].delta, std::nullopt);
     ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_EQ(vm->chartBars().front().month, "janv.");
-    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 12662.35);
+    EXPECT_EQ(vm->chartBars().front().plannedDepreciation, 1055.19);
+    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 1055.2);
 
     EXPECT_FALSE(vm->isBusy());
     EXPECT_FALSE(vm->isOffline());
@@ -375,7 +377,7 @@ TEST_F(DashboardTest, ServerDownAfterAVisitShowsTheLastFiguresAndAppendsOneLine)
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
     ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_DOUBLE_EQ(vm->chartBars()[2].revenueBarHeight, 100); // mars, the largest amount
-    EXPECT_EQ(vm->chartBars()[5].plannedDepreciation, 12662.35);
+    EXPECT_EQ(vm->chartBars()[5].plannedDepreciation, 1055.2);
 
     const QStringList lines = readLines(cache.offlineLogPath());
     ASSERT_EQ(lines.size(), 2);
