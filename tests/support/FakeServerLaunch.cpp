@@ -58,6 +58,27 @@ std::string vatText(const QDate& period, const QDate& today)
         + (today <= deadline ? " est à déposer avant le " + due + "." : " est à déposer au plus vite : l'échéance du " + due + " est passée.");
 }
 
+// The bank reconciliation: how much of the open year's bank operations the
+// journal books, as Trésorerie shows them classified.
+void reconciliationSignal(CompanyBooks& books, LaunchQualitySignalDto& signal)
+{
+    const auto year = fiscalYearOf(books, std::nullopt);
+    if (!year)
+        return;
+    const std::string name = year->startDate.value_or("").substr(0, 4);
+    const auto classified = books.bank()->classifiedBetween(year->startDate.value_or(""), year->endDate.value_or(""));
+    if (classified.total == 0) {
+        signal.status = "ok";
+        signal.detail = "Aucune opération bancaire en " + name + ".";
+        return;
+    }
+    // Rounded down: all of them only once every one is classified.
+    const std::size_t percent = classified.booked * 100 / classified.total;
+    signal.status = percent >= 90 ? "ok" : "warning";
+    signal.detail = std::to_string(percent) + " % des opérations de " + name + " sont classées ("
+        + std::to_string(classified.booked) + " sur " + std::to_string(classified.total) + ").";
+}
+
 LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
 {
     LaunchStatsDto& stats = center.stats;
@@ -102,6 +123,9 @@ LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
         notifications.push_back(notification);
     }
     center.notifications = std::move(notifications);
+    for (LaunchQualitySignalDto& signal : center.qualitySignals)
+        if (signal.label == "Rapprochement bancaire")
+            reconciliationSignal(books, signal);
     return center;
 }
 

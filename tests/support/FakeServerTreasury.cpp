@@ -617,6 +617,22 @@ std::size_t FakeTreasuryBank::bookedCount() const
     return ledger ? ledger->bookedBridgeIds().size() : 0;
 }
 
+FakeTreasuryBank::Classified FakeTreasuryBank::classifiedBetween(const std::string& from, const std::string& to) const
+{
+    std::lock_guard lock(m_state->mutex);
+    Classified out;
+    if (!m_state->connected)
+        return out;
+    const auto ledger = m_state->ledger();
+    const std::set<std::int64_t> booked = ledger ? ledger->bookedBridgeIds() : std::set<std::int64_t> {};
+    for (const auto& t : m_state->transactions)
+        if (t.transactionDate >= from && t.transactionDate <= to) {
+            ++out.total;
+            out.booked += booked.contains(t.bridgeTransactionId) ? 1 : 0;
+        }
+    return out;
+}
+
 std::optional<bool> FakeTreasuryBank::isReconciled(std::int64_t entryId) const
 {
     std::lock_guard lock(m_state->mutex);

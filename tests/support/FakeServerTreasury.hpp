@@ -59,6 +59,13 @@ public:
     std::size_t transactionCount() const;
     // The transactions the journal books.
     std::size_t bookedCount() const;
+    // The connected accounts' transactions dated from `from` to `to` ("yyyy-MM-dd"),
+    // and how many of them the journal books (Trésorerie's "Classées").
+    struct Classified {
+        std::size_t booked = 0;
+        std::size_t total = 0;
+    };
+    Classified classifiedBetween(const std::string& from, const std::string& to) const;
     // The mark of a journal entry; none for an unknown entry.
     std::optional<bool> isReconciled(std::int64_t entryId) const;
     std::vector<BankRuleDto> rules() const;
