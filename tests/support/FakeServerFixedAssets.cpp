@@ -425,13 +425,22 @@ std::optional<std::string> refusalOf(const State& s, const FixedAssetBody& body,
     return std::nullopt;
 }
 
+// The account an asset of the category is booked on: while it is in progress,
+// the account of assets under construction (232… for an intangible one, else
+// 231…), from its putting in service on the category's own.
+std::string assetAccountOf(const FixedAssetCategoryDto& category, const std::string& status)
+{
+    if (status != "in_progress")
+        return category.assetAccount;
+    return category.assetAccount.starts_with("20") ? "232000" : "231000";
+}
+
 void applyBody(const State& s, FixedAssetDto& a, const FixedAssetBody& body)
 {
     const auto* category = categoryOf(s, body.category);
     a.name = body.name;
     a.category = category->key;
     a.categoryLabel = category->label;
-    a.assetAccount = category->assetAccount;
     a.depreciationAccount = category->depreciationAccount;
     a.expenseAccount = "681120";
     a.supplierName = body.supplierName;
@@ -446,6 +455,7 @@ void applyBody(const State& s, FixedAssetDto& a, const FixedAssetBody& body)
     a.openingDate = body.openingDate;
     if (a.status != "disposed")
         a.status = body.status;
+    a.assetAccount = assetAccountOf(*category, a.status);
     a.parentAssetId = body.parentAssetId;
     a.notes = body.notes;
 }
@@ -522,7 +532,6 @@ FakeReply create(State& s, const RecordedRequest& request, CompanyBooks& books)
     FixedAssetDto a;
     a.id = s.nextId++;
     applyBody(s, a, *body);
-    a.status = body->status;
     char tag[32];
     std::snprintf(tag, sizeof tag, "AV-IMMO-%04lld", static_cast<long long>(a.id));
     a.inventoryTag = tag;
@@ -617,7 +626,9 @@ FakeReply postYear(State& s, const RecordedRequest& request, CompanyBooks& books
     return FakeReply::json(200, wire::writeRecord(out));
 }
 
-FakeReply putInService(State& s, const RecordedRequest& request)
+// The asset leaves the account of assets under construction for its
+// category's, where its depreciation starts.
+FakeReply putInService(State& s, const RecordedRequest& request, CompanyBooks& books)
 {
     const auto id = assetId(request);
     if (!id || !s.assets.count(*id))
@@ -631,8 +642,12 @@ FakeReply putInService(State& s, const RecordedRequest& request)
     if (const auto acquired = isoDate(a.acquisitionDate))
         if (const auto refusal = serviceBeforeAcquisition(*isoDate(body->putInServiceDate), *acquired))
             return FakeReply::error(422, *refusal);
+    const FixedAssetDto before = a;
     a.status = "in_service";
     a.putInServiceDate = body->putInServiceDate;
+    if (const auto* category = categoryOf(s, a.category))
+        a.assetAccount = assetAccountOf(*category, a.status);
+    bookRegisterChange(books, a.putInServiceDate, "Mise en service", &before, &a);
     char tag[32];
     std::snprintf(tag, sizeof tag, "AV-IMMO-%04lld", static_cast<long long>(a.id));
     if (!a.inventoryTag)
@@ -876,7 +891,7 @@ std::shared_ptr<FakeFixedAssets> installFixedAssets(FakeServer& server, FixedAss
     routes.write("DELETE", "/api/v1/fixed-assets/{id}", withBooks(remove));
     routes.write("POST", "/api/v1/fixed-assets/{id}/lines/{line}/post", withBooks(postLine));
     routes.write("POST", "/api/v1/fixed-assets/post-year/{year}", withBooks(postYear));
-    routes.write("POST", "/api/v1/fixed-assets/{id}/put-in-service", putInService);
+    routes.write("POST", "/api/v1/fixed-assets/{id}/put-in-service", withBooks(putInService));
     routes.write("POST", "/api/v1/fixed-assets/{id}/dispose", withBooks(dispose));
     routes.write("PUT", "/api/v1/fixed-assets/{id}/inventory", checkInventory);
     routes.write("POST", "/api/v1/fixed-assets/simulate", simulate);

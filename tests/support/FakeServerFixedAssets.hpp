@@ -8,10 +8,12 @@
 // simulation are computed from that state on a given day (the company's day
 // by default); years before the current one are posted. The register is in
 // the company's ledger as the balance sheet shows it: an asset's net book
-// value is its value less the depreciation taken over with it and posted;
-// adding, correcting, removing or disposing of an asset and posting a
-// depreciation book their entries there, and a year without an open fiscal
-// year takes no depreciation. Every write is logged.
+// value is its value less the depreciation taken over with it and posted; an
+// asset in progress is on the account of assets under construction (231000,
+// or 232000 for an intangible one) until it is put in service. Adding,
+// correcting, removing, putting in service or disposing of an asset and
+// posting a depreciation book their entries there, and a year without an
+// open fiscal year takes no depreciation. Every write is logged.
 
 #include "Models/FixedAssetModels.hpp"
 #include "support/FakeServer.hpp"

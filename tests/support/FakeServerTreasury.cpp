@@ -741,8 +741,6 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const SampleShi
     for (const auto& account : chart.accounts.value_or(std::vector<AccountingAccountItemDto> {}))
         if (account.accountNumber)
             state->chart.emplace(*account.accountNumber, account.label.value_or(""));
-    for (const char* extra : {"421000", "445510", "471000", "606140", "606800", "607000", "616000", "627000", "758000"})
-        state->chart.emplace(extra, "");
 
     return state;
 }
