@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -501,7 +502,7 @@ TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDec
                                 QStringLiteral("expenses-new-report-employee")).isEmpty());
 }
 
-TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKey)
+TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKeyAfterAsking)
 {
     chooseTab(ExpenseTab::vehicles);
     VehiclesSection* section = view->vehiclesSection();
@@ -520,6 +521,13 @@ TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKey)
     list->setFocus();
     list->setCurrentIndex(berlingo);
     frame->key(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return list->deleteQuestionBox() && list->deleteQuestionBox()->isVisible(); }));
+    QMessageBox* question = list->deleteQuestionBox();
+    EXPECT_EQ(question->text(), "Supprimer le véhicule Citroën Berlingo (vendu) ?");
+    EXPECT_TRUE(writes().empty());
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Supprimer")
+            button->click();
     ASSERT_TRUE(waitFor([&] { return section->model()->rowCount() == 4; }));
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].method, "DELETE");
