@@ -461,9 +461,12 @@ TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
     ASSERT_TRUE(waitFor([&] { return rowOf(view->pendingSection(), 13) < 0; })); // decided: off the list
     frame->click(sheet->closeButton());
     EXPECT_FALSE(view->sheet());
-    // The keyboard is back on the list that opened the sheet, on the row that took its place.
+    // The keyboard is back on the list that opened the sheet, on no row: the
+    // report left it, and no other report was chosen.
     EXPECT_EQ(QApplication::focusWidget(), list);
-    EXPECT_TRUE(list->currentIndex().isValid());
+    EXPECT_FALSE(list->currentIndex().isValid());
+    frame->key(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDecides)
