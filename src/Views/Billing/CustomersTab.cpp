@@ -79,7 +79,7 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const
               << CustomerRowDelegate::detailTexts(c);
         if (const QString last = CustomerRowDelegate::lastInvoiceText(c); !last.isEmpty())
             parts << last;
-        return parts.join(QStringLiteral(", ")) + QStringLiteral(". Touche Menu pour les actions.");
+        return parts.join(QStringLiteral(", ")) + QStringLiteral(". Entrée ou touche Menu pour les actions.");
     }
     default:
         return {};

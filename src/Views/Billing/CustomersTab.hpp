@@ -69,6 +69,8 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString deleteActionId(const QModelIndex& index) const override;
+    // The bin opens the tab's own question.
+    bool deleteActionAsks(const QModelIndex&) const override { return true; }
 
 protected:
     void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole card

@@ -86,7 +86,7 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return headline(i) + QStringLiteral(", ") + invoiceKindLabel(i.invoiceType) + QStringLiteral(", ")
             + postingLabel(i.status) + QStringLiteral(", ") + paymentStatusLabel(i.paymentStatus) + QStringLiteral(", ")
-            + amountTtc(i.amountTtc) + QStringLiteral(". Touche Menu pour les actions.");
+            + amountTtc(i.amountTtc) + QStringLiteral(". Entrée ou touche Menu pour les actions.");
     default:
         return {};
     }

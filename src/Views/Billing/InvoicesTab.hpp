@@ -4,7 +4,8 @@
 // one glass card per invoice drawn by a delegate over a list model. A card
 // shows its kind and imported badges, posting label, payment menu (posted
 // invoices), dates and amount, and the actions its state allows; a click on a
-// painted action, or the keys of the list (Entrée, the menu key, Suppr), starts it.
+// painted action starts it; from the keyboard, Entrée or the menu key opens the
+// card's menu of actions, and Suppr asks before deleting.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RecordListModel.hpp"

@@ -70,7 +70,7 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const
         return headline(q);
     case Qt::AccessibleTextRole:
         return headline(q) + QStringLiteral(", ") + qstr(q.statusLabel()) + QStringLiteral(", ") + amountTtc(q.amountTtc)
-            + QStringLiteral(". Touche Menu pour les actions.");
+            + QStringLiteral(". Entrée ou touche Menu pour les actions.");
     default:
         return {};
     }

@@ -2,8 +2,9 @@
 
 // The "Devis" tab: the count with "Nouveau devis", the empty state, and one
 // glass card per quote drawn by a delegate over a list model (no widget per
-// row). A card's actions are painted buttons: a click on one, or the keys of
-// the list (Entrée, the menu key, Suppr), starts the operation.
+// row). A card's actions are painted buttons: a click on one starts the
+// operation; from the keyboard, Entrée or the menu key opens the card's menu
+// of actions, and Suppr asks before deleting.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RecordListModel.hpp"

@@ -2,7 +2,9 @@
 
 #include "Views/DesignSystem/Theme.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vermix {
@@ -34,6 +36,14 @@ QMessageBox* openConfirmation(QWidget* parent, const ConfirmationText& text, std
     QObject::connect(box, &QMessageBox::buttonClicked, box, [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
         if (clicked == confirm && onConfirm)
             onConfirm();
+    });
+    // Whichever the answer, the keyboard goes back to what had it (a list's
+    // row, the button that asked), also where no window manager hands it back.
+    QObject::connect(box, &QDialog::finished, box, [opener = QPointer<QWidget>(QApplication::focusWidget())] {
+        if (opener && opener->isVisible() && opener->isEnabled()) {
+            opener->activateWindow();
+            opener->setFocus(Qt::OtherFocusReason);
+        }
     });
     if (confirmButton)
         *confirmButton = confirm;

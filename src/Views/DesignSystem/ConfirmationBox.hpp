@@ -26,8 +26,9 @@ struct ConfirmationText {
 };
 
 // Opens the box window-modal over `parent`'s window; it deletes itself once
-// closed. `onConfirm` runs when the user picks the confirm button. Answers the
-// box, and the confirm button through `confirmButton` when given.
+// closed, giving the keyboard back to the widget that had it. `onConfirm` runs
+// when the user picks the confirm button. Answers the box, and the confirm
+// button through `confirmButton` when given.
 QMessageBox* openConfirmation(QWidget* parent, const ConfirmationText& text, std::function<void()> onConfirm,
                               QPushButton** confirmButton = nullptr);
 

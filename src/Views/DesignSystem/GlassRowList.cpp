@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -62,17 +63,31 @@ std::vector<RowAction> GlassRowDelegate::rowActions(const QModelIndex& index) co
     return actions;
 }
 
+QString GlassRowDelegate::openActionId(const QModelIndex&) const
+{
+    return {};
+}
+
 QString GlassRowDelegate::deleteActionId(const QModelIndex&) const
 {
     return {};
 }
 
-QString GlassRowDelegate::mainActionId(const QModelIndex& index) const
+bool GlassRowDelegate::deleteActionAsks(const QModelIndex&) const
 {
-    const std::vector<RowAction> actions = rowActions(index);
-    if (actions.empty() || actions.front().id == deleteActionId(index))
-        return {};
-    return actions.front().id;
+    return false;
+}
+
+ConfirmationText GlassRowDelegate::deleteQuestion(const QModelIndex& index) const
+{
+    // The delete action's text names the record; the row's text when it has none.
+    const QString id = deleteActionId(index);
+    QString what = QStringLiteral("Supprimer ") + index.data(Qt::DisplayRole).toString();
+    for (const RowAction& action : rowActions(index))
+        if (action.id == id)
+            what = action.text;
+    return {QStringLiteral("Confirmer la suppression"), QString(), what, QStringLiteral(" ?"),
+            QStringLiteral("Cette action est irréversible."), QStringLiteral("Supprimer")};
 }
 
 bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -149,17 +164,22 @@ void GlassRowList::setModel(QAbstractItemModel* model)
 void GlassRowList::restoreCurrent()
 {
     const CurrentRow before = std::exchange(m_currentBeforeReset, CurrentRow {});
-    const int rows = model()->rowCount();
-    if (before.row < 0 || rows == 0)
+    if (before.row < 0)
         return;
-    // The record's row again; when it went away, the row that took its place.
-    int row = std::min(before.row, rows - 1);
-    if (before.recordId.isValid())
-        for (int r = 0; r < rows; ++r)
-            if (model()->index(r, 0).data(RowRecordIdRole) == before.recordId) {
+    // The record's row again. When it went away, no row: the keyboard stays on
+    // the list without landing on a record nobody chose (an arrow picks one).
+    int row = -1;
+    if (before.recordId.isValid()) {
+        for (int r = 0; r < model()->rowCount() && row < 0; ++r)
+            if (model()->index(r, 0).data(RowRecordIdRole) == before.recordId)
                 row = r;
-                break;
-            }
+    } else if (model()->rowCount() > 0) {
+        row = std::min(before.row, model()->rowCount() - 1); // rows without records keep their place
+    }
+    if (row < 0) {
+        setCurrentIndex(QModelIndex()); // also keeps focus-in from choosing the first row
+        return;
+    }
     selectionModel()->setCurrentIndex(model()->index(row, 0),
                                       before.selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
 }
@@ -278,28 +298,52 @@ void GlassRowList::openRowMenu(const QModelIndex& index, const QPoint& globalPos
     emit rowMenuRequested(index, globalPos);
 }
 
+void GlassRowList::askToDelete(const QModelIndex& index, const QString& id)
+{
+    if (m_delegate->deleteActionAsks(index)) {
+        emitAction(index, id);
+        return;
+    }
+    if (m_question)
+        m_question->close();
+    // The record answers by id when the user confirms: a reload meanwhile may have moved it.
+    m_question = openConfirmation(this, m_delegate->deleteQuestion(index),
+                                  [list = QPointer<GlassRowList>(this), recordId = index.data(RowRecordIdRole), id] {
+                                      if (list)
+                                          list->runAction(recordId, id);
+                                  });
+}
+
+QMessageBox* GlassRowList::deleteQuestionBox() const
+{
+    return m_question && m_question->isVisible() ? m_question.data() : nullptr;
+}
+
 void GlassRowList::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex index = currentIndex();
     const int key = event->key();
     const bool menuKey = key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-    if (index.isValid() && menuKey) {
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const std::vector<RowAction> actions = index.isValid() ? m_delegate->rowActions(index) : std::vector<RowAction> {};
+    const QString open = index.isValid() ? m_delegate->openActionId(index) : QString();
+    if (enter && !open.isEmpty()
+        && std::any_of(actions.begin(), actions.end(), [&open](const RowAction& action) { return action.id == open; })) {
+        emitAction(index, open);
+        event->accept();
+        return;
+    }
+    // Entrée opens the menu of a row that has actions; one without any keeps
+    // the list's own Entrée (activated()).
+    if (index.isValid() && (menuKey || (enter && !actions.empty()))) {
         openRowMenu(index, viewport()->mapToGlobal(visualRect(index).bottomLeft()));
         event->accept();
         return;
     }
-    if (index.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        const QString id = m_delegate->mainActionId(index);
-        if (!id.isEmpty()) {
-            emitAction(index, id);
-            event->accept();
-            return;
-        }
-    }
     if (index.isValid() && key == Qt::Key_Delete) {
         const QString id = m_delegate->deleteActionId(index);
         if (!id.isEmpty()) {
-            emitAction(index, id);
+            askToDelete(index, id);
             event->accept();
             return;
         }

@@ -5,15 +5,22 @@
 // itself, see setScrollsItself) and a delegate that paints each row as a
 // glass panel with its buttons. Buttons are painted, not widgets: a click on
 // one emits buttonClicked with the row and the button's id. The keyboard
-// reaches the same actions: Entrée runs the row's main action, the
-// context-menu key and Maj+F10 open a menu of all of them, Suppr runs its
-// delete flow. A menu's choice finds its record again by the model's
+// reaches the same actions, and no single key writes: Entrée, the
+// context-menu key and Maj+F10 open a menu of all of them (Entrée runs
+// instead the row's open action, one that writes nothing, when its delegate
+// names one); Suppr starts the delete action only through a question naming
+// the record, the screen's own where the action asks itself, the list's
+// otherwise. A menu's choice finds its record again by the model's
 // RowRecordIdRole, never by row number: a reload may have moved it, and an
 // action the record no longer offers (posted meanwhile…) is dropped. A reload
-// of the rows keeps the keyboard on the record it was on, or, when that record
-// went away, on the row that took its place.
+// of the rows keeps the keyboard on the record it was on; when that record
+// went away (deleted), the keyboard stays on the list, on no row, so that a
+// second Suppr does not reach the record that took its place.
+
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 
 #include <QListView>
+#include <QPointer>
 #include <QVariant>
 #include <QStyledItemDelegate>
 
@@ -21,6 +28,7 @@
 #include <vector>
 
 class QMenu;
+class QMessageBox;
 
 namespace vermix {
 
@@ -74,15 +82,22 @@ public:
 
     // The buttons of a row laid out in its panel `rect`.
     virtual std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const;
-    // Every action a row offers, in menu order; the first is the main action
-    // that Entrée runs. Texts say what the action does and to which record.
-    // By default, the buttons' tooltips.
+    // Every action a row offers, in menu order. Texts say what the action
+    // does and to which record. By default, the buttons' tooltips.
     virtual std::vector<RowAction> rowActions(const QModelIndex& index) const;
+    // The action Entrée runs in place of opening the row's menu, when the row
+    // offers it: one that writes nothing, such as opening the record. None by
+    // default.
+    virtual QString openActionId(const QModelIndex& index) const;
     // The id of the row's delete action (Suppr), empty when it has none.
     virtual QString deleteActionId(const QModelIndex& index) const;
-    // The action Entrée runs: the first of rowActions, unless that is the
-    // delete action (a row whose first action deletes runs nothing on Entrée).
-    virtual QString mainActionId(const QModelIndex& index) const;
+    // Whether the delete action asks before deleting (the screen's own
+    // question, or the row's inline confirmation): Suppr then runs it as its
+    // button does. Otherwise the list asks deleteQuestion first.
+    virtual bool deleteActionAsks(const QModelIndex& index) const;
+    // The list's question before the delete action: by default the delete
+    // action's own text ("Supprimer le devis DEV-2025-0019 ?").
+    virtual ConfirmationText deleteQuestion(const QModelIndex& index) const;
 
 signals:
     void buttonClicked(const QModelIndex& index, const QString& id, const QPoint& globalPos);
@@ -117,9 +132,11 @@ public:
     // A list that fills the room its layout gives it and scrolls its rows
     // itself, instead of growing to their height.
     void setScrollsItself(bool scrolls);
-    // The menu of a row's actions (the context-menu key, Maj+F10, a right
-    // click); built, not shown, so that tests can read and trigger it.
+    // The menu of a row's actions (Entrée, the context-menu key, Maj+F10, a
+    // right click); built, not shown, so that tests can read and trigger it.
     QMenu* makeRowMenu(const QModelIndex& index);
+    // The question Suppr opened, while it is up.
+    QMessageBox* deleteQuestionBox() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -143,11 +160,13 @@ private:
 
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
     void emitAction(const QModelIndex& index, const QString& id);
+    void askToDelete(const QModelIndex& index, const QString& id);
     void restoreCurrent();
 
     GlassRowDelegate* m_delegate;
     bool m_scrollsItself = false;
     CurrentRow m_currentBeforeReset;
+    QPointer<QMessageBox> m_question;
 };
 
 } // namespace vermix

@@ -40,6 +40,7 @@ public:
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString openActionId(const QModelIndex&) const override { return kOpen; }
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -42,7 +42,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    // Entrée opens the asset's schedule.
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("detail"); }
     QString deleteActionId(const QModelIndex& index) const override;
+    // The bin turns into the row's "Confirmer" and "Annuler".
+    bool deleteActionAsks(const QModelIndex&) const override { return true; }
 
     static int rowHeightFor(const FixedAssetDto& asset);
 

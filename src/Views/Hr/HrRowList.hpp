@@ -5,7 +5,7 @@
 // record id, and the delegate that paints the avatar or icon, the title, the
 // subtitle, the status capsule and, on the right, the trailing text or the
 // workflow buttons the record's status calls for. Each button is also a
-// keyboard action of the row; an employee row's main action opens its record.
+// keyboard action of the row; Entrée on an employee row opens its record.
 
 #include "ViewModels/Hr/HrTexts.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -28,7 +28,7 @@ struct HrRowItem {
     QString trailing;        // bold on the right (a contract's salary)
     QString trailingCaption; // under the capsule on the right (an employee's number)
     std::vector<hrtext::WorkflowButton> buttons;
-    QString openText; // an employee row's main action, empty elsewhere
+    QString openText; // an employee row's open action, empty elsewhere
 };
 
 HrRowItem employeeRow(const HrEmployeeDto& employee);
@@ -44,7 +44,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
-// The action id "open" opens an employee; the others are workflow actions.
+// The action id "open" opens an employee (Entrée too); the others are
+// workflow actions, reached through the row's menu.
 class HrRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("open"); }
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -41,6 +41,8 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString deleteActionId(const QModelIndex& index) const override;
+    // The bin opens the tab's own question.
+    bool deleteActionAsks(const QModelIndex&) const override { return true; }
 
     enum class StatusArea { posted, busy, actions };
     StatusArea statusArea(const PurchaseInvoiceDto& invoice) const;

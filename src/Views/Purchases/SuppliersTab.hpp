@@ -42,8 +42,9 @@ class SupplierRowDelegate : public GlassRowDelegate {
 public:
     explicit SupplierRowDelegate(const SupplierListModel& model, QObject* parent = nullptr);
 
-    // One action, "open": the supplier's record.
+    // One action, "open": the supplier's record, which Entrée opens.
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("open"); }
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

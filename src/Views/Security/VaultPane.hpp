@@ -3,7 +3,7 @@
 // The vault pane: the upload form (title, type, retention date, the add
 // button that asks for a file), then one row per stored document with its
 // size, digest, end-to-end mark and download button (Entrée or the row menu
-// from the keyboard).
+// from the keyboard: the download writes nothing to the server).
 
 #include "Models/AdminModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -30,6 +30,8 @@ public:
     explicit VaultDocumentDelegate(QObject* parent = nullptr);
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    // Entrée downloads the document (nothing is written to the server).
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("download"); }
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -2,7 +2,6 @@
 
 #include "Views/TaxReturns/TaxReturnsViewSupport.hpp"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace vermix {
@@ -149,15 +148,6 @@ void SubmissionList::requestDelete(int row)
     if (!s.status || *s.status != "draft")
         return;
     m_vm->deleteSubmission(s);
-}
-
-void SubmissionList::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Backspace && currentIndex().isValid()) {
-        requestDelete(currentIndex().row());
-        return;
-    }
-    GlassRowList::keyPressEvent(event);
 }
 
 } // namespace vermix

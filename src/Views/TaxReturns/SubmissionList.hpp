@@ -1,8 +1,8 @@
 #pragma once
 
 // The declaration history as a list view: each row shows the period's label
-// over its state, and a draft offers a trash button (or the Delete key, or its
-// row menu) that deletes it at once. Rows are painted by a delegate.
+// over its state, and a draft offers a trash button (or its row menu) that
+// deletes it at once; Suppr asks first. Rows are painted by a delegate.
 
 #include "ViewModels/TaxReturns/TaxReturnsViewModel.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -57,9 +57,6 @@ public:
     SubmissionListModel* listModel() const { return m_model; }
     // What a click on a row's trash does.
     void requestDelete(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<TaxReturnsViewModel> m_vm;

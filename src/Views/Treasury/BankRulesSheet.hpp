@@ -63,6 +63,8 @@ public:
                    const QModelIndex& index) override;
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    // Entrée opens or closes the rule's editor.
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("edit"); }
     QString deleteActionId(const QModelIndex& index) const override;
 
     static QRect switchRect(const QRect& rowRect);

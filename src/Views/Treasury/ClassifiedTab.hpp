@@ -55,6 +55,8 @@ public:
                    const QModelIndex& index) override;
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    // Entrée opens the reassignment sheet (the mark is Espace's).
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("modify"); }
 
     // Where a row's mark and its "Modifier" lie, in the row's rectangle.
     static QRect markRect(const QRect& rowRect);

@@ -80,6 +80,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
+    // Entrée folds or unfolds a month; a transaction's opens its menu.
+    QString openActionId(const QModelIndex&) const override { return QStringLiteral("toggle"); }
 
     // Where a transaction row's classify button lies, in the row's rectangle.
     static QRect classifyButtonRect(const QRect& rowRect);

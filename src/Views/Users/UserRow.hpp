@@ -5,8 +5,8 @@
 // status) and, for those who may manage and never on their own row, the
 // trash button that turns into "Confirmer" and "Annuler". Which rows are
 // confirming is kept per member id, so a redraw or a reload keeps it until
-// the member leaves the list. Entrée runs the row's first action, Suppr asks
-// for the removal, the menu key lists every action.
+// the member leaves the list. Suppr asks for the removal as the bin does;
+// Entrée and the menu key list every action.
 
 #include "ViewModels/Users/UserItem.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -51,6 +51,8 @@ public:
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     QString deleteActionId(const QModelIndex& index) const override;
+    // The bin turns into the row's "Confirmer" and "Annuler".
+    bool deleteActionAsks(const QModelIndex&) const override { return true; }
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

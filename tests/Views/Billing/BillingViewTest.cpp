@@ -1,7 +1,8 @@
 // The billing screen under the offscreen platform, over a view model on the
 // fake server: what the quotes and invoices tabs show for their rows, what a
-// click on a painted action sends, the sheets the view model names (and a
-// dismissed sheet clearing it), and the screens rendered populated to PNGs.
+// click on a painted action sends, what the keys of a row send (nothing but a
+// confirmed deletion), the sheets the view model names (and a dismissed sheet
+// clearing it), and the screens rendered populated to PNGs.
 
 #include "Views/Billing/BillingView.hpp"
 
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -92,6 +94,19 @@ protected:
             if (model->quote(row).id == id)
                 return row;
         return -1;
+    }
+    // Shows `tab` with the keyboard on the row of record `id`, the window in front.
+    GlassRowList* keyboardOnRow(BillingTab tab, std::int64_t id)
+    {
+        vm.setSelectedTab(tab);
+        const bool quotes = tab == BillingTab::quotes;
+        GlassRowList* list = quotes ? screen->quotesTab()->list() : screen->invoicesTab()->list();
+        const auto row = [&] { return quotes ? quoteRow(id) : invoiceRow(id); };
+        if (!waitFor([&] { return row() >= 0 && list->isVisible(); }) || !testing::activateWindowOf(list))
+            return nullptr;
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(row(), 0));
+        return list;
     }
     int invoiceRow(std::int64_t id) const
     {
@@ -553,17 +568,6 @@ TEST_F(BillingViewTest, KeysReachEveryActionOfAQuoteOrInvoiceRow)
     vm.setActiveSheet(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return screen->sheetDialog() == nullptr; }));
 
-    // Entrée sends (the first button), Suppr deletes.
-    rig.server->clearRequests();
-    list->setFocus();
-    list->setCurrentIndex(quotes->model()->index(quoteRow(32)));
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return rig.server->count("POST", "/api/v1/billing/quotes/32/send") == 1; }));
-    list->setCurrentIndex(quotes->model()->index(quoteRow(34)));
-    QTest::keyClick(list, Qt::Key_Delete);
-    ASSERT_TRUE(waitFor([&] { return quoteRow(34) < 0; }));
-    EXPECT_EQ(rig.server->count("DELETE", "/api/v1/billing/quotes/34"), 1u);
-
     // A posted invoice: its payment statuses and its PDF, no delete.
     vm.setSelectedTab(BillingTab::invoices);
     InvoicesTab* invoices = screen->invoicesTab();
@@ -583,7 +587,116 @@ TEST_F(BillingViewTest, KeysReachEveryActionOfAQuoteOrInvoiceRow)
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/billing/invoices/116/payment").front().plainBody(), R"({"status":"paid"})");
     QTest::keyClick(invoices->list(), Qt::Key_Delete);
     QCoreApplication::processEvents();
+    EXPECT_EQ(invoices->list()->deleteQuestionBox(), nullptr);
     EXPECT_EQ(rig.server->count("DELETE", "/api/v1/billing/invoices/116"), 0u);
+}
+
+// A row of each kind the keys must not write from, and what Suppr asks about it.
+struct KeyRowCase {
+    const char* what;
+    BillingTab tab;
+    std::int64_t id;
+    const char* question;
+    const char* deletePath;
+};
+
+const KeyRowCase kKeyRows[] {
+    {"a draft invoice", BillingTab::invoices, 119, "Supprimer la facture FA-2025-0050 ?", "/api/v1/billing/invoices/119"},
+    {"a draft quote", BillingTab::quotes, 34, "Supprimer le devis DEV-2025-0019 ?", "/api/v1/billing/quotes/34"},
+    {"an accepted quote", BillingTab::quotes, 37, "Supprimer le devis DEV-2025-0018 ?", "/api/v1/billing/quotes/37"},
+};
+
+QAbstractButton* boxButton(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+TEST_F(BillingViewTest, EntreeAndSupprOnARowSendNothing)
+{
+    for (const KeyRowCase& c : kKeyRows) {
+        SCOPED_TRACE(c.what);
+        GlassRowList* list = keyboardOnRow(c.tab, c.id);
+        ASSERT_NE(list, nullptr);
+
+        // Entrée: the row's menu, even pressed again.
+        QTest::keyClick(list, Qt::Key_Return);
+        QMenu* menu = shownMenu();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !QApplication::activePopupWidget() && QApplication::focusWidget() == list; }));
+
+        // Suppr: the question naming the record; Échap in it deletes nothing.
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(waitFor([&] { return list->deleteQuestionBox() && list->deleteQuestionBox()->isVisible(); }));
+        EXPECT_EQ(list->deleteQuestionBox()->text(), QString::fromUtf8(c.question));
+        QTest::keyClick(list->deleteQuestionBox(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return list->deleteQuestionBox() == nullptr; }));
+        EXPECT_TRUE(list->currentIndex().isValid());
+    }
+    ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api); }));
+    EXPECT_TRUE(rig.writes().empty());
+    EXPECT_TRUE(billing->writes().empty());
+}
+
+TEST_F(BillingViewTest, SupprThenTheConfirmationDeletesThatRecordOnceAndTheKeyboardLandsOnNoOtherRow)
+{
+    for (const KeyRowCase& c : kKeyRows) {
+        SCOPED_TRACE(c.what);
+        rig.server->clearRequests();
+        GlassRowList* list = keyboardOnRow(c.tab, c.id);
+        ASSERT_NE(list, nullptr);
+        const int rows = list->model()->rowCount();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(waitFor([&] { return list->deleteQuestionBox() && list->deleteQuestionBox()->isVisible(); }));
+        QAbstractButton* confirm = boxButton(list->deleteQuestionBox(), QStringLiteral("Supprimer"));
+        ASSERT_NE(confirm, nullptr);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == rows - 1 && testing::exchangesDone(*rig.api); }));
+        ASSERT_EQ(rig.writes().size(), 1u);
+        EXPECT_EQ(rig.writes()[0].method, "DELETE");
+        EXPECT_EQ(rig.writes()[0].target, c.deletePath);
+
+        // The keyboard stays on the list, on no row: a second Suppr reaches nothing.
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }));
+        EXPECT_FALSE(list->currentIndex().isValid());
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(list->deleteQuestionBox(), nullptr);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api); }));
+        EXPECT_EQ(rig.writes().size(), 1u);
+    }
+}
+
+TEST_F(BillingViewTest, BackFromASheetOpenedFromARowEntreeOpensTheMenuAndSendsNothing)
+{
+    GlassRowList* list = keyboardOnRow(BillingTab::quotes, 37);
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_Return);
+    QMenu* menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* convert = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("Convertir")))
+            convert = action;
+    ASSERT_NE(convert, nullptr);
+    menu->setActiveAction(convert);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->convertSheet() && screen->convertSheet()->isVisible(); }));
+    ASSERT_TRUE(testing::activateWindowOf(screen->convertSheet()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return screen->sheetDialog() == nullptr && QApplication::focusWidget() == list; }));
+    EXPECT_EQ(screen->quotesTab()->model()->quote(list->currentIndex().row()).id, 37);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(shownMenu(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api); }));
+    EXPECT_TRUE(rig.writes().empty());
 }
 
 TEST_F(BillingViewTest, EmptyListsAndTheBanner)

@@ -1,14 +1,18 @@
 // The keys of the painted lists on a real list under the offscreen platform:
-// Entrée runs a row's main action, Suppr its delete flow, the menu key and
-// Maj+F10 open a menu of every action, and a menu's choice acts on the record
-// it was opened for, found again by id after a reload moved or dropped it; after
-// the choice, the keyboard stays on the record's row through the reload.
+// Entrée, the menu key and Maj+F10 open a menu of every action (Entrée runs
+// a declared open action instead), Suppr deletes only through a question
+// naming the record, and a menu's choice acts on the record it was opened
+// for, found again by id after a reload moved or dropped it; after the
+// choice, the keyboard stays on the record's row through the reload, and
+// after a deletion on the list, on no row.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,9 +51,13 @@ public:
 };
 
 // "open" and "delete" buttons; a locked record offers "open" only; a record
-// named "bin" offers nothing but its delete.
+// named "bin" offers nothing but its delete. "open" is Entrée's when
+// `declaresOpen`; the delete asks itself when `deleteAsks`.
 class RecordsDelegate : public GlassRowDelegate {
 public:
+    bool declaresOpen = false;
+    bool deleteAsks = false;
+
     explicit RecordsDelegate(const RecordsModel& model)
         : GlassRowDelegate(40, 8)
         , m_model(model)
@@ -77,6 +85,8 @@ public:
     {
         return m_model.records[std::size_t(index.row())].locked ? QString() : QStringLiteral("delete");
     }
+    QString openActionId(const QModelIndex&) const override { return declaresOpen ? QStringLiteral("open") : QString(); }
+    bool deleteActionAsks(const QModelIndex&) const override { return deleteAsks; }
 
 protected:
     void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
@@ -120,6 +130,20 @@ protected:
         QTest::keyClick(list, Qt::Key(key), modifiers);
     }
     QMenu* openMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    RecordsDelegate& delegate() const { return *static_cast<RecordsDelegate*>(list->rowDelegate()); }
+    // The question Suppr opened, once it shows.
+    QMessageBox* question() const
+    {
+        (void)QTest::qWaitFor([&] { return list->deleteQuestionBox() && list->deleteQuestionBox()->isVisible(); }, 5000);
+        return list->deleteQuestionBox();
+    }
+    static QAbstractButton* button(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
     static QStringList texts(const QMenu* menu)
     {
         QStringList out;
@@ -129,27 +153,35 @@ protected:
     }
 };
 
-TEST_F(GlassRowListTest, EnterRunsTheMainActionAndDeleteTheDeleteFlow)
+TEST_F(GlassRowListTest, EntreeTheMenuKeyAndShiftF10OpenEveryActionOfTheRowAndRunNone)
 {
-    press(1, Qt::Key_Return);
-    press(0, Qt::Key_Enter, Qt::KeypadModifier);
-    press(1, Qt::Key_Delete);
-    press(2, Qt::Key_Delete); // a locked record has no delete flow
-    press(3, Qt::Key_Return); // Entrée never deletes
-    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {
-                       {12, QStringLiteral("open")}, {11, QStringLiteral("open")}, {12, QStringLiteral("delete")}}));
-}
-
-TEST_F(GlassRowListTest, TheMenuKeyAndShiftF10OpenEveryActionOfTheRow)
-{
-    for (const auto& [key, modifiers] : {std::pair {int(Qt::Key_Menu), Qt::KeyboardModifiers(Qt::NoModifier)},
-                                         std::pair {int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-        press(1, key, modifiers);
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] {
+        {"Entrée", Qt::Key_Return, Qt::NoModifier},
+        {"the keypad's Entrée", Qt::Key_Enter, Qt::KeypadModifier},
+        {"the menu key", Qt::Key_Menu, Qt::NoModifier},
+        {"Maj+F10", Qt::Key_F10, Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(1, c.key, c.modifiers);
         ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
         EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Ouvrir Bravo"), QStringLiteral("Supprimer Bravo")}));
+        // Pressed again, Entrée only points at the first choice.
+        QTest::keyClick(openMenu(), Qt::Key_Return);
+        EXPECT_EQ(openMenu()->activeAction(), openMenu()->actions().at(0));
         openMenu()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
     }
+    // A row whose one action deletes: Entrée shows it, runs nothing.
+    press(3, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+    EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Supprimer bin")}));
+    openMenu()->close();
     // A right click opens the same menu for the row under the pointer.
     QContextMenuEvent click(QContextMenuEvent::Mouse, list->visualRect(model.index(2)).center(),
                             list->viewport()->mapToGlobal(list->visualRect(model.index(2)).center()));
@@ -157,6 +189,70 @@ TEST_F(GlassRowListTest, TheMenuKeyAndShiftF10OpenEveryActionOfTheRow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
     EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Ouvrir Charlie")}));
     EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(GlassRowListTest, EntreeRunsTheOpenActionARowDeclaresAndOffers)
+{
+    delegate().declaresOpen = true;
+    press(1, Qt::Key_Return);
+    press(0, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {{12, QStringLiteral("open")}, {11, QStringLiteral("open")}}));
+    // A row that does not offer it opens its menu.
+    press(3, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+    EXPECT_EQ(ran.size(), 2u);
+}
+
+TEST_F(GlassRowListTest, SupprDeletesOnlyThroughAQuestionNamingTheRecord)
+{
+    press(2, Qt::Key_Delete); // a locked record has no delete flow
+    EXPECT_EQ(list->deleteQuestionBox(), nullptr);
+
+    press(1, Qt::Key_Delete);
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Supprimer Bravo ?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Cette action est irréversible."));
+    EXPECT_EQ(box->defaultButton(), button(box, QStringLiteral("Annuler")));
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->deleteQuestionBox() == nullptr; }, 5000));
+    EXPECT_TRUE(ran.empty());
+
+    // Asked again, and confirmed: that record, once, even after a reload moved it.
+    press(1, Qt::Key_Delete);
+    box = question();
+    ASSERT_NE(box, nullptr);
+    model.reset({{10, QStringLiteral("Zoulou")}, {11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}});
+    button(box, QStringLiteral("Supprimer"))->click();
+    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {{12, QStringLiteral("delete")}}));
+}
+
+TEST_F(GlassRowListTest, SupprRunsADeleteActionThatAsksItself)
+{
+    delegate().deleteAsks = true;
+    press(1, Qt::Key_Delete);
+    EXPECT_EQ(list->deleteQuestionBox(), nullptr);
+    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {{12, QStringLiteral("delete")}}));
+}
+
+TEST_F(GlassRowListTest, AfterADeletionTheKeyboardStaysOnTheListOnNoRow)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    press(1, Qt::Key_Delete);
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    button(box, QStringLiteral("Supprimer"))->click();
+    ASSERT_EQ(ran.size(), 1u);
+    // The deletion's reload.
+    model.reset({{11, QStringLiteral("Alpha")}, {13, QStringLiteral("Charlie"), true}, {14, QStringLiteral("bin")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    EXPECT_FALSE(list->currentIndex().isValid());
+    // A second Suppr reaches nothing; an arrow chooses a row again.
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->deleteQuestionBox(), nullptr);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), 11);
+    EXPECT_EQ(ran.size(), 1u);
 }
 
 TEST_F(GlassRowListTest, AMenuChoiceActsOnItsRecordAfterAReload)
@@ -200,8 +296,8 @@ TEST_F(GlassRowListTest, AfterAMenuChoiceTheKeyboardStaysOnItsRowThroughTheReloa
     const Case cases[] {
         {"moved down by a new record", {{10, QStringLiteral("Zoulou")}, {11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")},
                                         {13, QStringLiteral("Charlie"), true}}, 12, 13},
-        {"gone: the row that took its place", {{11, QStringLiteral("Alpha")}, {13, QStringLiteral("Charlie"), true},
-                                               {14, QStringLiteral("bin")}}, 13, 14},
+        {"gone: no row, ↓ reaches the first", {{11, QStringLiteral("Alpha")}, {13, QStringLiteral("Charlie"), true},
+                                               {14, QStringLiteral("bin")}}, 0, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,7 +314,7 @@ TEST_F(GlassRowListTest, AfterAMenuChoiceTheKeyboardStaysOnItsRowThroughTheReloa
         // The action's reload comes back.
         model.reset(c.reloaded);
         EXPECT_EQ(QApplication::focusWidget(), list);
-        EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.current);
+        EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.current); // 0: no row
         QTest::keyClick(list, Qt::Key_Down);
         EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.below);
     }

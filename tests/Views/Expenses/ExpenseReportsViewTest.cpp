@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -460,9 +461,12 @@ TEST_F(ExpenseReportsViewTest, AManagerDecidesOnASubmittedReportFromItsSheet)
     ASSERT_TRUE(waitFor([&] { return rowOf(view->pendingSection(), 13) < 0; })); // decided: off the list
     frame->click(sheet->closeButton());
     EXPECT_FALSE(view->sheet());
-    // The keyboard is back on the list that opened the sheet, on the row that took its place.
+    // The keyboard is back on the list that opened the sheet, on no row: the
+    // report left it, and no other report was chosen.
     EXPECT_EQ(QApplication::focusWidget(), list);
-    EXPECT_TRUE(list->currentIndex().isValid());
+    EXPECT_FALSE(list->currentIndex().isValid());
+    frame->key(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDecides)
@@ -501,7 +505,7 @@ TEST_F(EmployeeExpenseReportsViewTest, AnEmployeeNeitherSeesTheApprovalTabNorDec
                                 QStringLiteral("expenses-new-report-employee")).isEmpty());
 }
 
-TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKey)
+TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKeyAfterAsking)
 {
     chooseTab(ExpenseTab::vehicles);
     VehiclesSection* section = view->vehiclesSection();
@@ -520,6 +524,13 @@ TEST_F(ExpenseReportsViewTest, TheVehiclesSectionShowsTheScaleAndDeletesByKey)
     list->setFocus();
     list->setCurrentIndex(berlingo);
     frame->key(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return list->deleteQuestionBox() && list->deleteQuestionBox()->isVisible(); }));
+    QMessageBox* question = list->deleteQuestionBox();
+    EXPECT_EQ(question->text(), "Supprimer le véhicule Citroën Berlingo (vendu) ?");
+    EXPECT_TRUE(writes().empty());
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Supprimer")
+            button->click();
     ASSERT_TRUE(waitFor([&] { return section->model()->rowCount() == 4; }));
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].method, "DELETE");

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QSplineSeries>
@@ -484,8 +485,18 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     EXPECT_EQ(rig.server->requests("PUT", "/api/v1/accounting/bank-rules/{id}").back().plainBody(),
               R"({"account_number":"641000","third_party_name":"URSSAF Rhône-Alpes","third_party_type":"other","is_active":true})");
 
+    // Suppr asks first, naming the rule.
+    const std::size_t deletes = rig.server->count("DELETE", "/api/v1/accounting/bank-rules/{id}");
+    const QString keyword = qstr(vm.rules().rules()[2].keyword.value_or(""));
     sheet.listView()->setCurrentIndex(sheet.model()->index(2));
     QTest::keyClick(sheet.listView(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return sheet.listView()->deleteQuestionBox() && sheet.listView()->deleteQuestionBox()->isVisible(); }));
+    QMessageBox* question = sheet.listView()->deleteQuestionBox();
+    EXPECT_EQ(question->text(), QStringLiteral("Supprimer la règle « ") + keyword + QStringLiteral(" » ?"));
+    EXPECT_EQ(rig.server->count("DELETE", "/api/v1/accounting/bank-rules/{id}"), deletes);
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("Supprimer"))
+            button->click();
     ASSERT_TRUE(waitUntil([&] { return vm.rules().rules().size() == 4u; }));
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Règle supprimée."));
 

@@ -144,7 +144,7 @@ TEST_F(UsersViewTest, AMemberNamedInMarkupIsShownAsWrittenInTheRowTooltips)
               QStringLiteral("Retirer <b>Gras</b> & Cie Haddad de l'équipe"));
 }
 
-TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
+TEST_F(UsersViewTest, DeleteAsksAndTheRowMenuConfirmsFromTheKeyboard)
 {
     loaded();
     const int julien = rowOf(QStringLiteral("Julien Petit"));
@@ -153,9 +153,18 @@ TEST_F(UsersViewTest, DeleteAsksAndEnterConfirmsFromTheKeyboard)
     frame.key(view->list(), Qt::Key_Delete);
     EXPECT_TRUE(view->model()->isConfirming(2));
     EXPECT_TRUE(rig.writes().empty());
+    // Entrée opens the row's menu: its "Confirmer" and "Annuler", nothing sent yet.
     frame.key(view->list(), Qt::Key_Return);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(rig.waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Confirmer le retrait de Julien Petit"));
+    EXPECT_TRUE(rig.writes().empty());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 5; }));
     EXPECT_EQ(rig.writes().back().target, "/api/v1/users/2");
+    EXPECT_FALSE(view->list()->currentIndex().isValid()); // on no other member's row
 }
 
 TEST_F(UsersViewTest, ARefusedMemberPutsTheKeyboardInTheFieldAtFaultAndSendsNothing)
