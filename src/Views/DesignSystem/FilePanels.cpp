@@ -67,10 +67,12 @@ public:
 
 // A new dialog, listing in French, for the window whose control `asker` asked
 // for it: the panel is that window's child window, stays above it and opens
-// centred on it.
+// centred on it. Always Qt's own panel: a desktop's would speak the desktop's
+// language, and the listing would not be French.
 QPointer<QFileDialog> newDialog(const QPointer<QWidget>& asker, const QString& title = {})
 {
     QPointer<QFileDialog> dialog = new QFileDialog(asker ? asker->window() : nullptr, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new FrenchListing(dialog));
     return dialog;
 }
