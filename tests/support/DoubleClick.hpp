@@ -84,9 +84,14 @@ public:
         sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + 20);
     }
 
-    void second() const
+    // `beforeRelease`, when given, holds before the button is let go: what the
+    // double click started (a panel closing) happens while it is down.
+    void second(const std::function<bool()>& beforeRelease = {}) const
     {
         sendLeftButton(QEvent::MouseButtonPress, m_global, m_first + m_gap);
+        if (beforeRelease) {
+            EXPECT_TRUE(QTest::qWaitFor(beforeRelease, 10000)) << "what the double click started did not come";
+        }
         sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + m_gap + 20);
         QTest::lastMouseTimestamp = m_first + m_gap + 20 + QTest::mouseDoubleClickInterval;
     }

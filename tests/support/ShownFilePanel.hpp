@@ -11,8 +11,12 @@
 
 #include "Views/DesignSystem/FilePanels.hpp"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTest>
 #include <QWindow>
 
@@ -52,6 +56,33 @@ inline QFileDialog* shownFilePanel()
         return shown != nullptr;
     }, 10000);
     return shown;
+}
+
+// The view that lists `panel`'s folder (its list or its details, whichever shows).
+inline QAbstractItemView* shownListing(const QFileDialog& panel)
+{
+    const QAbstractItemModel* listing = panel.proxyModel();
+    if (!listing)
+        listing = panel.findChild<QFileSystemModel*>();
+    for (QAbstractItemView* view : panel.findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model() == listing && !qobject_cast<QHeaderView*>(view))
+            return view;
+    return nullptr;
+}
+
+// The entry `name` of the folder `view` lists, once it is listed (the panel
+// reads folders on a thread of its own); an invalid index when it does not come.
+inline QModelIndex listedEntry(const QAbstractItemView& view, const QString& name)
+{
+    QModelIndex found;
+    QTest::qWaitFor([&] {
+        const QAbstractItemModel* model = view.model();
+        for (int row = 0; row < model->rowCount(view.rootIndex()); ++row)
+            if (const QModelIndex entry = model->index(row, 0, view.rootIndex()); entry.data().toString() == name)
+                found = entry;
+        return found.isValid();
+    }, 10000);
+    return found;
 }
 
 // `panel` is a child window of `window`: the window system has `window` as

@@ -1,8 +1,11 @@
 #include "Views/DesignSystem/DoubleClicks.hpp"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -81,14 +84,14 @@ private:
         if (auto* window = qobject_cast<QWindow*>(watched)) {
             // At the window, before Qt gives the keyboard to what stands under the pointer.
             const QWidget* receiver = receiverOf(*window, mouse);
-            if (!receiver || selectsText(*receiver))
+            if (!receiver || keepsDoubleClick(*receiver))
                 return false;
             m_taken |= mouse.button();
             return true;
         }
         // One sent straight to a widget as the window system would (spontaneous).
         auto* widget = qobject_cast<QWidget*>(watched);
-        return widget && mouse.spontaneous() && !selectsText(*widget);
+        return widget && mouse.spontaneous() && !keepsDoubleClick(*widget);
     }
 
     Qt::MouseButtons m_taken;
@@ -114,6 +117,18 @@ bool selectsText(const QWidget& widget)
         if (const auto* combo = qobject_cast<const QComboBox*>(w))
             return combo->isEditable();
     }
+    return false;
+}
+
+bool keepsDoubleClick(const QWidget& widget)
+{
+    if (selectsText(widget))
+        return true;
+    // Up to its window: a message box that a file panel opens is not the panel.
+    for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (qobject_cast<const QFileDialog*>(w) || qobject_cast<const QCalendarWidget*>(w)
+            || qobject_cast<const QAbstractSlider*>(w))
+            return true;
     return false;
 }
 

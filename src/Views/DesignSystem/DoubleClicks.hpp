@@ -1,14 +1,19 @@
 #pragma once
 
-// One rule for the whole program: the second click of a double click does
-// nothing, wherever it lands. Nothing in the program gives a double click a
-// meaning, yet Qt turns the second press into a double-click event that a
-// button takes as one more press, a list as a press on whatever row slid
-// under the pointer meanwhile, and that moves the keyboard there. The rule
-// takes the event (and the release that ends it) at the window, before any
-// widget sees it or gets the keyboard from it. Text keeps it: a field, a
-// spin box's or an editable list's field, a note, a label whose text can be
-// selected select a word.
+// One rule for the whole program: the second click of a double click on the
+// program's own buttons and rows does nothing, wherever it lands. Nothing in
+// the program gives a double click a meaning, yet Qt turns the second press
+// into a double-click event that a button takes as one more press, a list as
+// a press on whatever row slid under the pointer meanwhile, and that moves the
+// keyboard there. The rule takes the event (and the release that ends it) at
+// the window, before any widget sees it or gets the keyboard from it.
+// What gives a double click its meaning keeps it: text (a field, a spin box's
+// or an editable list's field, a note, a label whose text can be selected)
+// selects a word; Qt's own panels and controls (a file panel enters a folder
+// and chooses a file, a calendar's arrows and a scroll bar step twice). When
+// a double click closes its panel (a file chosen), the release that ends it
+// does not reach the row or button the panel uncovered: Qt gives a release
+// to the widget its press came down on, or to none once that one is gone.
 
 class QApplication;
 class QWidget;
@@ -20,5 +25,9 @@ void install(QApplication& app);
 
 // Whether a double click on `widget` selects a word: text, which keeps it.
 bool selectsText(const QWidget& widget);
+
+// Whether a double click on `widget` keeps its meaning: text, or a part of a
+// file panel, a calendar or a scroll bar (or any slider).
+bool keepsDoubleClick(const QWidget& widget);
 
 } // namespace vermix::doubleclicks

@@ -5,8 +5,11 @@
 #include <QCoro/QCoroFuture>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPromise>
 #include <QUrl>
@@ -41,11 +44,37 @@ public:
     PanelMark& operator=(const PanelMark&) = delete;
 };
 
-// The window whose control asked for a panel: the panel is its child window,
-// stays above it and opens centred on it.
-QWidget* panelParent(const QPointer<QWidget>& asker)
+// A panel's listing in French whatever the machine's locale: Qt writes the
+// sizes and dates of its entries in the system's ("2 bytes", "16 Dec 2024" on
+// a machine left in C or POSIX); here they are in the program's, French.
+class FrenchListing : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex entry = mapToSource(index);
+        if (index.column() == 1 && !files->isDir(entry))
+            return QLocale().formattedDataSize(files->size(entry));
+        if (index.column() == 3)
+            return QLocale().toString(files->lastModified(entry), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A new dialog, listing in French, for the window whose control `asker` asked
+// for it: the panel is that window's child window, stays above it and opens
+// centred on it. Always Qt's own panel: a desktop's would speak the desktop's
+// language, and the listing would not be French.
+QPointer<QFileDialog> newDialog(const QPointer<QWidget>& asker, const QString& title = {})
 {
-    return asker ? asker->window() : nullptr;
+    QPointer<QFileDialog> dialog = new QFileDialog(asker ? asker->window() : nullptr, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new FrenchListing(dialog));
+    return dialog;
 }
 
 // Shows the dialog and awaits its end. It goes with its window; then, or when
@@ -147,7 +176,7 @@ QCoro::Task<std::optional<QString>> SavePanel::choose(QPointer<QWidget> parent, 
         co_return withSuffix(std::move(chosen), suffix);
     }
 
-    QPointer<QFileDialog> dialog = new QFileDialog(panelParent(parent));
+    QPointer<QFileDialog> dialog = newDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(startFolder());
@@ -175,7 +204,7 @@ QCoro::Task<std::optional<QString>> OpenPanel::choose(QPointer<QWidget> parent, 
         co_return co_await std::move(choosing);
     }
 
-    QPointer<QFileDialog> dialog = new QFileDialog(panelParent(parent), title);
+    QPointer<QFileDialog> dialog = newDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDirectory(startFolder());

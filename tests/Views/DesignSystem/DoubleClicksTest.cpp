@@ -2,22 +2,39 @@
 // window system gives: the second click of a double click presses no button,
 // neither the one clicked first nor one that took its place under the
 // pointer, picks no row of a list that slid there and moves no keyboard;
-// text keeps it to select a word.
+// text keeps it to select a word, and Qt's own panels and controls keep it:
+// a file panel enters a folder and chooses a file (and nothing it uncovers
+// takes the release), a calendar's arrow and a scroll bar step twice.
 
 #include "Views/DesignSystem/DoubleClicks.hpp"
 
+#include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/FixedAssets/FixedAssetFormRows.hpp"
+
 #include "support/DoubleClick.hpp"
+#include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/ShownFilePanel.hpp"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStringListModel>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -168,6 +185,135 @@ TEST(DoubleClicks, TextKeepsItAndSelectsAWord)
     EXPECT_EQ(note->textCursor().selectedText(), QStringLiteral("Livraison"));
     testing::doubleClick(*label, {}, 90, firstLetter(label));
     EXPECT_TRUE(label->hasSelectedText());
+}
+
+// Rows that act when the left button is let go anywhere on them, as the
+// screens' rows do.
+class ActingRows : public GlassRowDelegate {
+public:
+    ActingRows()
+        : GlassRowDelegate(44, 8)
+    {
+    }
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex&) const override
+    {
+        return {{QStringLiteral("open"), rect, {}}};
+    }
+
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
+};
+
+TEST(DoubleClicks, AFilePanelEntersAFolderAndChoosesAFileOnceAndWhatItUncoversTakesNothing)
+{
+    QTemporaryDir documents;
+    ASSERT_TRUE(QDir(documents.path()).mkpath(QStringLiteral("Factures")));
+    const QString invoice = documents.filePath(QStringLiteral("Factures/facture-2024-12.pdf"));
+    {
+        QFile file(invoice);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+    const testing::RealFilePanels real;
+    Window w;
+    // The screen behind: rows under the whole panel.
+    QStringListModel names;
+    QStringList rows;
+    for (int i = 0; i < 40; ++i)
+        rows << QStringLiteral("Document %1").arg(i + 1);
+    names.setStringList(rows);
+    auto* list = new GlassRowList(new ActingRows);
+    list->setScrollsItself(true);
+    list->setModel(&names);
+    w.column->addWidget(list);
+    w.window->resize(1000, 760);
+    w.window->show();
+    ASSERT_TRUE(testing::activateWindowOf(w.window.get()));
+    QSignalSpy acted(list->rowDelegate(), &GlassRowDelegate::buttonClicked);
+    QPoint global;
+
+    // The button is let go at once, or once the panel went (a slower finger).
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "let go once the panel went" : "let go at once");
+        auto choosing = OpenPanel::choose(list, QStringLiteral("Ajouter un document"));
+        QFileDialog* panel = testing::shownFilePanel();
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(documents.path());
+        QAbstractItemView* listing = testing::shownListing(*panel);
+        ASSERT_NE(listing, nullptr);
+
+        // A double click on a folder enters it.
+        const QModelIndex folder = testing::listedEntry(*listing, QStringLiteral("Factures"));
+        ASSERT_TRUE(folder.isValid());
+        testing::doubleClick(*listing->viewport(), {}, 90, listing->visualRect(folder).center());
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath().toStdString(),
+                  QDir(documents.filePath(QStringLiteral("Factures"))).canonicalPath().toStdString());
+        ASSERT_TRUE(panel->isVisible());
+
+        // One on a file chooses it, once, and the row the panel uncovers
+        // under the pointer does not act on the release that ends it.
+        const QModelIndex file = testing::listedEntry(*listing, QStringLiteral("facture-2024-12.pdf"));
+        ASSERT_TRUE(file.isValid());
+        const QPoint at = listing->visualRect(file).center();
+        global = listing->viewport()->mapToGlobal(at);
+        ASSERT_TRUE(list->indexAt(list->viewport()->mapFromGlobal(global)).isValid()) << "no row under the file";
+        const QPointer<QFileDialog> shown = panel;
+        const testing::DoubleClick click(*listing->viewport(), at);
+        click.first();
+        click.second(slow ? std::function<bool()>([&] { return !shown; }) : std::function<bool()>());
+        EXPECT_EQ(testing::runTask(std::move(choosing)), std::optional<QString>(invoice));
+        EXPECT_FALSE(isFilePanelOpen());
+        testing::settleEvents();
+        EXPECT_EQ(acted.count(), 0);
+    }
+
+    // The rows still act on a click of their own.
+    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, w.window->mapFromGlobal(global));
+    EXPECT_EQ(acted.count(), 1);
+}
+
+TEST(DoubleClicks, ADateFieldsCalendarStepsTwoMonths)
+{
+    Window w;
+    auto* field = new IsoDateField(QStringLiteral("Date de mise en service"));
+    field->setIsoText(QStringLiteral("2025-03-14"), QDate(2025, 6, 1));
+    w.column->addWidget(field);
+    w.column->addStretch(1);
+    w.show();
+    QDateEdit* picker = field->picker();
+    // Its arrow opens the calendar.
+    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {},
+                      picker->mapTo(w.window.get(), QPoint(picker->width() - 8, picker->height() / 2)));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 5000));
+    ASSERT_EQ(calendar->monthShown(), 3);
+    auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    ASSERT_NE(next, nullptr);
+
+    testing::doubleClick(*next);
+    EXPECT_EQ(calendar->monthShown(), 5);
+    EXPECT_EQ(calendar->yearShown(), 2025);
+    EXPECT_TRUE(calendar->isVisible());
+}
+
+TEST(DoubleClicks, AScrollBarStepsTwoPages)
+{
+    Window w;
+    auto* area = new QScrollArea;
+    auto* content = new QWidget;
+    content->setFixedHeight(6000);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    styleSlimScrollBars(area);
+    w.column->addWidget(area);
+    w.show();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(bar->value(), 0);
+
+    // In the trough, well below the handle.
+    testing::doubleClick(*bar, {}, 90, QPoint(bar->width() / 2, bar->height() - 24));
+    EXPECT_EQ(bar->value(), 2 * bar->pageStep());
 }
 
 } // namespace
