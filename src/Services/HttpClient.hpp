@@ -34,6 +34,8 @@ struct HttpRequest {
     bool hasBody = false;
     // Silence allowed before the transfer is abandoned (networkError then
     // reads OperationCanceledError); 0 leaves it to the client's setting.
+    // The wait for the answer counts from when the line has carried the
+    // request, not from when the system's buffers took it.
     std::chrono::milliseconds transferTimeout {0};
     // The window over which a transfer that keeps moving must average at
     // least TransferPace::kFloorBytesPerSecond (a trickle ends it); a
@@ -48,11 +50,10 @@ struct HttpRequest {
     bool alwaysNetwork = false;
     // The body as the server holds it, with no content coding (a file that is
     // saved): a stream cut short inside a coding can pass for a whole one. A
-    // reply that comes coded anyway ends with UnknownContentError. For a
-    // request without a body only: it goes on a connection of its own and
-    // completes without an error only when its body is provably whole: its
-    // declared length, or its last chunk, has come (a body that only the end
-    // of the connection ends never is).
+    // reply that comes coded anyway ends with UnknownContentError. It goes
+    // on a connection of its own and completes without an error only when
+    // its body is provably whole: its declared length, or its last chunk, has
+    // come (a body that only the end of the connection ends never is).
     bool bodyAsIs = false;
 
     // Replaces any header of that name (compared without case); the new one

@@ -17,6 +17,9 @@ constexpr qsizetype kMaxTrailerBytes = 64 * 1024;
 constexpr qsizetype kUnboundedReserve = 1024 * 1024;
 // A chunk larger than this is no chunk a server sends.
 constexpr qint64 kMaxChunkBytes = qint64(1) << 56;
+// Interim answers skipped before the answer: a "100 Continue", an early hint
+// or two. A server sending more only holds the connection open.
+constexpr int kMaxInterimAnswers = 4;
 
 bool isDigit(char c)
 {
@@ -90,12 +93,15 @@ std::optional<QByteArray> HttpResponseReader::header(QByteArrayView name) const
 HttpResponseReader::State HttpResponseReader::take(QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
-        if (m_state == State::head)
+        if (m_state == State::head) {
             readHead(bytes);
-        else if (m_state == State::body)
+        } else if (m_state == State::body) {
+            const qsizetype before = bytes.size();
             readBody(bytes);
-        else
+            m_answerBytes += before - bytes.size();
+        } else {
             break;
+        }
     }
     return m_state;
 }
@@ -151,12 +157,16 @@ void HttpResponseReader::readHead(QByteArrayView& bytes)
         }
         m_headers.append({name.toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
     }
+    const qsizetype headBytes = m_head.size();
     m_head.clear();
     // An interim answer (100 Continue...) is followed by the real one.
     if (*status >= 100 && *status < 200 && *status != 101) {
         m_headers.clear();
+        if (++m_interimAnswers > kMaxInterimAnswers)
+            fail(State::malformed);
         return;
     }
+    m_answerBytes += headBytes;
     m_status = *status;
     if (startBody())
         m_state = m_framing == Framing::none ? State::whole : State::body;

@@ -9,6 +9,10 @@
 // the last (empty) chunk has. A body that only the closing of the connection
 // ends cannot be told from a cut one, so it is never whole. The one transfer
 // coding read is "chunked" alone: any other (asked for by nobody) is malformed.
+//
+// Interim answers (1xx but 101) before the answer are skipped, a few of them
+// at most: more are malformed. They are not the answer, and are not counted
+// in answerBytes().
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,6 +40,14 @@ public:
     State take(QByteArrayView bytes);
     State state() const { return m_state; }
     bool headRead() const { return m_status != 0; }
+    // Interim answers skipped so far.
+    int interimAnswers() const { return m_interimAnswers; }
+    // Bytes of the answer itself taken so far: its head once it is read
+    // whole, and its body with its framing; never an interim answer.
+    qint64 answerBytes() const { return m_answerBytes; }
+    // Whether the body goes on until the connection closes (neither a length
+    // nor chunks frame it): the close is then its only end.
+    bool endsWithTheConnection() const { return m_state == State::body && m_framing == Framing::untilClose; }
 
     // Known once the head is read.
     int status() const { return m_status; }
@@ -63,6 +75,8 @@ private:
 
     std::optional<qint64> m_max;
     State m_state = State::head;
+    int m_interimAnswers = 0;
+    qint64 m_answerBytes = 0;
     QByteArray m_head;
     int m_status = 0;
     QList<std::pair<QByteArray, QByteArray>> m_headers;

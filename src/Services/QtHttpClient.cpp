@@ -1,8 +1,8 @@
 #include "Services/QtHttpClient.hpp"
 
-#include "Services/DownloadExchange.hpp"
 #include "Services/ReplyExchange.hpp"
 #include "Services/RunSoon.hpp"
+#include "Services/SocketExchange.hpp"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -13,6 +13,15 @@
 #include <utility>
 
 namespace vermix {
+namespace {
+
+// A body larger than this goes on a connection of its own. The system takes
+// megabytes of a body at once and Qt then calls it sent, while a slow line
+// may carry it for minutes more; a body this small is carried within seconds
+// even at 16 KiB/s, well inside any request's time-out.
+constexpr qsizetype kOwnConnectionBodyBytes = 64 * 1024;
+
+} // namespace
 
 // ---- Awaiting a reply or a download ---------------------------------------------
 
@@ -101,10 +110,12 @@ QCoro::Task<HttpReply> QtHttpClient::exchange(HttpRequest request)
     // Qt's reply can end a body cut short as if it were whole, on any
     // connection and in chunks as well as with a declared length: a file that
     // is saved is read by hand instead, so that only a whole one is returned.
-    if (request.bodyAsIs) {
-        auto* download = new DownloadExchange(std::move(request), std::chrono::milliseconds(m_manager->transferTimeout()), this);
-        download->start();
-        co_return co_await outcomeOf(download);
+    // Qt also calls a body sent once the system's buffers hold it: a large
+    // one goes where what the line has carried can be known.
+    if (request.bodyAsIs || (request.hasBody && request.body.size() > kOwnConnectionBodyBytes)) {
+        auto* own = new SocketExchange(std::move(request), std::chrono::milliseconds(m_manager->transferTimeout()), this);
+        own->start();
+        co_return co_await outcomeOf(own);
     }
     auto* exchange = new ReplyExchange(std::move(request), this);
     exchange->start(*m_manager);

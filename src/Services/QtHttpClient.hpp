@@ -1,8 +1,8 @@
 #pragma once
 
 // HttpClient over one QNetworkAccessManager (ReplyExchange), and over a
-// connection of their own for the downloads (DownloadExchange): the only code
-// of the program that touches Qt Network. The rest of the program gets a client from
+// connection of their own for the downloads and the uploads of large bodies
+// (SocketExchange): the only code of the program that touches Qt Network. The rest of the program gets a client from
 // newHttpClient().
 //
 // Threading: a QObject on the main thread; its exchanges resume there.
@@ -30,7 +30,7 @@ public:
 private:
     class FinishedAwaiter;
 
-    // Waits for a DownloadExchange or a ReplyExchange to finish.
+    // Waits for a SocketExchange or a ReplyExchange to finish.
     template <class Exchange>
     QCoro::Task<HttpReply> outcomeOf(Exchange* exchange);
 

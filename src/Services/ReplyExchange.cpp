@@ -1,9 +1,9 @@
 #include "Services/ReplyExchange.hpp"
 
-#include "Services/BodyInflater.hpp"
-#include "Services/DownloadExchange.hpp"
+#include "Services/InflateTurns.hpp"
 #include "Services/PaddedBody.hpp"
 #include "Services/RunSoon.hpp"
+#include "Services/SocketExchange.hpp"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,21 +19,21 @@ namespace {
 // Qt's own buffer of a reply whose size is bounded: Qt reads no further ahead
 // of the caller than this, so a flood is stopped where it arrives.
 constexpr qint64 kBoundedReadBuffer = 1024 * 1024;
-// Inflated per turn of the event loop: a few milliseconds' work.
-constexpr qsizetype kInflateStep = 2 * 1024 * 1024;
 
 // Appends what the reply holds to `body`, keeping room after it for the JSON
-// reader's padding: a large list is then read where it lies, not copied first.
-void takeAvailable(QNetworkReply& reply, QByteArray& body)
+// reader's padding: a large list is then read where it lies, not copied
+// first. Answers how many bytes came.
+qint64 takeAvailable(QNetworkReply& reply, QByteArray& body)
 {
     const qint64 available = reply.bytesAvailable();
     if (available <= 0)
-        return;
+        return 0;
     const qsizetype held = body.size();
     reservePadded(body, held + available);
     body.resize(held + available);
-    const qint64 got = reply.read(body.data() + held, available);
-    body.resize(held + std::max<qint64>(got, 0));
+    const qint64 got = std::max<qint64>(reply.read(body.data() + held, available), 0);
+    body.resize(held + got);
+    return got;
 }
 
 // The length the final answer declares. After a redirect, Qt can hand over
@@ -54,88 +54,12 @@ std::optional<qint64> declaredLength(const QNetworkReply& reply)
 
 } // namespace
 
-// The body of one reply as its bytes come: as they are, or inflated from the
-// coding they came in, never held past the limit.
-struct ReplyExchange::Received {
-    enum class Take { ok, tooLarge, undecodable };
-
-    std::optional<qint64> limit;
-    QByteArray body;
-    // Off the connection, before any inflating.
-    qint64 codedBytes = 0;
-    bool codingKnown = false;
-    std::optional<BodyInflater> inflater;
-    bool undecodable = false;
-
-    // What came with a redirect is not the answer.
-    void restart()
-    {
-        body.clear();
-        codedBytes = 0;
-        codingKnown = false;
-        inflater.reset();
-        undecodable = false;
-    }
-
-    // One step: what the reply holds, and no more than one step's inflating.
-    Take take(QNetworkReply& reply)
-    {
-        if (!codingKnown) {
-            codingKnown = true;
-            const QByteArray coding = reply.rawHeader("Content-Encoding");
-            if (BodyInflater::isCoded(coding)) {
-                if (BodyInflater::reads(coding))
-                    inflater.emplace(limit);
-                else
-                    undecodable = true; // a coding not asked for
-            }
-        }
-        if (undecodable)
-            return Take::undecodable;
-        if (!inflater) {
-            const qsizetype before = body.size();
-            takeAvailable(reply, body);
-            codedBytes += body.size() - before;
-        } else {
-            // More coded bytes only once the earlier ones are inflated: what
-            // waits stays in Qt's bounded buffer, which holds the line back.
-            if (!inflater->hasWork()) {
-                const QByteArray coded = reply.read(reply.bytesAvailable());
-                codedBytes += coded.size();
-                inflater->feed(coded);
-            }
-            if (inflater->step(body, kInflateStep) == BodyInflater::State::damaged) {
-                undecodable = true;
-                return Take::undecodable;
-            }
-        }
-        if ((inflater && inflater->state() == BodyInflater::State::tooLarge) || (limit && body.size() > *limit)) {
-            body = QByteArray();
-            return Take::tooLarge;
-        }
-        return Take::ok;
-    }
-
-    // Whether take() has more to do with what the reply holds.
-    bool hasMore(const QNetworkReply& reply) const
-    {
-        return reply.bytesAvailable() > 0 || (inflater && inflater->hasWork());
-    }
-
-    // A coded stream that stopped before its end is cut.
-    bool codingEnded() const
-    {
-        return !inflater || codedBytes == 0 || inflater->state() == BodyInflater::State::ended;
-    }
-};
-
 ReplyExchange::ReplyExchange(HttpRequest request, QObject* parent)
     : QObject(parent)
     , m_request(std::move(request))
-    , m_received(std::make_unique<Received>())
+    , m_received(m_request.maxBodyBytes)
     , m_pace(m_request.paceWindow, [this] { stop(HttpReply::Stop::TooSlow); })
 {
-    m_received->limit = m_request.maxBodyBytes;
 }
 
 ReplyExchange::~ReplyExchange()
@@ -177,7 +101,8 @@ void ReplyExchange::connectReply()
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
         if (m_request.allowRedirect && m_request.allowRedirect(target)) {
             ++m_redirectsFollowed;
-            m_received->restart();
+            m_received.restart();
+            m_codingKnown = false;
             m_sent = 0;
             m_came = 0;
             m_pace.pause();
@@ -200,17 +125,14 @@ void ReplyExchange::connectReply()
         // A declared length over the limit stops before the bytes come.
         if (limit && *declared > *limit) {
             stop(HttpReply::Stop::TooLarge);
-        } else if (m_received->body.isEmpty()) {
+        } else if (m_received.body().isEmpty()) {
             // The declared length is the server's word: reserve no more than
             // the bound, or than one buffer's worth when there is none.
             const qint64 wanted = std::min<qint64>(*declared, limit.value_or(kBoundedReadBuffer));
-            reservePadded(m_received->body, qsizetype(wanted));
+            reservePadded(m_received.body(), qsizetype(wanted));
         }
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this] {
-        if (!m_pumpQueued)
-            pump();
-    });
+    connect(reply, &QNetworkReply::readyRead, this, &ReplyExchange::pump);
     // What moves, up then down, for the trickle's rule. Once the request is
     // sent whole, the wait for its answer is silence, the transfer time-out's.
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
@@ -231,10 +153,10 @@ void ReplyExchange::connectReply()
         // (a refused renewal clears its token before another request starts).
         // Not so inside abort(), whose caller goes on.
         m_resumeNow = !m_aborted;
-        if (m_stop != HttpReply::Stop::Completed || m_redirectRefused || m_received->undecodable
+        if (m_stop != HttpReply::Stop::Completed || m_redirectRefused || m_received.undecodable()
             || !m_network->isOpen()) // a reply Qt closed (never connected, timed out) has nothing more to read
             complete();
-        else if (!m_pumpQueued)
+        else
             pump();
     });
 }
@@ -245,37 +167,52 @@ void ReplyExchange::abort()
     m_network->abort(); // its finished() completes the exchange
 }
 
-void ReplyExchange::pumpSoon()
-{
-    m_pumpQueued = true;
-    runSoonIfAlive(this, [](ReplyExchange* self) {
-        self->m_resumeNow = true; // an event of its own: nothing runs after it
-        self->pump();
-    });
-}
-
 void ReplyExchange::pump()
 {
-    m_pumpQueued = false;
-    if (m_finished || !m_network || m_stop != HttpReply::Stop::Completed || m_received->undecodable)
+    if (m_finished || !m_network || m_stop != HttpReply::Stop::Completed || m_inflating)
         return;
-    switch (m_received->take(*m_network)) {
-    case Received::Take::ok:
-        break;
-    case Received::Take::tooLarge:
-        stop(HttpReply::Stop::TooLarge);
-        return;
-    case Received::Take::undecodable:
+    if (!m_codingKnown) {
+        m_codingKnown = true;
+        m_received.begin(m_network->rawHeader("Content-Encoding"));
+    }
+    if (m_received.undecodable()) {
         if (m_replyDone)
             complete();
         else
             abort();
         return;
     }
-    if (m_received->hasMore(*m_network))
-        pumpSoon();
-    else if (m_replyDone)
+    if (!m_received.inflates()) {
+        const qint64 got = takeAvailable(*m_network, m_received.body());
+        if (m_received.appended(got) == ReceivedBody::Take::tooLarge) {
+            stop(HttpReply::Stop::TooLarge);
+            return;
+        }
+    } else if (m_network->bytesAvailable() > 0) {
+        // More coded bytes only once the earlier ones are inflated: what
+        // waits stays in Qt's bounded buffer, which holds the line back.
+        m_received.feed(m_network->read(m_network->bytesAvailable()));
+        m_inflating = true;
+        InflateTurns::queue(this, [this](qsizetype budget) { return inflate(budget); });
+        return;
+    }
+    if (m_replyDone)
         complete();
+}
+
+bool ReplyExchange::inflate(qsizetype budget)
+{
+    // A turn of its own: nothing of this exchange runs after it.
+    m_resumeNow = true;
+    const ReceivedBody::Take took = m_received.step(budget);
+    if (took == ReceivedBody::Take::ok && m_received.hasWork())
+        return true;
+    m_inflating = false;
+    if (took == ReceivedBody::Take::tooLarge)
+        stop(HttpReply::Stop::TooLarge);
+    else
+        pump(); // the next coded bytes, the end, or what did not inflate
+    return false;
 }
 
 void ReplyExchange::stop(HttpReply::Stop why)
@@ -284,7 +221,7 @@ void ReplyExchange::stop(HttpReply::Stop why)
         return;
     m_stop = why;
     if (why == HttpReply::Stop::TooLarge)
-        m_received->body = QByteArray();
+        m_received.body() = QByteArray();
     if (m_replyDone)
         complete();
     else if (m_network)
@@ -318,13 +255,13 @@ void ReplyExchange::complete()
             // stops before its end, or bytes fewer than declared, are not the answer.
             const std::optional<qint64> declared = declaredLength(*reply);
             const bool bodiless = out.status && (*out.status == 204 || *out.status == 304);
-            if (m_received->undecodable)
+            if (m_received.undecodable())
                 out.networkError = QNetworkReply::UnknownContentError;
             else if (out.networkError == QNetworkReply::NoError
-                     && (!m_received->codingEnded()
-                         || (declared && !bodiless && m_received->codedBytes != *declared)))
+                     && (!m_received.codingEnded()
+                         || (declared && !bodiless && m_received.codedBytes() != *declared)))
                 out.networkError = QNetworkReply::UnknownContentError;
-            out.body = std::move(m_received->body);
+            out.body = std::move(m_received.body());
         }
         reply->disconnect(this);
         reply->deleteLater();

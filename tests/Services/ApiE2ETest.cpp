@@ -271,5 +271,33 @@ TEST_F(ApiE2E, TheRetryAfterARenewalSendsTheSameSealedBytes)
     EXPECT_TRUE(posts[1].openedBody);
 }
 
+// A vault document of some size goes sealed on a connection of its own: the
+// server opens it to the JSON sent, and the retry after a renewal sends the
+// same sealed bytes.
+TEST_F(ApiE2E, ALargeSealedBodyReachesTheServerAsASmallOneDoes)
+{
+    api->setBearerToken(std::string("old"));
+    api->setRefreshHandler([this]() -> QCoro::Task<bool> {
+        api->setBearerToken(std::string("new"));
+        co_return true;
+    });
+    const char* upload = "/api/v1/security/documents/upload-e2e";
+    server->handle("POST", upload, [](const RecordedRequest& request) {
+        return request.header("Authorization") == "Bearer new" ? FakeReply::json(201, R"({"id":9,"label":"Statuts"})")
+                                                               : FakeReply::error(401, "Jeton expiré");
+    });
+    const VaultBody vault {"statuts", "Statuts", std::string(400 * 1000, 'A')};
+    EXPECT_EQ(runTask(api->postE2E<Item>(q(upload), vault)).id, 9);
+
+    const auto posts = server->requests("POST", upload);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_GT(posts[0].body.size(), 400u * 1000u);
+    EXPECT_EQ(posts[0].body, posts[1].body);
+    EXPECT_EQ(posts[1].header("X-E2E-Encrypted"), "1");
+    EXPECT_EQ(posts[1].header("Content-Type"), "application/json");
+    EXPECT_EQ(posts[1].openedBody, R"({"document_type":"statuts","title":"Statuts","content_base64":")"
+                                       + vault.contentBase64 + R"("})");
+}
+
 } // namespace
 } // namespace vermix::apitest

@@ -41,12 +41,19 @@ TEST_F(ApiFixture, ARedirectToAnotherOriginIsRefusedAndNothingReachesIt)
         FakeReply getRedirect = FakeReply::json(status, "");
         getRedirect.headers = {{"Location", other.baseUrl() + "/api/v1/items/1"}};
         server->reply("GET", "/api/v1/items/1", getRedirect);
+        FakeReply uploadRedirect = FakeReply::json(status, "");
+        uploadRedirect.headers = {{"Location", other.baseUrl() + "/api/v1/items"}};
+        server->reply("POST", "/api/v1/items", uploadRedirect);
 
         ItemBody body;
         body.firstName = "mot-de-passe";
         EXPECT_EQ(failureOf(api->post<Item>(q("/api/v1/auth/login"), body)), "Redirection du serveur refusée.");
         EXPECT_EQ(failureOf(api->get<Item>(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
         EXPECT_EQ(failureOf(api->getData(q("/api/v1/items/1"))), "Redirection du serveur refusée.");
+        // A large upload goes on a connection of its own, under the same rule.
+        EXPECT_EQ(failureOf(api->postMultipart<Item>(q("/api/v1/items"), q("file"), q("scan.pdf"),
+                                                     QByteArray(300 * 1000, '%'))),
+                  "Redirection du serveur refusée.");
     }
     // Neither the token nor the body ever reached the other server.
     EXPECT_EQ(other.requests().size(), 0u);
@@ -70,6 +77,32 @@ TEST_F(ApiFixture, ARedirectInsideTheSameOriginIsFollowed)
     ASSERT_EQ(server->count("GET", "/api/v1/items/2"), 2u);
     for (const RecordedRequest& request : server->requests("GET", "/api/v1/items/2"))
         EXPECT_EQ(request.header("Authorization"), "Bearer t");
+}
+
+// Inside the origin, a large upload follows a redirect with its body only
+// where the status keeps the method (307, 308); any other turns it into a
+// GET without a body, as browsers do.
+TEST_F(ApiFixture, ALargeUploadFollowsARedirectWithItsBodyOnlyWhereTheMethodIsKept)
+{
+    const QByteArray file(300 * 1000, '%');
+    server->reply("POST", "/api/v1/moved", FakeReply::json(200, R"({"id":4,"label":"reçu"})"));
+    server->reply("GET", "/api/v1/moved", FakeReply::json(200, R"({"id":5,"label":"vu"})"));
+    for (int status : {303, 307}) {
+        SCOPED_TRACE(status);
+        FakeReply redirect = FakeReply::json(status, "");
+        redirect.headers = {{"Location", "/api/v1/moved"}};
+        server->reply("POST", "/api/v1/items", redirect);
+        const Item item = runTask(api->postMultipart<Item>(q("/api/v1/items"), q("file"), q("scan.pdf"), file));
+        EXPECT_EQ(item.id, status == 307 ? 4 : 5);
+    }
+    const auto posted = server->requests("POST", "/api/v1/moved");
+    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted[0].parts.size(), 1u);
+    EXPECT_EQ(posted[0].parts[0].content, file.toStdString());
+    const auto got = server->requests("GET", "/api/v1/moved");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].body.empty());
+    EXPECT_FALSE(got[0].header("Content-Type"));
 }
 
 TEST_F(ApiFixture, AnAnswerThatTricklesInEndsWithinTheConfiguredTimeOut)
@@ -108,6 +141,21 @@ TEST_F(ApiFixture, TheWaitForTheAnswerOnceTheRequestIsSentIsSilenceNotATrickle)
                                                  QByteArray(4 * 1024 * 1024, '%')))
                   .id,
               2);
+}
+
+// Once the line has carried a large upload, a server that never answers
+// ends it at the request's time-out.
+TEST_F(ApiFixture, ALargeUploadWhoseAnswerNeverComesEndsAtTheRequestsTimeOut)
+{
+    server->reply("POST", "/api/v1/items", FakeReply::json(200, "{}").after(std::chrono::hours(1)));
+    ApiService::Options options;
+    options.e2eEnabled = false;
+    options.requestTimeout = 1s;
+    ApiService client(configFor(server->baseUrl()), crypto, options);
+    EXPECT_EQ(failureOf(client.postMultipart<Item>(q("/api/v1/items"), q("file"), q("scan.pdf"),
+                                                   QByteArray(4 * 1024 * 1024, '%'))),
+              "Le serveur n'a pas répondu à temps.");
+    EXPECT_EQ(server->count("POST", "/api/v1/items"), 1u);
 }
 
 TEST_F(ApiFixture, AnAnswerOverTheSizeLimitEndsWithAFrenchMessage)

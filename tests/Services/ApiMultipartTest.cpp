@@ -26,11 +26,23 @@ QByteArray boundaryOf(const QByteArray& request)
     return match.captured(1).toLatin1();
 }
 
-TEST(ApiMultipart, TheBodyIsExactlyOnePartWithTheFileBytesAndEscapedNames)
+// Bytes of every value, `size` of them.
+QByteArray binaryFile(qsizetype size)
 {
     QByteArray binary;
-    for (int i = 0; i < 256; ++i)
-        binary += char(i);
+    binary.reserve(size);
+    for (qsizetype i = 0; i < size; ++i)
+        binary += char(i % 251);
+    return binary;
+}
+
+// Larger than what goes on Qt's connections: a file this size goes on a
+// connection of its own, and must reach the server as a small one does.
+const QByteArray kLargeFile = binaryFile(300 * 1000);
+
+TEST(ApiMultipart, TheBodyIsExactlyOnePartWithTheFileBytesAndEscapedNames)
+{
+    const QByteArray binary = binaryFile(256);
     const struct {
         const char* fileName;
         QByteArray data;
@@ -42,6 +54,7 @@ TEST(ApiMultipart, TheBodyIsExactlyOnePartWithTheFileBytesAndEscapedNames)
         {"image.png", binary, "image.png"},
         {"devis \"final\".pdf", QByteArray("x"), "devis %22final%22.pdf"},
         {"a\r\nContent-Type: text/html.pdf", QByteArray("x"), "a%0D%0AContent-Type: text/html.pdf"},
+        {"scan \"A3\".tiff", kLargeFile, "scan %22A3%22.tiff"},
     };
     auto crypto = std::make_shared<CryptoService>();
     for (const auto& c : cases) {
@@ -81,25 +94,75 @@ TEST(ApiMultipart, EachUploadHasItsOwnBoundary)
 
 TEST(ApiMultipart, ARenewedTokenResendsTheSameBytesOnce)
 {
-    RawHttpServer raw({RawHttpServer::jsonReply(401, R"({"message":"Jeton expiré"})"), okReply()});
-    ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
-                   ApiService::Options {false, 10s});
-    api.setBearerToken(std::string("old"));
-    int renewals = 0;
-    api.setRefreshHandler([&api, &renewals]() {
-        ++renewals;
-        api.setBearerToken(std::string("new"));
-        return []() -> QCoro::Task<bool> { co_return true; }();
-    });
-    runTask(api.postMultipart<Item>(q("/api/v1/accounting/fec/import-opening"), q("file"), q("FEC.txt"), "JournalCode|"));
+    for (const QByteArray& fec : {QByteArray("JournalCode|"), kLargeFile}) {
+        SCOPED_TRACE(fec.size());
+        RawHttpServer raw({RawHttpServer::jsonReply(401, R"({"message":"Jeton expiré"})"), okReply()});
+        ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
+                       ApiService::Options {false, 10s});
+        api.setBearerToken(std::string("old"));
+        int renewals = 0;
+        api.setRefreshHandler([&api, &renewals]() {
+            ++renewals;
+            api.setBearerToken(std::string("new"));
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        runTask(api.postMultipart<Item>(q("/api/v1/accounting/fec/import-opening"), q("file"), q("FEC.txt"), fec));
 
-    EXPECT_EQ(renewals, 1);
-    ASSERT_EQ(raw.requests().size(), 2);
-    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Authorization"), QByteArray("Bearer old"));
-    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(1), "Authorization"), QByteArray("Bearer new"));
-    EXPECT_EQ(RawHttpServer::bodyOf(raw.requests().at(0)), RawHttpServer::bodyOf(raw.requests().at(1)));
-    EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Content-Type"),
-              RawHttpServer::headerOf(raw.requests().at(1), "Content-Type"));
+        EXPECT_EQ(renewals, 1);
+        ASSERT_EQ(raw.requests().size(), 2);
+        EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Authorization"), QByteArray("Bearer old"));
+        EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(1), "Authorization"), QByteArray("Bearer new"));
+        EXPECT_EQ(RawHttpServer::bodyOf(raw.requests().at(0)), RawHttpServer::bodyOf(raw.requests().at(1)));
+        EXPECT_TRUE(RawHttpServer::bodyOf(raw.requests().at(1)).contains(fec));
+        EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Content-Type"),
+                  RawHttpServer::headerOf(raw.requests().at(1), "Content-Type"));
+    }
+}
+
+// Small or large, an upload's answer is read by the same rules: its framing
+// (a length, chunks, or the end of the connection), its coding, a cut.
+TEST(ApiMultipart, TheAnswerToALargeUploadIsReadAsTheAnswerToASmallOne)
+{
+    const QByteArray json = R"({"id":7,"label":")" + QByteArray(3000, 'v') + R"("})";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray coded = RawHttpServer::gzipped(json);
+    const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(1000, 16) + "\r\n"
+        + json.left(1000) + "\r\n" + QByteArray::number(json.size() - 1000, 16) + "\r\n" + json.mid(1000)
+        + "\r\n0\r\n\r\n";
+    const QByteArray cut = "Réponse du serveur incomplète ou illisible.";
+    const struct {
+        const char* name;
+        QByteArray answer;
+        QByteArray outcome; // the label's length, or the error
+    } cases[] = {
+        {"a declared length", RawHttpServer::jsonReply(200, json), "3000"},
+        {"chunks", chunked, "3000"},
+        {"in gzip", RawHttpServer::gzipReply(coded), "3000"},
+        {"ended by the connection", head + "\r\n" + json, "3000"},
+        {"a declared length not reached", head + "Content-Length: 9000\r\n\r\n" + json, cut},
+        {"gzip cut short", RawHttpServer::gzipReply(coded.left(coded.size() / 2)), cut},
+        {"in a coding never asked for", head + "Content-Encoding: br\r\nContent-Length: 2\r\n\r\n{}", cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QByteArray& file : {QByteArray("%PDF-1.7"), kLargeFile}) {
+            SCOPED_TRACE(file.size());
+            RawHttpServer raw({c.answer}, true);
+            ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
+                           ApiService::Options {false, 10s});
+            QByteArray outcome;
+            try {
+                outcome = QByteArray::number(
+                    runTask(api.postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"), file))
+                        .label.size());
+            } catch (const std::exception& e) {
+                outcome = e.what();
+            }
+            EXPECT_EQ(outcome, c.outcome);
+            ASSERT_EQ(raw.requests().size(), 1);
+            EXPECT_EQ(RawHttpServer::headerOf(raw.requests().at(0), "Accept-Encoding"), QByteArray("gzip, deflate"));
+        }
+    }
 }
 
 // With the channel on, the guard still runs first, and the file goes in clear.
@@ -145,12 +208,15 @@ TEST_F(ApiFixture, TheBodyIsBuiltOffTheInterfaceThread)
 TEST_F(ApiFixture, AnUploadRefusedWithAMessageFailsWithIt)
 {
     server->reply("POST", "/api/v1/purchases/analyze", FakeReply::error(413, "Fichier trop volumineux"));
-    try {
-        runTask(api->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.png"), QByteArray(1000, 'x')));
-        ADD_FAILURE() << "no error";
-    } catch (const ApiException& e) {
-        EXPECT_EQ(e.statusCode, 413);
-        EXPECT_STREQ(e.what(), "Fichier trop volumineux");
+    for (const QByteArray& file : {QByteArray(1000, 'x'), kLargeFile}) {
+        SCOPED_TRACE(file.size());
+        try {
+            runTask(api->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.png"), file));
+            ADD_FAILURE() << "no error";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode, 413);
+            EXPECT_STREQ(e.what(), "Fichier trop volumineux");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ApiTestSupport.hpp"
 #include "support/RawHttpServer.hpp"
+#include "support/TlsLoopback.hpp"
 
 #include <QPointer>
 #include <QTest>
@@ -134,6 +135,29 @@ TEST_F(ApiFixture, ADownloadAsksForTheFileAsItIsOnAConnectionOfItsOwn)
     EXPECT_EQ(RawHttpServer::headerOf(request, "Authorization"), QByteArray("Bearer jeton"));
     EXPECT_EQ(RawHttpServer::headerOf(request, "Accept-Encoding"), QByteArray("identity"));
     EXPECT_EQ(RawHttpServer::headerOf(request, "Connection"), QByteArray("close"));
+}
+
+// Over TLS, as every real server is reached: a large upload goes on a
+// connection of its own and reaches the server byte for byte, and so does a
+// download, saved whole.
+TEST_F(ApiFixture, OverTlsALargeUploadAndADownloadGoOnConnectionsOfTheirOwn)
+{
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate();
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    RawHttpServer tls({RawHttpServer::jsonReply(200, R"({"id":8,"label":"reçu"})"),
+                       "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"},
+                      certificate.serverConfiguration());
+    ApiService client(configFor(tls.tlsBaseUrl().toStdString()), crypto, ApiService::Options {false, 5s});
+    QByteArray file(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char(i % 251);
+
+    EXPECT_EQ(runTask(client.postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"), file)).id, 8);
+    EXPECT_EQ(runTask(client.getData(q("/api/v1/items/1/pdf"))), "abc");
+    ASSERT_EQ(tls.requests().size(), 2);
+    EXPECT_TRUE(RawHttpServer::bodyOf(tls.requests().at(0)).contains(file));
+    for (const QByteArray& request : tls.requests())
+        EXPECT_EQ(RawHttpServer::headerOf(request, "Connection"), QByteArray("close"));
 }
 
 // A body in gzip that does not inflate, or whose stream stops short inside a

@@ -23,6 +23,7 @@ struct Case {
 };
 
 const QByteArray kHead = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n";
+const QByteArray kInterim = "HTTP/1.1 100 Continue\r\n\r\n";
 
 const Case kCases[] = {
     {"declared length, whole", kHead + "Content-Length: 10\r\n\r\n%PDF-1.7\n\n", State::whole, 200, "%PDF-1.7\n\n"},
@@ -53,6 +54,12 @@ const Case kCases[] = {
     {"no body for 204", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", State::whole, 204, ""},
     {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}",
      State::whole, 404, "{}"},
+    {"four interim answers first", kInterim + kInterim + "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + kInterim
+         + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}",
+     State::whole, 200, "{}"},
+    {"interim answers that go on", kInterim + kInterim + kInterim + kInterim + kInterim
+         + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}",
+     State::malformed, 0, ""},
     {"a folded header line", kHead + "X-Note: a\r\n b\r\nContent-Length: 1\r\n\r\nz", State::whole, 200, "z"},
     {"repeated equal lengths", kHead + "Content-Length: 2, 2\r\nContent-Length: 2\r\n\r\nab", State::whole, 200, "ab"},
     {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", State::malformed, 0, ""},
@@ -115,6 +122,21 @@ TEST(HttpResponseReader, GivesTheHeadersOfTheAnswerAndKeepsRoomAfterTheBody)
     EXPECT_EQ(reader.header("location"), QByteArray("/b"));
     EXPECT_EQ(reader.header("Content-Encoding"), std::nullopt);
     EXPECT_GE(reader.body().capacity(), reader.body().size() + 64);
+}
+
+// What moves for the silence and the trickle's rule is the answer itself.
+TEST(HttpResponseReader, CountsTheBytesOfTheAnswerAndNeverThoseOfAnInterimOne)
+{
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n";
+    HttpResponseReader reader;
+    reader.take(kInterim + kInterim);
+    EXPECT_EQ(reader.answerBytes(), 0);
+    EXPECT_EQ(reader.interimAnswers(), 2);
+    reader.take(QByteArrayView(answer).first(10)); // the head, unfinished
+    EXPECT_EQ(reader.answerBytes(), 0);
+    reader.take(QByteArrayView(answer).sliced(10));
+    EXPECT_EQ(reader.state(), State::whole);
+    EXPECT_EQ(reader.answerBytes(), answer.size());
 }
 
 TEST(HttpResponseReader, AHeadThatNeverEndsIsRefusedOnceItPassesItsBound)

@@ -1,19 +1,22 @@
 // A slow line: a transfer that keeps moving finishes however long it takes,
-// up or down, and is never cut for its length; one that trickles ends with the
-// time-out message and saves nothing. Driven through the screens' own view
-// models, with the settings' time-out at 2 s and a server answering from
-// threads of its own at a paced rate for about three times that.
+// up or down, and is never cut for its length, nor for a pause shorter than
+// its time-out; one that trickles ends with the time-out message and saves
+// nothing, and so does one answered by interim heads alone. Driven through
+// the screens' own view models, with the settings' time-out at 2 s and a
+// server answering from threads of its own at a paced rate.
 
 #include "Models/CoreModels.hpp"
 #include "Services/APIService.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/ToastService.hpp"
+#include "ViewModels/Accounting/AccountingViewModel.hpp"
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
 #include "ViewModels/Security/SecurityCenterViewModel.hpp"
 #include "ViewModels/Users/UsersViewModel.hpp"
 #include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,14 +46,26 @@ constexpr auto kBound = 60s;
 
 const QString kTimedOut = QStringLiteral("Le serveur n'a pas répondu à temps.");
 
-std::unique_ptr<ApiService> slowApi(const std::string& baseUrl)
+// A client whose settings' time-out is kTimeoutSeconds, each request
+// carrying `requestTimeout` of silence.
+std::unique_ptr<ApiService> slowApi(const std::string& baseUrl, std::chrono::milliseconds requestTimeout = 60s)
 {
     AppConfig config;
     config.api.baseUrl = baseUrl;
     config.api.timeoutSeconds = kTimeoutSeconds;
     ApiService::Options options;
     options.e2eEnabled = false;
+    options.requestTimeout = requestTimeout;
     return std::make_unique<ApiService>(config, std::make_shared<CryptoService>(), options);
+}
+
+// The vault's document that the tests download.
+SecureDocumentDto vaultDocument()
+{
+    SecureDocumentDto listed;
+    listed.id = 4;
+    listed.fileName = "statuts.pdf";
+    return listed;
 }
 
 // Bytes that no cut or shift leaves equal.
@@ -76,6 +91,22 @@ protected:
         return {};
     }
 
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        return vermix::testing::writeTestFile(folder, name, bytes);
+    }
+
+    // The vault saves a download at `target`, and says whether it was asked.
+    void saveDownloadsAt(SecurityCenterViewModel& vault, const QString& target, bool* asked = nullptr)
+    {
+        vault.setSaveLocationPicker([target, asked](QString) -> QCoro::Task<std::optional<QString>> {
+            if (asked)
+                *asked = true;
+            std::optional<QString> chosen = target;
+            co_return chosen;
+        });
+    }
+
     // How long `task` ran: long transfers must outlast the time-out for the
     // test to show anything.
     static qint64 secondsTaken(QCoro::Task<> task)
@@ -94,15 +125,9 @@ TEST_F(SlowLine, ADownloadThatKeepsMovingIsSavedWhole)
     const auto api = slowApi(server.baseUrl());
     SecurityCenterViewModel vault(*api, toast);
     const QString target = folder.filePath(QStringLiteral("statuts.pdf"));
-    vault.setSaveLocationPicker([target](QString) -> QCoro::Task<std::optional<QString>> {
-        std::optional<QString> chosen = target;
-        co_return chosen;
-    });
-    SecureDocumentDto listed;
-    listed.id = 4;
-    listed.fileName = "statuts.pdf";
+    saveDownloadsAt(vault, target);
 
-    EXPECT_GE(secondsTaken(vault.download(listed)), 2 * kTimeoutSeconds);
+    EXPECT_GE(secondsTaken(vault.download(vaultDocument())), 2 * kTimeoutSeconds);
     // (The reload that follows finds nothing on this server: its error is not the download's.)
     EXPECT_EQ(only(ToastType::success).toStdString(), "Document déchiffré et téléchargé.");
     QFile saved(target);
@@ -127,13 +152,9 @@ TEST_F(SlowLine, AListThatKeepsComingIsShown)
 
 TEST_F(SlowLine, AnUploadThatKeepsMovingGetsTheServersOwnAnswer)
 {
-    const QString path = folder.filePath(QStringLiteral("facture-scannée.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // The kernel's buffers on both ends hold a few megabytes: past them the
     // upload goes at the server's pace.
-    file.write(document(3 * kLongTransferBytes / 2));
-    file.close();
+    const QString path = writeFile(QStringLiteral("facture-scannée.pdf"), document(3 * kLongTransferBytes / 2));
     PacedHttpServer server({{"/api/v1/purchases/analyze",
                              PacedHttpServer::answer("application/json",
                                                      R"({"message":"Facture illisible : aucune page détectée."})", 422)}},
@@ -155,15 +176,8 @@ TEST_F(SlowLine, ATrickleEndsWithTheTimeOutMessageWithinThreeTimeOutsAndSavesNot
     const auto api = slowApi(drip.baseUrl().toStdString());
     SecurityCenterViewModel vault(*api, toast);
     bool asked = false;
-    vault.setSaveLocationPicker([&asked, this](QString) -> QCoro::Task<std::optional<QString>> {
-        asked = true;
-        std::optional<QString> chosen = folder.filePath(QStringLiteral("statuts.pdf"));
-        co_return chosen;
-    });
-    SecureDocumentDto listed;
-    listed.id = 4;
-    listed.fileName = "statuts.pdf";
-    runTask(vault.download(listed), std::chrono::seconds(3 * kTimeoutSeconds));
+    saveDownloadsAt(vault, folder.filePath(QStringLiteral("statuts.pdf")), &asked);
+    runTask(vault.download(vaultDocument()), std::chrono::seconds(3 * kTimeoutSeconds));
     EXPECT_EQ(only(ToastType::error), QStringLiteral("Téléchargement impossible : ") + kTimedOut)
         << only(ToastType::error).toStdString();
     EXPECT_FALSE(asked);
@@ -174,6 +188,117 @@ TEST_F(SlowLine, ATrickleEndsWithTheTimeOutMessageWithinThreeTimeOutsAndSavesNot
     runTask(team.load(), std::chrono::seconds(3 * kTimeoutSeconds));
     EXPECT_EQ(team.errorMessage(), QStringLiteral("Impossible de charger les utilisateurs : ") + kTimedOut);
     EXPECT_GT(drip.dripped(), 0);
+}
+
+// The system takes megabytes of an upload at once, which a slow line then
+// carries for minutes; the request's time-out, far shorter here, counts from
+// when the line has carried the request. A scanned invoice read by the server
+// at 16 KiB/s, and a balance at 64 KiB/s (an ADSL uplink), both at once: each
+// ends with the server's own answer, the whole file read.
+TEST_F(SlowLine, AnUploadWaitingInTheSystemsBuffersLongerThanItsTimeOutGetsTheServersOwnAnswer)
+{
+    constexpr auto kRequestTimeout = 2s;
+    constexpr qsizetype kInvoiceBytes = 4'000'000;
+    constexpr qsizetype kBalanceBytes = 10'000'000;
+    const QString invoice = writeFile(QStringLiteral("facture-scannée.pdf"), document(kInvoiceBytes));
+    const QString balance = writeFile(QStringLiteral("balance.csv"), document(kBalanceBytes));
+    const auto refusal = [](const char* message) {
+        return PacedHttpServer::answer("application/json", QByteArray(R"({"message":")") + message + "\"}", 422);
+    };
+    PacedHttpServer at16({{"/api/v1/purchases/analyze", refusal("Facture illisible : aucune page détectée.")}}, 4096,
+                         250ms);
+    PacedHttpServer at64({{"/api/v1/accounting/fec/import-opening", refusal("Balance illisible : colonnes manquantes.")}},
+                         16384, 250ms);
+    const auto analysisApi = slowApi(at16.baseUrl(), kRequestTimeout);
+    const auto importApi = slowApi(at64.baseUrl(), kRequestTimeout);
+    PurchasesViewModel purchases(*analysisApi, toast);
+    // Toasts of its own: the first to end would see its toast expire meanwhile.
+    ToastService importToast;
+    AccountingViewModel accounting(*importApi, importToast);
+    const auto errorOf = [](const ToastService& shown) {
+        return shown.toasts().empty() ? QString() : shown.toasts().back().message;
+    };
+
+    auto analysis = purchases.analyzeInvoice(invoice);
+    auto import = accounting.importOpeningBalance(balance);
+    // The import ends first, after some 155 s at its pace.
+    runTask(std::move(import), 250s);
+    const QString importError = errorOf(importToast);
+    runTask(std::move(analysis), 150s);
+    const QString analysisError = errorOf(toast);
+
+    EXPECT_GT(at64.bodyBytesRead(), kBalanceBytes);
+    EXPECT_EQ(importError, QStringLiteral("Échec de l'import : Balance illisible : colonnes manquantes."));
+    EXPECT_GT(at16.bodyBytesRead(), kInvoiceBytes);
+    EXPECT_EQ(analysisError, QStringLiteral("Analyse impossible : Facture illisible : aucune page détectée."));
+}
+
+// A server that stops for longer than the watcher's window, though less than
+// the request's time-out, just after an answer's first bytes: a pause, not a
+// trickle. The download is saved whole and the list shown, both at 16 KiB/s.
+TEST_F(SlowLine, APauseShorterThanTheTimeOutJustAfterAWindowBeganIsNoTrickle)
+{
+    constexpr auto kRequestTimeout = 4s;
+    // Over the window (the settings' 2 s), under the request's time-out.
+    constexpr auto kPause = 3s;
+    const QByteArray bytes = document(48 * 1024);
+    int members = 0;
+    const QByteArray json = vermix::testing::membersJson(48 * 1024, members);
+    // The answer's first 512 bytes open the window, far under its floor; then the pause.
+    PacedHttpServer server({{"/download", PacedHttpServer::answer("application/pdf", bytes)},
+                            {"/api/v1/users", PacedHttpServer::answer("application/json", json)}},
+                           4096, 250ms, {512, kPause});
+    const auto api = slowApi(server.baseUrl(), kRequestTimeout);
+    SecurityCenterViewModel vault(*api, toast);
+    const QString target = folder.filePath(QStringLiteral("statuts.pdf"));
+    saveDownloadsAt(vault, target);
+    UsersViewModel team(*api, toast);
+
+    auto download = vault.download(vaultDocument());
+    auto read = team.load();
+    runTask(std::move(download), kBound);
+    runTask(std::move(read), kBound);
+
+    EXPECT_EQ(only(ToastType::success).toStdString(), "Document déchiffré et téléchargé.");
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == bytes) << "the file saved is not the document";
+    EXPECT_EQ(team.errorMessage(), std::nullopt);
+    EXPECT_EQ(team.users().size(), std::size_t(members));
+}
+
+// Interim heads are not the answer: "100 Continue" again and again neither
+// keeps a download alive nor holds the vault's one download. Past a few they
+// are refused; coming slowly, the request's time-out ends them first.
+TEST_F(SlowLine, ADownloadAnsweredByEndlessInterimHeadsEndsAndFreesTheVault)
+{
+    constexpr auto kRequestTimeout = 2s;
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const struct {
+        const char* name;
+        std::chrono::milliseconds every;
+        QString message;
+    } cases[] = {
+        {"many, quickly", 100ms, QStringLiteral("Réponse du serveur incomplète ou illisible.")},
+        // The fifth would be refused at 3.2 s.
+        {"a few, slowly", 800ms, kTimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toast.clear();
+        DrippingHttpServer heads(interim, interim.repeated(1000), c.every, interim.size());
+        const auto api = slowApi(heads.baseUrl().toStdString(), kRequestTimeout);
+        SecurityCenterViewModel vault(*api, toast);
+        bool asked = false;
+        saveDownloadsAt(vault, folder.filePath(QStringLiteral("statuts.pdf")), &asked);
+
+        runTask(vault.download(vaultDocument()), 3 * kRequestTimeout);
+        EXPECT_EQ(only(ToastType::error), QStringLiteral("Téléchargement impossible : ") + c.message)
+            << only(ToastType::error).toStdString();
+        EXPECT_FALSE(vault.isWriting(QStringLiteral("download")));
+        EXPECT_FALSE(asked);
+        EXPECT_GT(heads.dripped(), 0);
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The one hand-written reader of bytes from the network: an HTTP/1.1 answer
 // read as its bytes come. Whatever the bytes, and whatever pieces they come
-// in, the reading ends the same way; a body never passes its bound; and an
-// answer told whole with a declared length holds exactly that many bytes.
+// in, the reading ends the same way, counting the same bytes of the answer
+// (never an interim one's); a body never passes its bound; and an answer
+// told whole with a declared length holds exactly that many bytes.
 //
 // Input: one byte choosing the bound, one seeding the pieces, then the bytes.
 
@@ -63,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(whole.status() == split.status(), "whole and in pieces, the status differs");
     check(whole.body() == split.body(), "whole and in pieces, the body differs");
     check(whole.header("Content-Length") == split.header("Content-Length"), "whole and in pieces, a header differs");
+    check(whole.interimAnswers() == split.interimAnswers(), "whole and in pieces, the interim answers differ");
+    // (A refused answer stops counting where it is refused, which the pieces may move.)
+    if (whole.state() != State::tooLarge && whole.state() != State::malformed)
+        check(whole.answerBytes() == split.answerBytes(), "whole and in pieces, the answer's bytes differ");
+    check(whole.endsWithTheConnection() == split.endsWithTheConnection(), "whole and in pieces, the framing differs");
+    check(whole.answerBytes() <= bytes.size(), "more of the answer counted than came");
+    if (!whole.headRead())
+        check(whole.answerBytes() == 0, "bytes counted for an answer whose head never came");
     if (bound)
         check(whole.body().size() <= *bound, "a body held past its bound");
     if (whole.state() == State::tooLarge || whole.state() == State::malformed)

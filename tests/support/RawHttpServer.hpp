@@ -2,14 +2,15 @@
 
 // A bare TCP listener on 127.0.0.1 for the cases an HTTP server cannot play:
 // capturing the exact bytes of a request, answering with bytes that are not
-// HTTP or with a gzip body of any shape. Runs on the test's event loop. Also a
-// port where nobody listens, and a server flooding its answer from a thread of
-// its own.
+// HTTP or with a gzip body of any shape, in clear or over TLS. Runs on the
+// test's event loop. Also a port where nobody listens, and a server flooding
+// its answer from a thread of its own.
 
 #include <QByteArray>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -88,12 +89,20 @@ public:
     explicit RawHttpServer(QList<QByteArray> answers, bool closeAfterAnswer = false)
         : m_answers(std::move(answers))
         , m_close(closeAfterAnswer)
+        , m_server(std::make_unique<QTcpServer>())
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                accept(socket);
-        });
+        listen(&QTcpServer::newConnection);
+    }
+
+    // The same over TLS, with `tls` (a certificate for "localhost").
+    RawHttpServer(QList<QByteArray> answers, const QSslConfiguration& tls)
+        : m_answers(std::move(answers))
+    {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        m_server = std::move(server);
+        // Pending once its handshake is done.
+        listen(&QTcpServer::pendingConnectionAvailable);
     }
 
     // An HTTP/1.1 reply with a JSON body.
@@ -157,8 +166,9 @@ public:
             + QByteArray::number(coded.size()) + "\r\nConnection: close\r\n\r\n" + coded;
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    QString tlsBaseUrl() const { return QStringLiteral("https://localhost:%1").arg(port()); }
     // Every complete request received, bytes as sent.
     const QList<QByteArray>& requests() const { return m_requests; }
 
@@ -183,9 +193,19 @@ public:
     }
 
 private:
+    template <class Signal>
+    void listen(Signal connectionReady)
+    {
+        m_server->listen(QHostAddress::LocalHost);
+        QObject::connect(m_server.get(), connectionReady, m_server.get(), [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection())
+                accept(socket);
+        });
+    }
+
     void accept(QTcpSocket* socket)
     {
-        socket->setParent(&m_server);
+        socket->setParent(m_server.get());
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             *buffer += socket->readAll();
@@ -204,20 +224,22 @@ private:
         });
     }
 
-    QTcpServer m_server;
     QList<QByteArray> m_answers;
     bool m_close = false;
     QList<QByteArray> m_requests;
+    std::unique_ptr<QTcpServer> m_server; // last: its sockets go before what they use
 };
 
-// Answers every request with `head`, then `body` one byte per `interval`: a
-// server that keeps a connection busy without ever finishing.
+// Answers every request with `head`, then `body` one byte (or `piece`
+// bytes) per `interval`: a server that keeps a connection busy without ever
+// finishing.
 class DrippingHttpServer {
 public:
-    DrippingHttpServer(QByteArray head, QByteArray body, std::chrono::milliseconds interval)
+    DrippingHttpServer(QByteArray head, QByteArray body, std::chrono::milliseconds interval, qsizetype piece = 1)
         : m_head(std::move(head))
         , m_body(std::move(body))
         , m_interval(interval)
+        , m_piece(piece)
     {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -246,8 +268,9 @@ private:
                     timer->stop();
                     return;
                 }
-                socket->write(m_body.mid((*next)++, 1));
-                ++m_dripped;
+                socket->write(m_body.mid(*next, m_piece));
+                *next += m_piece;
+                m_dripped += m_piece;
             });
             timer->start(m_interval);
         });
@@ -257,6 +280,7 @@ private:
     QByteArray m_head;
     QByteArray m_body;
     std::chrono::milliseconds m_interval;
+    qsizetype m_piece;
     qsizetype m_dripped = 0;
 };
 
@@ -538,22 +562,31 @@ private:
     std::atomic<int> m_cuts {0};
 };
 
+// Where an answer stands still, and for how long.
+struct AnswerPause {
+    qsizetype after = 0; // bytes of the answer sent first
+    std::chrono::milliseconds length {0};
+};
+
 // A server on a slow line: each request's body is read `step` bytes per
 // `tick`, then the answer of the first route whose path part its request line
 // holds is written `step` bytes per `tick`. A small receive buffer keeps the
-// client's upload at the server's pace. Unrouted requests get a 404.
+// client's upload at the server's pace. Unrouted requests get a 404. With a
+// pause, the answer stands still for that long once its first bytes are sent.
 class PacedHttpServer : public ThreadedLoopbackServer {
 public:
     struct Route {
         QByteArray pathPart;
         QByteArray answer; // the whole answer, status line to the body's end
     };
+    using Pause = AnswerPause;
 
-    PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick)
+    PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick, Pause pause = {})
         : ThreadedLoopbackServer(int(std::clamp<qsizetype>(step, 4096, 1 << 24)))
         , m_routes(std::move(routes))
         , m_step(step)
         , m_tick(tick)
+        , m_pause(pause)
     {
         startServing();
     }
@@ -599,11 +632,15 @@ private:
             received.clear();
             auto at = std::chrono::steady_clock::now();
             while (left > 0 && !stopping()) {
-                const ssize_t n = ::recv(client, buffer.data(), std::size_t(std::min<qint64>(left, m_step)), 0);
-                if (n <= 0)
-                    return;
-                left -= n;
-                m_bodyBytes += n;
+                // A whole step per tick, in as many reads as the small buffer needs.
+                for (qint64 step = std::min<qint64>(left, m_step); step > 0;) {
+                    const ssize_t n = ::recv(client, buffer.data(), std::size_t(step), 0);
+                    if (n <= 0)
+                        return;
+                    step -= n;
+                    left -= n;
+                    m_bodyBytes += n;
+                }
                 nextTick(at);
             }
             const QByteArray requestLine = head.left(head.indexOf("\r\n"));
@@ -614,8 +651,15 @@ private:
                     break;
                 }
             }
+            qsizetype sent = 0;
+            if (m_pause.length.count() > 0) {
+                sent = std::min(m_pause.after, out.size());
+                if (!sendAll(client, out.constData(), std::size_t(sent)))
+                    return;
+                std::this_thread::sleep_for(m_pause.length);
+            }
             at = std::chrono::steady_clock::now();
-            for (qsizetype sent = 0; sent < out.size() && !stopping(); sent += m_step) {
+            for (; sent < out.size() && !stopping(); sent += m_step) {
                 if (!sendAll(client, out.constData() + sent, std::size_t(std::min(m_step, out.size() - sent))))
                     return;
                 nextTick(at);
@@ -626,6 +670,7 @@ private:
     QList<Route> m_routes;
     qsizetype m_step;
     std::chrono::milliseconds m_tick;
+    Pause m_pause;
     std::atomic<qint64> m_bodyBytes {0};
 };
 

@@ -3,8 +3,9 @@
 // view model against the fake server (a process of its own), signed in; and
 // while the same file is downloaded from the vault and saved. Then the
 // security centre's five reads each answered by a hostile server (a thread of
-// its own) with gzip inflating to 256 MiB, stopped at the size limit; and a
-// 60 MB list of members read whole into its records. A 1 ms
+// its own) with gzip inflating to 256 MiB, all five inflating at once and
+// stopped at the size limit; and a 60 MB list of members read whole into its
+// records. A 1 ms
 // timer ticks on the interface thread meanwhile; the longest gap between two
 // ticks, from the call to the end of the upload and its reload (to the file
 // saved and its toast, for the download; to the load's end, for the reads), is

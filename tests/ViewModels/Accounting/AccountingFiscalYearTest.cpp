@@ -3,6 +3,7 @@
 // the panel, and the bad files and refusals that keep the earlier result.
 
 #include "ViewModels/Accounting/AccountingRig.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,14 +93,7 @@ class AccountingImportTest : public AccountingViewModelTest {
 protected:
     QTemporaryDir dir;
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return writeTestFile(dir, name, bytes); }
 };
 
 TEST_F(AccountingImportTest, CsvAndFecFilesAreUploadedAsOneFilePart)

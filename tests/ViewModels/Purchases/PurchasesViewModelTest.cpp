@@ -9,6 +9,7 @@
 #include "support/FakeServerPurchases.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/PoolHold.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -56,14 +57,7 @@ protected:
     PurchasesViewModel& vm = *rig.vm;
     QTemporaryDir dir;
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return testing::writeTestFile(dir, name, bytes); }
 
     PurchaseInvoiceDto invoice(std::int64_t id) const
     {

@@ -9,6 +9,7 @@
 #include "support/ModuleRig.hpp"
 #include "support/PoolHold.hpp"
 #include "support/RawHttpServer.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -60,14 +61,7 @@ protected:
         });
     }
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = temp.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return vermix::testing::writeTestFile(temp, name, bytes); }
 
     std::size_t toastCount() const { return rig.toast.toasts().size(); }
 };

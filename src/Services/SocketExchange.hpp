@@ -1,0 +1,119 @@
+#pragma once
+
+// An exchange on a connection of its own ("Connection: close"), its answer
+// read by hand with HttpResponseReader: a file's download, and the upload of
+// a large body.
+//
+// A download: Qt's reply can end a body cut short as if it were whole
+// (chunked or not, on a new connection or a reused one); this exchange
+// completes only when the body is provably whole. An answer whose body only
+// the closing of the connection ends is never whole, so never saved. Only a
+// length or "chunked" alone frames a file, and only a whole answer is one: a
+// part (206) is never asked for, so never taken. The file is asked for
+// uncoded, and refused coded.
+//
+// An upload: Qt calls a body sent once the system's buffers hold it (they
+// take megabytes), and the silence of the wait for the answer would then run
+// while the line still carries them. Here the body is handed to the system a
+// little at a time and what the system still holds of it (unsent or not yet
+// acknowledged) is watched: bytes leaving that queue are movement, and the
+// wait for the answer starts only once the queue is empty. Its answer keeps
+// the rules of Qt's: in gzip or deflate it is inflated at its turns
+// (InflateTurns), and one that the closing of the connection ends is taken.
+//
+// It keeps the rules of QtHttpClient's exchanges: redirects put to the
+// caller's rule, the silence time-out, the trickle's end, the size limit.
+// Interim answers (1xx) are not movement: they neither break the silence nor
+// count for the trickle's rule, and a few of them at most are skipped.
+// Part of QtHttpClient; nothing else uses it.
+//
+// finished() is emitted from the event loop, never from inside a socket's
+// signal: whoever it resumes may destroy the client, and this exchange and
+// its socket with it.
+
+#include "Services/HttpClient.hpp"
+#include "Services/HttpResponseReader.hpp"
+#include "Services/ReceivedBody.hpp"
+#include "Services/TransferPace.hpp"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace vermix {
+
+// Redirects followed that end on no final answer (an informational status or
+// yet another redirect): refused as any other refused redirect.
+inline bool endedInRedirects(int followed, int status)
+{
+    return followed > 0 && (status < 200 || (status >= 300 && status < 400));
+}
+
+class SocketExchange : public QObject {
+    Q_OBJECT
+
+public:
+    // `silence`: the transfer time-out when the request leaves it open (0: none).
+    SocketExchange(HttpRequest request, std::chrono::milliseconds silence, QObject* parent = nullptr);
+    ~SocketExchange() override;
+
+    void start();
+    bool isFinished() const { return m_finished; }
+    // The outcome, once finished.
+    HttpReply takeReply() { return std::move(m_reply); }
+
+signals:
+    void finished();
+
+private:
+    void connectTo(const QUrl& url);
+    void dropSocket();
+    void sendRequest();
+    // Hands the system the next part of the request, keeping little in the socket's own buffers.
+    void sendMore();
+    // What the system's queue let go of since the last look: movement, and
+    // the request carried once the queue is empty.
+    void watchLine();
+    void readAvailable();
+    void socketFailed(QAbstractSocket::SocketError error);
+    // On a redirect: follows it or refuses it, and answers true.
+    bool followedRedirect();
+    // The answer is whole: done, or inflated first.
+    void answered();
+    // One turn's step of inflating; answers whether more is to be done.
+    bool inflate(qsizetype budget);
+    void finish(HttpReply::Stop stop, int networkError);
+    void restartSilence();
+    qint64 requestBytes() const;
+
+    HttpRequest m_request;
+    // What goes to the current target: a redirect other than 307 or 308
+    // turns a request with a body into a GET without one, as browsers do.
+    QByteArray m_method;
+    bool m_sendsBody = false;
+    QUrl m_url;
+    QPointer<QAbstractSocket> m_socket;
+    bool m_tls = false;
+    // The request's head, then its body, handed to the socket a part at a time.
+    QByteArray m_head;
+    qint64 m_handedOut = 0;
+    // Bytes the socket gave the system (a TLS connection's records), and how
+    // many of them the system no longer holds: the line carried them.
+    qint64 m_inSystem = 0;
+    qint64 m_carried = 0;
+    bool m_requestCarried = false;
+    QTimer m_linePoll;
+    HttpResponseReader m_reader;
+    ReceivedBody m_received;
+    QByteArray m_chunk; // what the latest read took off the socket
+    int m_redirects = 0;
+    bool m_finished = false;
+    HttpReply m_reply;
+    QTimer m_silence;
+    TransferPace m_pace;
+};
+
+} // namespace vermix
