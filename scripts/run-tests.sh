@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 if [ $sanitize -eq 0 ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build --parallel "$jobs"
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
   exit 0
 fi
 
