@@ -165,6 +165,10 @@ void VaultPane::refresh()
         m_type->setCurrentIndex(typeIndex);
     const bool uploading = m_vm.isUploading();
     m_add->setText(uploading ? QStringLiteral("Upload...") : QStringLiteral("Ajouter"));
+    // A disabled button hands the keyboard on, here to the list below: it
+    // stays in the form, on the title, while the upload runs and after it.
+    if (uploading && m_add->hasFocus())
+        m_title->setFocus(Qt::OtherFocusReason);
     m_add->setEnabled(!uploading);
     if (m_shown != m_vm.documents()) {
         m_shown = m_vm.documents();

@@ -193,14 +193,18 @@ TEST_F(SecurityCenterScreenTest, TheAddButtonUploadsSealedAndSaysUploadWhileItRu
                           .after(std::chrono::milliseconds(400)));
     VaultPane* vault = screen->vaultPane();
     QTest::keyClicks(vault->titleField(), q("Attestation URSSAF 2026"));
-    vault->addButton()->click();
+    vault->addButton()->setFocus();
+    QTest::keyClick(vault->addButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->isUploading(); }, 5000));
     shots::settleEvents();
     EXPECT_EQ(vault->addButton()->text(), q("Upload..."));
     EXPECT_FALSE(vault->addButton()->isEnabled());
+    // The keyboard stays in the form, not on the list of documents below.
+    EXPECT_TRUE(vault->titleField()->hasFocus());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isUploading(); }, 10000));
     shots::settleEvents();
     EXPECT_EQ(vault->addButton()->text(), q("Ajouter"));
+    EXPECT_TRUE(vault->titleField()->hasFocus());
     const auto writes = rig.writes();
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_TRUE(writes[0].openedBody);
