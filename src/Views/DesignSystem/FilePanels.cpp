@@ -8,10 +8,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPromise>
+#include <QTreeView>
 #include <QUrl>
 #include <QStandardPaths>
 
@@ -71,9 +73,26 @@ public:
 // language, and the listing would not be French.
 QPointer<QFileDialog> newDialog(const QPointer<QWidget>& asker, const QString& title = {})
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(asker ? asker->window() : nullptr, title);
+    QWidget* window = asker ? asker->window() : nullptr;
+    QPointer<QFileDialog> dialog = new QFileDialog(window, title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new FrenchListing(dialog));
+    // Qt's own size cuts the listing's dates short; wider, within the window it stands over.
+    QSize size(860, 540);
+    if (window)
+        size = size.boundedTo(window->size() * 0.9);
+    dialog->resize(size.expandedTo(dialog->minimumSizeHint()));
+    // The detail columns as wide as what they show, the name taking the rest.
+    if (auto* listing = dialog->findChild<QTreeView*>()) {
+        QHeaderView* header = listing->header();
+        const QFontMetrics metrics(listing->font());
+        constexpr int kPadding = 28;
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999,9 Mio")) + kPadding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("document tableur")) + kPadding);
+        header->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("Dernière modification")) + kPadding);
+    }
     return dialog;
 }
 
