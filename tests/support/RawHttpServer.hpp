@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <memory>
@@ -382,6 +383,14 @@ protected:
     virtual void serve(int socket) = 0;
     bool stopping() const { return m_stopping.load(); }
 
+    // Holds a serving thread until `until`, as a line's pace or a paused
+    // server would, or less once the server stops; false when it stopped.
+    bool holdUntil(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock lock(m_holdMutex);
+        return !m_stopped.wait_until(lock, until, [this] { return stopping(); });
+    }
+
     void startServing()
     {
         m_acceptor = std::thread([this] { acceptAll(); });
@@ -389,8 +398,12 @@ protected:
 
     void stopServing()
     {
-        if (m_stopping.exchange(true))
-            return;
+        {
+            const std::lock_guard lock(m_holdMutex);
+            if (m_stopping.exchange(true))
+                return;
+        }
+        m_stopped.notify_all(); // ends every hold
         ::shutdown(m_listener, SHUT_RDWR); // wakes accept()
         if (m_acceptor.joinable())
             m_acceptor.join();
@@ -433,6 +446,8 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping {false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_stopped;
     std::mutex m_mutex;
     std::list<Connection> m_connections; // stable addresses for their threads
     std::thread m_acceptor;
@@ -605,10 +620,10 @@ public:
 
 private:
     // The line's pace: the next step waits for its tick.
-    void nextTick(std::chrono::steady_clock::time_point& at) const
+    void nextTick(std::chrono::steady_clock::time_point& at)
     {
         at += m_tick;
-        std::this_thread::sleep_until(at);
+        holdUntil(at);
     }
 
     void serve(int client) override
@@ -656,7 +671,8 @@ private:
                 sent = std::min(m_pause.after, out.size());
                 if (!sendAll(client, out.constData(), std::size_t(sent)))
                     return;
-                std::this_thread::sleep_for(m_pause.length);
+                if (!holdUntil(std::chrono::steady_clock::now() + m_pause.length))
+                    return;
             }
             at = std::chrono::steady_clock::now();
             for (; sent < out.size() && !stopping(); sent += m_step) {
