@@ -1,11 +1,14 @@
 // The sample company agrees with itself on the screens that sum up the books,
-// whatever its day: the Dashboard chart's months each count their share of
-// the year's depreciation still to post, so that its margin is the result
-// less that depreciation; Lancement's reconciliation signal counts the bank's
-// operations that the journal books, as Trésorerie shows them, and moves
-// when one is classified; every account a screen names for a booking is in
-// the chart, and the asset under construction is booked on one of them until
-// it is put in service.
+// whatever its day: the Dashboard chart's last month alone carries planned
+// depreciation, the share still to post of the months it shows, so that its
+// margin is the result less the figure its hover names; Lancement's
+// reconciliation signal counts the bank's operations that the journal books,
+// as Trésorerie shows them, and moves when one is classified; an operation
+// classified with a family and no account is booked on the family's account
+// of the chart, the suspense account when the sample does not know the
+// family; every account a screen names for a booking is in the chart, and the
+// asset under construction is booked on one of them until it is put in
+// service.
 
 #include "SampleBooksReader.hpp"
 
@@ -36,8 +39,8 @@
 namespace vermix::testing {
 namespace {
 
-// Early in a year (its first days in the closed one), in March, and twice in December.
-constexpr const char* kDays[] = {"2026-01-05", "2026-03-10", "2026-12-16", "2026-12-20"};
+// Early in a year (its first days in the closed one), in March, on the first day of July and in December.
+constexpr const char* kDays[] = {"2026-01-05", "2026-03-10", "2026-07-01", "2026-12-16"};
 
 std::int64_t cents(double euros)
 {
@@ -53,40 +56,59 @@ FiscalYearFullDto openYear(BooksReader& books)
     return {};
 }
 
-TEST(FakeServerSampleScreensTest, EachMonthOfTheChartCountsItsShareOfTheYearsDepreciation)
+// The depreciation still to post of the first `shown` months of the year: each month's share of the
+// year's, the cents left over one each on the last months of the year.
+std::int64_t shareOfMonths(std::int64_t year, std::size_t shown)
+{
+    std::int64_t share = 0;
+    for (std::size_t month = 0; month < shown; ++month)
+        share += year / 12 + (std::int64_t(month) >= 12 - year % 12 ? 1 : 0);
+    return share;
+}
+
+TEST(FakeServerSampleScreensTest, OnlyTheChartsLastMonthCarriesTheDepreciationOfTheMonthsItShows)
 {
     for (const char* day : kDays) {
         SCOPED_TRACE(day);
         BooksReader books(day);
         const FiscalYearFullDto year = openYear(books);
+        const std::string ofYear = "?fiscalYearId=" + std::to_string(year.id);
         const Figures f = books.read();
         const std::int64_t planned = cents(f.assets.currentYearUnpostedDepreciation);
         ASSERT_GT(planned, 0);
-        const auto months = books.get<MonthlyResponse>("/api/v1/dashboard/monthly?fiscalYearId=" + std::to_string(year.id)).months;
-        // January up to the day's month.
-        ASSERT_EQ(months.size(), std::size_t(QDate::fromString(day, Qt::ISODate).month()));
+        const auto months = books.get<MonthlyResponse>("/api/v1/dashboard/monthly" + ofYear).months;
+        ASSERT_FALSE(months.empty());
+        EXPECT_EQ(months.front().month, "janv.");
+        EXPECT_LE(months.size(), std::size_t(QDate::fromString(day, Qt::ISODate).month()));
 
-        // No month carries more than its share of the year; the months of the whole year add up to it.
-        const std::int64_t share = (planned + 11) / 12;
-        std::int64_t shown = 0, revenue = 0, expenses = 0;
+        std::int64_t revenue = 0, expenses = 0;
+        for (std::size_t i = 0; i + 1 < months.size(); ++i) {
+            SCOPED_TRACE(months[i].month);
+            EXPECT_EQ(months[i].plannedDepreciation, 0);
+        }
         for (const auto& month : months) {
-            SCOPED_TRACE(month.month);
-            EXPECT_LE(cents(month.plannedDepreciation), share);
-            EXPECT_GE(cents(month.plannedDepreciation), planned / 12);
-            shown += cents(month.plannedDepreciation);
             revenue += cents(month.revenue);
             expenses += cents(month.expenses);
         }
-        EXPECT_NEAR(double(shown), double(planned) * double(months.size()) / 12, double(months.size()));
-        if (months.size() == 12) {
-            EXPECT_EQ(shown, planned);
-        }
+        const std::int64_t shown = cents(months.back().plannedDepreciation);
+        EXPECT_EQ(shown, shareOfMonths(planned, months.size()));
+        EXPECT_EQ(shareOfMonths(planned, 12), planned);
 
-        // Beside the indicators: the year's revenue, its expenses with the depreciation shown, and so
-        // the margin is the result less that depreciation.
-        EXPECT_EQ(revenue, cents(f.dashboardRevenue));
-        EXPECT_EQ(expenses - shown, cents(f.dashboardExpenses));
-        EXPECT_EQ(revenue - expenses, cents(f.dashboardResult) - shown);
+        // The year's revenue and expenses beside the indicators, the depreciation shown added to the
+        // expenses: the margin is Reporting's result less the figure the last month's hover names.
+        SummaryRecord summary = books.get<SummaryRecord>("/api/v1/dashboard/summary" + ofYear);
+        ASSERT_EQ(summary.kpis.size(), 6u);
+        const auto reporting = books.get<ReportingKpisDto>("/api/v1/reporting/kpis" + ofYear);
+        EXPECT_EQ(revenue, cents(euros(summary.kpis[1].value)));
+        EXPECT_EQ(expenses - shown, cents(euros(summary.kpis[2].value)));
+        EXPECT_EQ(cents(*reporting.netResult) - (revenue - expenses), shown);
+
+        // Every year of the ledger: the same figure, on the last month alone.
+        const auto all = books.get<MonthlyResponse>("/api/v1/dashboard/monthly").months;
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(cents(all.back().plannedDepreciation), shown);
+        for (std::size_t i = 0; i + 1 < all.size(); ++i)
+            EXPECT_EQ(all[i].plannedDepreciation, 0) << all[i].month;
     }
 }
 
