@@ -321,5 +321,137 @@ TEST(FakeServerSampleScreensTest, TheAssetUnderConstructionIsBookedOnItsAccountU
     }
 }
 
+// The operation classified as Trésorerie sends it with no account named: party, third party and family as given.
+std::pair<int, std::string> classifyWithoutAccount(BooksReader& books, const BridgeTransactionDto& tx, const std::string& partyType,
+                                                   const std::string& thirdParty, const std::string& family)
+{
+    const ClassifyBody body {tx.description.value_or(""), tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
+                             "bridge:" + std::to_string(tx.bridgeTransactionId), partyType, thirdParty, false, family, "", 0,
+                             std::fabs(tx.amount)};
+    return books.call("POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+}
+
+// The account an outflow's classification booked it on (its debit).
+std::string bookedOn(const std::pair<int, std::string>& answer)
+{
+    EXPECT_EQ(answer.first, 200) << answer.second;
+    return answer.first == 200 ? wire::readRecord<AccountingClassifyResultDto>(answer.second).debitAccount.value_or("") : "";
+}
+
+// The Dashboard's expenses of the year, in cents.
+std::int64_t dashboardExpenses(BooksReader& books, const FiscalYearFullDto& year)
+{
+    const auto summary = books.get<SummaryRecord>("/api/v1/dashboard/summary?fiscalYearId=" + std::to_string(year.id));
+    EXPECT_EQ(summary.kpis.size(), 6u);
+    return summary.kpis.size() == 6 ? cents(euros(summary.kpis[2].value)) : 0;
+}
+
+// The account of the learnt rule whose keyword the label holds.
+std::optional<std::string> ruleAccount(BooksReader& books, const std::string& label)
+{
+    std::optional<std::string> account;
+    for (const auto& rule : books.get<BankRulesListDto>("/api/v1/accounting/bank-rules").rules.value_or(std::vector<BankRuleDto> {}))
+        if (rule.keyword && !rule.keyword->empty() && label.find(*rule.keyword) != std::string::npos)
+            account = rule.accountNumber;
+    return account;
+}
+
+// The year's outflows that the journal does not book yet, newest first.
+std::vector<BridgeTransactionDto> pendingOutflows(BooksReader& books, const FiscalYearFullDto& year)
+{
+    const TreasuryOperations operations = treasuryOperations(books, year);
+    std::vector<BridgeTransactionDto> out;
+    for (const auto& tx : operations.all)
+        if (tx.amount < 0 && !isClassified(operations, tx))
+            out.push_back(tx);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.transactionDate > b.transactionDate; });
+    return out;
+}
+
+// « CB TOTALENERGIES LYON 7 », classified as the sample suggests (a fuel charge, no account named), is
+// booked on the fuel account of the chart and moves the Dashboard's expenses; the rule it teaches names
+// that account. A family the sample does not know waits on the suspense account, off the expenses.
+TEST(FakeServerSampleScreensTest, TheFuelOperationClassifiedAsSuggestedIsBookedOnAChargeAccount)
+{
+    std::size_t daysWithFuel = 0;
+    for (const char* day : kDays) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        const FiscalYearFullDto year = openYear(books);
+        const std::vector<BridgeTransactionDto> pending = pendingOutflows(books, year);
+        const auto fuel = std::find_if(pending.begin(), pending.end(), [](const BridgeTransactionDto& tx) {
+            return tx.description == std::optional<std::string>("CB TOTALENERGIES LYON 7");
+        });
+        if (fuel == pending.end())
+            continue; // early in the year, its fuel operations are the closed year's
+        ++daysWithFuel;
+
+        const auto [asked, suggested] = books.call("POST", "/api/v1/accounting/bank/suggest",
+                                                   wire::writeRecord(SuggestBody {*fuel->description, fuel->amount, *fuel->transactionDate}));
+        ASSERT_EQ(asked, 200);
+        const auto suggestion = wire::readRecord<AccountingSuggestDto>(suggested);
+        EXPECT_EQ(suggestion.partyType, "other");
+        EXPECT_EQ(suggestion.chargeFamily, "Carburant");
+        EXPECT_EQ(suggestion.suggestionSource, "global_knowledge");
+
+        const std::int64_t before = dashboardExpenses(books, year);
+        const std::string account = bookedOn(classifyWithoutAccount(books, *fuel, suggestion.partyType.value_or(""),
+                                                                    suggestion.thirdPartyName.value_or(""),
+                                                                    suggestion.chargeFamily.value_or("")));
+        EXPECT_EQ(account, "606140");
+        std::string label;
+        for (const auto& a : books.get<AccountingAccountListDto>("/api/v1/accounting/accounts").accounts.value_or(
+                 std::vector<AccountingAccountItemDto> {}))
+            if (a.accountNumber == account)
+                label = a.label.value_or("");
+        EXPECT_EQ(label, "Carburants");
+        EXPECT_EQ(dashboardExpenses(books, year), before - cents(fuel->amount));
+        EXPECT_EQ(ruleAccount(books, *fuel->description), account);
+
+        // A family the sample does not know: the suspense account, the expenses as they were.
+        const auto other = std::find_if(pending.begin(), pending.end(), [&](const BridgeTransactionDto& tx) {
+            return tx.bridgeTransactionId != fuel->bridgeTransactionId;
+        });
+        ASSERT_NE(other, pending.end());
+        EXPECT_EQ(bookedOn(classifyWithoutAccount(books, *other, "other", "", "Cadeaux d'affaires")), "471000");
+        EXPECT_EQ(dashboardExpenses(books, year), before - cents(fuel->amount));
+        EXPECT_EQ(ruleAccount(books, other->description.value_or("")), "471000");
+    }
+    EXPECT_EQ(daysWithFuel, 3u);
+}
+
+// Each family the sample's suggestions, rules and expense reports name, however it is typed, is booked on
+// its account of the chart: a charge's on class 6, so that the Dashboard's expenses move by what they
+// hold; the salaries and the VAT paid on what the payroll and the returns leave owed.
+TEST(FakeServerSampleScreensTest, EachFamilyTheSampleNamesIsBookedOnItsAccount)
+{
+    BooksReader books("2026-07-01");
+    const FiscalYearFullDto year = openYear(books);
+    const std::set<std::string> chart = chartOf(books);
+    const std::pair<const char*, const char*> families[] = {
+        {"Carburant", "606140"},         {"Loyer", "613200"},         {"Téléphone et internet", "626000"},
+        {"Télécommunications", "626000"}, {"Assurances", "616000"},    {"Honoraires", "622600"},
+        {"Fournitures", "606300"},       {"Petit équipement", "606300"}, {"Frais bancaires", "627000"},
+        {"Charges sociales", "645100"},  {"Repas", "625100"},         {"Déplacements", "625100"},
+        {"Énergie", "606100"},           {"Entretien véhicules", "615500"}, {"Achats de végétaux", "607000"},
+        {"Achats divers", "606800"},     {"  FRAIS bancaires ", "627000"}, {"Energie", "606100"},
+        {"Salaires", "421000"},          {"TVA", "445510"},           {"Cadeaux clients", "471000"},
+    };
+    const std::vector<BridgeTransactionDto> pending = pendingOutflows(books, year);
+    ASSERT_GE(pending.size(), std::size(families));
+    const std::int64_t before = dashboardExpenses(books, year);
+    std::int64_t charges = 0;
+    for (std::size_t i = 0; i < std::size(families); ++i) {
+        const auto& [family, expected] = families[i];
+        SCOPED_TRACE(family);
+        const std::string account = bookedOn(classifyWithoutAccount(books, pending[i], "other", "", family));
+        EXPECT_EQ(account, expected);
+        EXPECT_TRUE(chart.count(account)) << account;
+        charges += account.starts_with("6") ? -cents(pending[i].amount) : 0;
+    }
+    EXPECT_GT(charges, 0);
+    EXPECT_EQ(dashboardExpenses(books, year), before + charges);
+}
+
 } // namespace
 } // namespace vermix::testing
