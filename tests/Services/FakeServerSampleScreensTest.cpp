@@ -1,11 +1,14 @@
 // The sample company agrees with itself on the screens that sum up the books,
-// whatever its day: the Dashboard chart's months each count their share of
-// the year's depreciation still to post, so that its margin is the result
-// less that depreciation; Lancement's reconciliation signal counts the bank's
-// operations that the journal books, as Trésorerie shows them, and moves
-// when one is classified; every account a screen names for a booking is in
-// the chart, and the asset under construction is booked on one of them until
-// it is put in service.
+// whatever its day: the Dashboard chart's last month alone carries planned
+// depreciation, the share still to post of the months it shows, so that its
+// margin is the result less the figure its hover names; Lancement's
+// reconciliation signal counts the bank's operations that the journal books,
+// as Trésorerie shows them, and moves when one is classified; an operation
+// classified with a family and no account is booked on the family's account
+// of the chart, the suspense account when the sample does not know the
+// family; every account a screen names for a booking is in the chart, and the
+// asset under construction is booked on one of them until it is put in
+// service.
 
 #include "SampleBooksReader.hpp"
 
@@ -36,8 +39,8 @@
 namespace vermix::testing {
 namespace {
 
-// Early in a year (its first days in the closed one), in March, and twice in December.
-constexpr const char* kDays[] = {"2026-01-05", "2026-03-10", "2026-12-16", "2026-12-20"};
+// Early in a year (its first days in the closed one), in March, on the first day of July and in December.
+constexpr const char* kDays[] = {"2026-01-05", "2026-03-10", "2026-07-01", "2026-12-16"};
 
 std::int64_t cents(double euros)
 {
@@ -53,40 +56,59 @@ FiscalYearFullDto openYear(BooksReader& books)
     return {};
 }
 
-TEST(FakeServerSampleScreensTest, EachMonthOfTheChartCountsItsShareOfTheYearsDepreciation)
+// The depreciation still to post of the first `shown` months of the year: each month's share of the
+// year's, the cents left over one each on the last months of the year.
+std::int64_t shareOfMonths(std::int64_t year, std::size_t shown)
+{
+    std::int64_t share = 0;
+    for (std::size_t month = 0; month < shown; ++month)
+        share += year / 12 + (std::int64_t(month) >= 12 - year % 12 ? 1 : 0);
+    return share;
+}
+
+TEST(FakeServerSampleScreensTest, OnlyTheChartsLastMonthCarriesTheDepreciationOfTheMonthsItShows)
 {
     for (const char* day : kDays) {
         SCOPED_TRACE(day);
         BooksReader books(day);
         const FiscalYearFullDto year = openYear(books);
+        const std::string ofYear = "?fiscalYearId=" + std::to_string(year.id);
         const Figures f = books.read();
         const std::int64_t planned = cents(f.assets.currentYearUnpostedDepreciation);
         ASSERT_GT(planned, 0);
-        const auto months = books.get<MonthlyResponse>("/api/v1/dashboard/monthly?fiscalYearId=" + std::to_string(year.id)).months;
-        // January up to the day's month.
-        ASSERT_EQ(months.size(), std::size_t(QDate::fromString(day, Qt::ISODate).month()));
+        const auto months = books.get<MonthlyResponse>("/api/v1/dashboard/monthly" + ofYear).months;
+        ASSERT_FALSE(months.empty());
+        EXPECT_EQ(months.front().month, "janv.");
+        EXPECT_LE(months.size(), std::size_t(QDate::fromString(day, Qt::ISODate).month()));
 
-        // No month carries more than its share of the year; the months of the whole year add up to it.
-        const std::int64_t share = (planned + 11) / 12;
-        std::int64_t shown = 0, revenue = 0, expenses = 0;
+        std::int64_t revenue = 0, expenses = 0;
+        for (std::size_t i = 0; i + 1 < months.size(); ++i) {
+            SCOPED_TRACE(months[i].month);
+            EXPECT_EQ(months[i].plannedDepreciation, 0);
+        }
         for (const auto& month : months) {
-            SCOPED_TRACE(month.month);
-            EXPECT_LE(cents(month.plannedDepreciation), share);
-            EXPECT_GE(cents(month.plannedDepreciation), planned / 12);
-            shown += cents(month.plannedDepreciation);
             revenue += cents(month.revenue);
             expenses += cents(month.expenses);
         }
-        EXPECT_NEAR(double(shown), double(planned) * double(months.size()) / 12, double(months.size()));
-        if (months.size() == 12) {
-            EXPECT_EQ(shown, planned);
-        }
+        const std::int64_t shown = cents(months.back().plannedDepreciation);
+        EXPECT_EQ(shown, shareOfMonths(planned, months.size()));
+        EXPECT_EQ(shareOfMonths(planned, 12), planned);
 
-        // Beside the indicators: the year's revenue, its expenses with the depreciation shown, and so
-        // the margin is the result less that depreciation.
-        EXPECT_EQ(revenue, cents(f.dashboardRevenue));
-        EXPECT_EQ(expenses - shown, cents(f.dashboardExpenses));
-        EXPECT_EQ(revenue - expenses, cents(f.dashboardResult) - shown);
+        // The year's revenue and expenses beside the indicators, the depreciation shown added to the
+        // expenses: the margin is Reporting's result less the figure the last month's hover names.
+        SummaryRecord summary = books.get<SummaryRecord>("/api/v1/dashboard/summary" + ofYear);
+        ASSERT_EQ(summary.kpis.size(), 6u);
+        const auto reporting = books.get<ReportingKpisDto>("/api/v1/reporting/kpis" + ofYear);
+        EXPECT_EQ(revenue, cents(euros(summary.kpis[1].value)));
+        EXPECT_EQ(expenses - shown, cents(euros(summary.kpis[2].value)));
+        EXPECT_EQ(cents(*reporting.netResult) - (revenue - expenses), shown);
+
+        // Every year of the ledger: the same figure, on the last month alone.
+        const auto all = books.get<MonthlyResponse>("/api/v1/dashboard/monthly").months;
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(cents(all.back().plannedDepreciation), shown);
+        for (std::size_t i = 0; i + 1 < all.size(); ++i)
+            EXPECT_EQ(all[i].plannedDepreciation, 0) << all[i].month;
     }
 }
 
@@ -297,6 +319,138 @@ TEST(FakeServerSampleScreensTest, TheAssetUnderConstructionIsBookedOnItsAccountU
         EXPECT_NEAR(after.balanceSheetFixedAssets, after.assets.totalNetBookValue, 0.005);
         EXPECT_NEAR(after.assets.totalNetBookValue, before.assets.totalNetBookValue, 0.005);
     }
+}
+
+// The operation classified as Trésorerie sends it with no account named: party, third party and family as given.
+std::pair<int, std::string> classifyWithoutAccount(BooksReader& books, const BridgeTransactionDto& tx, const std::string& partyType,
+                                                   const std::string& thirdParty, const std::string& family)
+{
+    const ClassifyBody body {tx.description.value_or(""), tx.amount, tx.transactionDate.value_or(""), tx.bridgeTransactionId,
+                             "bridge:" + std::to_string(tx.bridgeTransactionId), partyType, thirdParty, false, family, "", 0,
+                             std::fabs(tx.amount)};
+    return books.call("POST", "/api/v1/accounting/bank/classify", wire::writeRecord(body));
+}
+
+// The account an outflow's classification booked it on (its debit).
+std::string bookedOn(const std::pair<int, std::string>& answer)
+{
+    EXPECT_EQ(answer.first, 200) << answer.second;
+    return answer.first == 200 ? wire::readRecord<AccountingClassifyResultDto>(answer.second).debitAccount.value_or("") : "";
+}
+
+// The Dashboard's expenses of the year, in cents.
+std::int64_t dashboardExpenses(BooksReader& books, const FiscalYearFullDto& year)
+{
+    const auto summary = books.get<SummaryRecord>("/api/v1/dashboard/summary?fiscalYearId=" + std::to_string(year.id));
+    EXPECT_EQ(summary.kpis.size(), 6u);
+    return summary.kpis.size() == 6 ? cents(euros(summary.kpis[2].value)) : 0;
+}
+
+// The account of the learnt rule whose keyword the label holds.
+std::optional<std::string> ruleAccount(BooksReader& books, const std::string& label)
+{
+    std::optional<std::string> account;
+    for (const auto& rule : books.get<BankRulesListDto>("/api/v1/accounting/bank-rules").rules.value_or(std::vector<BankRuleDto> {}))
+        if (rule.keyword && !rule.keyword->empty() && label.find(*rule.keyword) != std::string::npos)
+            account = rule.accountNumber;
+    return account;
+}
+
+// The year's outflows that the journal does not book yet, newest first.
+std::vector<BridgeTransactionDto> pendingOutflows(BooksReader& books, const FiscalYearFullDto& year)
+{
+    const TreasuryOperations operations = treasuryOperations(books, year);
+    std::vector<BridgeTransactionDto> out;
+    for (const auto& tx : operations.all)
+        if (tx.amount < 0 && !isClassified(operations, tx))
+            out.push_back(tx);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.transactionDate > b.transactionDate; });
+    return out;
+}
+
+// « CB TOTALENERGIES LYON 7 », classified as the sample suggests (a fuel charge, no account named), is
+// booked on the fuel account of the chart and moves the Dashboard's expenses; the rule it teaches names
+// that account. A family the sample does not know waits on the suspense account, off the expenses.
+TEST(FakeServerSampleScreensTest, TheFuelOperationClassifiedAsSuggestedIsBookedOnAChargeAccount)
+{
+    std::size_t daysWithFuel = 0;
+    for (const char* day : kDays) {
+        SCOPED_TRACE(day);
+        BooksReader books(day);
+        const FiscalYearFullDto year = openYear(books);
+        const std::vector<BridgeTransactionDto> pending = pendingOutflows(books, year);
+        const auto fuel = std::find_if(pending.begin(), pending.end(), [](const BridgeTransactionDto& tx) {
+            return tx.description == std::optional<std::string>("CB TOTALENERGIES LYON 7");
+        });
+        if (fuel == pending.end())
+            continue; // early in the year, its fuel operations are the closed year's
+        ++daysWithFuel;
+
+        const auto [asked, suggested] = books.call("POST", "/api/v1/accounting/bank/suggest",
+                                                   wire::writeRecord(SuggestBody {*fuel->description, fuel->amount, *fuel->transactionDate}));
+        ASSERT_EQ(asked, 200);
+        const auto suggestion = wire::readRecord<AccountingSuggestDto>(suggested);
+        EXPECT_EQ(suggestion.partyType, "other");
+        EXPECT_EQ(suggestion.chargeFamily, "Carburant");
+        EXPECT_EQ(suggestion.suggestionSource, "global_knowledge");
+
+        const std::int64_t before = dashboardExpenses(books, year);
+        const std::string account = bookedOn(classifyWithoutAccount(books, *fuel, suggestion.partyType.value_or(""),
+                                                                    suggestion.thirdPartyName.value_or(""),
+                                                                    suggestion.chargeFamily.value_or("")));
+        EXPECT_EQ(account, "606140");
+        std::string label;
+        for (const auto& a : books.get<AccountingAccountListDto>("/api/v1/accounting/accounts").accounts.value_or(
+                 std::vector<AccountingAccountItemDto> {}))
+            if (a.accountNumber == account)
+                label = a.label.value_or("");
+        EXPECT_EQ(label, "Carburants");
+        EXPECT_EQ(dashboardExpenses(books, year), before - cents(fuel->amount));
+        EXPECT_EQ(ruleAccount(books, *fuel->description), account);
+
+        // A family the sample does not know: the suspense account, the expenses as they were.
+        const auto other = std::find_if(pending.begin(), pending.end(), [&](const BridgeTransactionDto& tx) {
+            return tx.bridgeTransactionId != fuel->bridgeTransactionId;
+        });
+        ASSERT_NE(other, pending.end());
+        EXPECT_EQ(bookedOn(classifyWithoutAccount(books, *other, "other", "", "Cadeaux d'affaires")), "471000");
+        EXPECT_EQ(dashboardExpenses(books, year), before - cents(fuel->amount));
+        EXPECT_EQ(ruleAccount(books, other->description.value_or("")), "471000");
+    }
+    EXPECT_EQ(daysWithFuel, 3u);
+}
+
+// Each family the sample's suggestions, rules and expense reports name, however it is typed, is booked on
+// its account of the chart: a charge's on class 6, so that the Dashboard's expenses move by what they
+// hold; the salaries and the VAT paid on what the payroll and the returns leave owed.
+TEST(FakeServerSampleScreensTest, EachFamilyTheSampleNamesIsBookedOnItsAccount)
+{
+    BooksReader books("2026-07-01");
+    const FiscalYearFullDto year = openYear(books);
+    const std::set<std::string> chart = chartOf(books);
+    const std::pair<const char*, const char*> families[] = {
+        {"Carburant", "606140"},         {"Loyer", "613200"},         {"Téléphone et internet", "626000"},
+        {"Télécommunications", "626000"}, {"Assurances", "616000"},    {"Honoraires", "622600"},
+        {"Fournitures", "606300"},       {"Petit équipement", "606300"}, {"Frais bancaires", "627000"},
+        {"Charges sociales", "645100"},  {"Repas", "625100"},         {"Déplacements", "625100"},
+        {"Énergie", "606100"},           {"Entretien véhicules", "615500"}, {"Achats de végétaux", "607000"},
+        {"Achats divers", "606800"},     {"  FRAIS bancaires ", "627000"}, {"Energie", "606100"},
+        {"Salaires", "421000"},          {"TVA", "445510"},           {"Cadeaux clients", "471000"},
+    };
+    const std::vector<BridgeTransactionDto> pending = pendingOutflows(books, year);
+    ASSERT_GE(pending.size(), std::size(families));
+    const std::int64_t before = dashboardExpenses(books, year);
+    std::int64_t charges = 0;
+    for (std::size_t i = 0; i < std::size(families); ++i) {
+        const auto& [family, expected] = families[i];
+        SCOPED_TRACE(family);
+        const std::string account = bookedOn(classifyWithoutAccount(books, pending[i], "other", "", family));
+        EXPECT_EQ(account, expected);
+        EXPECT_TRUE(chart.count(account)) << account;
+        charges += account.starts_with("6") ? -cents(pending[i].amount) : 0;
+    }
+    EXPECT_GT(charges, 0);
+    EXPECT_EQ(dashboardExpenses(books, year), before + charges);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerFixedAssets.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/FakeServerSecurity.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 
@@ -89,6 +90,7 @@ std::shared_ptr<FakeBilling> CompanyBooks::billing() { return held(m_billing, &l
 std::shared_ptr<FakePurchases> CompanyBooks::purchases() { return held(m_purchases, &loadPurchases); }
 std::shared_ptr<FakeFixedAssets> CompanyBooks::assets() { return held(m_assets, &loadFixedAssets); }
 std::shared_ptr<FakeCompany> CompanyBooks::members() { return held(m_members, &loadCompany); }
+std::shared_ptr<FakeSecurity> CompanyBooks::security() { return held(m_security, &loadSecurity); }
 
 // The returns read the ledger as they load: loaded outside the lock, as held() does.
 std::shared_ptr<FakeTaxReturns> CompanyBooks::taxReturns()
@@ -120,6 +122,7 @@ void CompanyBooks::attach(std::shared_ptr<FakeFixedAssets> assets) { put(m_asset
 void CompanyBooks::attach(std::shared_ptr<FakeCompany> members) { put(m_members, std::move(members)); }
 void CompanyBooks::attach(std::shared_ptr<FakeAuth> auth) { put(m_auth, std::move(auth)); }
 void CompanyBooks::attach(std::shared_ptr<FakeTaxReturns> taxReturns) { put(m_taxReturns, std::move(taxReturns)); }
+void CompanyBooks::attach(std::shared_ptr<FakeSecurity> security) { put(m_security, std::move(security)); }
 
 std::int64_t CompanyBooks::accountOf(const RecordedRequest& request) const
 {

@@ -2,7 +2,8 @@
 
 // The sample company's books, one set per fake server, shared by every
 // module's fake: the ledger, the bank, the sales and supplier invoices, the
-// fixed-asset register and the members are the modules' own states, put here
+// fixed-asset register, the members and the vault with its audit log are the
+// modules' own states, put here
 // as each module is installed. A state that no installed module holds is
 // loaded from the fixtures the first time another module reads it (without
 // its routes), so a figure reads the same whichever modules a test installs.
@@ -19,8 +20,8 @@
 // Lock order: a module may use another's state while it holds its own lock,
 // never the reverse: the invoices book in the ledger, the bank and the
 // register, the register in the ledger, the bank, the expense reports and
-// the tax returns in the ledger; the ledger and the members use no other
-// module.
+// the tax returns in the ledger, the vault in the members; the ledger and the
+// members use no other module.
 
 #include "Models/AccountingModels.hpp"
 #include "support/FakeServer.hpp"
@@ -43,6 +44,7 @@ class FakeBilling;
 class FakeCompany;
 class FakeFixedAssets;
 class FakePurchases;
+class FakeSecurity;
 class FakeTaxReturns;
 class FakeTreasuryBank;
 
@@ -81,6 +83,7 @@ public:
     std::shared_ptr<FakeFixedAssets> assets();
     std::shared_ptr<FakeCompany> members();
     std::shared_ptr<FakeTaxReturns> taxReturns();
+    std::shared_ptr<FakeSecurity> security();
 
     // A module installed on the server puts its state here (the last one wins).
     void attach(std::shared_ptr<FakeAccountingBook> ledger);
@@ -91,6 +94,7 @@ public:
     void attach(std::shared_ptr<FakeCompany> members);
     void attach(std::shared_ptr<FakeAuth> auth);
     void attach(std::shared_ptr<FakeTaxReturns> taxReturns);
+    void attach(std::shared_ptr<FakeSecurity> security);
 
     // The account of the request's live token when somebody signed in through
     // the server's sign-in routes, else the default account.
@@ -122,6 +126,7 @@ private:
     std::shared_ptr<FakeCompany> m_members;
     std::shared_ptr<FakeAuth> m_auth;
     std::shared_ptr<FakeTaxReturns> m_taxReturns;
+    std::shared_ptr<FakeSecurity> m_security;
     std::int64_t m_defaultAccount = kOwnerAccount;
 };
 

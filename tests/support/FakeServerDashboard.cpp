@@ -80,16 +80,17 @@ FakeReply summary(CompanyBooks& books, const Span& span)
     return FakeReply::json(200, wire::writeRecord(out));
 }
 
-// The cents of `total` spread over `count` months: month `index` (from 0)
-// takes its share, the cents left over go one each to the last months, so
-// that the months add up to the total.
-std::int64_t monthShare(std::int64_t total, std::int64_t count, std::int64_t index)
+// The cents of `total` that the first `count` of `months` months take, the
+// cents left over going one each to the last months: all of them once every
+// month counts, as the register has the year.
+std::int64_t monthsShare(std::int64_t total, std::int64_t months, std::int64_t count)
 {
-    return total / count + (index >= count - total % count ? 1 : 0);
+    return total / months * count + std::max<std::int64_t>(0, count - (months - total % months));
 }
 
-// The months up to the last one with an entry. The depreciation still to post
-// is the tax year's: each of its months counts its share in its expenses.
+// The months up to the last one with an entry. The last one also carries the
+// depreciation still to post of the tax year's months the chart shows, the
+// one figure of planned depreciation the chart names.
 FakeReply monthly(CompanyBooks& books, const Span& span)
 {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> months; // "yyyy-MM" → revenue, expenses
@@ -110,29 +111,30 @@ FakeReply monthly(CompanyBooks& books, const Span& span)
         return std::int64_t(month.year() - taxStart.year()) * 12 + month.month() - taxStart.month();
     };
     const std::int64_t taxMonths = taxStart.isValid() && taxEnd.isValid() ? monthIndex(taxEnd) + 1 : 0;
-    const std::int64_t planned = taxMonths > 0 ? cents(corporateTaxFigures(books, span.taxYear).plannedDepreciation) : 0;
 
     const std::string start = span.wholeYear ? span.years.startDate.value_or("").substr(0, 7) : months.begin()->first;
     QDate month = QDate::fromString(QString::fromStdString(start + "-01"), Qt::ISODate);
     if (!month.isValid())
         month = QDate::fromString(QString::fromStdString(months.begin()->first + "-01"), Qt::ISODate);
+    std::int64_t taxMonthsShown = 0;
     for (; month.toString(QStringLiteral("yyyy-MM")).toStdString() <= months.rbegin()->first; month = month.addMonths(1)) {
         const auto found = months.find(month.toString(QStringLiteral("yyyy-MM")).toStdString());
         ChartBar bar;
         bar.month = kMonthLabels[month.month() - 1];
-        std::int64_t expenses = 0;
         if (found != months.end()) {
             bar.revenue = double(found->second.first) / 100.0;
-            expenses = found->second.second;
+            bar.expenses = double(found->second.second) / 100.0;
         }
         const std::int64_t index = monthIndex(month);
-        if (planned > 0 && index >= 0 && index < taxMonths) {
-            const std::int64_t share = monthShare(planned, taxMonths, index);
-            bar.plannedDepreciation = double(share) / 100.0;
-            expenses += share;
-        }
-        bar.expenses = double(expenses) / 100.0;
+        taxMonthsShown += index >= 0 && index < taxMonths ? 1 : 0;
         out.months.push_back(bar);
+    }
+    const std::int64_t planned = taxMonthsShown > 0 ? cents(corporateTaxFigures(books, span.taxYear).plannedDepreciation) : 0;
+    if (planned > 0) {
+        ChartBar& last = out.months.back();
+        const std::int64_t shown = monthsShare(planned, taxMonths, taxMonthsShown);
+        last.plannedDepreciation = double(shown) / 100.0;
+        last.expenses = double(cents(last.expenses) + shown) / 100.0;
     }
     return FakeReply::json(200, wire::writeRecord(out));
 }

@@ -6,6 +6,7 @@
 #include "support/FakeServerCompany.hpp"
 #include "support/FakeServerFigures.hpp"
 #include "support/FakeServerPdf.hpp"
+#include "support/FakeServerSecurity.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/FakeServerTreasury.hpp"
 
@@ -97,6 +98,11 @@ LaunchCenterDto centerOf(CompanyBooks& books, LaunchCenterDto center)
     stats.overdueSalesInvoices = unpaid.overdueCount;
     const auto members = books.members()->members();
     stats.users = std::count_if(members.begin(), members.end(), [](const auto& m) { return m.status != "inactive"; });
+    // The vault and the audit log as the security centre counts them.
+    const FakeSecurity::Counters security = books.security()->counters();
+    stats.secureDocuments = security.documents;
+    stats.e2eDocuments = security.e2eUploads;
+    stats.auditEvents = security.auditEvents;
 
     std::int64_t undone = 0;
     for (LaunchCheckDto& check : center.checklist) {

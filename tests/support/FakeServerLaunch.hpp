@@ -3,6 +3,7 @@
 // The launch centre of the fake server, computed at each read from the
 // company's books over the sample record (tests/fixtures/launch): the
 // counters of invoices, quotes, fiscal years, bank accounts and members, the
+// vault's documents and the audit log's events (the security centre's), the
 // owner's second factor in the checklist and the counters, the overdue
 // invoices' notification and the VAT return due on the company's day (the
 // oldest month before it whose return the tax returns do not hold as

@@ -189,7 +189,8 @@ std::string sampleDocument(const SecureDocumentDto& document)
 struct FakeSecurity::State : WriteLog {
     std::mutex mutex;
     std::shared_ptr<FakeAuth> auth;
-    std::shared_ptr<CompanyBooks> books; // the members
+    // The company's books (its members and its day); they hold this state in turn.
+    std::weak_ptr<CompanyBooks> books;
     SecuritySummaryDto summary;
     std::vector<SecureDocumentDto> documents;
     std::map<std::int64_t, std::string> bytes; // uploaded content by document id
@@ -239,7 +240,9 @@ struct FakeSecurity::State : WriteLog {
     {
         ComplianceDto out = compliance;
         std::vector<std::string> without;
-        for (const UserItemDto& member : books->members()->members())
+        const auto company = books.lock();
+        const std::vector<UserItemDto> members = company ? company->members()->members() : std::vector<UserItemDto> {};
+        for (const UserItemDto& member : members)
             if ((member.role == "owner" || member.role == "admin") && member.status == "active" && member.authUserId
                 && !hasTwoFactor(*member.authUserId))
                 without.push_back(member.firstName + " " + member.lastName);
@@ -277,11 +280,31 @@ struct FakeSecurity::State : WriteLog {
         event.method = method;
         event.path = path;
         event.statusCode = status;
-        event.createdAt = companyNow(*books);
+        event.createdAt = now();
         audit.events.insert(audit.events.begin(), event);
         if (audit.events.size() > 120)
             audit.events.resize(120);
         ++summary.auditEventsCount;
+    }
+
+    // "yyyy-MM-ddTHH:mm:ssZ" on the company's day.
+    std::string now() const
+    {
+        const auto company = books.lock();
+        return company ? companyNow(*company) : std::string();
+    }
+
+    // The vault's documents, those sealed end to end, and the audit log's events.
+    FakeSecurity::Counters counters() const
+    {
+        FakeSecurity::Counters out;
+        out.documents = std::int64_t(documents.size());
+        for (const SecureDocumentDto& document : documents) {
+            out.encryptedDocuments += document.encryptedAtRest ? 1 : 0;
+            out.e2eUploads += document.uploadedViaE2E ? 1 : 0;
+        }
+        out.auditEvents = summary.auditEventsCount;
+        return out;
     }
 
     // A write logged as "METHOD path → status", its body kept out (passwords, codes, files).
@@ -332,13 +355,17 @@ std::size_t FakeSecurity::documentCount() const
     return m_state->documents.size();
 }
 
-std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOptions options)
+FakeSecurity::Counters FakeSecurity::counters() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->counters();
+}
+
+namespace {
+
+std::shared_ptr<FakeSecurity::State> loadState(const std::string& dir, const SampleShift& shift)
 {
     auto state = std::make_shared<FakeSecurity::State>();
-    state->writeLog = options.writeLog;
-    state->auth = options.auth;
-    const std::string dir = options.fixturesDir;
-    const SampleShift& shift = server.books()->shift();
     state->summary = wire::readRecord<SecuritySummaryDto>(readFixture(dir, "security-summary.json", shift));
     state->documents = wire::readRecord<SecureDocumentListDto>(readFixture(dir, "security-documents.json", shift)).documents;
     // The sample's documents download as listed: their size and digest are their content's.
@@ -349,12 +376,27 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         state->bytes[document.id] = content;
     }
     state->audit = wire::readRecord<AuditListDto>(readFixture(dir, "security-audit.json", shift));
-    state->books = server.books();
     state->compliance = wire::readRecord<ComplianceDto>(readFixture(dir, "security-compliance.json", shift));
     // The demo accounts as they stand: the owner signs in with a second factor.
     state->twoFactor[1] = true;
     for (const SecureDocumentDto& document : state->documents)
         state->nextDocumentId = std::max(state->nextDocumentId, document.id + 1);
+    return state;
+}
+
+} // namespace
+
+std::shared_ptr<FakeSecurity> loadSecurity(const std::string& fixturesDir, const std::string& today)
+{
+    return std::make_shared<FakeSecurity>(loadState(fixturesDir, SampleShift(kSampleToday, today)));
+}
+
+std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOptions options)
+{
+    auto state = loadState(options.fixturesDir, server.books()->shift());
+    state->writeLog = options.writeLog;
+    state->auth = options.auth;
+    state->books = server.books();
 
     StateRoutes<FakeSecurity::State> routes(server, state);
     routes.read("GET", "/api/v1/security/summary", [](FakeSecurity::State& s, const RecordedRequest&) {
@@ -362,13 +404,11 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         const ComplianceDto compliance = s.complianceNow();
         summary.complianceScore = compliance.score;
         summary.complianceStatus = compliance.status;
-        summary.documentsCount = std::int64_t(s.documents.size());
-        summary.encryptedDocumentsCount = 0;
-        summary.e2eUploadsCount = 0;
-        for (const SecureDocumentDto& document : s.documents) {
-            summary.encryptedDocumentsCount += document.encryptedAtRest ? 1 : 0;
-            summary.e2eUploadsCount += document.uploadedViaE2E ? 1 : 0;
-        }
+        const FakeSecurity::Counters counters = s.counters();
+        summary.documentsCount = counters.documents;
+        summary.encryptedDocumentsCount = counters.encryptedDocuments;
+        summary.e2eUploadsCount = counters.e2eUploads;
+        summary.auditEventsCount = counters.auditEvents;
         return FakeReply::json(200, wire::writeRecord(summary));
     });
     routes.read("GET", "/api/v1/security/documents", [](FakeSecurity::State& s, const RecordedRequest&) {
@@ -419,7 +459,7 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         document.encryptedAtRest = true;
         document.uploadedViaE2E = true;
         document.retentionUntil = body->retentionUntil;
-        document.createdAt = companyNow(*state->books);
+        document.createdAt = state->now();
         state->documents.insert(state->documents.begin(), document);
         state->bytes[document.id] = *content;
         state->audited("Dépôt chiffré dans le coffre", "POST", request.path, 201);
@@ -556,7 +596,9 @@ std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOp
         return FakeReply::json(200, "{}");
     });
 
-    return std::make_shared<FakeSecurity>(state);
+    auto fake = std::make_shared<FakeSecurity>(state);
+    server.books()->attach(fake);
+    return fake;
 }
 
 } // namespace vermix::testing

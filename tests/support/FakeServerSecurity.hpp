@@ -12,6 +12,7 @@
 
 #include "support/FakeServer.hpp"
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -44,10 +45,25 @@ public:
     std::optional<std::string> documentBytes(std::int64_t id) const;
     std::size_t documentCount() const;
 
+    // What the security centre counts: the vault's documents (those encrypted
+    // at rest, those sealed end to end) and the audit log's events.
+    struct Counters {
+        std::int64_t documents = 0;
+        std::int64_t encryptedDocuments = 0;
+        std::int64_t e2eUploads = 0;
+        std::int64_t auditEvents = 0;
+    };
+    Counters counters() const;
+
 private:
     std::shared_ptr<State> m_state;
 };
 
+// Installs the security endpoints on `server`, puts the vault and the audit
+// log in the server's company books and returns them.
 std::shared_ptr<FakeSecurity> installSecurity(FakeServer& server, SecurityFakeOptions options = {});
+
+// The vault and the audit log as the fixtures hold them on the company's day `today`, without routes.
+std::shared_ptr<FakeSecurity> loadSecurity(const std::string& fixturesDir, const std::string& today);
 
 } // namespace vermix::testing

@@ -277,6 +277,65 @@ FakeReply suggest(const State& s, const RecordedRequest& request)
     return FakeReply::json(200, "null");
 }
 
+// A family as typed, compared without case, accents or extra blanks.
+QString familyKey(const std::string& family)
+{
+    const QString decomposed = QString::fromStdString(family).normalized(QString::NormalizationForm_D);
+    QString key;
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            key += c;
+    return key.simplified().toLower();
+}
+
+// The account of the sample's chart each family its suggestions, rules,
+// invoices and expense reports name is booked on: the charges on their class
+// 6 account, the salaries and the VAT paid on what the payroll and the
+// returns leave owed, the income on its class 7 account.
+std::optional<std::string> familyAccount(const std::string& family)
+{
+    static const std::map<QString, std::string> accounts = [] {
+        const std::pair<const char*, const char*> families[] = {
+            {"Achats", "607000"},
+            {"Achats de végétaux", "607000"},
+            {"Achats divers", "606800"},
+            {"Énergie", "606100"},
+            {"Carburant", "606140"},
+            {"Carburants", "606140"},
+            {"Fournitures", "606300"},
+            {"Petites fournitures", "606300"},
+            {"Petit équipement", "606300"},
+            {"Loyer", "613200"},
+            {"Entretien véhicules", "615500"},
+            {"Assurances", "616000"},
+            {"Honoraires", "622600"},
+            {"Déplacements", "625100"},
+            {"Repas", "625100"},
+            {"Hébergement", "625100"},
+            {"Indemnités kilométriques", "625100"},
+            {"Transport (train, avion, taxi)", "625100"},
+            {"Péage et stationnement", "625100"},
+            {"Télécommunications", "626000"},
+            {"Téléphone et internet", "626000"},
+            {"Frais bancaires", "627000"},
+            {"Charges sociales", "645100"},
+            {"Salaires", "421000"},
+            {"TVA", "445510"},
+            {"Ventes", "706000"},
+            {"Encaissements divers", "758000"},
+        };
+        std::map<QString, std::string> out;
+        for (const auto& [name, account] : families)
+            out.emplace(familyKey(name), account);
+        return out;
+    }();
+    const auto found = accounts.find(familyKey(family));
+    return found == accounts.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+// The account named, else the customers' or suppliers' collective one, else
+// the family's (the one the sample suggests for the label when none is
+// named); a family the sample does not know waits on the suspense account.
 std::string counterpartAccount(const State& s, const ClassifyBody& body)
 {
     if (!body.accountNumber.empty())
@@ -285,11 +344,12 @@ std::string counterpartAccount(const State& s, const ClassifyBody& body)
         return "411000";
     if (body.partyType == "supplier")
         return "401000";
+    std::string family = body.chargeFamily;
+    const QString label = QString::fromStdString(body.label).toUpper();
     for (const auto& rule : s.suggestions)
-        if (QString::fromStdString(body.label).toUpper().contains(QString::fromStdString(rule.keyword)) && rule.keyword != "FRAIS")
-            return rule.chargeFamily == "Charges sociales" ? "645100" : "471000";
-    return body.label.find("FRAIS") != std::string::npos || body.label.find("COMMISSION") != std::string::npos ? "627000"
-                                                                                                          : "471000";
+        if (familyKey(family).isEmpty() && label.contains(QString::fromStdString(rule.keyword)))
+            family = rule.chargeFamily;
+    return familyAccount(family).value_or("471000");
 }
 
 FakeReply classify(State& s, const RecordedRequest& request)

@@ -9,8 +9,10 @@
 // ledger, the rules learned from past classifications and the https
 // connection address. The bank's entries are the journal's (FakeServerAccounting):
 // an operation is classified when the journal books it. Classifications book
-// their entry in the journal, corrections change its account, and both teach
-// rules (or refuse with the service's French messages); marks, thresholds, rules and the
+// their entry in the journal (on the account named, else on the family's
+// account of the sample's chart, else on the suspense account 471000),
+// corrections change its account, and both teach rules naming the account
+// booked (or refuse with the service's French messages); marks, thresholds, rules and the
 // synchronisation (which brings the aggregator's new operations and balances)
 // change the state, as do the invoices other modules mark paid (record); the
 // CSV export is served as the service writes it. The

@@ -98,14 +98,15 @@ TEST_F(DashboardTest, FirstLoadShowsTheOpenYearsFiguresAndKeepsThemInTheCache)
 
     EXPECT_EQ(labels(vm->kpiCards()), (std::vector<std::string> {"Solde bancaire", "Chiffre d'affaires", "Dépenses",
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
-    // The ledger's 2025: January to June (the sales invoices up to the company's day); each month counts its
-    // share of the 12 662,35 € of depreciation still to post for the year, the odd cents on the last months.
+    // The ledger's 2025: January to June (the sales invoices up to the company's day); June alone carries
+    // the depreciation still to post of those six months, half of the year's 12 662,35 €, the odd cent
+    // on the last months.
     EXPECT_EQ(vm->kpiCards()[1].value, "80\u202f910,00 €");
     EXPECT_EQ(vm->kpiCards()[4].delta, std::nullopt);
     ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_EQ(vm->chartBars().front().month, "janv.");
-    EXPECT_EQ(vm->chartBars().front().plannedDepreciation, 1055.19);
-    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 1055.2);
+    EXPECT_EQ(vm->chartBars().front().plannedDepreciation, 0);
+    EXPECT_EQ(vm->chartBars().back().plannedDepreciation, 6331.15);
 
     EXPECT_FALSE(vm->isBusy());
     EXPECT_FALSE(vm->isOffline());
@@ -377,7 +378,7 @@ TEST_F(DashboardTest, ServerDownAfterAVisitShowsTheLastFiguresAndAppendsOneLine)
                                                                   "Résultat", "IS prévisionnel", "Factures impayées"}));
     ASSERT_EQ(vm->chartBars().size(), 6u);
     EXPECT_DOUBLE_EQ(vm->chartBars()[2].revenueBarHeight, 100); // mars, the largest amount
-    EXPECT_EQ(vm->chartBars()[5].plannedDepreciation, 1055.2);
+    EXPECT_EQ(vm->chartBars()[5].plannedDepreciation, 6331.15);
 
     const QStringList lines = readLines(cache.offlineLogPath());
     ASSERT_EQ(lines.size(), 2);

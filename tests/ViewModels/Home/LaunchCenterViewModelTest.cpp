@@ -1,10 +1,14 @@
 // The launch centre against the fake server over loopback: the record, its
-// failures reported by toast, overlapping loads, and the readiness dossier
-// downloaded and saved byte for byte through an injected save panel.
+// failures reported by toast, overlapping loads, the readiness dossier
+// downloaded and saved byte for byte through an injected save panel, and the
+// counters it shares with the security centre moving together.
 
 #include "ViewModels/Home/LaunchCenterViewModel.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
 
+#include "support/FakeServerSampleCompany.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -291,6 +295,39 @@ TEST_F(LaunchCenterTest, LeavingTheScreenDuringAnExportIsHarmless)
     runTask(std::move(running));
     EXPECT_TRUE(proposedNames.isEmpty());
     EXPECT_TRUE(toast.toasts().empty());
+}
+
+// On the sample company, Lancement counts the vault's documents, those sealed end to end and the
+// audit log's events as Sécurité does, before and after vault uploads.
+TEST(LaunchCenterSecurityTest, LancementAndSécuritéShowTheSameCountsAfterAVaultUpload)
+{
+    ModuleRig<SecurityCenterViewModel> rig([](FakeServer& server) { vermix::testing::installSampleCompany(server); });
+    LaunchCenterViewModel launch(*rig.api, rig.toast);
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const auto counts = [&] {
+        runTask(rig.vm->load());
+        runTask(launch.load());
+        EXPECT_TRUE(rig.vm->summary() && launch.center());
+        const SecuritySummaryDto security = rig.vm->summary().value_or(SecuritySummaryDto {});
+        const LaunchStatsDto stats = launch.center() ? launch.center()->stats : LaunchStatsDto {};
+        EXPECT_EQ(stats.secureDocuments, security.documentsCount);
+        EXPECT_EQ(stats.e2eDocuments, security.e2eUploadsCount);
+        EXPECT_EQ(stats.auditEvents, security.auditEventsCount);
+        return security;
+    };
+    const SecuritySummaryDto before = counts();
+    EXPECT_EQ(before.e2eUploadsCount, 4);
+    EXPECT_EQ(before.auditEventsCount, 1342);
+
+    for (const char* name : {"kbis.pdf", "statuts.pdf"})
+        runTask(rig.vm->uploadDocument(vermix::testing::writeTestFile(temp, q(name), "%PDF-1.4 ")));
+    ASSERT_EQ(rig.count("POST", "/api/v1/security/documents/upload-e2e"), 2u);
+    const SecuritySummaryDto after = counts();
+    EXPECT_EQ(after.documentsCount, before.documentsCount + 2);
+    EXPECT_EQ(after.e2eUploadsCount, before.e2eUploadsCount + 2);
+    EXPECT_EQ(after.auditEventsCount, before.auditEventsCount + 2);
+    EXPECT_EQ(rig.lastToast(), q("Document ajouté au coffre chiffré."));
 }
 
 } // namespace
