@@ -325,7 +325,7 @@ TEST_F(FixedAssetsViewTest, SupprAsksTheQuestionAndNeverArmsTheRowsConfirmationW
     for (QAbstractButton* button : box->buttons())
         if (button->text() == QStringLiteral("Supprimer"))
             button->click();
-    ASSERT_TRUE(waitFor([&] { return rowOf(kVan) < 0 && testing::exchangesDone(*api); }));
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isDeleting(kVan) && testing::exchangesDone(*api); }));
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].method, "DELETE");
     EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/9");

@@ -334,7 +334,9 @@ TEST_F(SecurityCenterScreenTest, EntreePressedAgainOrHeldOnADocumentWritesNothin
         list->setCurrentIndex(list->model()->index(0, 0));
         return list;
     };
-    const auto settled = [&] { return vermix::testing::exchangesDone(*rig.api) && !isFilePanelOpen(); };
+    const auto settled = [&] {
+        return vermix::testing::exchangesDone(*rig.api) && !isFilePanelOpen() && !rig.vm->isAnyWriteRunning();
+    };
     const vermix::testing::RowKeysCase document {"a vault document", keyboardOnRow, [&] { return rig.writes().size(); },
                                                  settled};
     vermix::testing::checkRowKeys(document); // each panel answered "Annuler"
