@@ -1,10 +1,11 @@
 // The keys of the painted lists on a real list under the offscreen platform:
 // Entrée, the menu key and Maj+F10 open a menu of every action (Entrée runs
-// a declared open action instead), Suppr deletes only through a question
-// naming the record, and a menu's choice acts on the record it was opened
-// for, found again by id after a reload moved or dropped it; after the
-// choice, the keyboard stays on the record's row through the reload, and
-// after a deletion on the list, on no row.
+// a declared open action instead) where Entrée, pressed again or held, runs
+// nothing until an item is chosen; Suppr and the menu's delete item delete
+// only through a question naming the record, and a menu's choice acts on the
+// record it was opened for, found again by id after a reload moved or dropped
+// it; after the choice, the keyboard stays on the record's row through the
+// reload, and after a deletion on the list, on no row.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 
