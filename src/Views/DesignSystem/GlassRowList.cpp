@@ -78,6 +78,16 @@ bool GlassRowDelegate::deleteActionAsks(const QModelIndex&) const
     return false;
 }
 
+QString GlassRowDelegate::confirmedDeleteId(const QModelIndex& index) const
+{
+    return deleteActionId(index);
+}
+
+QString GlassRowDelegate::disarmActionId(const QModelIndex&) const
+{
+    return {};
+}
+
 ConfirmationText GlassRowDelegate::deleteQuestion(const QModelIndex& index) const
 {
     // The delete action's text names the record; the row's text when it has none.
@@ -242,23 +252,35 @@ bool GlassRowList::clickButton(int row, const QString& id)
     return true;
 }
 
-bool GlassRowList::runAction(const QVariant& recordId, const QString& id)
+QModelIndex GlassRowList::rowOf(const QVariant& recordId) const
 {
     if (!model() || !recordId.isValid())
-        return false;
+        return {};
     for (int row = 0; row < model()->rowCount(); ++row) {
         const QModelIndex index = model()->index(row, 0);
-        if (index.data(RowRecordIdRole) != recordId)
-            continue;
-        const std::vector<RowAction> offered = m_delegate->rowActions(index);
-        const bool stillOffered = std::any_of(offered.begin(), offered.end(),
-                                              [&id](const RowAction& action) { return action.id == id; });
-        if (!stillOffered && id != m_delegate->deleteActionId(index))
-            return false;
-        emitAction(index, id);
-        return true;
+        if (index.data(RowRecordIdRole) == recordId)
+            return index;
     }
-    return false;
+    return {};
+}
+
+bool GlassRowList::runAction(const QVariant& recordId, const QString& id)
+{
+    const QModelIndex index = rowOf(recordId);
+    if (!index.isValid())
+        return false;
+    const std::vector<RowAction> offered = m_delegate->rowActions(index);
+    const bool stillOffered = std::any_of(offered.begin(), offered.end(),
+                                          [&id](const RowAction& action) { return action.id == id; });
+    if (!stillOffered && !isDeletion(index, id))
+        return false;
+    emitAction(index, id);
+    return true;
+}
+
+bool GlassRowList::isDeletion(const QModelIndex& index, const QString& id) const
+{
+    return !id.isEmpty() && (id == m_delegate->deleteActionId(index) || id == m_delegate->confirmedDeleteId(index));
 }
 
 void GlassRowList::emitAction(const QModelIndex& index, const QString& id)
@@ -284,7 +306,14 @@ QMenu* GlassRowList::makeRowMenu(const QModelIndex& index)
         QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic from a name
         item->setObjectName(action.id);
         const QString id = action.id;
-        connect(item, &QAction::triggered, this, [this, recordId, id] { runAction(recordId, id); });
+        connect(item, &QAction::triggered, this, [this, recordId, id] {
+            // Its delete item asks first, as Suppr does, whatever chose it.
+            const QModelIndex row = rowOf(recordId);
+            if (row.isValid() && isDeletion(row, id))
+                askToDelete(row);
+            else
+                runAction(recordId, id);
+        });
     }
     return menu;
 }
@@ -298,20 +327,46 @@ void GlassRowList::openRowMenu(const QModelIndex& index, const QPoint& globalPos
     emit rowMenuRequested(index, globalPos);
 }
 
-void GlassRowList::askToDelete(const QModelIndex& index, const QString& id)
+void GlassRowList::askToDelete(const QModelIndex& index)
 {
-    if (m_delegate->deleteActionAsks(index)) {
+    const QString id = m_delegate->deleteActionId(index);
+    if (m_delegate->deleteActionAsks(index) && !id.isEmpty()) {
         emitAction(index, id);
         return;
     }
+    const QString confirmed = m_delegate->confirmedDeleteId(index);
+    if (confirmed.isEmpty())
+        return;
     if (m_question)
         m_question->close();
     // The record answers by id when the user confirms: a reload meanwhile may have moved it.
     m_question = openConfirmation(this, m_delegate->deleteQuestion(index),
-                                  [list = QPointer<GlassRowList>(this), recordId = index.data(RowRecordIdRole), id] {
+                                  [list = QPointer<GlassRowList>(this), recordId = index.data(RowRecordIdRole), confirmed] {
                                       if (list)
-                                          list->runAction(recordId, id);
+                                          list->runAction(recordId, confirmed);
                                   });
+}
+
+bool GlassRowList::disarmRows()
+{
+    if (!model())
+        return false;
+    QModelIndex first;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const QString id = m_delegate->disarmActionId(index);
+        if (id.isEmpty())
+            continue;
+        emitAction(index, id);
+        if (!first.isValid())
+            first = index;
+    }
+    if (!first.isValid())
+        return false;
+    // The keyboard back on the row that was asking.
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 QMessageBox* GlassRowList::deleteQuestionBox() const
@@ -340,13 +395,14 @@ void GlassRowList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (index.isValid() && key == Qt::Key_Delete) {
-        const QString id = m_delegate->deleteActionId(index);
-        if (!id.isEmpty()) {
-            askToDelete(index, id);
-            event->accept();
-            return;
-        }
+    if (index.isValid() && key == Qt::Key_Delete && !m_delegate->deleteActionId(index).isEmpty()) {
+        askToDelete(index);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && disarmRows()) {
+        event->accept();
+        return;
     }
     QListView::keyPressEvent(event);
 }

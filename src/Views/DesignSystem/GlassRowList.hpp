@@ -5,17 +5,19 @@
 // itself, see setScrollsItself) and a delegate that paints each row as a
 // glass panel with its buttons. Buttons are painted, not widgets: a click on
 // one emits buttonClicked with the row and the button's id. The keyboard
-// reaches the same actions, and no single key writes: Entrée, the
+// reaches the same actions, and no key writes by itself: Entrée, the
 // context-menu key and Maj+F10 open a menu of all of them (Entrée runs
 // instead the row's open action, one that writes nothing, when its delegate
-// names one); Suppr starts the delete action only through a question naming
-// the record, the screen's own where the action asks itself, the list's
-// otherwise. A menu's choice finds its record again by the model's
-// RowRecordIdRole, never by row number: a reload may have moved it, and an
-// action the record no longer offers (posted meanwhile…) is dropped. A reload
-// of the rows keeps the keyboard on the record it was on; when that record
-// went away (deleted), the keyboard stays on the list, on no row, so that a
-// second Suppr does not reach the record that took its place.
+// names one), where Entrée runs nothing until an item is chosen (see
+// KeyPresses.hpp). A deletion reached by the keyboard, Suppr or the menu's
+// delete item, goes through a question naming the record: the screen's own
+// where the action asks itself, the list's otherwise; never through a row's
+// inline confirmation, which Échap disarms. A menu's choice finds its record
+// again by the model's RowRecordIdRole, never by row number: a reload may have
+// moved it, and an action the record no longer offers (posted meanwhile…) is
+// dropped. A reload of the rows keeps the keyboard on the record it was on;
+// when that record went away (deleted), the keyboard stays on the list, on no
+// row, so that a second Suppr does not reach the record that took its place.
 
 #include "Views/DesignSystem/ConfirmationBox.hpp"
 
@@ -89,12 +91,20 @@ public:
     // offers it: one that writes nothing, such as opening the record. None by
     // default.
     virtual QString openActionId(const QModelIndex& index) const;
-    // The id of the row's delete action (Suppr), empty when it has none.
+    // The id of the row's delete action (Suppr, the menu's delete item),
+    // empty when it has none.
     virtual QString deleteActionId(const QModelIndex& index) const;
-    // Whether the delete action asks before deleting (the screen's own
-    // question, or the row's inline confirmation): Suppr then runs it as its
-    // button does. Otherwise the list asks deleteQuestion first.
+    // Whether the delete action asks the screen's own question before
+    // deleting: Suppr then runs it as its button does. Otherwise the list asks
+    // deleteQuestion first, then runs confirmedDeleteId.
     virtual bool deleteActionAsks(const QModelIndex& index) const;
+    // The action that deletes once the list's question is answered: by
+    // default the delete action; the inline confirmation's "Confirmer" of a
+    // row whose bin arms one (the keyboard never arms it).
+    virtual QString confirmedDeleteId(const QModelIndex& index) const;
+    // The action that disarms the row's inline confirmation while it is
+    // armed (Échap), empty otherwise.
+    virtual QString disarmActionId(const QModelIndex& index) const;
     // The list's question before the delete action: by default the delete
     // action's own text ("Supprimer le devis DEV-2025-0019 ?").
     virtual ConfirmationText deleteQuestion(const QModelIndex& index) const;
@@ -134,8 +144,9 @@ public:
     void setScrollsItself(bool scrolls);
     // The menu of a row's actions (Entrée, the context-menu key, Maj+F10, a
     // right click); built, not shown, so that tests can read and trigger it.
+    // Its delete item asks as Suppr does.
     QMenu* makeRowMenu(const QModelIndex& index);
-    // The question Suppr opened, while it is up.
+    // The question Suppr or the menu's delete item opened, while it is up.
     QMessageBox* deleteQuestionBox() const;
 
     QSize sizeHint() const override;
@@ -160,7 +171,10 @@ private:
 
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
     void emitAction(const QModelIndex& index, const QString& id);
-    void askToDelete(const QModelIndex& index, const QString& id);
+    void askToDelete(const QModelIndex& index);
+    bool isDeletion(const QModelIndex& index, const QString& id) const;
+    QModelIndex rowOf(const QVariant& recordId) const;
+    bool disarmRows();
     void restoreCurrent();
 
     GlassRowDelegate* m_delegate;

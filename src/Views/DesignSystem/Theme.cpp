@@ -5,6 +5,7 @@
 #include "Views/DesignSystem/DrawingSupport.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/Icons.hpp"
+#include "Views/DesignSystem/KeyPresses.hpp"
 
 #include <QApplication>
 #include <QPaintEngine>
@@ -151,6 +152,7 @@ void installAppearance(QApplication& app)
     app.setFont(font(TextStyle::Body));
     focus::installKeeper(app);
     doubleclicks::install(app);
+    keypresses::install(app);
 }
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)

@@ -46,8 +46,8 @@ QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rou
 // The light palette the screens are drawn for, with the accent as highlight.
 QPalette lightPalette();
 
-// Fusion style, the light palette, the body font, the focus keeper (FocusKeeper.hpp) and the
-// double-click rule (DoubleClicks.hpp) for the whole application. Reads the accent first, so that it is the platform's highlight and not the
+// Fusion style, the light palette, the body font, the focus keeper (FocusKeeper.hpp), the
+// double-click rule (DoubleClicks.hpp) and the key rule (KeyPresses.hpp) for the whole application. Reads the accent first, so that it is the platform's highlight and not the
 // replacement palette's.
 void installAppearance(QApplication& app);
 

@@ -203,6 +203,19 @@ QString AssetRowDelegate::deleteActionId(const QModelIndex&) const
     return QStringLiteral("delete");
 }
 
+QString AssetRowDelegate::disarmActionId(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount() || !m_confirming.contains(m_model.record(index.row()).id))
+        return {};
+    return QStringLiteral("cancelDelete");
+}
+
+ConfirmationText AssetRowDelegate::deleteQuestion(const QModelIndex& index) const
+{
+    return {QStringLiteral("Confirmer la suppression"), QStringLiteral("Supprimer "), qstr(m_model.record(index.row()).name),
+            QStringLiteral(" ?"), QStringLiteral("Cette action est irréversible."), QStringLiteral("Supprimer")};
+}
+
 void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const FixedAssetDto& a = m_model.record(index.row());

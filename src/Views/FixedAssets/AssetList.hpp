@@ -4,8 +4,8 @@
 // state, and the asset rows on model/view. A row paints the category icon,
 // name and summary line, net book value over acquisition value, the status
 // pill, its actions, the depreciation bar and the components (each with its
-// schedule button). Deleting asks inline ("Confirmer" / "Annuler"); putting in
-// service opens a small date entry ("Valider" / "Annuler") at the button.
+// schedule button). Deleting with the mouse asks inline ("Confirmer" /
+// "Annuler"), with the keyboard through a question; putting in service opens a small date entry ("Valider" / "Annuler") at the button.
 
 #include "Models/FixedAssetModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -44,9 +44,12 @@ public:
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     // Entrée opens the asset's schedule.
     QString openActionId(const QModelIndex&) const override { return QStringLiteral("detail"); }
+    // The bin turns into the row's "Confirmer" and "Annuler"; the keyboard
+    // asks the list's question instead, whose answer deletes outright.
     QString deleteActionId(const QModelIndex& index) const override;
-    // The bin turns into the row's "Confirmer" and "Annuler".
-    bool deleteActionAsks(const QModelIndex&) const override { return true; }
+    QString confirmedDeleteId(const QModelIndex&) const override { return QStringLiteral("confirmDelete"); }
+    QString disarmActionId(const QModelIndex& index) const override;
+    ConfirmationText deleteQuestion(const QModelIndex& index) const override;
 
     static int rowHeightFor(const FixedAssetDto& asset);
 

@@ -100,9 +100,29 @@ std::vector<RowButton> UserRowDelegate::buttons(const QRect& rect, const QModelI
 
 QString UserRowDelegate::deleteActionId(const QModelIndex& index) const
 {
-    if (!index.isValid() || !m_model.offersRemoval(index.row()) || m_model.isConfirming(m_model.user(index.row()).id))
+    if (!index.isValid() || !m_model.offersRemoval(index.row()))
         return {};
     return QStringLiteral("remove");
+}
+
+QString UserRowDelegate::confirmedDeleteId(const QModelIndex& index) const
+{
+    if (!index.isValid() || !m_model.offersRemoval(index.row()))
+        return {};
+    return QStringLiteral("confirm");
+}
+
+QString UserRowDelegate::disarmActionId(const QModelIndex& index) const
+{
+    if (!index.isValid() || !m_model.offersRemoval(index.row()) || !m_model.isConfirming(m_model.user(index.row()).id))
+        return {};
+    return QStringLiteral("cancel");
+}
+
+ConfirmationText UserRowDelegate::deleteQuestion(const QModelIndex& index) const
+{
+    return {QStringLiteral("Confirmer le retrait"), QStringLiteral("Retirer "), m_model.user(index.row()).fullName,
+            QStringLiteral(" de l'équipe ?"), QString(), QStringLiteral("Retirer")};
 }
 
 void UserRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const

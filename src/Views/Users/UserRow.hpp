@@ -5,8 +5,9 @@
 // status) and, for those who may manage and never on their own row, the
 // trash button that turns into "Confirmer" and "Annuler". Which rows are
 // confirming is kept per member id, so a redraw or a reload keeps it until
-// the member leaves the list. Suppr asks for the removal as the bin does;
-// Entrée and the menu key list every action.
+// the member leaves the list. Suppr asks for the removal through a question,
+// Échap disarms the row's confirmation; Entrée and the menu key list every
+// action.
 
 #include "ViewModels/Users/UserItem.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -50,9 +51,12 @@ public:
     explicit UserRowDelegate(const UserListModel& model, QObject* parent = nullptr);
 
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
+    // The bin turns into the row's "Confirmer" and "Annuler"; the keyboard
+    // asks the list's question instead, whose answer removes outright.
     QString deleteActionId(const QModelIndex& index) const override;
-    // The bin turns into the row's "Confirmer" and "Annuler".
-    bool deleteActionAsks(const QModelIndex&) const override { return true; }
+    QString confirmedDeleteId(const QModelIndex& index) const override;
+    QString disarmActionId(const QModelIndex& index) const override;
+    ConfirmationText deleteQuestion(const QModelIndex& index) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -10,6 +10,7 @@
 #include "Views/Accounting/MergeAccountSheet.hpp"
 #include "Views/Accounting/ReclassifyLinePopover.hpp"
 #include "Views/Accounting/SelectionToolbar.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/SheetKeys.hpp"
 
 #include <QLabel>
@@ -271,6 +272,31 @@ TEST_F(AccountingViewTest, KeyboardSelectsAndLettersLines)
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isManualLettering(); }));
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/manual");
     EXPECT_EQ(writes().back().plainBody(), R"({"line_ids":[1140,1227,1305]})");
+}
+
+TEST_F(AccountingViewTest, LAndSupprHeldDownLetterAndUnletterOnce)
+{
+    showLedger();
+    openAccount(4, "411MAI");
+    ASSERT_TRUE(activateWindowOf(list()));
+    list()->setFocus(Qt::TabFocusReason);
+    for (const std::int64_t id : {1140, 1227, 1305}) {
+        arrowTo(frame, list(), rowOf(id));
+        frame.key(list(), Qt::Key_Space);
+    }
+    holdKey(Qt::Key_L);
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isManualLettering() && exchangesDone(*rig.api); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/manual");
+
+    // The line just lettered, Suppr held: unlettered once.
+    ASSERT_TRUE(waitFor([&] { return rowOf(1140) >= 0 && row(rowOf(1140)).displayLine().isLettered(); }));
+    list()->setFocus(Qt::TabFocusReason);
+    arrowTo(frame, list(), rowOf(1140));
+    holdKey(Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return writes().size() >= 2 && !vm->isUnlettering() && exchangesDone(*rig.api); }));
+    EXPECT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
 }
 
 TEST_F(AccountingViewTest, KeyboardUnlettersAndOpensTheMovePopover)

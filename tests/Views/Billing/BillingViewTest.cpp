@@ -24,6 +24,7 @@
 #include "Views/Billing/QuotesTab.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "support/FakeServerBilling.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
@@ -697,6 +698,51 @@ TEST_F(BillingViewTest, BackFromASheetOpenedFromARowEntreeOpensTheMenuAndSendsNo
     ASSERT_NE(shownMenu(), nullptr);
     ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api); }));
     EXPECT_TRUE(rig.writes().empty());
+}
+
+TEST_F(BillingViewTest, EntreePressedAgainOrHeldOnARowWritesNothingAndAnItemChosenWithTheArrowsRunsOnce)
+{
+    testing::useAppAppearance(); // the program's key rule
+    const auto writes = [&] { return rig.writes().size(); };
+    const auto settled = [&] { return testing::exchangesDone(*rig.api); };
+    const auto sentOnce = [&](const char* method, const char* path) {
+        return [this, method, path] { return rig.server->count(method, path) == 1; };
+    };
+    const testing::RowKeysCase cases[] {
+        {"a draft invoice", [&] { return keyboardOnRow(BillingTab::invoices, 119); }, writes, settled,
+         QStringLiteral("Comptabiliser"), sentOnce("POST", "/api/v1/billing/invoices/119/post"),
+         QStringLiteral("Supprimer la facture")},
+        {"a sent unpaid invoice", [&] { return keyboardOnRow(BillingTab::invoices, 116); }, writes, settled,
+         QStringLiteral("Marquer payée"), sentOnce("PUT", "/api/v1/billing/invoices/116/payment")},
+        {"a draft quote", [&] { return keyboardOnRow(BillingTab::quotes, 34); }, writes, settled, QStringLiteral("Envoyer"),
+         sentOnce("POST", "/api/v1/billing/quotes/34/send"), QStringLiteral("Supprimer le devis")},
+        {"an accepted quote", [&] { return keyboardOnRow(BillingTab::quotes, 37); }, writes, settled, QStringLiteral("Envoyer"),
+         sentOnce("POST", "/api/v1/billing/quotes/37/send"), QStringLiteral("Supprimer le devis")},
+    };
+    for (const testing::RowKeysCase& c : cases)
+        testing::checkRowKeys(c);
+}
+
+TEST_F(BillingViewTest, ThePaymentMenuOfARowRunsNothingOnEntreeUntilAStatusIsChosen)
+{
+    testing::useAppAppearance();
+    QAction* item = testing::arrowTo({"a sent unpaid invoice", [&] { return keyboardOnRow(BillingTab::invoices, 116); }, {}, {}},
+                                     QStringLiteral("Statut de paiement"));
+    ASSERT_NE(item, nullptr);
+    testing::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return testing::shownMenu() && testing::shownMenu()->accessibleName() == QStringLiteral("Statut de paiement"); }));
+    testing::holdKey(Qt::Key_Return);
+    testing::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api); }));
+    EXPECT_TRUE(rig.writes().empty());
+    // "Payée", the third status, chosen with the arrows: sent once.
+    ASSERT_NE(testing::shownMenu(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        testing::pressKey(Qt::Key_Down);
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return rig.server->count("PUT", "/api/v1/billing/invoices/116/payment") == 1 && testing::exchangesDone(*rig.api); }));
+    EXPECT_EQ(rig.writes().size(), 1u);
+    EXPECT_EQ(rig.writes().front().plainBody(), R"({"status":"paid"})");
 }
 
 TEST_F(BillingViewTest, EmptyListsAndTheBanner)

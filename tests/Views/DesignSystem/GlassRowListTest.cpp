@@ -1,12 +1,16 @@
 // The keys of the painted lists on a real list under the offscreen platform:
 // Entrée, the menu key and Maj+F10 open a menu of every action (Entrée runs
-// a declared open action instead), Suppr deletes only through a question
-// naming the record, and a menu's choice acts on the record it was opened
-// for, found again by id after a reload moved or dropped it; after the
-// choice, the keyboard stays on the record's row through the reload, and
-// after a deletion on the list, on no row.
+// a declared open action instead) where Entrée, pressed again or held, runs
+// nothing until an item is chosen; Suppr and the menu's delete item delete
+// only through a question naming the record, and a menu's choice acts on the
+// record it was opened for, found again by id after a reload moved or dropped
+// it; after the choice, the keyboard stays on the record's row through the
+// reload, and after a deletion on the list, on no row.
 
 #include "Views/DesignSystem/GlassRowList.hpp"
+
+#include "Views/DesignSystem/KeyPresses.hpp"
+#include "support/HeldKeys.hpp"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -104,6 +108,7 @@ protected:
 
     void SetUp() override
     {
+        keypresses::install(*qApp);
         model.records = {{11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}, {13, QStringLiteral("Charlie"), true},
                          {14, QStringLiteral("bin")}};
         list = new GlassRowList(new RecordsDelegate(model), window.get());
@@ -171,9 +176,11 @@ TEST_F(GlassRowListTest, EntreeTheMenuKeyAndShiftF10OpenEveryActionOfTheRowAndRu
         press(1, c.key, c.modifiers);
         ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
         EXPECT_EQ(texts(openMenu()), (QStringList {QStringLiteral("Ouvrir Bravo"), QStringLiteral("Supprimer Bravo")}));
-        // Pressed again, Entrée only points at the first choice.
+        // Pressed again, Entrée chooses nothing: no item is active until the user picks one.
         QTest::keyClick(openMenu(), Qt::Key_Return);
-        EXPECT_EQ(openMenu()->activeAction(), openMenu()->actions().at(0));
+        QTest::keyClick(openMenu(), Qt::Key_Space);
+        ASSERT_NE(openMenu(), nullptr);
+        EXPECT_EQ(openMenu()->activeAction(), nullptr);
         openMenu()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
     }
@@ -263,6 +270,12 @@ TEST_F(GlassRowListTest, AMenuChoiceActsOnItsRecordAfterAReload)
     // A reload while the menu is open puts another record on Bravo's row.
     model.reset({{10, QStringLiteral("Zoulou")}, {11, QStringLiteral("Alpha")}, {12, QStringLiteral("Bravo")}});
     menu->actions().at(1)->trigger();
+    // The delete item asks first, naming Bravo.
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Supprimer Bravo ?"));
+    EXPECT_TRUE(ran.empty());
+    button(box, QStringLiteral("Supprimer"))->click();
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (std::pair<qlonglong, QString> {12, QStringLiteral("delete")}));
     EXPECT_EQ(model.records[2].name, QStringLiteral("Bravo"));
@@ -318,6 +331,54 @@ TEST_F(GlassRowListTest, AfterAMenuChoiceTheKeyboardStaysOnItsRowThroughTheReloa
         QTest::keyClick(list, Qt::Key_Down);
         EXPECT_EQ(list->currentIndex().data(RowRecordIdRole).toLongLong(), c.below);
     }
+}
+
+TEST_F(GlassRowListTest, EntreeHeldOpensTheMenuOnceAndRunsNothingThenTheArrowsAndOneEntreeRunTheItemOnce)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list->setCurrentIndex(model.index(1));
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_NE(openMenu(), nullptr);
+    EXPECT_EQ(openMenu()->activeAction(), nullptr);
+    EXPECT_TRUE(ran.empty());
+    // ↓ reaches "Ouvrir Bravo"; Entrée, even held, runs it once.
+    testing::pressKey(Qt::Key_Down);
+    ASSERT_EQ(openMenu()->activeAction(), openMenu()->actions().at(0));
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
+    EXPECT_EQ(ran, (std::vector<std::pair<qlonglong, QString>> {{12, QStringLiteral("open")}}));
+}
+
+TEST_F(GlassRowListTest, TheMenusDeleteItemAsksFirstAsSupprDoes)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list->setCurrentIndex(model.index(3));
+    testing::pressKey(Qt::Key_Menu);
+    ASSERT_NE(openMenu(), nullptr);
+    testing::pressKey(Qt::Key_Down);
+    testing::pressKey(Qt::Key_Return);
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Supprimer bin ?"));
+    EXPECT_TRUE(ran.empty());
+    // Held in the question, Entrée answers its default, "Annuler", once; the row's menu does not open again.
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->deleteQuestionBox() == nullptr; }, 5000));
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(GlassRowListTest, SupprHeldAsksOnce)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list->setCurrentIndex(model.index(1));
+    testing::holdKey(Qt::Key_Delete);
+    ASSERT_NE(question(), nullptr);
+    int questions = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        questions += qobject_cast<QMessageBox*>(w) && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(ran.empty());
 }
 
 // Each row as tall as its record's id says, as a screen whose rows differ in

@@ -16,6 +16,7 @@
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerSampleShift.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -273,6 +274,33 @@ TEST_F(ExpenseReportsViewTest, ADraftWithItsLinesStaysWithinALaptopScreenWithIts
         frame->click(sheet->closeButton());
         ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
     }
+}
+
+TEST_F(ExpenseReportsViewTest, EntreePressedAgainOrHeldOnALineDeletesNothingAndItsMenuAsksFirst)
+{
+    runTask(vm().loadVehicles());
+    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ASSERT_TRUE(sheet);
+    AddLineForm* form = sheet->addLineForm();
+    chooseCategory(form, QStringLiteral("meal"));
+    QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
+    frame->click(form->addButton());
+    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && form->addButton()->isEnabled(); }));
+    GlassRowList* list = sheet->lineList();
+    const testing::RowKeysCase line {
+        "an expense line",
+        [&]() -> GlassRowList* {
+            if (!testing::activateWindowOf(list))
+                return nullptr;
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(0, 0));
+            return list;
+        },
+        [&] { return writes().size(); }, [&] { return testing::exchangesDone(*rig.api); }, {}, {},
+        QStringLiteral("Supprimer la dépense")};
+    testing::checkRowKeys(line);
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(view->detailSheet(), sheet);
 }
 
 TEST_F(ExpenseReportsViewTest, ADoubleClickOnSubmitLeavesTheSheetInFrontWithTheKeyboard)

@@ -21,6 +21,7 @@
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/QrDecode.hpp"
 #include "support/RunTask.hpp"
@@ -276,6 +277,60 @@ TEST_F(FixedAssetsViewTest, DisposalSheetPreviewsAndConfirms)
     ASSERT_TRUE(waitFor([&] { return !view->sheet(); }));
 }
 
+TEST_F(FixedAssetsViewTest, SupprAsksTheQuestionAndNeverArmsTheRowsConfirmationWhichEchapDisarms)
+{
+    loaded();
+    ASSERT_TRUE(testing::activateWindowOf(&frame->root()));
+    GlassRowList* list = view->listSection()->list();
+    const auto keyboardOnVan = [&] {
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(rowOf(kVan), 0));
+    };
+
+    // Suppr, held: the question naming the asset, once; Entrée held in it answers "Annuler".
+    keyboardOnVan();
+    testing::holdKey(Qt::Key_Delete);
+    QMessageBox* box = testing::shownQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Supprimer Renault Kangoo Van utilitaire ?"));
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Annuler"));
+    EXPECT_FALSE(view->listSection()->isConfirmingRemoval(kVan));
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !QApplication::activeModalWidget() && QApplication::focusWidget() == list; }));
+    EXPECT_EQ(list->deleteQuestionBox(), nullptr);
+    EXPECT_FALSE(view->listSection()->isConfirmingRemoval(kVan));
+    ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*api); }));
+    EXPECT_TRUE(writes().empty());
+
+    // Armed by the mouse, "Confirmer" stands where the pencil was; Échap
+    // disarms it and leaves the keyboard on the row.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    const QRect bin = list->buttonRect(rowOf(kVan), QStringLiteral("delete"));
+    ASSERT_FALSE(bin.isEmpty());
+    frame->click(list->viewport(), bin.center());
+    EXPECT_TRUE(view->listSection()->isConfirmingRemoval(kVan));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    testing::pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view->listSection()->isConfirmingRemoval(kVan));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), rowOf(kVan));
+    EXPECT_TRUE(list->buttonRect(rowOf(kVan), QStringLiteral("confirmDelete")).isEmpty());
+
+    // Armed again, then Suppr: the question, whose answer deletes once.
+    frame->click(list->viewport(), list->buttonRect(rowOf(kVan), QStringLiteral("delete")).center());
+    keyboardOnVan();
+    testing::pressKey(Qt::Key_Delete);
+    box = testing::shownQuestion();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("Supprimer"))
+            button->click();
+    ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isDeleting(kVan) && testing::exchangesDone(*api); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0].method, "DELETE");
+    EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/9");
+}
+
 TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
 {
     loaded();
@@ -285,9 +340,7 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     const QModelIndex index = list->model()->index(row, 0);
     EXPECT_EQ(list->rowDelegate()->rowActions(index).front().text, QStringLiteral("Voir l'échéancier de Renault Kangoo Van utilitaire"));
 
-    list->setCurrentIndex(index);
-    frame->key(list, Qt::Key_Delete);
-    testing::settleEvents();
+    ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("delete")));
     EXPECT_TRUE(view->listSection()->isConfirmingRemoval(kVan));
     EXPECT_TRUE(writes().empty());
     ASSERT_TRUE(list->runAction(QVariant::fromValue<qint64>(kVan), QStringLiteral("cancelDelete")));

@@ -15,6 +15,7 @@
 #include "Views/Support/ScreenHost.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/FakeServerHr.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/FakeServerSampleShift.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -229,6 +230,31 @@ TEST_F(HrViewTest, WorkflowButtonsFollowTheStatusAndSendTheirAction)
     menu->actions()[0]->trigger();
     ASSERT_TRUE(waitFor([&] { return hr->payslip(513)->status == "paid"; }));
     delete menu;
+}
+
+TEST_F(HrViewTest, EntreePressedAgainOrHeldOnALeaveRequestDecidesNothingAndApproveChosenWithTheArrowsRunsOnce)
+{
+    runTask(vm.load());
+    HrListSection* leaves = listOn(HrTab::leaves);
+    GlassRowList* list = leaves->list();
+    ASSERT_GE(rowOf(leaves, 52), 0);
+    QString approve;
+    for (const RowAction& action : list->rowDelegate()->rowActions(leaves->model()->index(rowOf(leaves, 52))))
+        if (action.id == QLatin1String("approve"))
+            approve = action.text;
+    ASSERT_FALSE(approve.isEmpty());
+    const testing::RowKeysCase request {
+        "a leave request",
+        [&]() -> GlassRowList* {
+            if (!testing::activateWindowOf(list))
+                return nullptr;
+            list->setFocus();
+            list->setCurrentIndex(leaves->model()->index(rowOf(leaves, 52)));
+            return list;
+        },
+        [&] { return rig.writes().size(); }, [&] { return testing::exchangesDone(*rig.api); }, approve,
+        [&] { return hr->leave(52)->status == "approved" && rig.writes().size() == 1; }};
+    testing::checkRowKeys(request);
 }
 
 TEST_F(HrViewTest, EnterOnAnEmployeeOpensTheRecordSheet)

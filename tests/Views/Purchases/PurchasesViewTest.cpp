@@ -23,6 +23,7 @@
 #include "Views/Purchases/SuppliersTab.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerPurchases.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
@@ -653,6 +654,27 @@ TEST_F(PurchasesViewTest, ScheduleShowsBothSectionsAndPayeeMarksPaid)
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].target, "/api/v1/purchases/invoices/59/payment");
     EXPECT_EQ(writes()[0].plainBody(), R"({"status":"paid"})");
+}
+
+TEST_F(PurchasesViewTest, EntreePressedAgainOrHeldOnADueDateWritesNothingAndMarkPaidChosenWithTheArrowsRunsOnce)
+{
+    content->tabBar()->segment(PurchasesTab::schedule)->click();
+    PaymentScheduleTab* schedule = content->scheduleTab();
+    ASSERT_TRUE(waitFor([&] { return schedule->showsOverdue() && !vm->isLoadingSchedule(); }));
+    GlassRowList* list = schedule->overdueList();
+    const testing::RowKeysCase dueDate {
+        "a purchase due date",
+        [&]() -> GlassRowList* {
+            if (!testing::activateWindowOf(list))
+                return nullptr;
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(0, 0));
+            return list;
+        },
+        [&] { return writes().size(); }, [&] { return testing::exchangesDone(*api); }, QStringLiteral("Marquer payée"),
+        [&] { return server->count("PUT", "/api/v1/purchases/invoices/59/payment") == 1; }};
+    testing::checkRowKeys(dueDate);
+    EXPECT_EQ(writes().back().plainBody(), R"({"status":"paid"})");
 }
 
 TEST_F(PurchasesViewTest, ScheduleWithNothingDueSaysSo)

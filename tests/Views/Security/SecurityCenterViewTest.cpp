@@ -12,6 +12,7 @@
 #include "Views/Security/VaultPane.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "support/FakeServerSecurity.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/ShownFilePanel.hpp"
@@ -51,7 +52,11 @@ protected:
     }};
     std::optional<QString> chosenPath;
     std::optional<QString> chosenFile;
-    shots::ScopedSavePanel savePanel {[this](const QString&) { return chosenPath; }};
+    int savePanelsAsked = 0;
+    shots::ScopedSavePanel savePanel {[this](const QString&) {
+        ++savePanelsAsked;
+        return chosenPath;
+    }};
     shots::ScopedOpenPanel openPanel {[this](const QString&) { return chosenFile; }};
     SecurityCenterView* screen = nullptr;
     std::unique_ptr<shots::ScreenFrame> frame;
@@ -315,6 +320,34 @@ TEST_F(SecurityCenterScreenTest, EnterOnADocumentDownloadsItAndItsMenuNamesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*chosenPath); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.lastToast() == q("Document déchiffré et téléchargé."); }, 10000));
     EXPECT_FALSE(shots::shoot(frame->root(), QSize(1180, 1100), q("security-vault")).isEmpty());
+}
+
+TEST_F(SecurityCenterScreenTest, EntreePressedAgainOrHeldOnADocumentWritesNothingAndHeldDownloadsItOnce)
+{
+    showVault();
+    GlassRowList* list = screen->vaultPane()->list();
+    ASSERT_GT(list->model()->rowCount(), 0);
+    const auto keyboardOnRow = [&]() -> GlassRowList* {
+        if (!vermix::testing::activateWindowOf(list))
+            return nullptr;
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        return list;
+    };
+    const auto settled = [&] {
+        return vermix::testing::exchangesDone(*rig.api) && !isFilePanelOpen() && !rig.vm->isAnyWriteRunning();
+    };
+    const vermix::testing::RowKeysCase document {"a vault document", keyboardOnRow, [&] { return rig.writes().size(); },
+                                                 settled};
+    vermix::testing::checkRowKeys(document); // each panel answered "Annuler"
+
+    // Held, Entrée downloads once: one save panel.
+    savePanelsAsked = 0;
+    ASSERT_NE(keyboardOnRow(), nullptr);
+    vermix::testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+    EXPECT_EQ(savePanelsAsked, 1);
+    EXPECT_TRUE(rig.writes().empty());
 }
 
 TEST_F(SecurityCenterScreenTest, TheForecastShowsItsFirstFortyEventsInOrder)

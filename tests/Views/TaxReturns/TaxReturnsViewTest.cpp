@@ -14,6 +14,7 @@
 
 #include "Views/Shell/ShellView.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
@@ -354,6 +355,25 @@ TEST_F(TaxReturnsViewTest, HistoryListsTheReturnsAndDeletesOnlyDrafts)
     ASSERT_EQ(rig->writes().size(), 1u);
     EXPECT_EQ(rig->writes()[0].method, "DELETE");
     EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/submissions/15");
+}
+
+TEST_F(TaxReturnsViewTest, EntreePressedAgainOrHeldOnTheDraftDeletesNothingAndItsMenuAsksFirst)
+{
+    SubmissionList* list = content->history();
+    ASSERT_TRUE(list->listModel()->index(0).data(SubmissionListModel::IsDraftRole).toBool());
+    const testing::RowKeysCase draft {
+        "a VAT draft",
+        [&]() -> GlassRowList* {
+            if (!testing::activateWindowOf(list))
+                return nullptr;
+            list->setFocus();
+            list->setCurrentIndex(list->listModel()->index(0));
+            return list;
+        },
+        [&] { return rig->writes().size(); }, [&] { return testing::exchangesDone(*rig->api); }, {}, {},
+        QStringLiteral("Supprimer le brouillon Juin 2025")};
+    testing::checkRowKeys(draft);
+    EXPECT_EQ(list->listModel()->rowCount(), 12);
 }
 
 TEST_F(TaxReturnsViewTest, StatusLabelsOfTheHistory)

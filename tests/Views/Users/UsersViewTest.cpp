@@ -11,6 +11,7 @@
 #include "Views/Users/UserRow.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerCompany.hpp"
+#include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
@@ -144,26 +145,67 @@ TEST_F(UsersViewTest, AMemberNamedInMarkupIsShownAsWrittenInTheRowTooltips)
               QStringLiteral("Retirer <b>Gras</b> & Cie Haddad de l'équipe"));
 }
 
-TEST_F(UsersViewTest, DeleteAsksAndTheRowMenuConfirmsFromTheKeyboard)
+TEST_F(UsersViewTest, SupprAsksTheQuestionNeverTheRowsConfirmationWhichEchapDisarms)
 {
     loaded();
-    const int julien = rowOf(QStringLiteral("Julien Petit"));
-    view->list()->setFocus();
-    view->list()->setCurrentIndex(view->model()->index(julien));
-    frame.key(view->list(), Qt::Key_Delete);
-    EXPECT_TRUE(view->model()->isConfirming(2));
+    ASSERT_TRUE(testing::activateWindowOf(view->list()));
+    GlassRowList* list = view->list();
+    const auto keyboardOn = [&](const QString& name) {
+        list->setFocus();
+        list->setCurrentIndex(view->model()->index(rowOf(name)));
+    };
+
+    // Suppr held: the question naming the member, once, "Annuler" the default; Entrée held in it removes nobody.
+    keyboardOn(QStringLiteral("Julien Petit"));
+    testing::holdKey(Qt::Key_Delete);
+    QMessageBox* box = testing::shownQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Retirer Julien Petit de l'équipe ?"));
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Annuler"));
+    EXPECT_FALSE(view->model()->isConfirming(2));
+    testing::holdKey(Qt::Key_Return);
+    ASSERT_TRUE(rig.waitFor([&] { return !QApplication::activeModalWidget() && QApplication::focusWidget() == list; }));
+    EXPECT_FALSE(view->model()->isConfirming(2));
+
+    // The menu's item chosen by key asks the same question.
+    keyboardOn(QStringLiteral("Julien Petit"));
+    testing::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(rig.waitFor([&] { return testing::shownMenu() != nullptr; }));
+    testing::pressKey(Qt::Key_Return); // nothing chosen yet: nothing runs
+    ASSERT_NE(testing::shownMenu(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    testing::pressKey(Qt::Key_Down);
+    testing::pressKey(Qt::Key_Return);
+    box = testing::shownQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Retirer Julien Petit de l'équipe ?"));
+    testing::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(rig.waitFor([&] { return !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(rig.waitFor([&] { return testing::exchangesDone(*rig.api); }));
     EXPECT_TRUE(rig.writes().empty());
-    // Entrée opens the row's menu: its "Confirmer" and "Annuler", nothing sent yet.
-    frame.key(view->list(), Qt::Key_Return);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(rig.waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Confirmer le retrait de Julien Petit"));
-    EXPECT_TRUE(rig.writes().empty());
-    QTest::keyClick(menu, Qt::Key_Down);
-    QTest::keyClick(menu, Qt::Key_Return);
+
+    // Armed by the mouse, Échap disarms it and leaves the keyboard on the row.
+    const int karim = rowOf(QStringLiteral("Karim Haddad"));
+    frame.click(list->viewport(), list->buttonRect(karim, QStringLiteral("remove")).center());
+    EXPECT_TRUE(view->model()->isConfirming(4));
+    list->setCurrentIndex(view->model()->index(rowOf(QStringLiteral("Julien Petit"))));
+    testing::pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view->model()->isConfirming(4));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), karim);
+
+    // Armed again, then Suppr: the question, whose answer removes once.
+    frame.click(list->viewport(), list->buttonRect(karim, QStringLiteral("remove")).center());
+    keyboardOn(QStringLiteral("Karim Haddad"));
+    testing::pressKey(Qt::Key_Delete);
+    box = testing::shownQuestion();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("Retirer"))
+            button->click();
     ASSERT_TRUE(rig.waitFor([&] { return view->model()->rowCount() == 5; }));
-    EXPECT_EQ(rig.writes().back().target, "/api/v1/users/2");
+    ASSERT_EQ(rig.writes().size(), 1u);
+    EXPECT_EQ(rig.writes().back().target, "/api/v1/users/4");
     EXPECT_FALSE(view->list()->currentIndex().isValid()); // on no other member's row
 }
 
