@@ -4,11 +4,15 @@
 #include "Services/InflateTurns.hpp"
 #include "Services/RunSoon.hpp"
 
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #if __has_include(<linux/sockios.h>)
 #include <linux/sockios.h>
 #endif
@@ -83,8 +87,10 @@ QByteArray requestHead(const HttpRequest& request, const QByteArray& method, con
         host += ':' + QByteArray::number(port);
 
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const auto& [name, value] : request.headers) {
-        const auto is = [&name](const char* header) { return name.compare(header, Qt::CaseInsensitive) == 0; };
+    for (const auto& header : request.headers) {
+        const QByteArray& name = header.first;
+        const QByteArray& value = header.second;
+        const auto is = [&name](const char* ours) { return name.compare(ours, Qt::CaseInsensitive) == 0; };
         const bool ours = is("Host") || is("Connection") || is("Accept-Encoding") || is("Content-Length")
             || is("Transfer-Encoding") || (!bodyLength && is("Content-Type"));
         if (!ours && isSafeHeaderText(name) && isSafeHeaderText(value))
@@ -113,6 +119,20 @@ qint64 queuedInSystem(qintptr descriptor)
     return 0;
 }
 
+// The way Qt's own requests reach `url`, asked as they ask: the first proxy
+// the answer names that can tunnel a connection (an HTTP proxy, with
+// CONNECT), or none. (Clear HTTP goes to loopback servers alone, which Qt
+// never sends through a proxy.)
+std::optional<QNetworkProxy> proxyFor(const QUrl& url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& proxy : proxies) {
+        if (proxy.isTransparentProxy())
+            return proxy;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SocketExchange::SocketExchange(HttpRequest request, std::chrono::milliseconds silence, QObject* parent)
@@ -137,9 +157,9 @@ SocketExchange::SocketExchange(HttpRequest request, std::chrono::milliseconds si
 
 SocketExchange::~SocketExchange()
 {
-    // Nothing is told once this object goes: its socket goes with it.
-    if (m_socket)
-        m_socket->disconnect(this);
+    // Nothing is told once this object goes, and what the request still had
+    // to send stops here.
+    dropSocket();
 }
 
 void SocketExchange::start()
@@ -170,6 +190,12 @@ void SocketExchange::connectTo(const QUrl& url)
         finish(HttpReply::Stop::Completed, QNetworkReply::ProtocolUnknownError);
         return;
     }
+    // Asked again for each target, as a redirect may lead elsewhere.
+    const std::optional<QNetworkProxy> proxy = proxyFor(url);
+    if (!proxy) {
+        finish(HttpReply::Stop::Completed, QNetworkReply::ProxyNotFoundError);
+        return;
+    }
     QAbstractSocket* socket = nullptr;
     QSslSocket* secure = nullptr;
     if (m_tls) {
@@ -192,6 +218,10 @@ void SocketExchange::connectTo(const QUrl& url)
     }
     m_socket = socket;
     socket->setReadBufferSize(kReadBuffer);
+    // Never asked again by the socket itself: it would ask for a bare TCP
+    // connection, which the system may answer otherwise than for the address.
+    socket->setProxy(*proxy);
+    connect(socket, &QAbstractSocket::connected, this, &SocketExchange::holdLine);
     connect(socket, &QAbstractSocket::readyRead, this, &SocketExchange::readAvailable);
     connect(socket, &QAbstractSocket::errorOccurred, this, &SocketExchange::socketFailed);
     connect(socket, &QAbstractSocket::disconnected, this,
@@ -204,16 +234,35 @@ void SocketExchange::connectTo(const QUrl& url)
         socket->connectToHost(url.host(), port);
 }
 
+void SocketExchange::holdLine()
+{
+    if (!m_socket || m_line >= 0 || m_socket->socketDescriptor() < 0)
+        return;
+    m_line = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+}
+
 void SocketExchange::dropSocket()
 {
     m_linePoll.stop();
-    if (!m_socket)
-        return;
-    QAbstractSocket* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater(); // its own signal may be running
+    if (m_socket) {
+        QAbstractSocket* socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnect(this);
+        // A request the line has not wholly carried is abandoned: the
+        // connection is reset, so that nothing of it goes on leaving the
+        // system's queue once it is closed.
+        if (m_line >= 0 && !requestCarried(socket)) {
+            const linger reset {1, 0};
+            ::setsockopt(m_line, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        socket->abort();
+        socket->deleteLater(); // its own signal may be running
+    }
+    // The connection's last descriptor: closing it ends the connection.
+    if (m_line >= 0) {
+        ::close(m_line);
+        m_line = -1;
+    }
 }
 
 void SocketExchange::restartSilence()
@@ -224,6 +273,7 @@ void SocketExchange::restartSilence()
 
 void SocketExchange::sendRequest()
 {
+    holdLine();
     restartSilence();
     m_head = requestHead(m_request, m_method, m_url,
                          m_sendsBody ? std::optional<qint64>(m_request.body.size()) : std::nullopt);
@@ -231,19 +281,21 @@ void SocketExchange::sendRequest()
     sendMore();
 }
 
+qint64 SocketExchange::heldBySocket(QAbstractSocket* socket) const
+{
+    qint64 held = socket->bytesToWrite();
+    if (m_tls)
+        held += static_cast<QSslSocket*>(socket)->encryptedBytesToWrite();
+    return held;
+}
+
 void SocketExchange::sendMore()
 {
     QAbstractSocket* socket = m_socket;
     if (m_finished || !socket || m_head.isEmpty())
         return;
-    const auto waiting = [this, socket] {
-        qint64 held = socket->bytesToWrite();
-        if (m_tls)
-            held += static_cast<QSslSocket*>(socket)->encryptedBytesToWrite();
-        return held;
-    };
     const qint64 total = requestBytes();
-    while (m_handedOut < total && waiting() < kWriteAhead) {
+    while (m_handedOut < total && heldBySocket(socket) < kWriteAhead) {
         const bool inHead = m_handedOut < m_head.size();
         const char* from = inHead ? m_head.constData() + m_handedOut
                                   : m_request.body.constData() + (m_handedOut - m_head.size());
@@ -255,21 +307,29 @@ void SocketExchange::sendMore()
     }
 }
 
+bool SocketExchange::requestCarried(QAbstractSocket* socket) const
+{
+    return m_requestCarried || (!m_head.isEmpty() && allHandedOut(socket) && queuedInSystem(m_line) == 0);
+}
+
+bool SocketExchange::allHandedOut(QAbstractSocket* socket) const
+{
+    return m_handedOut == requestBytes() && heldBySocket(socket) == 0;
+}
+
 void SocketExchange::watchLine()
 {
     QAbstractSocket* socket = m_socket;
     if (m_finished || !socket || m_requestCarried)
         return;
-    const qint64 queued = queuedInSystem(socket->socketDescriptor());
+    const qint64 queued = queuedInSystem(m_line);
     const qint64 carried = m_inSystem - queued;
     if (carried > m_carried) {
         restartSilence();
         m_pace.moved(carried - m_carried);
         m_carried = carried;
     }
-    const bool allHandedOut = m_handedOut == requestBytes() && socket->bytesToWrite() == 0
-        && (!m_tls || static_cast<QSslSocket*>(socket)->encryptedBytesToWrite() == 0);
-    if (allHandedOut && queued == 0) {
+    if (allHandedOut(socket) && queued == 0) {
         // The line carried the request: the wait for the answer is silence
         // from here (unless the answer already began).
         m_requestCarried = true;
@@ -291,41 +351,58 @@ void SocketExchange::readAvailable()
         const qint64 got = socket->read(m_chunk.data(), m_chunk.size());
         if (got <= 0)
             return;
-        const qint64 before = m_reader.answerBytes();
-        const bool hadHead = m_reader.headRead();
-        const HttpResponseReader::State state = m_reader.take(QByteArrayView(m_chunk).first(got));
-        // Interim answers are no movement.
-        if (const qint64 moved = m_reader.answerBytes() - before; moved > 0) {
-            restartSilence();
-            m_pace.moved(moved);
-        }
-        if (!hadHead && m_reader.headRead()) {
-            if (followedRedirect())
-                return;
-            // A part of the file is not the file; no range was asked for.
-            if (m_request.bodyAsIs && m_reader.status() == 206) {
-                finish(HttpReply::Stop::Completed, QNetworkReply::UnknownContentError);
-                return;
-            }
-        }
-        switch (state) {
-        case HttpResponseReader::State::whole:
-            answered();
+        take(got);
+    }
+}
+
+void SocketExchange::readLeftInSystem()
+{
+    QAbstractSocket* socket = m_socket;
+    while (m_socket == socket && !m_finished && m_line >= 0) {
+        m_chunk.resize(kReadBuffer);
+        const ssize_t got = ::recv(m_line, m_chunk.data(), std::size_t(m_chunk.size()), MSG_DONTWAIT);
+        if (got <= 0)
             return;
-        case HttpResponseReader::State::malformed:
-            // Not HTTP at all; or HTTP whose framing does not read, or that
-            // never comes to its answer.
-            finish(HttpReply::Stop::Completed, m_reader.headRead() || m_reader.interimAnswers() > 0
-                                                   ? QNetworkReply::UnknownContentError
-                                                   : QNetworkReply::ProtocolFailure);
+        take(got);
+    }
+}
+
+void SocketExchange::take(qint64 got)
+{
+    const qint64 before = m_reader.answerBytes();
+    const bool hadHead = m_reader.headRead();
+    const HttpResponseReader::State state = m_reader.take(QByteArrayView(m_chunk).first(got));
+    // Interim answers are no movement.
+    if (const qint64 moved = m_reader.answerBytes() - before; moved > 0) {
+        restartSilence();
+        m_pace.moved(moved);
+    }
+    if (!hadHead && m_reader.headRead()) {
+        if (followedRedirect())
             return;
-        case HttpResponseReader::State::tooLarge:
-            finish(HttpReply::Stop::TooLarge, QNetworkReply::OperationCanceledError);
+        // A part of the file is not the file; no range was asked for.
+        if (m_request.bodyAsIs && m_reader.status() == 206) {
+            finish(HttpReply::Stop::Completed, QNetworkReply::UnknownContentError);
             return;
-        case HttpResponseReader::State::head:
-        case HttpResponseReader::State::body:
-            break;
         }
+    }
+    switch (state) {
+    case HttpResponseReader::State::whole:
+        answered();
+        return;
+    case HttpResponseReader::State::malformed:
+        // Not HTTP at all; or HTTP whose framing does not read, or that
+        // never comes to its answer.
+        finish(HttpReply::Stop::Completed, m_reader.headRead() || m_reader.interimAnswers() > 0
+                                               ? QNetworkReply::UnknownContentError
+                                               : QNetworkReply::ProtocolFailure);
+        return;
+    case HttpResponseReader::State::tooLarge:
+        finish(HttpReply::Stop::TooLarge, QNetworkReply::OperationCanceledError);
+        return;
+    case HttpResponseReader::State::head:
+    case HttpResponseReader::State::body:
+        break;
     }
 }
 
@@ -354,8 +431,13 @@ void SocketExchange::socketFailed(QAbstractSocket::SocketError error)
     if (m_finished || !m_socket)
         return;
     // What came before the end is read first: the end may be the answer's own.
+    // A write that met the server's reset drops what the socket had not yet
+    // read, though the system still holds it: an answer sent before the
+    // server closed. In clear, it is read there.
     QAbstractSocket* socket = m_socket;
     readAvailable();
+    if (!m_tls)
+        readLeftInSystem();
     if (m_finished || m_socket != socket)
         return;
     // An answer that only the end of the connection frames ends there, as

@@ -21,6 +21,12 @@
 // the rules of Qt's: in gzip or deflate it is inflated at its turns
 // (InflateTurns), and one that the closing of the connection ends is taken.
 //
+// It goes the way Qt's requests go: through the proxy the system names for
+// the request's address (asked again at each redirect), tunnelled. An exchange
+// abandoned before its request went out (an early answer, a time-out, the
+// caller gone) resets its connection: what the system still held of the
+// request is dropped, not sent.
+//
 // It keeps the rules of QtHttpClient's exchanges: redirects put to the
 // caller's rule, the silence time-out, the trickle's end, the size limit.
 // Interim answers (1xx) are not movement: they neither break the silence nor
@@ -70,14 +76,24 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
+    // Once connected: a descriptor of the connection's own, kept until it is dropped.
+    void holdLine();
+    // Closes the connection; resets it when the request was still going out.
     void dropSocket();
     void sendRequest();
     // Hands the system the next part of the request, keeping little in the socket's own buffers.
     void sendMore();
+    qint64 heldBySocket(QAbstractSocket* socket) const;
     // What the system's queue let go of since the last look: movement, and
     // the request carried once the queue is empty.
     void watchLine();
+    bool allHandedOut(QAbstractSocket* socket) const;
+    bool requestCarried(QAbstractSocket* socket) const;
     void readAvailable();
+    // What the system still holds of the answer once the socket dropped it.
+    void readLeftInSystem();
+    // Reads the first `got` bytes of m_chunk into the answer.
+    void take(qint64 got);
     void socketFailed(QAbstractSocket::SocketError error);
     // On a redirect: follows it or refuses it, and answers true.
     bool followedRedirect();
@@ -97,6 +113,10 @@ private:
     QUrl m_url;
     QPointer<QAbstractSocket> m_socket;
     bool m_tls = false;
+    // A duplicate of the connection's descriptor (to the server or to the
+    // proxy): the system's queue is read on it, and it outlives the socket's
+    // own when a failed write closes that one.
+    int m_line = -1;
     // The request's head, then its body, handed to the socket a part at a time.
     QByteArray m_head;
     qint64 m_handedOut = 0;

@@ -4,11 +4,13 @@
 #include "support/RawHttpServer.hpp"
 
 #include <QRegularExpression>
+#include <QTest>
 
 namespace vermix::apitest {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::EarlyAnswerServer;
 using testing::RawHttpServer;
 
 QByteArray okReply()
@@ -217,6 +219,69 @@ TEST_F(ApiFixture, AnUploadRefusedWithAMessageFailsWithIt)
             EXPECT_EQ(e.statusCode, 413);
             EXPECT_STREQ(e.what(), "Fichier trop volumineux");
         }
+    }
+}
+
+// A body far larger than the system's buffers on both ends hold.
+const QByteArray kHugeFile(8 * 1024 * 1024, 'h');
+
+const QByteArray kRefusal = RawHttpServer::jsonReply(413, R"({"message":"Fichier trop volumineux"})");
+
+// The server refuses the upload at once and closes, the body unread: its
+// reset may reach the program before the program has read the answer, or
+// while it is still writing. The answer is shown every time.
+TEST(ApiMultipart, AnEarlyRefusalThatTheServerFollowsByClosingIsShownEveryTime)
+{
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        EarlyAnswerServer server(kRefusal, EarlyAnswerServer::After::close);
+        ApiService api(configFor(server.baseUrl()), std::make_shared<CryptoService>(), ApiService::Options {false, 10s});
+        try {
+            runTask(api.postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"), kHugeFile));
+            ADD_FAILURE() << "no error";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode, 413);
+            EXPECT_STREQ(e.what(), "Fichier trop volumineux");
+        }
+    }
+}
+
+// An upload the program gives up (answered early, or its client gone) stops
+// going out at once: the server, reading on at its pace, gets little more
+// than its own small buffer held, and sees the connection end soon.
+TEST(ApiMultipart, AnAbandonedUploadStopsGoingOutAtOnce)
+{
+    const struct {
+        const char* name;
+        QByteArray answer;
+        std::string error;
+    } cases[] = {
+        {"refused early", kRefusal, "Fichier trop volumineux"},
+        {"its client destroyed", QByteArray(), "Requête interrompue."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EarlyAnswerServer server(c.answer, EarlyAnswerServer::After::readOn);
+        auto api = std::make_unique<ApiService>(configFor(server.baseUrl()), std::make_shared<CryptoService>(),
+                                                ApiService::Options {false, 30s});
+        std::string error;
+        auto upload = [](ApiService* client, std::string* error) -> QCoro::Task<> {
+            try {
+                co_await client->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"), kHugeFile);
+            } catch (const std::exception& e) {
+                *error = e.what();
+            }
+        }(api.get(), &error);
+        if (c.answer.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesRead() > 256 * 1024; }, 10000));
+            api.reset();
+        }
+        runTask(std::move(upload), 10s);
+        EXPECT_EQ(error, c.error);
+
+        const qint64 whenAbandoned = server.bytesRead();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.ended() == 1; }, 3000)) << "the upload goes on";
+        EXPECT_LT(server.bytesRead() - whenAbandoned, 64 * 1024);
     }
 }
 

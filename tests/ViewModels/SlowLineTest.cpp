@@ -190,18 +190,18 @@ TEST_F(SlowLine, ATrickleEndsWithTheTimeOutMessageWithinThreeTimeOutsAndSavesNot
     EXPECT_GT(drip.dripped(), 0);
 }
 
-// The system takes megabytes of an upload at once, which a slow line then
-// carries for minutes; the request's time-out, far shorter here, counts from
-// when the line has carried the request. A scanned invoice read by the server
-// at 16 KiB/s, and a balance at 64 KiB/s (an ADSL uplink), both at once: each
-// ends with the server's own answer, the whole file read.
+// The system takes an upload into its buffers at once, which a slow line
+// then carries for far longer than the request's time-out; that time-out
+// counts from when the line has carried the request. Half a megabyte of a
+// scanned invoice read by the server at 16 KiB/s (half a minute), and of a
+// balance at 64 KiB/s (an ADSL uplink), both at once, through small receive
+// buffers: each ends with the server's own answer, the whole file read.
 TEST_F(SlowLine, AnUploadWaitingInTheSystemsBuffersLongerThanItsTimeOutGetsTheServersOwnAnswer)
 {
     constexpr auto kRequestTimeout = 2s;
-    constexpr qsizetype kInvoiceBytes = 4'000'000;
-    constexpr qsizetype kBalanceBytes = 10'000'000;
-    const QString invoice = writeFile(QStringLiteral("facture-scannée.pdf"), document(kInvoiceBytes));
-    const QString balance = writeFile(QStringLiteral("balance.csv"), document(kBalanceBytes));
+    constexpr qsizetype kFileBytes = 500'000;
+    const QString invoice = writeFile(QStringLiteral("facture-scannée.pdf"), document(kFileBytes));
+    const QString balance = writeFile(QStringLiteral("balance.csv"), document(kFileBytes));
     const auto refusal = [](const char* message) {
         return PacedHttpServer::answer("application/json", QByteArray(R"({"message":")") + message + "\"}", 422);
     };
@@ -221,15 +221,15 @@ TEST_F(SlowLine, AnUploadWaitingInTheSystemsBuffersLongerThanItsTimeOutGetsTheSe
 
     auto analysis = purchases.analyzeInvoice(invoice);
     auto import = accounting.importOpeningBalance(balance);
-    // The import ends first, after some 155 s at its pace.
-    runTask(std::move(import), 250s);
+    // The import ends first, after some 8 s at its pace; the analysis after some 31 s.
+    runTask(std::move(import), kBound);
     const QString importError = errorOf(importToast);
-    runTask(std::move(analysis), 150s);
+    runTask(std::move(analysis), kBound);
     const QString analysisError = errorOf(toast);
 
-    EXPECT_GT(at64.bodyBytesRead(), kBalanceBytes);
+    EXPECT_GT(at64.bodyBytesRead(), kFileBytes);
     EXPECT_EQ(importError, QStringLiteral("Échec de l'import : Balance illisible : colonnes manquantes."));
-    EXPECT_GT(at16.bodyBytesRead(), kInvoiceBytes);
+    EXPECT_GT(at16.bodyBytesRead(), kFileBytes);
     EXPECT_EQ(analysisError, QStringLiteral("Analyse impossible : Facture illisible : aucune page détectée."));
 }
 

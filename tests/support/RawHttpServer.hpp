@@ -577,6 +577,65 @@ private:
     std::atomic<int> m_cuts {0};
 };
 
+// A server that answers an upload as soon as its head has come, before its
+// body (a refusal such as "413"), then closes at once, leaving the body
+// unread (the system then resets the connection); or that goes on reading
+// whatever the client still sends, 16 KiB per 50 ms through a small receive
+// buffer, answering or not, until the client ends the connection.
+class EarlyAnswerServer : public ThreadedLoopbackServer {
+public:
+    enum class After { close, readOn };
+
+    // `answer` empty: never answers.
+    EarlyAnswerServer(QByteArray answer, After after)
+        : ThreadedLoopbackServer(4096)
+        , m_answer(std::move(answer))
+        , m_after(after)
+    {
+        startServing();
+    }
+
+    ~EarlyAnswerServer() override { stopServing(); }
+
+    // Request bytes read so far, head included.
+    qint64 bytesRead() const { return m_read.load(); }
+    // Connections the client has ended.
+    int ended() const { return m_ended.load(); }
+
+private:
+    void serve(int client) override
+    {
+        QByteArray head;
+        std::vector<char> buffer(16 * 1024);
+        while (!head.contains("\r\n\r\n")) {
+            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                return;
+            head.append(buffer.data(), qsizetype(n));
+            m_read += n;
+        }
+        if (!m_answer.isEmpty() && !sendAll(client, m_answer))
+            return;
+        if (m_after == After::close)
+            return;
+        auto at = std::chrono::steady_clock::now();
+        while (!stopping()) {
+            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                break;
+            m_read += n;
+            at += std::chrono::milliseconds(50);
+            holdUntil(at);
+        }
+        ++m_ended;
+    }
+
+    QByteArray m_answer;
+    After m_after;
+    std::atomic<qint64> m_read {0};
+    std::atomic<int> m_ended {0};
+};
+
 // Where an answer stands still, and for how long.
 struct AnswerPause {
     qsizetype after = 0; // bytes of the answer sent first

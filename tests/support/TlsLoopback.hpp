@@ -1,6 +1,6 @@
 #pragma once
 
-// TLS on loopback: a certificate for "localhost" made at run time, and the
+// TLS on loopback: a certificate for a host name made at run time, and the
 // client's trust in it while a test runs. Certificate checks stay on: the
 // client trusts this one certificate as it would an authority.
 
@@ -13,6 +13,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <string>
 
 namespace vermix::testing {
 
@@ -31,8 +33,8 @@ struct LoopbackCertificate {
     }
 };
 
-// Self-signed, for "localhost" and 127.0.0.1, valid for a day.
-inline LoopbackCertificate makeLoopbackCertificate()
+// Self-signed, for `host` and 127.0.0.1, valid for a day.
+inline LoopbackCertificate makeLoopbackCertificate(const std::string& host = "localhost")
 {
     const auto pem = [](auto write) {
         BIO* bio = BIO_new(BIO_s_mem());
@@ -51,12 +53,13 @@ inline LoopbackCertificate makeLoopbackCertificate()
     X509_gmtime_adj(X509_getm_notAfter(x509), 24 * 3600);
     X509_set_pubkey(x509, key);
     X509_NAME* name = X509_get_subject_name(x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
     X509_set_issuer_name(x509, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
-    X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    const std::string altNames = "DNS:" + host + ",IP:127.0.0.1";
+    X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, altNames.c_str());
     X509_add_ext(x509, names, -1);
     X509_EXTENSION_free(names);
     X509_sign(x509, key, EVP_sha256());

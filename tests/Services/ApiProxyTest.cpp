@@ -1,0 +1,187 @@
+// Behind a proxy named by the environment, as a company's network is: the
+// downloads and the large uploads, on connections of their own, go the way
+// every other request goes, and fail as they fail.
+
+#include "ApiTestSupport.hpp"
+#include "support/RawHttpServer.hpp"
+#include "support/TlsLoopback.hpp"
+#include "support/TunnellingProxy.hpp"
+
+namespace vermix::apitest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProxyEnvironment;
+using testing::RawHttpServer;
+using testing::TunnellingProxy;
+
+// A name only the proxy resolves.
+const std::string kHost = "coffre.vermix.test";
+
+QByteArray itemReply(int id)
+{
+    return RawHttpServer::jsonReply(200, R"({"id":)" + QByteArray::number(id) + R"(,"label":"reçu"})");
+}
+
+const QByteArray kDownloadReply = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+
+// Larger than what goes on Qt's connections.
+QByteArray largeFile()
+{
+    QByteArray file(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char(i % 251);
+    return file;
+}
+
+std::unique_ptr<ApiService> clientOf(const std::string& baseUrl)
+{
+    return std::make_unique<ApiService>(configFor(baseUrl), std::make_shared<CryptoService>(),
+                                        ApiService::Options {false, 10s});
+}
+
+// What each way of reaching the server ends with: a JSON read on Qt's
+// connections, a download and a large upload on their own.
+struct Outcomes {
+    std::string read;
+    std::string download;
+    std::string upload;
+};
+
+Outcomes outcomesOf(ApiService& client, const QByteArray& file)
+{
+    const auto outcome = [](auto task) -> std::string {
+        try {
+            return runTask(std::move(task), 20s);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    Outcomes out;
+    out.read = outcome([](ApiService& api) -> QCoro::Task<std::string> {
+        co_return "id " + std::to_string((co_await api.get<Item>(q("/api/v1/items/1"))).id);
+    }(client));
+    out.download = outcome([](ApiService& api) -> QCoro::Task<std::string> {
+        co_return (co_await api.getData(q("/api/v1/items/1/pdf"))).toStdString();
+    }(client));
+    out.upload = outcome([](ApiService& api, QByteArray bytes) -> QCoro::Task<std::string> {
+        co_return "id " + std::to_string(
+                              (co_await api.postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"), bytes))
+                                  .id);
+    }(client, file));
+    return out;
+}
+
+TEST(ApiProxy, OverHttpsADownloadAndALargeUploadAreTunnelledThroughTheProxyAsEveryRequestIs)
+{
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    // The download is moved once: its new address is asked for again.
+    RawHttpServer server({itemReply(1),
+                          "HTTP/1.1 302 Found\r\nLocation: /api/v1/items/1/copie.pdf\r\nContent-Length: 0\r\n\r\n",
+                          kDownloadReply, itemReply(8)},
+                         certificate.serverConfiguration());
+    TunnellingProxy proxy({kHost});
+    const std::string authority = kHost + ':' + std::to_string(server.port());
+    const QByteArray file = largeFile();
+    const auto client = clientOf("https://" + authority);
+
+    {
+        const ProxyEnvironment environment("https_proxy", proxy.address());
+        const Outcomes outcomes = outcomesOf(*client, file);
+        EXPECT_EQ(outcomes.read, "id 1");
+        EXPECT_EQ(outcomes.download, "abc");
+        EXPECT_EQ(outcomes.upload, "id 8");
+        ASSERT_EQ(server.requests().size(), 4);
+        EXPECT_TRUE(server.requests().at(2).startsWith("GET /api/v1/items/1/copie.pdf HTTP/1.1\r\n"));
+        EXPECT_TRUE(server.requests().at(3).startsWith("POST /api/v1/purchases/analyze HTTP/1.1\r\n"));
+        EXPECT_TRUE(RawHttpServer::bodyOf(server.requests().at(3)).contains(file));
+        // One tunnel for the read at least, and one for each connection of their own.
+        const QList<QByteArray> lines = proxy.requestLines();
+        EXPECT_GE(lines.size(), 4);
+        for (const QByteArray& line : lines)
+            EXPECT_EQ(line.toStdString(), "CONNECT " + authority + " HTTP/1.1");
+    }
+
+    // Named as going direct, the host is looked for without the proxy, and
+    // nobody else knows the name.
+    const ProxyEnvironment direct("https_proxy", proxy.address(), kHost);
+    const qsizetype tunnels = proxy.requestLines().size();
+    const Outcomes outcomes = outcomesOf(*client, file);
+    const std::string notFound = "Serveur introuvable : vérifiez l'adresse du serveur et la connexion internet.";
+    EXPECT_EQ(outcomes.read, notFound);
+    EXPECT_EQ(outcomes.download, notFound);
+    EXPECT_EQ(outcomes.upload, notFound);
+    EXPECT_EQ(proxy.requestLines().size(), tunnels);
+}
+
+// A proxy that refuses the server, or asks for credentials the program does
+// not hold: every way of reaching the server ends with the same message.
+TEST(ApiProxy, AProxyThatRefusesOrAsksForCredentialsEndsEveryExchangeWithTheSameMessage)
+{
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    // Qt's requests take a refusal for an unexpected failure of the network.
+    const struct {
+        const char* name;
+        TunnellingProxy::Mode mode;
+        std::string message;
+    } cases[] = {
+        {"refused", TunnellingProxy::Mode::refuse, "Erreur réseau inattendue."},
+        {"asking for credentials", TunnellingProxy::Mode::askCredentials,
+         "Le proxy n'a pas permis de joindre le serveur."},
+    };
+    const QByteArray file = largeFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer server({itemReply(1)}, certificate.serverConfiguration());
+        TunnellingProxy proxy({kHost}, c.mode);
+        const ProxyEnvironment environment("https_proxy", proxy.address());
+        const auto client = clientOf("https://" + kHost + ':' + std::to_string(server.port()));
+
+        const Outcomes outcomes = outcomesOf(*client, file);
+        EXPECT_EQ(outcomes.read, c.message);
+        EXPECT_EQ(outcomes.download, c.message);
+        EXPECT_EQ(outcomes.upload, c.message);
+        EXPECT_GE(proxy.requestLines().size(), 3);
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// Through the proxy, a certificate the system does not trust, or one made
+// for another host, is refused by every way of reaching the server alike.
+TEST(ApiProxy, ACertificateUntrustedOrForAnotherHostIsRefusedThroughTheProxyAsEverywhere)
+{
+    const testing::LoopbackCertificate ours = testing::makeLoopbackCertificate(kHost);
+    const testing::LoopbackCertificate another = testing::makeLoopbackCertificate("autre.vermix.test");
+    const struct {
+        const char* name;
+        const testing::LoopbackCertificate& served;
+        bool trusted;
+    } cases[] = {
+        {"untrusted", ours, false},
+        {"for another host", another, true},
+    };
+    const QByteArray file = largeFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing::TrustedCertificate> trust;
+        if (c.trusted)
+            trust.emplace(c.served.certificate);
+        RawHttpServer server({itemReply(1)}, c.served.serverConfiguration());
+        TunnellingProxy proxy({kHost});
+        const ProxyEnvironment environment("https_proxy", proxy.address());
+        const auto client = clientOf("https://" + kHost + ':' + std::to_string(server.port()));
+
+        const Outcomes outcomes = outcomesOf(*client, file);
+        const std::string refused = "La connexion sécurisée (TLS) avec le serveur a échoué.";
+        EXPECT_EQ(outcomes.read, refused);
+        EXPECT_EQ(outcomes.download, refused);
+        EXPECT_EQ(outcomes.upload, refused);
+        EXPECT_GE(proxy.requestLines().size(), 3);
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+} // namespace
+} // namespace vermix::apitest
