@@ -12,6 +12,10 @@
 #include "support/RunTask.hpp"
 #include "support/SessionRig.hpp"
 
+#include <QCoro/QCoroTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -352,59 +356,84 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
     }
 }
 
-// A's refusal starts a renewal that the server answers slowly, and A signs
-// out meanwhile: that renewal, once answered, installs neither its token nor
-// its user, deletes nothing, and its request is not sent again.
-TEST(SessionSwitch, ARenewalUnderWayWhenItsAccountSignsOutChangesNothingOfTheNextSession)
+// The keychain: reads of the refresh token wait while `hold` is set, and then
+// read what it holds by then.
+class HeldRefreshReads final : public SecretStore {
+public:
+    std::shared_ptr<MemorySecretStore> inner = std::make_shared<MemorySecretStore>();
+    bool hold = false;
+    int held = 0;
+
+    QCoro::Task<SecretResult> read(QString service, QString account) override
+    {
+        if (account == AuthService::refreshTokenKey() && hold) {
+            ++held;
+            while (hold)
+                co_await QCoro::sleepFor(5ms);
+        }
+        co_return co_await inner->read(std::move(service), std::move(account));
+    }
+    QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override
+    {
+        return inner->write(std::move(service), std::move(account), std::move(secret));
+    }
+    QCoro::Task<SecretResult> remove(QString service, QString account) override
+    {
+        return inner->remove(std::move(service), std::move(account));
+    }
+};
+
+// A's refusal starts a renewal whose read of the refresh token is answered
+// only once A has signed out and B has signed in: by then the keychain holds
+// B's tokens, or none. That renewal renews nothing, clears nothing, and its
+// request is not sent again.
+TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAccountsTokens)
 {
     for (const bool remembered : {true, false}) {
         SCOPED_TRACE(remembered ? "next account remembered" : "next account not remembered");
-        SessionRig rig;
-        rig.server->handle("POST", "/api/v1/auth/refresh", [auth = rig.fakeAuth](const RecordedRequest& request) {
-            FakeReply reply = auth->refresh(request);
-            reply.delay = 500ms;
-            return reply;
+        FakeServer::Options serverOptions;
+        serverOptions.loadSamples = false;
+        FakeServer server(serverOptions);
+        installAuthRoutes(server);
+        server.reply("GET", "/api/v1/company", FakeReply::error(401, "Jeton refusé."));
+        QTemporaryDir folder;
+        QSettings preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+        const auto store = std::make_shared<HeldRefreshReads>();
+        KeychainService keychain(store, SessionRig::kIdentifier, 20s);
+        AppConfig config;
+        config.api.baseUrl = server.baseUrl();
+        config.api.timeoutSeconds = 30;
+        ApiService::Options apiOptions;
+        apiOptions.e2eEnabled = false;
+        auto crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
+        ApiService api(config, crypto, apiOptions);
+        AuthService auth(api, keychain, *crypto, &preferences);
+        api.setRefreshHandler(auth.refreshHandler());
+        int expired = 0;
+        api.setSessionExpiredHandler([&expired]() -> QCoro::Task<void> {
+            ++expired;
+            co_return;
         });
-        ASSERT_TRUE(rig.signIn(kKarim, true).success);
-        const std::string refreshA = *rig.refreshToken();
-        rig.fakeAuth->expireAccessTokens();
 
-        auto stale = rig.api->get<MeResponse>(qs("/api/v1/auth/me"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server->count("POST", "/api/v1/auth/refresh") == 1; }, 5000));
-        runTask(rig.auth->logout());
-        ASSERT_TRUE(rig.signIn(kJulien, remembered).success);
-        const std::string tokenB = *rig.api->bearerToken();
+        ASSERT_TRUE(runTask(auth.login(qs(kKarim), qs(kDemoPassword), true)).success);
+        store->hold = true;
+        auto stale = api.get<EmptyResponse>(qs("/api/v1/company"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->held == 1; }, 5000));
+        runTask(auth.logout());
+        ASSERT_TRUE(runTask(auth.login(qs(kJulien), qs(kDemoPassword), remembered)).success);
+        const std::string tokenB = *api.bearerToken();
+        store->hold = false;
         expectInterrupted(std::move(stale));
 
-        // The sign-out's own refusal renewed A's session to reach the server;
-        // nothing else renewed anything.
-        const auto refreshes = rig.server->requests("POST", "/api/v1/auth/refresh");
-        ASSERT_EQ(refreshes.size(), 2u);
-        for (const auto& refresh : refreshes)
-            EXPECT_NE(refresh.body.find(refreshA), std::string::npos);
-        EXPECT_EQ(rig.api->bearerToken(), tokenB);
-        ASSERT_TRUE(rig.auth->currentUser());
-        EXPECT_EQ(rig.auth->currentUser()->email, kJulien);
-        EXPECT_EQ(rig.accessToken(), remembered ? std::optional(tokenB) : std::nullopt);
-        EXPECT_EQ(rig.refreshToken().has_value(), remembered);
-        EXPECT_EQ(*rig.sessionExpiredCalls, 0);
-        for (const auto& read : rig.server->requests("GET", "/api/v1/auth/me"))
-            EXPECT_NE(read.header("Authorization"), "Bearer " + tokenB);
-
-        // B's own refusal renews B's session, with B's refresh token.
-        const std::optional<std::string> refreshB = rig.refreshToken();
-        rig.fakeAuth->expireAccessTokens();
-        if (remembered) {
-            EXPECT_EQ(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me")), 10s).user.email, kJulien);
-            const auto all = rig.server->requests("POST", "/api/v1/auth/refresh");
-            ASSERT_EQ(all.size(), 3u);
-            EXPECT_NE(all[2].body.find(*refreshB), std::string::npos);
-            EXPECT_EQ(*rig.sessionExpiredCalls, 0);
-        } else {
-            EXPECT_THROW(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me")), 10s), ApiException);
-            EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 2u);
-            EXPECT_EQ(*rig.sessionExpiredCalls, 1);
-        }
+        EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh"), 0u);
+        EXPECT_EQ(server.count("GET", "/api/v1/company"), 1u);
+        EXPECT_EQ(expired, 0);
+        EXPECT_EQ(api.bearerToken(), tokenB);
+        ASSERT_TRUE(auth.currentUser());
+        EXPECT_EQ(auth.currentUser()->email, kJulien);
+        const auto& items = store->inner->items();
+        const auto stored = items.find({SessionRig::kIdentifier, AuthService::refreshTokenKey()});
+        EXPECT_EQ(stored != items.end(), remembered);
     }
 }
 
