@@ -226,6 +226,7 @@ std::string TransportError::describe(QNetworkReply::NetworkError code)
 // One renewal in flight: every request that meets a 401 while it runs waits
 // for its one result. Waiters resume in the order they joined.
 struct ApiService::RefreshFlight {
+    quint64 session = 0; // the session it renews
     bool done = false;
     bool result = false;
     std::vector<std::coroutine_handle<>> waiters;
@@ -361,6 +362,31 @@ void ApiService::setBearerToken(std::optional<std::string> token)
     m_bearerToken = std::move(token);
 }
 
+void ApiService::beginSession(std::string token)
+{
+    ++m_session;
+    m_refreshFlight.reset();
+    m_bearerToken = std::move(token);
+}
+
+void ApiService::endSession()
+{
+    // The renewal in flight goes on to its end for the requests waiting on
+    // it, which then fail; the next 401 starts one of its own.
+    ++m_session;
+    m_refreshFlight.reset();
+}
+
+void ApiService::endExchanges()
+{
+    if (!m_client)
+        return;
+    // Destroyed from the event loop: the caller may run inside the signal of
+    // one of its exchanges. Its pending exchanges then end with ClientGone.
+    HttpClient* ending = std::exchange(m_client, nullptr);
+    runSoonIfAlive(ending, [](HttpClient* client) { delete client; });
+}
+
 void ApiService::setRefreshHandler(RefreshHandler handler)
 {
     m_refreshHandler = std::move(handler);
@@ -426,12 +452,13 @@ QCoro::Task<QByteArray> ApiService::getData(QString path, RequestOptions options
 QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, RequestOptions options, bool bodyAsIs)
 {
     QPointer<ApiService> self(this);
+    const quint64 session = m_session;
     co_await ensureCryptoSession(false, options);
     if (!self)
         throw ApiException(0, kInterrupted);
     HttpRequest request = makeRequest(path, method);
     request.bodyAsIs = bodyAsIs;
-    co_return co_await send(std::move(request), options);
+    co_return co_await send(std::move(request), options, session);
 }
 
 QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options)
@@ -466,7 +493,7 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     bool fetched = false;
     try {
         HttpRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
-        const QByteArray body = co_await send(std::move(request), fetch);
+        const QByteArray body = co_await send(std::move(request), fetch, m_session);
         serverKey = wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
         fetched = true;
     } catch (...) {
@@ -491,6 +518,7 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
                                              RequestOptions options)
 {
     QPointer<ApiService> self(this);
+    const quint64 session = m_session;
     co_await ensureCryptoSession(mustSeal, options);
     if (!self)
         throw ApiException(0, kInterrupted);
@@ -522,13 +550,14 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
         request.setHeader("X-E2E-Encrypted", "1");
     request.hasBody = true;
     request.setHeader("Content-Type", "application/json");
-    co_return co_await send(std::move(request), options);
+    co_return co_await send(std::move(request), options, session);
 }
 
 QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldName, QString fileName,
                                                   QByteArray fileData, RequestOptions options)
 {
     QPointer<ApiService> self(this);
+    const quint64 session = m_session;
     co_await ensureCryptoSession(false, options);
     if (!self)
         throw ApiException(0, kInterrupted);
@@ -546,14 +575,18 @@ QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldNam
     if (!self)
         throw ApiException(0, kInterrupted);
     request.hasBody = true;
-    co_return co_await send(std::move(request), options);
+    co_return co_await send(std::move(request), options, session);
 }
 
 // ---- The pipeline ---------------------------------------------------------------
 
-QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions options)
+QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions options, quint64 session)
 {
     QPointer<ApiService> self(this);
+    // A request whose session ended while it was being prepared is not sent:
+    // it may have been built with the next session's token.
+    if (session != m_session)
+        throw ApiException(0, kInterrupted);
     HttpReply reply = co_await client().exchange(request);
     if (!self || reply.stop == HttpReply::Stop::ClientGone)
         throw ApiException(0, kInterrupted); // the exchange went with the client
@@ -579,13 +612,19 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     const QByteArray body = std::move(reply.body);
 
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {
-        const bool renewed = co_await performRefresh(options.insideRenewal);
+        // A session that ended (a sign-out) is neither renewed, nor resent
+        // with the next session's token, nor may its refusal end the next one.
+        if (session != m_session)
+            throw ApiException(0, kInterrupted);
+        const bool renewed = co_await performRefresh(options.insideRenewal, session);
+        if (self && session != m_session)
+            throw ApiException(0, kInterrupted);
         if (renewed && self) {
             if (m_bearerToken)
                 request.setHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
             RequestOptions retry = options;
             retry.allowRefreshRetry = false;
-            co_return co_await send(std::move(request), retry);
+            co_return co_await send(std::move(request), retry, session);
         }
         if (self && m_sessionExpiredHandler) {
             const SessionExpiredHandler handler = m_sessionExpiredHandler;
@@ -602,11 +641,11 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     co_return body;
 }
 
-QCoro::Task<bool> ApiService::performRefresh(bool insideRenewal)
+QCoro::Task<bool> ApiService::performRefresh(bool insideRenewal, quint64 session)
 {
-    if (insideRenewal)
+    if (insideRenewal || session != m_session)
         co_return false; // never wait for the renewal this call belongs to
-    if (m_refreshFlight) {
+    if (m_refreshFlight && m_refreshFlight->session == session) {
         // Named, not a temporary: GCC 12 destroys a prvalue awaiter twice.
         RefreshFlight::Awaiter joined {m_refreshFlight};
         co_return co_await joined;
@@ -615,6 +654,7 @@ QCoro::Task<bool> ApiService::performRefresh(bool insideRenewal)
         co_return false;
 
     auto flight = std::make_shared<RefreshFlight>();
+    flight->session = session;
     m_refreshFlight = flight; // stored first: the handler may finish at once
     runRefresh(std::make_shared<RefreshHandler>(m_refreshHandler), [flight](bool renewed) { flight->finish(renewed); });
 

@@ -3,7 +3,8 @@
 // The one API client. Every server request of the application goes through it:
 // it builds the request from the configured base URL and a path under
 // "/api/v1/", sends it through one HttpClient (made on the first request, so
-// that start-up loads no network code), applies one set of status rules (a
+// that start-up loads no network code; made anew once endExchanges() ended the
+// exchanges of a session), applies one set of status rules (a
 // single shared token renewal and one retry on 401), and decodes the reply
 // into the record the caller asks for.
 //
@@ -48,7 +49,8 @@
 //   auto list = co_await api->get<HrEmployeesListDto>(path);
 //   if (!self) co_return;
 // When the client itself is destroyed, its pending calls end with
-// ApiException(0, "Requête interrompue.") (delivered from the event loop).
+// ApiException(0, "Requête interrompue.") (delivered from the event loop), and
+// so do those of a session that ended (see beginSession()).
 //
 // Writing coroutines with g++ 12: never co_await a temporary awaiter object
 // that has members with destructors (`co_await Awaiter {sharedPtr}`): the
@@ -232,6 +234,26 @@ public:
 
     // Takes effect for requests built (or retried after a renewal) afterwards.
     void setBearerToken(std::optional<std::string> token);
+
+    // Sessions. A request belongs to the session current when it starts, and
+    // so does a token renewal. Once its session has ended, a request is never
+    // sent (again) and its 401 neither renews the token, nor resends it, nor
+    // calls the session-expired handler: it fails with
+    // ApiException(0, "Requête interrompue."). Another session's token never
+    // goes out with it, and another session's renewal never serves it.
+    //
+    // A sign-in or a restore begins a session with its access token.
+    void beginSession(std::string token);
+    // A sign-out ends the current one: its requests and the renewal in flight
+    // no longer belong, and a 401 met from now on starts a renewal of its
+    // own. The bearer token stays, for the sign-out's own request.
+    void endSession();
+    // Ends every exchange under way at once (the connections are closed):
+    // their calls fail with ApiException(0, "Requête interrompue."). The next
+    // request starts on a new HTTP client.
+    void endExchanges();
+    // Which session is current; changes with beginSession() and endSession().
+    quint64 session() const { return m_session; }
     void setRefreshHandler(RefreshHandler handler);
     void setSessionExpiredHandler(SessionExpiredHandler handler);
 
@@ -321,9 +343,10 @@ private:
                                      RequestOptions options);
     QCoro::Task<QByteArray> sendMultipart(QString path, QString fieldName, QString fileName, QByteArray fileData,
                                           RequestOptions options);
-    // The pipeline: status rules, renewal and retry; returns the body of a 2xx reply.
-    QCoro::Task<QByteArray> send(HttpRequest request, RequestOptions options);
-    QCoro::Task<bool> performRefresh(bool insideRenewal);
+    // The pipeline: status rules, renewal and retry; returns the body of a
+    // 2xx reply. `session`: the one the request was started in.
+    QCoro::Task<QByteArray> send(HttpRequest request, RequestOptions options, quint64 session);
+    QCoro::Task<bool> performRefresh(bool insideRenewal, quint64 session);
 
     QUrl m_baseUrl;
     QString m_baseText;
@@ -334,7 +357,9 @@ private:
     bool m_cryptoFailed = false;
     RefreshHandler m_refreshHandler;
     SessionExpiredHandler m_sessionExpiredHandler;
+    // The current session's renewal, while one runs.
     std::shared_ptr<RefreshFlight> m_refreshFlight;
+    quint64 m_session = 0;
     bool m_e2eEnabled = false;
     std::chrono::milliseconds m_requestTimeout;
     qint64 m_maxResponseBytes = kDefaultMaxResponseBytes;

@@ -159,7 +159,7 @@ QCoro::Task<LoginResult> AuthService::login(QString email, QString password, boo
             co_return failure(kInterrupted);
     }
     // The bearer token is in place before anyone sees the new user.
-    m_api.setBearerToken(*response.token);
+    m_api.beginSession(*response.token);
     setCurrentUser(*response.user);
     co_return signedIn(*response.user);
 }
@@ -190,7 +190,7 @@ QCoro::Task<LoginResult> AuthService::verifyTwoFactor(QString challengeToken, QS
     co_await storeTokens(rememberMe, *response.token, response.refreshToken);
     if (!self)
         co_return failure(kInterrupted);
-    m_api.setBearerToken(*response.token);
+    m_api.beginSession(*response.token);
     setCurrentUser(*response.user);
     co_return signedIn(*response.user);
 }
@@ -212,6 +212,10 @@ QCoro::Task<> AuthService::passwordChanged(QString newPassword)
 QCoro::Task<> AuthService::logout()
 {
     QPointer<AuthService> self(this);
+    // From here on, a refusal met by the leaving session's requests renews
+    // nothing and ends no session; the sign-out's own request still goes out
+    // with its token.
+    m_api.endSession();
     try {
         co_await m_api.post<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {});
     } catch (...) {
@@ -219,6 +223,8 @@ QCoro::Task<> AuthService::logout()
     }
     if (!self)
         co_return;
+    // No upload or write of the account that leaves goes on after it.
+    m_api.endExchanges();
     m_api.setBearerToken(std::nullopt);
     // Before the deletions: a keychain that never deletes cannot bring this session back.
     m_hint.record(false);
@@ -256,7 +262,7 @@ QCoro::Task<bool> AuthService::tryRestoreSession()
     }
     if (!self || !token)
         co_return false;
-    m_api.setBearerToken(token->toStdString());
+    m_api.beginSession(token->toStdString());
 
     std::optional<MeResponse> me;
     bool refused = false;
@@ -283,8 +289,13 @@ QCoro::Task<bool> AuthService::tryRestoreSession()
 QCoro::Task<bool> AuthService::tryRefresh()
 {
     QPointer<AuthService> self(this);
+    // The renewal belongs to the session it started in: once that one has
+    // ended, it touches neither the token, the keychain nor the user, and the
+    // keychain may hold the next session's refresh token.
+    const quint64 session = m_api.session();
+    const auto ended = [&] { return !self || m_api.session() != session; };
     const std::optional<QString> refreshToken = co_await m_keychain.load(refreshTokenKey());
-    if (!self)
+    if (ended())
         co_return false;
     if (!refreshToken) {
         // Nothing to renew with: the refused token must not go out again.
@@ -299,22 +310,22 @@ QCoro::Task<bool> AuthService::tryRefresh()
         RefreshBody body;
         body.refreshToken = refreshToken->toStdString();
         const RefreshResponse renewed = co_await m_api.post<RefreshResponse>(kRefreshPath, std::move(body), renewal);
-        if (!self)
+        if (ended())
             co_return false;
         m_hint.record(true);
         co_await m_keychain.save(tokenKey(), QString::fromStdString(renewed.token));
-        if (!self)
+        if (ended())
             co_return false;
         m_api.setBearerToken(renewed.token);
         co_await m_api.ensureCryptoSession(false, renewal);
-        if (!self)
+        if (ended())
             co_return false;
         const MeResponse me = co_await m_api.get<MeResponse>(kMePath, renewal);
         user = me.user;
     } catch (...) {
         user.reset();
     }
-    if (!self)
+    if (ended())
         co_return false;
     if (user) {
         setCurrentUser(std::move(user));

@@ -66,9 +66,10 @@ public:
     // Second step, with the challenge of the first one and the typed code.
     QCoro::Task<LoginResult> verifyTwoFactor(QString challengeToken, QString code, bool rememberMe);
 
-    // Tells the server, then clears the bearer token, the stored tokens and
-    // the encrypted channel's keys, and forgets the user, whatever the server
-    // answered. Saved accounts stay.
+    // Ends the session in the API client, tells the server, then ends the
+    // exchanges still under way (their calls fail as interrupted), clears the
+    // bearer token, the stored tokens and the encrypted channel's keys, and
+    // forgets the user, whatever the server answered. Saved accounts stay.
     QCoro::Task<> logout();
 
     // The signed-in user's password was changed: a saved account of that user
@@ -95,7 +96,8 @@ public:
     // user. Runs as part of the API client's renewal: its own requests never
     // start or wait for another renewal. On failure the bearer token is
     // cleared first, then both stored tokens are deleted; the user is left as
-    // it was.
+    // it was. Once the API client's session has changed (a sign-out, a
+    // sign-in), it answers false and changes nothing.
     QCoro::Task<bool> tryRefresh();
 
     // tryRefresh() in the shape of the API client's refresh handler; answers
