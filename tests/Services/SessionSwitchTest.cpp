@@ -285,6 +285,7 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
             10000));
 
         runTask(rig.auth->logout());
+        const qint64 readAtSignOut = server.seen("/api/v1/purchases/analyze").at(0).read;
         const LoginResult b = rig.signIn(kJulien, remembered);
         ASSERT_TRUE(b.success);
         const std::string tokenB = *rig.api->bearerToken();
@@ -303,6 +304,9 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_EQ(uploads[0].outcome, Outcome::cut);
         EXPECT_LT(uploads[0].read, kInvoiceBytes);
+        // Reset, not closed gracefully: what the system had queued of it did not go on
+        // reaching the server (megabytes on this line) once the account signed out.
+        EXPECT_LT(uploads[0].read - readAtSignOut, 1024 * 1024);
         EXPECT_EQ(uploads[0].authorization, "Bearer " + tokenA);
         const auto writes = server.seen("/api/v1/notes");
         ASSERT_EQ(writes.size(), 1u);
