@@ -13,6 +13,7 @@
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -100,6 +101,17 @@ inline QMessageBox* shownQuestion(int ms = 5000)
         return box && box->isVisible();
     }, ms);
     return box && box->isVisible() ? box : nullptr;
+}
+
+// The keyboard on row `row` of `list`, its window in front; the list, or
+// null when its window could not be brought in front.
+inline GlassRowList* keyboardOnRow(GlassRowList* list, int row = 0)
+{
+    if (!activateWindowOf(list))
+        return nullptr;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(row, 0));
+    return list;
 }
 
 // A row the keys must not write from by themselves.

@@ -289,13 +289,7 @@ TEST_F(ExpenseReportsViewTest, EntreePressedAgainOrHeldOnALineDeletesNothingAndI
     GlassRowList* list = sheet->lineList();
     const testing::RowKeysCase line {
         "an expense line",
-        [&]() -> GlassRowList* {
-            if (!testing::activateWindowOf(list))
-                return nullptr;
-            list->setFocus();
-            list->setCurrentIndex(list->model()->index(0, 0));
-            return list;
-        },
+        [&] { return testing::keyboardOnRow(list); },
         [&] { return writes().size(); }, [&] { return testing::exchangesDone(*rig.api); }, {}, {},
         QStringLiteral("Supprimer la dépense")};
     testing::checkRowKeys(line);

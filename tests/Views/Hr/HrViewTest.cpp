@@ -245,13 +245,7 @@ TEST_F(HrViewTest, EntreePressedAgainOrHeldOnALeaveRequestDecidesNothingAndAppro
     ASSERT_FALSE(approve.isEmpty());
     const testing::RowKeysCase request {
         "a leave request",
-        [&]() -> GlassRowList* {
-            if (!testing::activateWindowOf(list))
-                return nullptr;
-            list->setFocus();
-            list->setCurrentIndex(leaves->model()->index(rowOf(leaves, 52)));
-            return list;
-        },
+        [&] { return testing::keyboardOnRow(list, rowOf(leaves, 52)); },
         [&] { return rig.writes().size(); }, [&] { return testing::exchangesDone(*rig.api); }, approve,
         [&] { return hr->leave(52)->status == "approved" && rig.writes().size() == 1; }};
     testing::checkRowKeys(request);

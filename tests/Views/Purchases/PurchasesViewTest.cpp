@@ -664,13 +664,7 @@ TEST_F(PurchasesViewTest, EntreePressedAgainOrHeldOnADueDateWritesNothingAndMark
     GlassRowList* list = schedule->overdueList();
     const testing::RowKeysCase dueDate {
         "a purchase due date",
-        [&]() -> GlassRowList* {
-            if (!testing::activateWindowOf(list))
-                return nullptr;
-            list->setFocus();
-            list->setCurrentIndex(list->model()->index(0, 0));
-            return list;
-        },
+        [&] { return testing::keyboardOnRow(list); },
         [&] { return writes().size(); }, [&] { return testing::exchangesDone(*api); }, QStringLiteral("Marquer payée"),
         [&] { return server->count("PUT", "/api/v1/purchases/invoices/59/payment") == 1; }};
     testing::checkRowKeys(dueDate);

@@ -327,13 +327,7 @@ TEST_F(SecurityCenterScreenTest, EntreePressedAgainOrHeldOnADocumentWritesNothin
     showVault();
     GlassRowList* list = screen->vaultPane()->list();
     ASSERT_GT(list->model()->rowCount(), 0);
-    const auto keyboardOnRow = [&]() -> GlassRowList* {
-        if (!vermix::testing::activateWindowOf(list))
-            return nullptr;
-        list->setFocus();
-        list->setCurrentIndex(list->model()->index(0, 0));
-        return list;
-    };
+    const auto keyboardOnRow = [&] { return vermix::testing::keyboardOnRow(list); };
     const auto settled = [&] {
         return vermix::testing::exchangesDone(*rig.api) && !isFilePanelOpen() && !rig.vm->isAnyWriteRunning();
     };

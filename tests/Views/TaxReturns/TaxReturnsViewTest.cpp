@@ -363,13 +363,7 @@ TEST_F(TaxReturnsViewTest, EntreePressedAgainOrHeldOnTheDraftDeletesNothingAndIt
     ASSERT_TRUE(list->listModel()->index(0).data(SubmissionListModel::IsDraftRole).toBool());
     const testing::RowKeysCase draft {
         "a VAT draft",
-        [&]() -> GlassRowList* {
-            if (!testing::activateWindowOf(list))
-                return nullptr;
-            list->setFocus();
-            list->setCurrentIndex(list->listModel()->index(0));
-            return list;
-        },
+        [&] { return testing::keyboardOnRow(list); },
         [&] { return rig->writes().size(); }, [&] { return testing::exchangesDone(*rig->api); }, {}, {},
         QStringLiteral("Supprimer le brouillon Juin 2025")};
     testing::checkRowKeys(draft);
