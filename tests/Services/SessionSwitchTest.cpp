@@ -150,16 +150,10 @@ private:
         QByteArray received;
         std::vector<char> buffer(static_cast<std::size_t>(kStep));
         while (!stopping()) {
-            const qsizetype end = received.indexOf("\r\n\r\n");
-            if (end < 0) {
-                const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    return;
-                received.append(buffer.data(), qsizetype(n));
-                continue;
-            }
-            const QByteArray head = received.left(end + 4);
-            received.remove(0, end + 4);
+            const std::optional<QByteArray> taken = takeHead(client, received, buffer);
+            if (!taken)
+                return;
+            const QByteArray& head = *taken;
 
             RecordedRequest request;
             const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');

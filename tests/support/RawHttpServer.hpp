@@ -383,6 +383,22 @@ protected:
     virtual void serve(int socket) = 0;
     bool stopping() const { return m_stopping.load(); }
 
+    // Reads `client` until `received` holds a whole request head, then takes
+    // that head off it (what follows stays there); none once the connection ended.
+    static std::optional<QByteArray> takeHead(int client, QByteArray& received, std::vector<char>& buffer)
+    {
+        qsizetype end = -1;
+        while ((end = received.indexOf("\r\n\r\n")) < 0) {
+            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                return std::nullopt;
+            received.append(buffer.data(), qsizetype(n));
+        }
+        QByteArray head = received.left(end + 4);
+        received.remove(0, end + 4);
+        return head;
+    }
+
     // Holds a serving thread until `until`, as a line's pace or a paused
     // server would, or less once the server stops; false when it stopped.
     bool holdUntil(std::chrono::steady_clock::time_point until)
@@ -690,16 +706,10 @@ private:
         QByteArray received;
         std::vector<char> buffer(std::size_t(std::max<qsizetype>(m_step, 4096)));
         while (!stopping()) {
-            const qsizetype end = received.indexOf("\r\n\r\n");
-            if (end < 0) {
-                const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    return;
-                received.append(buffer.data(), qsizetype(n));
-                continue;
-            }
-            const QByteArray head = received.left(end + 4);
-            received.remove(0, end + 4);
+            const std::optional<QByteArray> taken = takeHead(client, received, buffer);
+            if (!taken)
+                return;
+            const QByteArray& head = *taken;
             // The body, `step` bytes per tick.
             qint64 left = RawHttpServer::headerOf(head, "Content-Length").value_or("0").toLongLong() - received.size();
             m_bodyBytes += received.size();
