@@ -56,6 +56,14 @@ bool waitFor(const std::function<bool()>& condition)
     return ok;
 }
 
+void chooseCategory(AddLineForm* form, const QString& category)
+{
+    const int index = form->categoryPicker()->findData(category);
+    form->categoryPicker()->setCurrentIndex(index);
+    emit form->categoryPicker()->activated(index);
+    settleEvents();
+}
+
 class ExpenseReportsViewTest : public ::testing::Test {
 protected:
     explicit ExpenseReportsViewTest(std::int64_t account = 1)
@@ -94,6 +102,24 @@ protected:
         frame->click(section->list()->viewport(), section->list()->visualRect(section->model()->index(row, 0)).center());
         EXPECT_TRUE(waitFor([&] { return view->detailSheet() && view->detailSheet()->report().id == id; }));
         return view->detailSheet();
+    }
+
+    // Report 14 opened, a meal of 18,40 added to it and its answer in.
+    ReportDetailSheet* openReportWithAMeal()
+    {
+        runTask(vm().loadVehicles());
+        ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+        if (!sheet)
+            return nullptr;
+        AddLineForm* form = sheet->addLineForm();
+        chooseCategory(form, QStringLiteral("meal"));
+        QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
+        frame->click(form->addButton());
+        const bool added = waitFor([&] {
+            return sheet->lineList()->model()->rowCount() == 1 && form->addButton()->isEnabled()
+                && sheet->submitButton()->isEnabled();
+        });
+        return added ? sheet : nullptr;
     }
 
     void chooseTab(ExpenseTab tab)
@@ -191,14 +217,6 @@ TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollows
     EXPECT_EQ(form->amountField()->placeholderText(), "Montant TTC (€)");
 }
 
-void chooseCategory(AddLineForm* form, const QString& category)
-{
-    const int index = form->categoryPicker()->findData(category);
-    form->categoryPicker()->setCurrentIndex(index);
-    emit form->categoryPicker()->activated(index);
-    settleEvents();
-}
-
 TEST_F(ExpenseReportsViewTest, AfterAnAddTheKeyboardIsInTheFormAndTheNextSpaceDeletesNothing)
 {
     // The server answers slowly, so that the busy "Ajouter" is seen.
@@ -268,7 +286,7 @@ TEST_F(ExpenseReportsViewTest, ADraftWithItsLinesStaysWithinALaptopScreenWithIts
         QTest::keyClicks(form->distanceField(), QStringLiteral("45"));
         ASSERT_TRUE(waitFor([&] { return form->estimateLabel()->isVisible(); }));
 
-        QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, sheet->submitButton())); }, 5000);
+        (void)QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, sheet->submitButton())); }, 5000);
         EXPECT_TRUE(testing::withinItsScreen(*sheet, sheet->submitButton()));
         EXPECT_TRUE(testing::withinItsScreen(*sheet, sheet->closeButton()));
         frame->click(sheet->closeButton());
@@ -278,14 +296,8 @@ TEST_F(ExpenseReportsViewTest, ADraftWithItsLinesStaysWithinALaptopScreenWithIts
 
 TEST_F(ExpenseReportsViewTest, EntreePressedAgainOrHeldOnALineDeletesNothingAndItsMenuAsksFirst)
 {
-    runTask(vm().loadVehicles());
-    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ReportDetailSheet* sheet = openReportWithAMeal();
     ASSERT_TRUE(sheet);
-    AddLineForm* form = sheet->addLineForm();
-    chooseCategory(form, QStringLiteral("meal"));
-    QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
-    frame->click(form->addButton());
-    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && form->addButton()->isEnabled(); }));
     GlassRowList* list = sheet->lineList();
     const testing::RowKeysCase line {
         "an expense line",
@@ -299,14 +311,8 @@ TEST_F(ExpenseReportsViewTest, EntreePressedAgainOrHeldOnALineDeletesNothingAndI
 
 TEST_F(ExpenseReportsViewTest, ADoubleClickOnSubmitLeavesTheSheetInFrontWithTheKeyboard)
 {
-    runTask(vm().loadVehicles());
-    ReportDetailSheet* sheet = openReport(view->myReportsSection(), 14);
+    ReportDetailSheet* sheet = openReportWithAMeal();
     ASSERT_TRUE(sheet);
-    AddLineForm* form = sheet->addLineForm();
-    chooseCategory(form, QStringLiteral("meal"));
-    QTest::keyClicks(form->amountField(), QStringLiteral("18,40"));
-    frame->click(form->addButton());
-    ASSERT_TRUE(waitFor([&] { return sheet->lineList()->model()->rowCount() == 1 && sheet->submitButton()->isEnabled(); }));
     ASSERT_TRUE(testing::activateWindowOf(sheet));
     const std::size_t before = writes().size();
     const QPoint global = sheet->submitButton()->mapToGlobal(sheet->submitButton()->rect().center());
