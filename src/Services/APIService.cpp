@@ -364,8 +364,7 @@ void ApiService::setBearerToken(std::optional<std::string> token)
 
 void ApiService::beginSession(std::string token)
 {
-    ++m_session;
-    m_refreshFlight.reset();
+    endSession();
     m_bearerToken = std::move(token);
 }
 
@@ -614,8 +613,6 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {
         // A session that ended (a sign-out) is neither renewed, nor resent
         // with the next session's token, nor may its refusal end the next one.
-        if (session != m_session)
-            throw ApiException(0, kInterrupted);
         const bool renewed = co_await performRefresh(options.insideRenewal, session);
         if (self && session != m_session)
             throw ApiException(0, kInterrupted);

@@ -221,7 +221,6 @@ void SocketExchange::connectTo(const QUrl& url)
     // Never asked again by the socket itself: it would ask for a bare TCP
     // connection, which the system may answer otherwise than for the address.
     socket->setProxy(*proxy);
-    connect(socket, &QAbstractSocket::connected, this, &SocketExchange::holdLine);
     connect(socket, &QAbstractSocket::readyRead, this, &SocketExchange::readAvailable);
     connect(socket, &QAbstractSocket::errorOccurred, this, &SocketExchange::socketFailed);
     connect(socket, &QAbstractSocket::disconnected, this,

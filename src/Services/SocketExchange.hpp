@@ -76,7 +76,7 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
-    // Once connected: a descriptor of the connection's own, kept until it is dropped.
+    // As the request starts: a descriptor of the connection's own, kept until it is dropped.
     void holdLine();
     // Closes the connection; resets it when the request was still going out.
     void dropSocket();

@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kInterrupted = "Requête interrompue.";
 
 struct Renewals {
     int started = 0;
@@ -79,17 +78,6 @@ protected:
             if (request.queryParam("n") == n)
                 tokens.push_back(request.header("Authorization").value_or(""));
         return tokens;
-    }
-
-    static void expectInterrupted(QCoro::Task<Item> call)
-    {
-        try {
-            runTask(std::move(call), 10s);
-            ADD_FAILURE() << "the call succeeded";
-        } catch (const ApiException& e) {
-            EXPECT_EQ(e.statusCode, 0);
-            EXPECT_EQ(e.message, kInterrupted);
-        }
     }
 };
 

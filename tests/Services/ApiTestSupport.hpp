@@ -36,6 +36,22 @@ struct ItemBody {
 };
 BOOST_DESCRIBE_STRUCT(ItemBody, (), (firstName, internalNote, totalAmount))
 
+// The message of a call whose client went, or whose session ended.
+inline const std::string kInterrupted = "Requête interrompue.";
+
+// The call fails as interrupted (fails the test for any other outcome).
+template <class T>
+void expectInterrupted(QCoro::Task<T> call)
+{
+    try {
+        runTask(std::move(call), std::chrono::seconds(10));
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 0);
+        EXPECT_EQ(e.message, kInterrupted);
+    }
+}
+
 inline QString q(const char* text)
 {
     return QString::fromUtf8(text);

@@ -5,9 +5,11 @@
 // renew the second's session and never end it; the second account's own
 // refusal still renews and is sent once more.
 
+#include "ApiTestSupport.hpp"
 #include "Models/ApiException.hpp"
 #include "Models/SessionModels.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
 #include "support/SessionRig.hpp"
@@ -35,7 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kKarim = "karim.haddad@atelier-vert.fr";
-const std::string kInterrupted = "Requête interrompue.";
+using apitest::expectInterrupted;
 
 struct Note {
     std::string text;
@@ -115,21 +117,22 @@ private:
         change(m_seen[index]);
     }
 
-    // Waits `time`, watching the connection: false once the client closed it.
+    // Works `time` on a request, watching the connection: false once the
+    // client closed or reset it (bytes of a next request are not our concern),
+    // or the server stopped.
     bool clientStays(int client, std::chrono::milliseconds time)
     {
         const auto until = std::chrono::steady_clock::now() + time;
-        while (!stopping() && std::chrono::steady_clock::now() < until) {
-            pollfd watched {client, POLLIN | POLLRDHUP, 0};
-            if (::poll(&watched, 1, 20) <= 0)
-                continue;
-            char next = 0;
-            if ((watched.revents & (POLLRDHUP | POLLHUP | POLLERR))
-                || ::recv(client, &next, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+        while (!stopping()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left <= 0ms)
+                return true;
+            // In short spans, so that a stopping server is noticed.
+            pollfd watched {client, POLLRDHUP, 0};
+            if (::poll(&watched, 1, int(std::min(left, 50ms).count())) > 0)
                 return false;
-            std::this_thread::sleep_for(20ms); // bytes of a next request: not our concern yet
         }
-        return !stopping();
+        return false;
     }
 
     FakeReply signInEndpoint(const RecordedRequest& request)
@@ -223,28 +226,6 @@ private:
 
 using Outcome = RevokingSlowServer::Outcome;
 
-// Bytes that no cut or shift leaves equal.
-QByteArray scannedInvoice(qsizetype size)
-{
-    QByteArray bytes("%PDF-1.7\n");
-    bytes.reserve(size);
-    for (quint32 i = 0; bytes.size() < size; ++i)
-        bytes.append(char((i * 2654435761u) >> 24));
-    return bytes;
-}
-
-template <class T>
-void expectInterrupted(QCoro::Task<T> call)
-{
-    try {
-        runTask(std::move(call), 10s);
-        ADD_FAILURE() << "the call succeeded";
-    } catch (const ApiException& e) {
-        EXPECT_EQ(e.statusCode, 0);
-        EXPECT_EQ(e.message, kInterrupted);
-    }
-}
-
 Note noteOf(const char* text)
 {
     Note note;
@@ -267,7 +248,7 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
         ASSERT_TRUE(rig.signIn(kKarim, true).success);
         const std::string tokenA = *rig.api->bearerToken();
         auto upload = rig.api->postMultipart<Saved>(qs("/api/v1/purchases/analyze"), qs("file"),
-                                                    qs("facture-scannée.pdf"), scannedInvoice(kInvoiceBytes));
+                                                    qs("facture-scannée.pdf"), scannedDocument(kInvoiceBytes));
         auto write = rig.api->post<Saved>(qs("/api/v1/notes"), noteOf("note de Karim"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 using vermix::testing::DrippingHttpServer;
 using vermix::testing::PacedHttpServer;
 using vermix::testing::runTask;
+using vermix::testing::scannedDocument;
 
 namespace {
 
@@ -66,16 +67,6 @@ SecureDocumentDto vaultDocument()
     listed.id = 4;
     listed.fileName = "statuts.pdf";
     return listed;
-}
-
-// Bytes that no cut or shift leaves equal.
-QByteArray document(qsizetype size)
-{
-    QByteArray bytes("%PDF-1.7\n");
-    bytes.reserve(size);
-    for (quint32 i = 0; bytes.size() < size; ++i)
-        bytes.append(char((i * 2654435761u) >> 24));
-    return bytes;
 }
 
 class SlowLine : public ::testing::Test {
@@ -120,7 +111,7 @@ protected:
 
 TEST_F(SlowLine, ADownloadThatKeepsMovingIsSavedWhole)
 {
-    const QByteArray bytes = document(kLongTransferBytes);
+    const QByteArray bytes = scannedDocument(kLongTransferBytes);
     PacedHttpServer server({{"/download", PacedHttpServer::answer("application/pdf", bytes)}}, kStep, kTick);
     const auto api = slowApi(server.baseUrl());
     SecurityCenterViewModel vault(*api, toast);
@@ -154,7 +145,7 @@ TEST_F(SlowLine, AnUploadThatKeepsMovingGetsTheServersOwnAnswer)
 {
     // The kernel's buffers on both ends hold a few megabytes: past them the
     // upload goes at the server's pace.
-    const QString path = writeFile(QStringLiteral("facture-scannée.pdf"), document(3 * kLongTransferBytes / 2));
+    const QString path = writeFile(QStringLiteral("facture-scannée.pdf"), scannedDocument(3 * kLongTransferBytes / 2));
     PacedHttpServer server({{"/api/v1/purchases/analyze",
                              PacedHttpServer::answer("application/json",
                                                      R"({"message":"Facture illisible : aucune page détectée."})", 422)}},
@@ -200,8 +191,8 @@ TEST_F(SlowLine, AnUploadWaitingInTheSystemsBuffersLongerThanItsTimeOutGetsTheSe
 {
     constexpr auto kRequestTimeout = 2s;
     constexpr qsizetype kFileBytes = 500'000;
-    const QString invoice = writeFile(QStringLiteral("facture-scannée.pdf"), document(kFileBytes));
-    const QString balance = writeFile(QStringLiteral("balance.csv"), document(kFileBytes));
+    const QString invoice = writeFile(QStringLiteral("facture-scannée.pdf"), scannedDocument(kFileBytes));
+    const QString balance = writeFile(QStringLiteral("balance.csv"), scannedDocument(kFileBytes));
     const auto refusal = [](const char* message) {
         return PacedHttpServer::answer("application/json", QByteArray(R"({"message":")") + message + "\"}", 422);
     };
@@ -241,7 +232,7 @@ TEST_F(SlowLine, APauseShorterThanTheTimeOutJustAfterAWindowBeganIsNoTrickle)
     constexpr auto kRequestTimeout = 4s;
     // Over the window (the settings' 2 s), under the request's time-out.
     constexpr auto kPause = 3s;
-    const QByteArray bytes = document(48 * 1024);
+    const QByteArray bytes = scannedDocument(48 * 1024);
     int members = 0;
     const QByteArray json = vermix::testing::membersJson(48 * 1024, members);
     // The answer's first 512 bytes open the window, far under its floor; then the pause.

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 namespace vermix::testing {
 
@@ -180,18 +181,21 @@ inline void checkRowKeys(const RowKeysCase& c)
         EXPECT_EQ(c.writes(), before);
     };
 
-    // Entrée three times, as a user who saw nothing happen would.
-    ASSERT_NE(c.keyboardOnRow(), nullptr);
-    for (int i = 0; i < 3; ++i)
-        pressKey(Qt::Key_Return);
-    nothingWritten("Entrée three times");
-    escapeAll(c);
-
-    // Entrée held down.
-    ASSERT_NE(c.keyboardOnRow(), nullptr);
-    holdKey(Qt::Key_Return);
-    nothingWritten("Entrée held");
-    escapeAll(c);
+    // Entrée three times, as a user who saw nothing happen would, and Entrée held down.
+    const std::pair<const char*, void (*)()> entrees[] {
+        {"Entrée three times",
+         [] {
+             for (int i = 0; i < 3; ++i)
+                 pressKey(Qt::Key_Return);
+         }},
+        {"Entrée held", [] { holdKey(Qt::Key_Return); }},
+    };
+    for (const auto& [what, press] : entrees) {
+        ASSERT_NE(c.keyboardOnRow(), nullptr);
+        press();
+        nothingWritten(what);
+        escapeAll(c);
+    }
 
     // A menu's delete item chosen by key asks first, "Annuler" the default;
     // Entrée held in the question deletes nothing.

@@ -24,4 +24,15 @@ inline QByteArray membersJson(qsizetype bytes, int& count)
     return json + "]}";
 }
 
+// A scanned document of `size` bytes, as a file picked for upload: bytes that
+// no cut or shift leaves equal.
+inline QByteArray scannedDocument(qsizetype size)
+{
+    QByteArray bytes("%PDF-1.7\n");
+    bytes.reserve(size);
+    for (quint32 i = 0; bytes.size() < size; ++i)
+        bytes.append(char((i * 2654435761u) >> 24));
+    return bytes;
+}
+
 } // namespace vermix::testing
