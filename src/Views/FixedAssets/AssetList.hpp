@@ -5,7 +5,8 @@
 // name and summary line, net book value over acquisition value, the status
 // pill, its actions, the depreciation bar and the components (each with its
 // schedule button). Deleting with the mouse asks inline ("Confirmer" /
-// "Annuler"), with the keyboard through a question; putting in service opens a small date entry ("Valider" / "Annuler") at the button.
+// "Annuler"), with the keyboard through a question; putting in service opens
+// a small date entry ("Valider" / "Annuler") at the button.
 
 #include "Models/FixedAssetModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"

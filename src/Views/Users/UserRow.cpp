@@ -107,14 +107,12 @@ QString UserRowDelegate::deleteActionId(const QModelIndex& index) const
 
 QString UserRowDelegate::confirmedDeleteId(const QModelIndex& index) const
 {
-    if (!index.isValid() || !m_model.offersRemoval(index.row()))
-        return {};
-    return QStringLiteral("confirm");
+    return deleteActionId(index).isEmpty() ? QString() : QStringLiteral("confirm");
 }
 
 QString UserRowDelegate::disarmActionId(const QModelIndex& index) const
 {
-    if (!index.isValid() || !m_model.offersRemoval(index.row()) || !m_model.isConfirming(m_model.user(index.row()).id))
+    if (deleteActionId(index).isEmpty() || !m_model.isConfirming(m_model.user(index.row()).id))
         return {};
     return QStringLiteral("cancel");
 }
