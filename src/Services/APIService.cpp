@@ -5,6 +5,7 @@
 #include "Services/TextTrim.hpp"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <simdjson.h>
@@ -163,6 +164,54 @@ QByteArray multipartBody(const QByteArray& boundary, const QString& fieldName, c
     return body;
 }
 
+// The status of a reply, or the failure its exchange's end stands for.
+int replyStatus(const HttpReply& reply, qint64 maxResponseBytes)
+{
+    if (reply.stop == HttpReply::Stop::ClientGone)
+        throw ApiException(0, kInterrupted); // the exchange went with the client
+    if (reply.stop == HttpReply::Stop::TooSlow)
+        throw TransportError(QNetworkReply::TimeoutError);
+    if (reply.stop == HttpReply::Stop::TooLarge)
+        throw ApiException(0, ApiService::tooLargeMessage(maxResponseBytes));
+    if (reply.stop != HttpReply::Stop::Completed)
+        throw TransportError(QNetworkReply::InsecureRedirectError);
+
+    const auto error = QNetworkReply::NetworkError(reply.networkError);
+    if (!reply.status) {
+        if (isNotAnHttpReply(error))
+            throw ApiException(0, kInvalidReply);
+        throw TransportError(error);
+    }
+    const int status = *reply.status;
+    // A success whose transfer broke off, or whose body is shorter than
+    // declared or did not decode, is not a success: the body is cut or
+    // unreadable, and is said so.
+    if (status >= 200 && status <= 299 && error != QNetworkReply::NoError)
+        throw TransportError(error == QNetworkReply::RemoteHostClosedError ? QNetworkReply::UnknownContentError : error);
+    return status;
+}
+
+// The body of a 2xx reply; any other status fails with the server's message.
+QByteArray successBody(int status, HttpReply& reply)
+{
+    if (status < 200 || status > 299)
+        throw ApiException(status, errorMessage(reply.body, reply.contentType, status));
+    return std::move(reply.body);
+}
+
+QByteArray sealedBody(CryptoService& crypto, const std::string& json)
+{
+    E2EEnvelope envelope;
+    envelope.payload = crypto.encrypt(json);
+    envelope.clientPubkey = crypto.publicKeyBase64();
+    return QByteArray::fromStdString(wire::writeRecord(envelope));
+}
+
+void setBearer(HttpRequest& request, const std::string& token)
+{
+    request.setHeader("Authorization", "Bearer " + QByteArray::fromStdString(token));
+}
+
 } // namespace
 
 namespace api_detail {
@@ -229,10 +278,14 @@ struct ApiService::RefreshFlight {
     quint64 session = 0; // the session it renews
     bool done = false;
     bool result = false;
+    // Its refusal ended the session.
+    bool expired = false;
     std::vector<std::coroutine_handle<>> waiters;
 
     void finish(bool renewed)
     {
+        if (done)
+            return;
         done = true;
         result = renewed;
         auto ready = std::exchange(waiters, {});
@@ -251,17 +304,27 @@ struct ApiService::RefreshFlight {
 namespace {
 
 // Runs the refresh handler outside any request: it goes on to its end even if
-// the request that started it is abandoned.
+// the request that started it is abandoned. Without a handler nothing is renewed.
 QCoro::Task<> runRefresh(std::shared_ptr<ApiService::RefreshHandler> handler,
                          std::function<void(bool)> finish)
 {
     bool renewed = false;
     try {
-        renewed = co_await (*handler)();
+        if (*handler)
+            renewed = co_await (*handler)();
     } catch (...) {
         renewed = false; // a handler that fails has not renewed the token
     }
     finish(renewed);
+}
+
+QCoro::Task<> tellSessionExpired(ApiService::SessionExpiredHandler handler)
+{
+    try {
+        co_await handler();
+    } catch (...) {
+        // The session has ended all the same.
+    }
 }
 
 } // namespace
@@ -365,15 +428,19 @@ void ApiService::setBearerToken(std::optional<std::string> token)
 void ApiService::beginSession(std::string token)
 {
     endSession();
+    m_inSession = true;
     m_bearerToken = std::move(token);
 }
 
 void ApiService::endSession()
 {
     // The renewal in flight goes on to its end for the requests waiting on
-    // it, which then fail; the next 401 starts one of its own.
+    // it, which then fail as interrupted.
     ++m_session;
+    m_inSession = false;
     m_refreshFlight.reset();
+    m_bearerToken.reset();
+    endExchanges();
 }
 
 void ApiService::endExchanges()
@@ -525,22 +592,18 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
     if (mustSeal && !sealed)
         throw ApiException(0, kCryptoUnavailable);
 
-    const auto seal = [crypto = m_crypto](const std::string& json) {
-        E2EEnvelope envelope;
-        envelope.payload = crypto->encrypt(json);
-        envelope.clientPubkey = crypto->publicKeyBase64();
-        return QByteArray::fromStdString(wire::writeRecord(envelope));
-    };
     QByteArray body;
     if (mustSeal) {
         // A body that must travel sealed is a whole document (the vault's, up
         // to tens of megabytes): written and sealed on a pool thread.
-        auto sealing = inBackground([encode = std::move(encode), seal] { return seal(encode()); });
+        auto sealing = inBackground([encode = std::move(encode), crypto = m_crypto] {
+            return sealedBody(*crypto, encode());
+        });
         body = co_await std::move(sealing);
         if (!self)
             throw ApiException(0, kInterrupted);
     } else {
-        body = sealed ? seal(encode()) : QByteArray::fromStdString(encode());
+        body = sealed ? sealedBody(*m_crypto, encode()) : QByteArray::fromStdString(encode());
     }
 
     HttpRequest request = makeRequest(path, method);
@@ -587,80 +650,113 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     if (session != m_session)
         throw ApiException(0, kInterrupted);
     HttpReply reply = co_await client().exchange(request);
-    if (!self || reply.stop == HttpReply::Stop::ClientGone)
-        throw ApiException(0, kInterrupted); // the exchange went with the client
-    if (reply.stop == HttpReply::Stop::TooSlow)
-        throw TransportError(QNetworkReply::TimeoutError);
-    if (reply.stop == HttpReply::Stop::TooLarge)
-        throw ApiException(0, tooLargeMessage(m_maxResponseBytes));
-    if (reply.stop != HttpReply::Stop::Completed)
-        throw TransportError(QNetworkReply::InsecureRedirectError);
-
-    const auto error = QNetworkReply::NetworkError(reply.networkError);
-    if (!reply.status) {
-        if (isNotAnHttpReply(error))
-            throw ApiException(0, kInvalidReply);
-        throw TransportError(error);
-    }
-    const int status = *reply.status;
-    // A success whose transfer broke off, or whose body is shorter than
-    // declared or did not decode, is not a success: the body is cut or
-    // unreadable, and is said so.
-    if (status >= 200 && status <= 299 && error != QNetworkReply::NoError)
-        throw TransportError(error == QNetworkReply::RemoteHostClosedError ? QNetworkReply::UnknownContentError : error);
-    const QByteArray body = std::move(reply.body);
+    if (!self)
+        throw ApiException(0, kInterrupted);
+    const int status = replyStatus(reply, m_maxResponseBytes);
 
     if (status == 401 && options.allowRefreshRetry && !isAuthEndpoint(request.url)) {
-        // A session that ended (a sign-out) is neither renewed, nor resent
-        // with the next session's token, nor may its refusal end the next one.
-        const bool renewed = co_await performRefresh(options.insideRenewal, session);
-        if (self && session != m_session)
+        // A session that ended is neither renewed, nor resent with the next
+        // session's token, nor may its refusal end the next one.
+        if (session != m_session)
             throw ApiException(0, kInterrupted);
-        if (renewed && self) {
-            if (m_bearerToken)
-                request.setHeader("Authorization", "Bearer " + QByteArray::fromStdString(*m_bearerToken));
-            RequestOptions retry = options;
-            retry.allowRefreshRetry = false;
-            co_return co_await send(std::move(request), retry, session);
-        }
-        if (self && m_sessionExpiredHandler) {
-            const SessionExpiredHandler handler = m_sessionExpiredHandler;
-            try {
-                co_await handler();
-            } catch (...) {
-                // The request still fails with its own 401 below.
+        if (m_inSession) {
+            const Renewal renewal = co_await performRefresh(options.insideRenewal, session);
+            if (!self)
+                throw ApiException(0, kInterrupted);
+            if (renewal == Renewal::renewed && session == m_session) {
+                if (m_bearerToken)
+                    setBearer(request, *m_bearerToken);
+                RequestOptions retry = options;
+                retry.allowRefreshRetry = false;
+                co_return co_await send(std::move(request), retry, session);
             }
+            // Ended otherwise than by this renewal's refusal: a sign-out, a sign-in.
+            if (renewal != Renewal::sessionExpired && session != m_session)
+                throw ApiException(0, kInterrupted);
         }
     }
-
-    if (status < 200 || status > 299)
-        throw ApiException(status, errorMessage(body, reply.contentType, status));
-    co_return body;
+    co_return successBody(status, reply);
 }
 
-QCoro::Task<bool> ApiService::performRefresh(bool insideRenewal, quint64 session)
+QCoro::Task<QByteArray> ApiService::sendForEndedSession(QString path, Encoder encode, EndedSession ended)
 {
-    if (insideRenewal || session != m_session)
-        co_return false; // never wait for the renewal this call belongs to
-    if (m_refreshFlight && m_refreshFlight->session == session) {
-        // Named, not a temporary: GCC 12 destroys a prvalue awaiter twice.
-        RefreshFlight::Awaiter joined {m_refreshFlight};
-        co_return co_await joined;
-    }
-    if (!m_refreshHandler)
-        co_return false;
-
-    auto flight = std::make_shared<RefreshFlight>();
-    flight->session = session;
-    m_refreshFlight = flight; // stored first: the handler may finish at once
-    runRefresh(std::make_shared<RefreshHandler>(m_refreshHandler), [flight](bool renewed) { flight->finish(renewed); });
-
     QPointer<ApiService> self(this);
-    RefreshFlight::Awaiter started {flight};
-    const bool renewed = co_await started;
-    if (self && m_refreshFlight == flight)
+    // Built now, before the first suspension: the sign-out clears the
+    // channel's keys right after this call.
+    const bool seal = m_e2eEnabled && m_cryptoReady && !m_cryptoFailed && m_crypto->isReady();
+    HttpRequest request = makeRequest(path, QByteArrayLiteral("POST"));
+    request.body = seal ? sealedBody(*m_crypto, encode()) : QByteArray::fromStdString(encode());
+    if (seal)
+        request.setHeader("X-E2E-Encrypted", "1");
+    request.hasBody = true;
+    request.setHeader("Content-Type", "application/json");
+
+    // A client of its own: the end of the session that follows does not cut it.
+    QPointer<HttpClient> own = newHttpClient(this);
+    own->setTransferTimeout(m_clientTimeout);
+    const auto release = qScopeGuard([own] {
+        if (own)
+            own->deleteLater();
+    });
+    std::string token = std::move(ended.token);
+    bool renewed = false;
+    for (;;) {
+        setBearer(request, token);
+        HttpReply reply = co_await own->exchange(request);
+        if (!self || !own)
+            throw ApiException(0, kInterrupted);
+        const int status = replyStatus(reply, m_maxResponseBytes);
+        if (status == 401 && !renewed && ended.renew && !isAuthEndpoint(request.url)) {
+            renewed = true;
+            const std::optional<std::string> fresh = co_await ended.renew();
+            if (!self)
+                throw ApiException(0, kInterrupted);
+            if (fresh) {
+                token = *fresh;
+                continue;
+            }
+        }
+        co_return successBody(status, reply);
+    }
+}
+
+QCoro::Task<ApiService::Renewal> ApiService::performRefresh(bool insideRenewal, quint64 session)
+{
+    if (insideRenewal)
+        co_return Renewal::refused; // never wait for the renewal this call belongs to
+    std::shared_ptr<RefreshFlight> flight = m_refreshFlight;
+    if (!flight || flight->session != session) {
+        flight = std::make_shared<RefreshFlight>();
+        flight->session = session;
+        m_refreshFlight = flight; // stored first: the handler may finish at once
+        QPointer<ApiService> self(this);
+        (void)runRefresh(std::make_shared<RefreshHandler>(m_refreshHandler), [self, flight](bool renewed) {
+            if (self)
+                self->refreshEnded(flight, renewed);
+            else
+                flight->finish(false);
+        });
+    }
+    // Named, not a temporary: GCC 12 destroys a prvalue awaiter twice.
+    RefreshFlight::Awaiter joined {flight};
+    if (co_await joined)
+        co_return Renewal::renewed;
+    co_return flight->expired ? Renewal::sessionExpired : Renewal::refused;
+}
+
+void ApiService::refreshEnded(const std::shared_ptr<RefreshFlight>& flight, bool renewed)
+{
+    if (m_refreshFlight == flight)
         m_refreshFlight.reset();
-    co_return renewed;
+    if (!renewed && m_inSession && flight->session == m_session) {
+        // The session cannot go on: it ends here, once, and is said to have
+        // expired before the requests that waited hear of their refusal.
+        flight->expired = true;
+        endSession();
+        if (m_sessionExpiredHandler)
+            (void)tellSessionExpired(m_sessionExpiredHandler);
+    }
+    flight->finish(renewed);
 }
 
 } // namespace vermix

@@ -3,8 +3,8 @@
 // The one API client. Every server request of the application goes through it:
 // it builds the request from the configured base URL and a path under
 // "/api/v1/", sends it through one HttpClient (made on the first request, so
-// that start-up loads no network code; made anew once endExchanges() ended the
-// exchanges of a session), applies one set of status rules (a
+// that start-up loads no network code; made anew once a session's end ended
+// its exchanges), applies one set of status rules (a
 // single shared token renewal and one retry on 401), and decodes the reply
 // into the record the caller asks for.
 //
@@ -177,7 +177,8 @@ class ApiService : public QObject {
 public:
     // Renews the access token; answers whether it succeeded.
     using RefreshHandler = std::function<QCoro::Task<bool>()>;
-    // Told that a 401 remains after a failed renewal (once per such request).
+    // Told, once, that a failed renewal ended the session: before the
+    // requests that waited on it fail with their own 401.
     using SessionExpiredHandler = std::function<QCoro::Task<void>()>;
 
     static constexpr qint64 kDefaultMaxResponseBytes = qint64(64) * 1024 * 1024;
@@ -236,24 +237,32 @@ public:
     void setBearerToken(std::optional<std::string> token);
 
     // Sessions. A request belongs to the session current when it starts, and
-    // so does a token renewal. Once its session has ended, a request is never
-    // sent (again) and its 401 neither renews the token, nor resends it, nor
-    // calls the session-expired handler: it fails with
-    // ApiException(0, "Requête interrompue."). Another session's token never
-    // goes out with it, and another session's renewal never serves it.
+    // so does a token renewal. A session ends at once however it ends (a
+    // sign-out, a renewal refused, a sign-in that replaces it): from then on
+    // none of its requests is sent (again), its exchanges are ended (the
+    // connections closed, an upload's queued bytes dropped), and its 401s
+    // neither renew, nor resend, nor call the session-expired handler: its
+    // calls fail with ApiException(0, "Requête interrompue."). Another
+    // session's token never goes out with them, and another session's renewal
+    // never serves them. Outside a session (a sign-in's own steps) a 401 is an
+    // ordinary error: there is nothing to renew.
     //
-    // A sign-in or a restore begins a session with its access token.
+    // A sign-in or a restore begins a session with its access token, ending
+    // the one before.
     void beginSession(std::string token);
-    // A sign-out ends the current one: its requests and the renewal in flight
-    // no longer belong, and a 401 met from now on starts a renewal of its
-    // own. The bearer token stays, for the sign-out's own request.
+    // Ends the current session, as above, and drops the bearer token.
     void endSession();
-    // Ends every exchange under way at once (the connections are closed):
-    // their calls fail with ApiException(0, "Requête interrompue."). The next
-    // request starts on a new HTTP client.
-    void endExchanges();
     // Which session is current; changes with beginSession() and endSession().
     quint64 session() const { return m_session; }
+    bool hasSession() const { return m_inSession; }
+
+    // A session that has ended, for its sign-out's own calls: its token, and
+    // how to renew it for them alone (the new token, or none).
+    struct EndedSession {
+        std::string token;
+        std::function<QCoro::Task<std::optional<std::string>>()> renew;
+    };
+
     void setRefreshHandler(RefreshHandler handler);
     void setSessionExpiredHandler(SessionExpiredHandler handler);
 
@@ -323,6 +332,19 @@ public:
         co_return co_await api_detail::decode<T>(std::move(reply));
     }
 
+    // A POST of a session that has ended (the sign-out's): it goes with that
+    // session's token, on a connection of its own that no session's end cuts,
+    // whatever session is current, and reads or changes nothing of it. Its
+    // body is built and sealed at the call, with the channel's keys as they
+    // stand (no handshake). A 401 is renewed by `ended.renew` and the request
+    // sent once more with the new token.
+    template <class T, class Body>
+    QCoro::Task<T> postForEndedSession(QString path, Body body, EndedSession ended)
+    {
+        QByteArray reply = co_await sendForEndedSession(std::move(path), encoder(std::move(body)), std::move(ended));
+        co_return co_await api_detail::decode<T>(std::move(reply));
+    }
+
 private:
     struct RefreshFlight;
     using Encoder = std::function<std::string()>;
@@ -346,7 +368,14 @@ private:
     // The pipeline: status rules, renewal and retry; returns the body of a
     // 2xx reply. `session`: the one the request was started in.
     QCoro::Task<QByteArray> send(HttpRequest request, RequestOptions options, quint64 session);
-    QCoro::Task<bool> performRefresh(bool insideRenewal, quint64 session);
+    QCoro::Task<QByteArray> sendForEndedSession(QString path, Encoder encode, EndedSession ended);
+    // How a 401 fared with the session's renewal.
+    enum class Renewal { renewed, refused, sessionExpired };
+    QCoro::Task<Renewal> performRefresh(bool insideRenewal, quint64 session);
+    // The renewal's outcome: a refusal ends the session it was for, if still current.
+    void refreshEnded(const std::shared_ptr<RefreshFlight>& flight, bool renewed);
+    // Ends the exchanges under way: the next request starts on a new HTTP client.
+    void endExchanges();
 
     QUrl m_baseUrl;
     QString m_baseText;
@@ -360,6 +389,7 @@ private:
     // The current session's renewal, while one runs.
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     quint64 m_session = 0;
+    bool m_inSession = false;
     bool m_e2eEnabled = false;
     std::chrono::milliseconds m_requestTimeout;
     qint64 m_maxResponseBytes = kDefaultMaxResponseBytes;

@@ -59,6 +59,44 @@ QCoro::Task<bool> refreshThrough(QPointer<AuthService> service)
     co_return co_await service->tryRefresh();
 }
 
+using StoredToken = QCoro::Task<std::optional<QString>>;
+
+// The renewal of the sign-out's own request: with the refresh token of the
+// session that ended, read as the sign-out began, and for that request alone
+// (nothing is stored, nothing of the current session changes).
+QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> api, std::string token,
+                                                          std::shared_ptr<StoredToken> refreshToken)
+{
+    const std::optional<QString> refresh = co_await std::move(*refreshToken);
+    if (!api || !refresh)
+        co_return std::nullopt;
+    RefreshBody body;
+    body.refreshToken = refresh->toStdString();
+    // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
+    ApiService::EndedSession ended;
+    ended.token = std::move(token);
+    try {
+        const RefreshResponse renewed
+            = co_await api->postForEndedSession<RefreshResponse>(kRefreshPath, std::move(body), std::move(ended));
+        co_return renewed.token;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Tells the server that the session ended; what it answers changes nothing.
+QCoro::Task<> tellSignedOut(QPointer<ApiService> api, std::string token, std::shared_ptr<StoredToken> refreshToken)
+{
+    ApiService::EndedSession ended;
+    ended.token = token;
+    ended.renew = [api, token, refreshToken] { return renewEndedSession(api, token, refreshToken); };
+    try {
+        co_await api->postForEndedSession<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {}, std::move(ended));
+    } catch (...) {
+        // The session ended at the click, whatever the server answers.
+    }
+}
+
 } // namespace
 
 QString AuthService::tokenKey()
@@ -150,6 +188,9 @@ QCoro::Task<LoginResult> AuthService::login(QString email, QString password, boo
     if (!response.token || !response.user)
         co_return failure(kInvalidLoginResponse);
 
+    // The session before (an expired one) is over before this one's tokens
+    // are written: none of its refusals can renew with them.
+    m_api.endSession();
     co_await storeTokens(rememberMe, *response.token, response.refreshToken);
     if (!self)
         co_return failure(kInterrupted);
@@ -187,6 +228,7 @@ QCoro::Task<LoginResult> AuthService::verifyTwoFactor(QString challengeToken, QS
     if (!response.token || !response.user)
         co_return failure(kInvalidCode);
 
+    m_api.endSession();
     co_await storeTokens(rememberMe, *response.token, response.refreshToken);
     if (!self)
         co_return failure(kInterrupted);
@@ -211,29 +253,23 @@ QCoro::Task<> AuthService::passwordChanged(QString newPassword)
 
 QCoro::Task<> AuthService::logout()
 {
-    QPointer<AuthService> self(this);
-    // From here on, a refusal met by the leaving session's requests renews
-    // nothing and ends no session; the sign-out's own request still goes out
-    // with its token.
+    // All of it at once, before any wait: the session ends here, whatever the
+    // server and the keychain take to answer.
+    const std::optional<std::string> token = m_api.bearerToken();
     m_api.endSession();
-    try {
-        co_await m_api.post<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {});
-    } catch (...) {
-        // The local clean-up below happens whatever the server answered.
-    }
-    if (!self)
-        co_return;
-    // No upload or write of the account that leaves goes on after it.
-    m_api.endExchanges();
-    m_api.setBearerToken(std::nullopt);
     // Before the deletions: a keychain that never deletes cannot bring this session back.
     m_hint.record(false);
-    co_await m_keychain.remove(tokenKey());
-    if (!self)
-        co_return;
-    co_await m_keychain.remove(refreshTokenKey());
-    if (!self)
-        co_return;
+    // Asked of the keychain now and in this order, so a sign-in that follows
+    // stores its tokens after them. The refresh token is kept for the
+    // sign-out's own renewal.
+    std::optional<QCoro::Task<>> told;
+    if (token) {
+        auto refreshToken = std::make_shared<StoredToken>(m_keychain.load(refreshTokenKey()));
+        told.emplace(tellSignedOut(QPointer<ApiService>(&m_api), *token, std::move(refreshToken)));
+    }
+    QCoro::Task<> tokenGone = m_keychain.remove(tokenKey());
+    QCoro::Task<> refreshTokenGone = m_keychain.remove(refreshTokenKey());
+    // After the sign-out's request took its body, sealed with these keys.
     try {
         m_crypto.clearSession();
     } catch (const std::exception&) {
@@ -241,6 +277,11 @@ QCoro::Task<> AuthService::logout()
         // and the next handshake fails rather than reuse them.
     }
     setCurrentUser(std::nullopt);
+
+    co_await std::move(tokenGone);
+    co_await std::move(refreshTokenGone);
+    if (told)
+        co_await std::move(*told);
 }
 
 void AuthService::readStoredTokenAhead()
@@ -263,6 +304,7 @@ QCoro::Task<bool> AuthService::tryRestoreSession()
     if (!self || !token)
         co_return false;
     m_api.beginSession(token->toStdString());
+    const quint64 session = m_api.session();
 
     std::optional<MeResponse> me;
     bool refused = false;
@@ -275,15 +317,23 @@ QCoro::Task<bool> AuthService::tryRestoreSession()
     }
     if (!self)
         co_return false;
+    // A refused renewal of the API client already ended it.
+    if (m_api.session() != session)
+        co_return false;
     if (me) {
         setCurrentUser(me->user);
         co_return true;
     }
-    if (refused)
-        co_return co_await tryRefresh();
+    bool renewed = false;
+    if (refused) {
+        renewed = co_await tryRefresh();
+        if (!self)
+            co_return false;
+    }
     // Unreachable or unreadable: try again at the next start with the same tokens.
-    m_api.setBearerToken(std::nullopt);
-    co_return false;
+    if (!renewed && m_api.session() == session)
+        m_api.endSession();
+    co_return renewed;
 }
 
 QCoro::Task<bool> AuthService::tryRefresh()
@@ -337,9 +387,9 @@ QCoro::Task<bool> AuthService::tryRefresh()
     m_api.setBearerToken(std::nullopt);
     m_hint.record(false);
     co_await m_keychain.remove(tokenKey());
-    if (!self)
-        co_return false;
-    co_await m_keychain.remove(refreshTokenKey());
+    // Once another session began, the keychain holds its tokens.
+    if (!ended())
+        co_await m_keychain.remove(refreshTokenKey());
     co_return false;
 }
 

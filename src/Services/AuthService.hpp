@@ -60,16 +60,21 @@ public:
     // First sign-in step. The e-mail and the password are sent as given (the
     // caller trims the e-mail). With rememberMe the tokens and the saved
     // account are stored in the keychain; without it any tokens an earlier
-    // session left there are deleted once the sign-in succeeds.
+    // session left there are deleted once the sign-in succeeds. The session
+    // before, if any, ends before the new tokens are written.
     QCoro::Task<LoginResult> login(QString email, QString password, bool rememberMe);
 
     // Second step, with the challenge of the first one and the typed code.
     QCoro::Task<LoginResult> verifyTwoFactor(QString challengeToken, QString code, bool rememberMe);
 
-    // Ends the session in the API client, tells the server, then ends the
-    // exchanges still under way (their calls fail as interrupted), clears the
-    // bearer token, the stored tokens and the encrypted channel's keys, and
-    // forgets the user, whatever the server answered. Saved accounts stay.
+    // Everything before its first wait: ends the API client's session (its
+    // requests and exchanges stop), asks the keychain to delete the stored
+    // tokens, clears the encrypted channel's keys and forgets the user. Then
+    // tells the server with the session's token, on a connection of its own
+    // (renewed once with the session's refresh token when refused), whatever
+    // it answers; the task ends with that answer. A sign-in that follows
+    // stores its tokens after these deletions, and nothing of it is touched.
+    // Saved accounts stay.
     QCoro::Task<> logout();
 
     // The signed-in user's password was changed: a saved account of that user

@@ -50,20 +50,6 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
 
 } // namespace
 
-class KeychainService::IndexLock {
-public:
-    explicit IndexLock(KeychainService& service)
-        : m_service(service)
-    {
-    }
-    ~IndexLock() { m_service.unlockIndex(); }
-    IndexLock(const IndexLock&) = delete;
-    IndexLock& operator=(const IndexLock&) = delete;
-
-private:
-    KeychainService& m_service;
-};
-
 QString KeychainService::applicationIdentifier()
 {
     return QStringLiteral("com.vermix.desktop");
@@ -146,11 +132,15 @@ QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> ope
 
 QCoro::Task<> KeychainService::save(QString key, QString value)
 {
+    co_await m_tokenLock.take();
+    const TurnLock::Held turn(m_tokenLock);
     co_await bounded(m_store->write(m_service, key, value.toUtf8()));
 }
 
 QCoro::Task<std::optional<QString>> KeychainService::load(QString key)
 {
+    co_await m_tokenLock.take();
+    const TurnLock::Held turn(m_tokenLock);
     const SecretResult result = co_await bounded(m_store->read(m_service, key));
     if (result.status != Status::Ok)
         co_return std::nullopt;
@@ -159,6 +149,8 @@ QCoro::Task<std::optional<QString>> KeychainService::load(QString key)
 
 QCoro::Task<> KeychainService::remove(QString key)
 {
+    co_await m_tokenLock.take();
+    const TurnLock::Held turn(m_tokenLock);
     co_await bounded(m_store->remove(m_service, key));
 }
 
@@ -171,8 +163,8 @@ QCoro::Task<bool> KeychainService::saveAccount(QString email, QString password)
     if (written.status != Status::Ok)
         co_return false;
 
-    co_await lockIndex();
-    const IndexLock lock(*this);
+    co_await m_indexLock.take();
+    const TurnLock::Held lock(m_indexLock);
     std::optional<std::vector<QString>> index = co_await readIndex();
     if (!index || std::find(index->begin(), index->end(), account) != index->end())
         co_return true;
@@ -224,8 +216,8 @@ QCoro::Task<> KeychainService::forgetAccount(QString email)
     if (removed.status != Status::Ok)
         co_return;
 
-    co_await lockIndex();
-    const IndexLock lock(*this);
+    co_await m_indexLock.take();
+    const TurnLock::Held lock(m_indexLock);
     std::optional<std::vector<QString>> index = co_await readIndex();
     if (!index)
         co_return;
@@ -267,32 +259,6 @@ QCoro::Task<> KeychainService::writeIndex(const std::vector<QString>& emails)
         names.push_back(email.toStdString());
     const std::string text = wire::writeRecord(names, wire::KeyMode::Plain);
     co_await bounded(m_store->write(m_accountsService, indexAccount, QByteArray::fromStdString(text)));
-}
-
-bool KeychainService::IndexLockAwaiter::await_ready() noexcept
-{
-    if (service.m_indexBusy)
-        return false;
-    service.m_indexBusy = true;
-    return true;
-}
-
-void KeychainService::IndexLockAwaiter::await_suspend(std::coroutine_handle<> waiter)
-{
-    service.m_indexWaiters.push_back(waiter);
-}
-
-void KeychainService::unlockIndex()
-{
-    if (m_indexWaiters.empty()) {
-        m_indexBusy = false;
-        return;
-    }
-    // The lock passes straight to the next waiter, resumed from the event loop
-    // rather than from inside the coroutine that is finishing.
-    const std::coroutine_handle<> next = m_indexWaiters.front();
-    m_indexWaiters.pop_front();
-    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace vermix

@@ -18,6 +18,10 @@
 // writes are still handed to the keychain, so they land if it wakes up; the
 // session meanwhile goes on in memory.
 //
+// Token calls (save, load, remove) reach the keychain one after another, in
+// the order they were made: a deletion asked for before a write lands before
+// it, whatever the keychain takes to answer each.
+//
 // QtKeychain cannot list the items of a service, so the saved e-mails are also
 // kept in an index item under the accounts service. Its account name starts
 // with a space, which no normalised e-mail can, so it never meets an account.
@@ -26,6 +30,7 @@
 // failed()): no coroutine stays suspended on the keychain.
 
 #include "Services/SecretStore.hpp"
+#include "Services/TurnLock.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -35,8 +40,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <coroutine>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,7 +74,8 @@ public:
     // False from a call that went unanswered until the keychain answers again.
     bool isAnswering() const { return m_answering; }
 
-    // Tokens, by key ("auth.token", "auth.refreshToken").
+    // Tokens, by key ("auth.token", "auth.refreshToken"), one call at a time in
+    // the order made: a call holds its place from the moment it is made.
     QCoro::Task<> save(QString key, QString value);
     QCoro::Task<std::optional<QString>> load(QString key); // nothing when missing, unreadable or not UTF-8
     QCoro::Task<> remove(QString key);                     // delete(key:); a missing item is no error
@@ -89,8 +93,6 @@ signals:
     void failed(const QString& message);
 
 private:
-    class IndexLock;
-
     struct PendingCall {
         std::optional<SecretResult> result;
         SecretStoreSignal answered;
@@ -102,24 +104,15 @@ private:
     QCoro::Task<std::optional<std::vector<QString>>> readIndex();
     QCoro::Task<> writeIndex(const std::vector<QString>& emails);
 
-    // Index updates are read-modify-write across awaits: one at a time.
-    struct IndexLockAwaiter {
-        KeychainService& service;
-        bool await_ready() noexcept;
-        void await_suspend(std::coroutine_handle<> waiter);
-        void await_resume() const noexcept {}
-    };
-    IndexLockAwaiter lockIndex() { return IndexLockAwaiter {*this}; }
-    void unlockIndex();
-
     std::shared_ptr<SecretStore> m_store;
     QString m_service;
     QString m_accountsService;
     std::chrono::milliseconds m_timeout;
-    bool m_indexBusy = false;
     bool m_answering = true;
     bool m_closing = false;
-    std::deque<std::coroutine_handle<>> m_indexWaiters;
+    // Index updates are read-modify-write across awaits: one at a time.
+    TurnLock m_indexLock {this};
+    TurnLock m_tokenLock {this};
 };
 
 } // namespace vermix

@@ -267,11 +267,10 @@ QCoro::Task<> AppState::bootstrap()
 
 void AppState::handleSessionExpired()
 {
+    // The API client has ended the session already: its requests stop and
+    // its token is gone.
     if (m_phase == Phase::login)
         return;
-    // Before anything else: no request started from here on carries the
-    // refused token, whatever the renewal left in place.
-    m_api->setBearerToken(std::nullopt);
     m_toast->clear();
     // Said once, on the sign-in screen's error line, where it stays until the
     // user acts: a toast would repeat it over the same screen.
@@ -281,19 +280,14 @@ void AppState::handleSessionExpired()
 
 void AppState::logout()
 {
-    (void)runLogout();
-}
-
-QCoro::Task<> AppState::runLogout()
-{
-    QPointer<AppState> self(this);
-    co_await m_auth->logout();
-    if (!self)
-        co_return;
+    // The session ends at the click: the sign-in screen comes at once, and
+    // the server is told in the background.
+    (void)m_auth->logout();
     // The figures cached for the dashboard belong to the account that left,
     // and so do the toasts still shown.
     m_cache->clear();
     m_toast->clear();
+    m_loginNotice.clear();
     setPhase(Phase::login);
 }
 

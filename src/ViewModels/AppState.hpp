@@ -71,7 +71,8 @@ public:
     // update check follows a moment later, once the chosen screen is painted.
     QCoro::Task<> bootstrap();
     static constexpr int kBackgroundUpdateCheckDelayMs = 1000;
-    // Starts the sign-out and returns at once.
+    // Signs out at once: the session ends and the sign-in screen comes; the
+    // server is told in the background.
     void logout();
 
     // A message the next sign-in screen shows on its error line (the session
@@ -101,7 +102,6 @@ signals:
 private:
     void handleSessionExpired();
     void userChanged();
-    QCoro::Task<> runLogout();
     static QCoro::Task<> notifySessionExpired(QPointer<AppState> state);
 
     // Declared first so that it outlives the services that use it.

@@ -8,6 +8,7 @@ ModuleViewModel::ModuleViewModel(ApiService& api, ToastService& toast, QObject* 
     : QObject(parent)
     , m_api(&api)
     , m_toast(&toast)
+    , m_session(api.session())
 {
 }
 
@@ -20,7 +21,9 @@ ApiService& ModuleViewModel::api() const
 
 void ModuleViewModel::showToast(const QString& message, ToastType type)
 {
-    if (m_toast)
+    // A screen speaks for the session it was made in: once that one has
+    // ended, nothing of it is shown over the next.
+    if (m_toast && m_api->session() == m_session)
         m_toast->show(message, type, kToastMs);
 }
 

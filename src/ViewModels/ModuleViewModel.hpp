@@ -177,6 +177,7 @@ protected:
 private:
     ApiService* m_api; // owned by the application state, which outlives every screen
     QPointer<ToastService> m_toast;
+    quint64 m_session = 0;
     LoadGuard m_loads;
     QSet<QString> m_writes;
     FieldFocus m_fieldFocus;

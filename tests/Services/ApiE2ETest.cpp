@@ -255,7 +255,7 @@ TEST_F(ApiE2E, AfterASignOutTheNextRequestFetchesTheKeyAgainAndTheEnvelopeCarrie
 
 TEST_F(ApiE2E, TheRetryAfterARenewalSendsTheSameSealedBytes)
 {
-    api->setBearerToken(std::string("old"));
+    api->beginSession("old");
     api->setRefreshHandler([this]() -> QCoro::Task<bool> {
         api->setBearerToken(std::string("new"));
         co_return true;
@@ -276,7 +276,7 @@ TEST_F(ApiE2E, TheRetryAfterARenewalSendsTheSameSealedBytes)
 // same sealed bytes.
 TEST_F(ApiE2E, ALargeSealedBodyReachesTheServerAsASmallOneDoes)
 {
-    api->setBearerToken(std::string("old"));
+    api->beginSession("old");
     api->setRefreshHandler([this]() -> QCoro::Task<bool> {
         api->setBearerToken(std::string("new"));
         co_return true;

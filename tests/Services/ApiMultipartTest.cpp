@@ -101,7 +101,7 @@ TEST(ApiMultipart, ARenewedTokenResendsTheSameBytesOnce)
         RawHttpServer raw({RawHttpServer::jsonReply(401, R"({"message":"Jeton expiré"})"), okReply()});
         ApiService api(configFor(raw.baseUrl().toStdString()), std::make_shared<CryptoService>(),
                        ApiService::Options {false, 10s});
-        api.setBearerToken(std::string("old"));
+        api.beginSession("old");
         int renewals = 0;
         api.setRefreshHandler([&api, &renewals]() {
             ++renewals;

@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         server->reply("POST", "/api/v1/auth/refresh", FakeReply::json(200, R"({"token":"new"})"));
-        api->setBearerToken(std::string("old"));
+        api->beginSession("old");
         api->setSessionExpiredHandler([this] { return countExpired(&counters); });
     }
 
@@ -115,7 +115,7 @@ TEST_F(ApiRefresh, FiftyRequestsMeetingA401StartOneRenewalAndAreEachSentOnceMore
         EXPECT_EQ(tokens, (std::vector<std::string> {"Bearer old", "Bearer new"})) << "request " << n;
 }
 
-TEST_F(ApiRefresh, AFailedRenewalRunsTheSessionExpiredHandlerOncePerWaitingRequestAndEachFailsWithItsOwn401)
+TEST_F(ApiRefresh, AFailedRenewalEndsTheSessionOnceAndEachWaitingRequestFailsWithItsOwn401)
 {
     acceptOnlyTheNewToken(*server, "/api/v1/data");
     renewWith(50, false);
@@ -123,7 +123,9 @@ TEST_F(ApiRefresh, AFailedRenewalRunsTheSessionExpiredHandlerOncePerWaitingReque
     const auto results = fetchConcurrently(50);
 
     EXPECT_EQ(counters.renewals, 1);
-    EXPECT_EQ(counters.expired, 50);
+    EXPECT_EQ(counters.expired, 1);
+    EXPECT_FALSE(api->hasSession());
+    EXPECT_FALSE(api->bearerToken());
     EXPECT_EQ(server->count("GET", "/api/v1/data"), 50u); // nothing sent twice
     for (int n = 0; n < 50; ++n) {
         const ApiException error = results[std::size_t(n)].apiError();
@@ -173,6 +175,7 @@ TEST_F(ApiRefresh, WithoutARefreshHandlerOrWithOneThatFailsAtOnceThe401IsFinal)
     };
     int expectedExpired = 0;
     for (const auto& handler : handlers) {
+        api->beginSession("old");
         api->setRefreshHandler(handler);
         try {
             runTask(api->get<Item>(q("/api/v1/data")));
@@ -290,7 +293,7 @@ TEST_F(ApiRefresh, A401OnTheRenewalsUserReadEndsTheRenewalAndTheWaitingRequestsF
     for (const auto& result : results)
         EXPECT_EQ(result.apiError().statusCode, 401);
     EXPECT_EQ(server->count("GET", "/api/v1/auth/me"), 1u);
-    EXPECT_EQ(counters.expired, 5);
+    EXPECT_EQ(counters.expired, 1);
     EXPECT_EQ(counters.renewals, 1);
     EXPECT_EQ(server->count("GET", "/api/v1/data"), 5u);
 }
@@ -301,7 +304,7 @@ TEST_F(ApiRefresh, A401OnTheRenewalsUserReadEndsTheRenewalAndTheWaitingRequestsF
 TEST_F(ApiRefresh, A401OnTheKeyFetchInsideARenewalEnds)
 {
     api = makeApi(true);
-    api->setBearerToken(std::string("old"));
+    api->beginSession("old");
     api->setSessionExpiredHandler([this] { return countExpired(&counters); });
     api->setRefreshHandler([this] { return renewThenReadUser(api.get(), server.get(), &counters, 0); });
     server->handle("GET", "/api/v1/pubkey", [this](const RecordedRequest& request) {

@@ -165,7 +165,31 @@ TEST_F(ApiSession, ARequestWhoseSessionEndedWhileItWasPreparedIsNotSent)
     EXPECT_EQ(renewals.started, 0);
 }
 
-TEST_F(ApiSession, EndingTheExchangesEndsTheCallsUnderWayAndTheNextRequestGoesOut)
+// Before any sign-in and after a sign-out (a sign-in's own steps), a refusal
+// is an ordinary error: there is no session to renew or to end.
+TEST_F(ApiSession, OutsideASessionARefusalIsAnOrdinaryError)
+{
+    acceptOnlyTheRenewedToken(0ms);
+    for (const bool afterASession : {false, true}) {
+        SCOPED_TRACE(afterASession ? "after a sign-out" : "before any sign-in");
+        if (afterASession) {
+            api->beginSession("A");
+            api->endSession();
+        }
+        try {
+            runTask(api->get<Item>(q("/api/v1/data?n=3")), 5s);
+            ADD_FAILURE() << "the call succeeded";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode, 401);
+            EXPECT_EQ(e.message, "Jeton expiré");
+        }
+        EXPECT_EQ(renewals.started, 0);
+        EXPECT_EQ(renewals.expired, 0);
+        EXPECT_EQ(tokensSentFor("3").back(), "");
+    }
+}
+
+TEST_F(ApiSession, EndingTheSessionEndsTheCallsUnderWayAndTheNextRequestGoesOut)
 {
     server->reply("GET", "/api/v1/slow", FakeReply::json(200, R"({"id":1,"label":"lent"})").after(3s));
     server->reply("GET", "/api/v1/data", FakeReply::json(200, R"({"id":2,"label":"ok"})"));
@@ -174,7 +198,7 @@ TEST_F(ApiSession, EndingTheExchangesEndsTheCallsUnderWayAndTheNextRequestGoesOu
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/slow") == 1; }, 5000));
     QElapsedTimer clock;
     clock.start();
-    api->endExchanges();
+    api->endSession();
     expectInterrupted(std::move(call));
     EXPECT_LT(clock.elapsed(), 1000);
 

@@ -215,16 +215,20 @@ TEST(AuthServiceTest, SecondFactorFailuresGiveTheServersText)
     }
 }
 
-TEST(AuthServiceTest, SecondFactorRefusedWith401TriesARenewalFirst)
+// The second step comes before any session: its 401 is its own refusal, and a
+// refresh token that an earlier session left in the keychain renews nothing.
+TEST(AuthServiceTest, SecondFactorRefusedWith401RenewsNothing)
 {
     SessionRig rig;
+    rig.putToken(AuthService::refreshTokenKey(), "renouvellement-ancien");
     rig.server->reply("POST", "/api/v1/auth/2fa/verify", FakeReply::error(401, "Défi inconnu."));
     const LoginResult result = runTask(rig.auth->verifyTwoFactor(qs("c1"), qs("123456"), false));
     EXPECT_EQ(result.error, std::optional<std::string>("Défi inconnu."));
-    // No refresh token stored: the renewal fails without a request and the session ends.
     EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 0u);
-    EXPECT_EQ(*rig.sessionExpiredCalls, 1);
+    EXPECT_EQ(*rig.sessionExpiredCalls, 0);
     EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/2fa/verify"), 1u);
+    EXPECT_FALSE(rig.auth->currentUser());
+    EXPECT_FALSE(rig.api->bearerToken());
 }
 
 TEST(AuthServiceTest, SignInNotRememberedStoresNothingAndDropsTokensLeftByAnEarlierSession)
@@ -488,6 +492,50 @@ TEST(AuthServiceTest, LogoutClearsTheSessionWhateverTheServerAnswers)
             EXPECT_EQ(rig.fakeAuth->liveAccessTokens(), 0u);
         }
     }
+}
+
+// The sign-out's request is refused (the access token expired): it is renewed
+// with the leaving session's refresh token, read as the sign-out began, and
+// sent once more, while the next account has signed in meanwhile and stored
+// its own tokens, which the renewal neither reads nor touches.
+TEST(AuthServiceTest, ARefusedSignOutIsRenewedWithTheLeavingSessionsRefreshTokenOnly)
+{
+    SessionRig rig;
+    ASSERT_TRUE(rig.signIn("karim.haddad@atelier-vert.fr", true).success);
+    const std::string tokenA = *rig.api->bearerToken();
+    const std::optional<std::string> refreshA = rig.refreshToken();
+    ASSERT_TRUE(refreshA);
+    rig.fakeAuth->expireAccessTokens();
+    // Answered late, once the next account is in.
+    rig.server->handle("POST", "/api/v1/auth/logout", [auth = rig.fakeAuth](const RecordedRequest& request) {
+        return auth->logout(request).after(300ms);
+    });
+
+    auto signOut = rig.auth->logout();
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    const std::string tokenB = *rig.api->bearerToken();
+    const std::optional<std::string> refreshB = rig.refreshToken();
+    runTask(std::move(signOut));
+
+    const auto refreshes = rig.server->requests("POST", "/api/v1/auth/refresh");
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_NE(refreshes[0].plainBody().find(*refreshA), std::string::npos);
+    EXPECT_EQ(refreshes[0].header("Authorization"), "Bearer " + tokenA);
+    const auto signOuts = rig.server->requests("POST", "/api/v1/auth/logout");
+    ASSERT_EQ(signOuts.size(), 2u);
+    EXPECT_EQ(signOuts[0].header("Authorization"), "Bearer " + tokenA);
+    EXPECT_NE(signOuts[1].header("Authorization"), "Bearer " + tokenA);
+    EXPECT_NE(signOuts[1].header("Authorization"), "Bearer " + tokenB);
+    EXPECT_EQ(signOuts[0].plainBody(), signOuts[1].plainBody());
+
+    // B's session and stored tokens are as B's sign-in left them.
+    EXPECT_TRUE(rig.api->hasSession());
+    EXPECT_EQ(rig.api->bearerToken(), tokenB);
+    EXPECT_EQ(rig.accessToken(), tokenB);
+    EXPECT_EQ(rig.refreshToken(), refreshB);
+    ASSERT_TRUE(rig.auth->currentUser());
+    EXPECT_EQ(rig.auth->currentUser()->email, kJulien);
+    EXPECT_EQ(*rig.sessionExpiredCalls, 0);
 }
 
 // ---- The note of a stored session ------------------------------------------------------

@@ -161,6 +161,7 @@ TEST(CoroutineLifetimes, ARequestWaitingOnAnEndlessRenewalEndsWhenTheClientGoes)
     ApiService::Options options;
     options.e2eEnabled = false;
     auto api = std::make_unique<ApiService>(config, crypto, options);
+    api->beginSession("jeton");
 
     // A renewal that waits until the test lets it go.
     auto blocker = std::make_unique<QObject>();

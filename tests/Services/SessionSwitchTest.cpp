@@ -9,12 +9,13 @@
 #include "Models/ApiException.hpp"
 #include "Models/SessionModels.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/HoldingSecretStore.hpp"
 #include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/RunTask.hpp"
+#include "support/RevokingSlowServer.hpp"
 #include "support/SessionRig.hpp"
 
-#include <QCoro/QCoroTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -22,14 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 namespace vermix::testing {
 namespace {
@@ -48,181 +42,6 @@ struct Saved {
     std::int64_t id = 0;
 };
 BOOST_DESCRIBE_STRUCT(Saved, (), (id))
-
-// A server on a slow line that ends every session of an account when it signs
-// out (FakeAuth's sign-in endpoints). Each connection is read kStep bytes per
-// tick; a write, once whole, is worked on for a while (the client closing the
-// connection meanwhile is noticed), then applied for the account whose live
-// token it carries, or refused with 401.
-class RevokingSlowServer : public ThreadedLoopbackServer {
-public:
-    static constexpr qsizetype kStep = 128 * 1024;
-    static constexpr auto kTick = 50ms;
-
-    enum class Outcome { underWay, applied, refused, cut, gone };
-
-    struct Seen {
-        std::string method;
-        std::string path;
-        std::optional<std::string> authorization;
-        std::string body; // small bodies only
-        qint64 declared = 0;
-        qint64 read = 0;
-        Outcome outcome = Outcome::underWay;
-    };
-
-    explicit RevokingSlowServer(std::shared_ptr<FakeAuth> auth)
-        : ThreadedLoopbackServer(int(kStep))
-        , m_auth(std::move(auth))
-    {
-        startServing();
-    }
-
-    ~RevokingSlowServer() override { stopServing(); }
-
-    std::vector<Seen> seen() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_seen;
-    }
-
-    std::vector<Seen> seen(const std::string& path) const
-    {
-        std::vector<Seen> out;
-        for (Seen& request : seen())
-            if (request.path == path)
-                out.push_back(std::move(request));
-        return out;
-    }
-
-    // How long a write is worked on before it is applied.
-    void setWorkTime(std::chrono::milliseconds time) { m_work = time; }
-
-private:
-    std::size_t record(RecordedRequest& request, qint64 declared)
-    {
-        Seen seen;
-        seen.method = request.method;
-        seen.path = request.path;
-        seen.authorization = request.header("Authorization");
-        seen.declared = declared;
-        const std::lock_guard lock(m_mutex);
-        m_seen.push_back(std::move(seen));
-        return m_seen.size() - 1;
-    }
-
-    void update(std::size_t index, const std::function<void(Seen&)>& change)
-    {
-        const std::lock_guard lock(m_mutex);
-        change(m_seen[index]);
-    }
-
-    // Works `time` on a request, watching the connection: false once the
-    // client closed or reset it (bytes of a next request are not our concern),
-    // or the server stopped.
-    bool clientStays(int client, std::chrono::milliseconds time)
-    {
-        const auto until = std::chrono::steady_clock::now() + time;
-        while (!stopping()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left <= 0ms)
-                return true;
-            // In short spans, so that a stopping server is noticed.
-            pollfd watched {client, POLLRDHUP, 0};
-            if (::poll(&watched, 1, int(std::min(left, 50ms).count())) > 0)
-                return false;
-        }
-        return false;
-    }
-
-    FakeReply signInEndpoint(const RecordedRequest& request)
-    {
-        if (request.path == "/api/v1/auth/login")
-            return m_auth->login(request);
-        if (request.path == "/api/v1/auth/refresh")
-            return m_auth->refresh(request);
-        if (request.path == "/api/v1/auth/logout")
-            return m_auth->logout(request);
-        if (request.path == "/api/v1/auth/me")
-            return m_auth->me(request);
-        return FakeReply::error(404, "Introuvable.");
-    }
-
-    void serve(int client) override
-    {
-        QByteArray received;
-        std::vector<char> buffer(static_cast<std::size_t>(kStep));
-        while (!stopping()) {
-            const std::optional<QByteArray> taken = takeHead(client, received, buffer);
-            if (!taken)
-                return;
-            const QByteArray& head = *taken;
-
-            RecordedRequest request;
-            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-            request.method = requestLine.value(0).toStdString();
-            request.target = requestLine.value(1).toStdString();
-            request.path = request.target.substr(0, request.target.find('?'));
-            for (const QByteArray& line : head.split('\n').mid(1)) {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0)
-                    request.headers.emplace_back(line.left(colon).trimmed().toStdString(),
-                                                 line.mid(colon + 1).trimmed().toStdString());
-            }
-            const qint64 declared = RawHttpServer::headerOf(head, "Content-Length").value_or("0").toLongLong();
-            const std::size_t index = record(request, declared);
-
-            // The body at the line's pace.
-            QByteArray body = received.left(declared);
-            received.remove(0, body.size());
-            auto at = std::chrono::steady_clock::now();
-            while (body.size() < declared) {
-                update(index, [&](Seen& seen) { seen.read = body.size(); });
-                const std::size_t want = std::size_t(std::min<qint64>(kStep, declared - body.size()));
-                const ssize_t n = ::recv(client, buffer.data(), want, 0);
-                if (n <= 0) {
-                    update(index, [](Seen& seen) { seen.outcome = Outcome::cut; });
-                    return;
-                }
-                body.append(buffer.data(), qsizetype(n));
-                at += kTick;
-                if (!holdUntil(at))
-                    return;
-            }
-            request.body = body.toStdString();
-            update(index, [&](Seen& seen) {
-                seen.read = body.size();
-                if (body.size() < 64 * 1024)
-                    seen.body = request.body;
-            });
-
-            FakeReply reply;
-            if (request.path.starts_with("/api/v1/auth/")) {
-                reply = signInEndpoint(request);
-                update(index, [](Seen& seen) { seen.outcome = Outcome::applied; });
-            } else if (!clientStays(client, m_work.load())) {
-                update(index, [](Seen& seen) { seen.outcome = Outcome::gone; });
-                return;
-            } else if (m_auth->accountFor(request)) {
-                reply = FakeReply::json(201, R"({"id":)" + std::to_string(index) + "}");
-                update(index, [](Seen& seen) { seen.outcome = Outcome::applied; });
-            } else {
-                reply = FakeReply::error(401, "Session expirée.");
-                update(index, [](Seen& seen) { seen.outcome = Outcome::refused; });
-            }
-            const std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: "
-                + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n"
-                + reply.body;
-            if (!sendAll(client, answer.data(), answer.size()))
-                return;
-        }
-    }
-
-    std::shared_ptr<FakeAuth> m_auth;
-    std::atomic<std::chrono::milliseconds> m_work {2s};
-    mutable std::mutex m_mutex;
-    std::vector<Seen> m_seen;
-};
 
 using Outcome = RevokingSlowServer::Outcome;
 
@@ -335,37 +154,11 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
     }
 }
 
-// The keychain: reads of the refresh token wait while `hold` is set, and then
-// read what it holds by then.
-class HeldRefreshReads final : public SecretStore {
-public:
-    std::shared_ptr<MemorySecretStore> inner = std::make_shared<MemorySecretStore>();
-    bool hold = false;
-    int held = 0;
-
-    QCoro::Task<SecretResult> read(QString service, QString account) override
-    {
-        if (account == AuthService::refreshTokenKey() && hold) {
-            ++held;
-            while (hold)
-                co_await QCoro::sleepFor(5ms);
-        }
-        co_return co_await inner->read(std::move(service), std::move(account));
-    }
-    QCoro::Task<SecretResult> write(QString service, QString account, QByteArray secret) override
-    {
-        return inner->write(std::move(service), std::move(account), std::move(secret));
-    }
-    QCoro::Task<SecretResult> remove(QString service, QString account) override
-    {
-        return inner->remove(std::move(service), std::move(account));
-    }
-};
-
 // A's refusal starts a renewal whose read of the refresh token is answered
-// only once A has signed out and B has signed in: by then the keychain holds
-// B's tokens, or none. That renewal renews nothing, clears nothing, and its
-// request is not sent again.
+// only once A has signed out and B's sign-in has been answered. The keychain
+// takes token calls in turn: the sign-out's deletions and B's writes wait
+// behind that read. The renewal renews nothing, clears nothing, its request
+// is not sent again, and B's tokens are stored after A's are gone.
 TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAccountsTokens)
 {
     for (const bool remembered : {true, false}) {
@@ -377,7 +170,7 @@ TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAcc
         server.reply("GET", "/api/v1/company", FakeReply::error(401, "Jeton refusé."));
         QTemporaryDir folder;
         QSettings preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        const auto store = std::make_shared<HeldRefreshReads>();
+        const auto store = std::make_shared<HoldingSecretStore>();
         KeychainService keychain(store, SessionRig::kIdentifier, 20s);
         AppConfig config;
         config.api.baseUrl = server.baseUrl();
@@ -395,13 +188,18 @@ TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAcc
         });
 
         ASSERT_TRUE(runTask(auth.login(qs(kKarim), qs(kDemoPassword), true)).success);
-        store->hold = true;
+        store->hold(HoldingSecretStore::Call::read, AuthService::refreshTokenKey());
         auto stale = api.get<EmptyResponse>(qs("/api/v1/company"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store->held == 1; }, 5000));
-        runTask(auth.logout());
-        ASSERT_TRUE(runTask(auth.login(qs(kJulien), qs(kDemoPassword), remembered)).success);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->held() == 1; }, 5000));
+        auto signOut = auth.logout();
+        const quint64 signedOut = api.session();
+        auto signIn = auth.login(qs(kJulien), qs(kDemoPassword), remembered);
+        // B's answer is in: its sign-in waits on the keychain to store its tokens.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return api.session() != signedOut; }, 5000));
+        store->release();
+        runTask(std::move(signOut));
+        ASSERT_TRUE(runTask(std::move(signIn)).success);
         const std::string tokenB = *api.bearerToken();
-        store->hold = false;
         expectInterrupted(std::move(stale));
 
         EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh"), 0u);
@@ -411,8 +209,78 @@ TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAcc
         ASSERT_TRUE(auth.currentUser());
         EXPECT_EQ(auth.currentUser()->email, kJulien);
         const auto& items = store->inner->items();
-        const auto stored = items.find({SessionRig::kIdentifier, AuthService::refreshTokenKey()});
+        const auto stored = items.find({SessionRig::kIdentifier, AuthService::tokenKey()});
         EXPECT_EQ(stored != items.end(), remembered);
+        if (stored != items.end()) {
+            EXPECT_EQ(stored->second.toStdString(), tokenB);
+        }
+        EXPECT_EQ(items.count({SessionRig::kIdentifier, AuthService::refreshTokenKey()}), remembered ? 1u : 0u);
+    }
+}
+
+// The keychain takes its time over one call of A's sign-out while B signs in
+// at once: B's tokens are stored after A's are gone, never deleted by them,
+// and A's sign-out neither reads nor sends any of B's.
+TEST(SessionSwitch, ASignOutSlowInTheKeychainNeverUndoesTheNextSignIn)
+{
+    using Call = HoldingSecretStore::Call;
+    const struct {
+        const char* name;
+        Call call;
+        QString key;
+    } slowCalls[] = {
+        {"reading the refresh token", Call::read, AuthService::refreshTokenKey()},
+        {"deleting the access token", Call::remove, AuthService::tokenKey()},
+        {"deleting the refresh token", Call::remove, AuthService::refreshTokenKey()},
+    };
+    for (const auto& slow : slowCalls) {
+        for (const bool remembered : {true, false}) {
+            SCOPED_TRACE(std::string(slow.name) + (remembered ? ", next account remembered" : ", next account not remembered"));
+            FakeServer::Options serverOptions;
+            serverOptions.loadSamples = false;
+            FakeServer server(serverOptions);
+            installAuthRoutes(server);
+            QTemporaryDir folder;
+            QSettings preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+            const auto store = std::make_shared<HoldingSecretStore>();
+            KeychainService keychain(store, SessionRig::kIdentifier, 20s);
+            AppConfig config;
+            config.api.baseUrl = server.baseUrl();
+            config.api.timeoutSeconds = 30;
+            ApiService::Options apiOptions;
+            apiOptions.e2eEnabled = false;
+            auto crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
+            ApiService api(config, crypto, apiOptions);
+            AuthService auth(api, keychain, *crypto, &preferences);
+            api.setRefreshHandler(auth.refreshHandler());
+
+            ASSERT_TRUE(runTask(auth.login(qs(kKarim), qs(kDemoPassword), true)).success);
+            const std::string tokenA = *api.bearerToken();
+            store->hold(slow.call, slow.key);
+            auto signOut = auth.logout();
+            const quint64 signedOut = api.session();
+            auto signIn = auth.login(qs(kJulien), qs(kDemoPassword), remembered);
+            // B's answer is in; A's slow call is still under way.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return api.session() != signedOut && store->held() > 0; }, 5000));
+            store->release();
+            runTask(std::move(signOut));
+            ASSERT_TRUE(runTask(std::move(signIn)).success);
+            const std::string tokenB = *api.bearerToken();
+
+            const auto& items = store->inner->items();
+            const auto storedToken = items.find({SessionRig::kIdentifier, AuthService::tokenKey()});
+            ASSERT_EQ(storedToken != items.end(), remembered);
+            if (remembered) {
+                EXPECT_EQ(storedToken->second.toStdString(), tokenB);
+            }
+            EXPECT_EQ(items.count({SessionRig::kIdentifier, AuthService::refreshTokenKey()}), remembered ? 1u : 0u);
+            EXPECT_EQ(api.bearerToken(), tokenB);
+            EXPECT_TRUE(api.hasSession());
+            const auto signOuts = server.requests("POST", "/api/v1/auth/logout");
+            ASSERT_EQ(signOuts.size(), 1u);
+            EXPECT_EQ(signOuts[0].header("Authorization"), "Bearer " + tokenA);
+            EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh"), 0u);
+        }
     }
 }
 

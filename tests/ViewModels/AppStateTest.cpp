@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using vermix::AppConfig;
@@ -100,6 +102,17 @@ protected:
     bool waitForFeedRequest() const
     {
         return QTest::qWaitFor([this] { return server->count("GET", kFeedPath.toStdString()) > 0; }, 5000);
+    }
+
+    // The server heard the sign-out and the keychain holds no token any more.
+    bool signOutDone() const
+    {
+        const auto& items = store->items();
+        const auto has = [&](const QString& key) {
+            return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.first.second == key; });
+        };
+        return server->count("POST", "/api/v1/auth/logout") > 0 && !has(vermix::AuthService::tokenKey())
+            && !has(vermix::AuthService::refreshTokenKey());
     }
 
     int toastsSaying(const AppState& state, const QString& message) const
@@ -273,7 +286,8 @@ TEST_F(AppStateTest, AfterASignOutStartUpPicksTheSignInScreenAtOnceWithoutTheKey
         signIn(previous, kJulien);
         if (signedOut) {
             previous.logout();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return previous.phase() == AppState::Phase::login; }, 5000));
+            EXPECT_EQ(previous.phase(), AppState::Phase::login);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return signOutDone(); }, 5000));
         }
 
         AppState& next = makeState();
@@ -331,23 +345,25 @@ TEST_F(AppStateTest, TwoRequestsMeetingAnEndedSessionGiveOneMessageAndOneReturnT
 
     fakeAuth->expireAccessTokens();
     fakeAuth->revokeRefreshTokens();
+    // Each fails: with its refusal, or interrupted when the session ended before it was read.
     auto both = [](vermix::ApiService& api) -> QCoro::Task<int> {
         auto first = api.get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"));
         auto second = api.get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"));
-        int refused = 0;
+        int failed = 0;
         try {
             co_await first;
         } catch (const vermix::ApiException& e) {
-            refused += e.statusCode == 401 ? 1 : 0;
+            failed += e.statusCode == 401 || e.statusCode == 0 ? 1 : 0;
         }
         try {
             co_await second;
         } catch (const vermix::ApiException& e) {
-            refused += e.statusCode == 401 ? 1 : 0;
+            failed += e.statusCode == 401 || e.statusCode == 0 ? 1 : 0;
         }
-        co_return refused;
+        co_return failed;
     };
     EXPECT_EQ(runTask(both(state.api())), 2);
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/refresh"), 1u);
     EXPECT_EQ(state.phase(), AppState::Phase::login);
     EXPECT_EQ(phaseChanges, 1);
     EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 0);
@@ -360,8 +376,9 @@ TEST_F(AppStateTest, ASessionExpirySignalOnTheSignInScreenChangesNothing)
     runTask(state.bootstrap());
     ASSERT_EQ(state.phase(), AppState::Phase::login);
 
-    // A 401 on a path that is not exempt runs the (failing) renewal and the handler.
+    // Outside a session a 401 is an ordinary error: nothing to renew, nothing ended.
     EXPECT_THROW(runTask(state.api().get<vermix::EmptyResponse>(QStringLiteral("/api/v1/auth/me"))), vermix::ApiException);
+    EXPECT_EQ(server->count("POST", "/api/v1/auth/refresh"), 0u);
     EXPECT_EQ(state.phase(), AppState::Phase::login);
     EXPECT_EQ(toastsSaying(state, AppState::sessionExpiredMessage()), 0);
     EXPECT_TRUE(state.pendingLoginNotice().isEmpty());
@@ -379,9 +396,12 @@ TEST_F(AppStateTest, SignOutReturnsToTheSignInScreenAndForgetsTokensAndCachedFig
     state.cache().set(QStringLiteral("dashboard:kpis"), KpiCard {"Chiffre d'affaires", "48 250 €", std::nullopt});
 
     state.logout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase() == AppState::Phase::login; }, 5000));
+    // At the click: nothing waits for the server.
+    EXPECT_EQ(state.phase(), AppState::Phase::login);
     EXPECT_FALSE(state.auth().currentUser().has_value());
+    EXPECT_FALSE(state.api().bearerToken().has_value());
     EXPECT_FALSE(state.cache().get<KpiCard>(QStringLiteral("dashboard:kpis")).has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signOutDone(); }, 5000));
     EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
 
     // Nothing is left to restore.

@@ -423,9 +423,10 @@ TEST_F(ShellViewTest, TheSignOutButtonReturnsToTheSignInScreen)
     signIn("julien.petit@atelier-vert.fr");
     ShellView& view = showShell();
     QTest::mouseClick(view.signOutButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 5000));
+    // At the click; the server is told in the background.
+    EXPECT_EQ(state->phase(), AppState::Phase::login);
     EXPECT_FALSE(state->auth().currentUser().has_value());
-    EXPECT_EQ(server->count("POST", "/api/v1/auth/logout"), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->count("POST", "/api/v1/auth/logout") == 1; }, 5000));
 }
 
 } // namespace
