@@ -154,6 +154,44 @@ TEST(SessionSwitch, TheRequestsOfAnAccountThatSignsOutStopAndNeverServeTheNextAc
     }
 }
 
+// The services as the application wires them, against the fake server's
+// sign-in endpoints, on a keychain whose calls can be held (up to 20 s).
+struct HeldKeychainSession {
+    static FakeServer::Options withoutSamples()
+    {
+        FakeServer::Options options;
+        options.loadSamples = false;
+        return options;
+    }
+    static AppConfig configFor(const FakeServer& server)
+    {
+        AppConfig config;
+        config.api.baseUrl = server.baseUrl();
+        config.api.timeoutSeconds = 30;
+        return config;
+    }
+
+    FakeServer server {withoutSamples()};
+    std::shared_ptr<FakeAuth> fakeAuth = installAuthRoutes(server);
+    QTemporaryDir folder;
+    QSettings preferences {folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+    std::shared_ptr<HoldingSecretStore> store = std::make_shared<HoldingSecretStore>();
+    KeychainService keychain {store, SessionRig::kIdentifier, 20s};
+    std::shared_ptr<CryptoService> crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
+    ApiService api {configFor(server), crypto, ApiService::Options {false}};
+    AuthService auth {api, keychain, *crypto, &preferences};
+    int expired = 0;
+
+    HeldKeychainSession()
+    {
+        api.setRefreshHandler(auth.refreshHandler());
+        api.setSessionExpiredHandler([this]() -> QCoro::Task<void> {
+            ++expired;
+            co_return;
+        });
+    }
+};
+
 // A's refusal starts a renewal whose read of the refresh token is answered
 // only once A has signed out and B's sign-in has been answered. The keychain
 // takes token calls in turn: the sign-out's deletions and B's writes wait
@@ -163,40 +201,23 @@ TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAcc
 {
     for (const bool remembered : {true, false}) {
         SCOPED_TRACE(remembered ? "next account remembered" : "next account not remembered");
-        FakeServer::Options serverOptions;
-        serverOptions.loadSamples = false;
-        FakeServer server(serverOptions);
-        installAuthRoutes(server);
+        HeldKeychainSession rig;
+        FakeServer& server = rig.server;
+        HoldingSecretStore& store = *rig.store;
+        ApiService& api = rig.api;
+        AuthService& auth = rig.auth;
         server.reply("GET", "/api/v1/company", FakeReply::error(401, "Jeton refusé."));
-        QTemporaryDir folder;
-        QSettings preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        const auto store = std::make_shared<HoldingSecretStore>();
-        KeychainService keychain(store, SessionRig::kIdentifier, 20s);
-        AppConfig config;
-        config.api.baseUrl = server.baseUrl();
-        config.api.timeoutSeconds = 30;
-        ApiService::Options apiOptions;
-        apiOptions.e2eEnabled = false;
-        auto crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
-        ApiService api(config, crypto, apiOptions);
-        AuthService auth(api, keychain, *crypto, &preferences);
-        api.setRefreshHandler(auth.refreshHandler());
-        int expired = 0;
-        api.setSessionExpiredHandler([&expired]() -> QCoro::Task<void> {
-            ++expired;
-            co_return;
-        });
 
         ASSERT_TRUE(runTask(auth.login(qs(kKarim), qs(kDemoPassword), true)).success);
-        store->hold(HoldingSecretStore::Call::read, AuthService::refreshTokenKey());
+        store.hold(HoldingSecretStore::Call::read, AuthService::refreshTokenKey());
         auto stale = api.get<EmptyResponse>(qs("/api/v1/company"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store->held() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.held() == 1; }, 5000));
         auto signOut = auth.logout();
         const quint64 signedOut = api.session();
         auto signIn = auth.login(qs(kJulien), qs(kDemoPassword), remembered);
         // B's answer is in: its sign-in waits on the keychain to store its tokens.
         ASSERT_TRUE(QTest::qWaitFor([&] { return api.session() != signedOut; }, 5000));
-        store->release();
+        store.release();
         runTask(std::move(signOut));
         ASSERT_TRUE(runTask(std::move(signIn)).success);
         const std::string tokenB = *api.bearerToken();
@@ -204,11 +225,11 @@ TEST(SessionSwitch, ARenewalOfTheAccountThatSignedOutNeverUsesOrClearsTheNextAcc
 
         EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh"), 0u);
         EXPECT_EQ(server.count("GET", "/api/v1/company"), 1u);
-        EXPECT_EQ(expired, 0);
+        EXPECT_EQ(rig.expired, 0);
         EXPECT_EQ(api.bearerToken(), tokenB);
         ASSERT_TRUE(auth.currentUser());
         EXPECT_EQ(auth.currentUser()->email, kJulien);
-        const auto& items = store->inner->items();
+        const auto& items = store.inner->items();
         const auto stored = items.find({SessionRig::kIdentifier, AuthService::tokenKey()});
         EXPECT_EQ(stored != items.end(), remembered);
         if (stored != items.end()) {
@@ -236,38 +257,26 @@ TEST(SessionSwitch, ASignOutSlowInTheKeychainNeverUndoesTheNextSignIn)
     for (const auto& slow : slowCalls) {
         for (const bool remembered : {true, false}) {
             SCOPED_TRACE(std::string(slow.name) + (remembered ? ", next account remembered" : ", next account not remembered"));
-            FakeServer::Options serverOptions;
-            serverOptions.loadSamples = false;
-            FakeServer server(serverOptions);
-            installAuthRoutes(server);
-            QTemporaryDir folder;
-            QSettings preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-            const auto store = std::make_shared<HoldingSecretStore>();
-            KeychainService keychain(store, SessionRig::kIdentifier, 20s);
-            AppConfig config;
-            config.api.baseUrl = server.baseUrl();
-            config.api.timeoutSeconds = 30;
-            ApiService::Options apiOptions;
-            apiOptions.e2eEnabled = false;
-            auto crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
-            ApiService api(config, crypto, apiOptions);
-            AuthService auth(api, keychain, *crypto, &preferences);
-            api.setRefreshHandler(auth.refreshHandler());
+            HeldKeychainSession rig;
+            FakeServer& server = rig.server;
+            HoldingSecretStore& store = *rig.store;
+            ApiService& api = rig.api;
+            AuthService& auth = rig.auth;
 
             ASSERT_TRUE(runTask(auth.login(qs(kKarim), qs(kDemoPassword), true)).success);
             const std::string tokenA = *api.bearerToken();
-            store->hold(slow.call, slow.key);
+            store.hold(slow.call, slow.key);
             auto signOut = auth.logout();
             const quint64 signedOut = api.session();
             auto signIn = auth.login(qs(kJulien), qs(kDemoPassword), remembered);
             // B's answer is in; A's slow call is still under way.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return api.session() != signedOut && store->held() > 0; }, 5000));
-            store->release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return api.session() != signedOut && store.held() > 0; }, 5000));
+            store.release();
             runTask(std::move(signOut));
             ASSERT_TRUE(runTask(std::move(signIn)).success);
             const std::string tokenB = *api.bearerToken();
 
-            const auto& items = store->inner->items();
+            const auto& items = store.inner->items();
             const auto storedToken = items.find({SessionRig::kIdentifier, AuthService::tokenKey()});
             ASSERT_EQ(storedToken != items.end(), remembered);
             if (remembered) {
