@@ -22,7 +22,10 @@
 // (InflateTurns), and one that the closing of the connection ends is taken.
 //
 // It goes the way Qt's requests go: through the proxy the system names for
-// the request's address (asked again at each redirect), tunnelled. An exchange
+// the request's address (asked again at each redirect), tunnelled. An HTTP
+// proxy's tunnel is opened here, on the connection's own socket, TLS started
+// on it: Qt's would take the whole request into a buffer of the process, and
+// the system's queue watched would no longer be the line's. An exchange
 // abandoned before its request went out (an early answer, a time-out, the
 // caller gone) resets its connection: what the system still held of the
 // request is dropped, not sent.
@@ -43,11 +46,13 @@
 #include "Services/TransferPace.hpp"
 
 #include <QAbstractSocket>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace vermix {
 
@@ -76,6 +81,10 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
+    // Through an HTTP proxy: asks it for a tunnel to the target, then reads its answer.
+    void askTunnel();
+    void readTunnelAnswer();
+    void tunnelAnswered();
     // As the request starts: a descriptor of the connection's own, kept until it is dropped.
     void holdLine();
     // Closes the connection; resets it when the request was still going out.
@@ -113,6 +122,11 @@ private:
     QUrl m_url;
     QPointer<QAbstractSocket> m_socket;
     bool m_tls = false;
+    // The HTTP proxy whose tunnel this connection opens, and what it answered so far.
+    std::optional<QNetworkProxy> m_tunnelProxy;
+    enum class Tunnel { none, asked, open };
+    Tunnel m_tunnel = Tunnel::none;
+    QByteArray m_tunnelAnswer;
     // A duplicate of the connection's descriptor (to the server or to the
     // proxy): the system's queue is read on it, and it outlives the socket's
     // own when a failed write closes that one.

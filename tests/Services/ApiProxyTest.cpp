@@ -115,9 +115,42 @@ TEST(ApiProxy, OverHttpsADownloadAndALargeUploadAreTunnelledThroughTheProxyAsEve
     EXPECT_EQ(proxy.requestLines().size(), tunnels);
 }
 
-// A proxy that refuses the server, or asks for credentials the program does
-// not hold: every way of reaching the server ends with the same message.
-TEST(ApiProxy, AProxyThatRefusesOrAsksForCredentialsEndsEveryExchangeWithTheSameMessage)
+// A proxy named with credentials of its own is given them on the connections
+// the program opens itself; no proxy is ever given the session's token.
+TEST(ApiProxy, AProxyNamedWithItsCredentialsGetsThemAndNeverTheSessionsToken)
+{
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    RawHttpServer server({kDownloadReply, itemReply(8)}, certificate.serverConfiguration());
+    TunnellingProxy proxy({kHost});
+    const auto client = clientOf("https://" + kHost + ':' + std::to_string(server.port()));
+    client->setBearerToken(std::string("jeton-de-session"));
+    const ProxyEnvironment environment("https_proxy", "http://alice:s%C3%A9same@127.0.0.1:"
+                                                          + std::to_string(proxy.port()));
+
+    EXPECT_EQ(runTask(client->getData(q("/api/v1/items/1/pdf"))), "abc");
+    EXPECT_EQ(runTask(client->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"),
+                                                  largeFile()))
+                  .id,
+              8);
+    const QList<QByteArray> heads = proxy.requestHeads();
+    ASSERT_EQ(heads.size(), 2);
+    for (const QByteArray& head : heads) {
+        EXPECT_EQ(RawHttpServer::headerOf(head, "Proxy-Authorization"),
+                  "Basic " + QStringLiteral("alice:sésame").toUtf8().toBase64());
+        EXPECT_FALSE(head.contains("jeton-de-session")) << head.toStdString();
+        EXPECT_FALSE(RawHttpServer::headerOf(head, "Authorization"));
+    }
+    ASSERT_EQ(server.requests().size(), 2);
+    for (const QByteArray& request : server.requests()) {
+        EXPECT_EQ(RawHttpServer::headerOf(request, "Authorization"), QByteArray("Bearer jeton-de-session"));
+        EXPECT_FALSE(RawHttpServer::headerOf(request, "Proxy-Authorization"));
+    }
+}
+
+// A proxy that refuses the server, asks for credentials the program does
+// not hold, or closes: every way of reaching the server ends with the same message.
+TEST(ApiProxy, AProxyThatRefusesAsksForCredentialsOrClosesEndsEveryExchangeWithTheSameMessage)
 {
     const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
     const testing::TrustedCertificate trusted(certificate.certificate);
@@ -130,6 +163,7 @@ TEST(ApiProxy, AProxyThatRefusesOrAsksForCredentialsEndsEveryExchangeWithTheSame
         {"refused", TunnellingProxy::Mode::refuse, "Erreur réseau inattendue."},
         {"asking for credentials", TunnellingProxy::Mode::askCredentials,
          "Le proxy n'a pas permis de joindre le serveur."},
+        {"closing without an answer", TunnellingProxy::Mode::close, "Le proxy n'a pas permis de joindre le serveur."},
     };
     const QByteArray file = largeFile();
     for (const auto& c : cases) {
