@@ -35,6 +35,11 @@ constexpr qint64 kWriteAhead = 256 * 1024;
 constexpr std::chrono::milliseconds kLinePoll {100};
 // A proxy's answer to a tunnel asked for is a head alone, never this long.
 constexpr qsizetype kMaxTunnelAnswer = 64 * 1024;
+// A slow uplink's pace, at which a transfer always counts as moving: what a
+// proxy took of a request is taken to leave it at this pace at least.
+constexpr qint64 kSlowUplinkBytesPerSecond = 16 * 1024;
+// More than the largest file the program sends takes at that pace.
+constexpr std::chrono::milliseconds kMaxProxyHold = std::chrono::hours(1);
 
 int networkErrorOf(QAbstractSocket::SocketError error)
 {
@@ -183,9 +188,8 @@ SocketExchange::SocketExchange(HttpRequest request, std::chrono::milliseconds si
     , m_pace(m_request.paceWindow,
              [this] { finish(HttpReply::Stop::TooSlow, QNetworkReply::OperationCanceledError); })
 {
-    const std::chrono::milliseconds wait = m_request.transferTimeout.count() > 0 ? m_request.transferTimeout : silence;
+    m_wait = m_request.transferTimeout.count() > 0 ? m_request.transferTimeout : silence;
     m_silence.setSingleShot(true);
-    m_silence.setInterval(wait);
     // As Qt's transfer time-out does it.
     connect(&m_silence, &QTimer::timeout, this,
             [this] { finish(HttpReply::Stop::Completed, QNetworkReply::OperationCanceledError); });
@@ -237,6 +241,7 @@ void SocketExchange::connectTo(const QUrl& url)
         finish(HttpReply::Stop::Completed, QNetworkReply::ProxyNotFoundError);
         return;
     }
+    m_proxied = proxy->type() != QNetworkProxy::NoProxy;
     if (proxy->type() == QNetworkProxy::HttpProxy)
         m_tunnelProxy = *proxy;
     QAbstractSocket* socket = nullptr;
@@ -379,16 +384,29 @@ void SocketExchange::dropSocket()
     }
 }
 
-void SocketExchange::restartSilence()
+void SocketExchange::restartSilence(std::chrono::milliseconds extra)
 {
-    if (!m_finished && m_silence.interval() > 0)
-        m_silence.start();
+    if (!m_finished && m_wait.count() > 0)
+        m_silence.start(m_wait + extra);
+}
+
+std::chrono::milliseconds SocketExchange::proxyHold() const
+{
+    using namespace std::chrono;
+    if (!m_proxied)
+        return milliseconds(0);
+    // At worst the proxy took the whole request at once, and passes it on at
+    // a slow uplink's pace: the server is receiving until then.
+    const milliseconds carrying(m_inSystem * 1000 / kSlowUplinkBytesPerSecond);
+    const milliseconds since = duration_cast<milliseconds>(steady_clock::now() - m_sendingSince);
+    return std::clamp(carrying - since, milliseconds(0), kMaxProxyHold);
 }
 
 void SocketExchange::sendRequest()
 {
     holdLine();
     restartSilence();
+    m_sendingSince = std::chrono::steady_clock::now();
     m_head = requestHead(m_request, m_method, m_url,
                          m_sendsBody ? std::optional<qint64>(m_request.body.size()) : std::nullopt);
     m_linePoll.start();
@@ -445,10 +463,11 @@ void SocketExchange::watchLine()
     }
     if (allHandedOut(socket) && queued == 0) {
         // The line carried the request: the wait for the answer is silence
-        // from here (unless the answer already began).
+        // from here (unless the answer already began), and what a proxy may
+        // still be passing on.
         m_requestCarried = true;
         m_linePoll.stop();
-        restartSilence();
+        restartSilence(proxyHold());
         if (m_reader.answerBytes() == 0)
             m_pace.pause();
     }

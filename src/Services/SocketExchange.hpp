@@ -25,10 +25,12 @@
 // the request's address (asked again at each redirect), tunnelled. An HTTP
 // proxy's tunnel is opened here, on the connection's own socket, TLS started
 // on it: Qt's would take the whole request into a buffer of the process, and
-// the system's queue watched would no longer be the line's. An exchange
-// abandoned before its request went out (an early answer, a time-out, the
-// caller gone) resets its connection: what the system still held of the
-// request is dropped, not sent.
+// the system's queue watched would no longer be the line's. Beyond a proxy
+// the line cannot be seen: once the request has left the machine the proxy
+// may still be passing it on, and the wait for the answer allows for that
+// (proxyHold()). An exchange abandoned before its request went out (an early
+// answer, a time-out, the caller gone) resets its connection: what the
+// system still held of the request is dropped, not sent.
 //
 // It keeps the rules of QtHttpClient's exchanges: redirects put to the
 // caller's rule, the silence time-out, the trickle's end, the size limit.
@@ -111,7 +113,10 @@ private:
     // One turn's step of inflating; answers whether more is to be done.
     bool inflate(qsizetype budget);
     void finish(HttpReply::Stop stop, int networkError);
-    void restartSilence();
+    // The silence allowed from now: the time-out, and `extra` for once.
+    void restartSilence(std::chrono::milliseconds extra = std::chrono::milliseconds(0));
+    // What a proxy may still be carrying once the request has left the machine, as time.
+    std::chrono::milliseconds proxyHold() const;
     qint64 requestBytes() const;
 
     HttpRequest m_request;
@@ -122,6 +127,8 @@ private:
     QUrl m_url;
     QPointer<QAbstractSocket> m_socket;
     bool m_tls = false;
+    // The connection goes through a proxy: the line beyond it is not seen.
+    bool m_proxied = false;
     // The HTTP proxy whose tunnel this connection opens, and what it answered so far.
     std::optional<QNetworkProxy> m_tunnelProxy;
     enum class Tunnel { none, asked, open };
@@ -139,6 +146,8 @@ private:
     qint64 m_inSystem = 0;
     qint64 m_carried = 0;
     bool m_requestCarried = false;
+    // When the request began to go out.
+    std::chrono::steady_clock::time_point m_sendingSince;
     QTimer m_linePoll;
     HttpResponseReader m_reader;
     ReceivedBody m_received;
@@ -147,6 +156,7 @@ private:
     bool m_finished = false;
     HttpReply m_reply;
     QTimer m_silence;
+    std::chrono::milliseconds m_wait {0};
     TransferPace m_pace;
 };
 
