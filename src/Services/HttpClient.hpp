@@ -35,7 +35,8 @@ struct HttpRequest {
     // Silence allowed before the transfer is abandoned (networkError then
     // reads OperationCanceledError); 0 leaves it to the client's setting.
     // The wait for the answer counts from when the line has carried the
-    // request, not from when the system's buffers took it.
+    // request, not from when the system's buffers took it; through a proxy,
+    // it also allows for what the proxy may still be passing on.
     std::chrono::milliseconds transferTimeout {0};
     // The window over which a transfer that keeps moving must average at
     // least TransferPace::kFloorBytesPerSecond (a trickle ends it); a

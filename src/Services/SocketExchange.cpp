@@ -33,6 +33,13 @@ constexpr qint64 kReadBuffer = 1024 * 1024;
 constexpr qint64 kWriteAhead = 256 * 1024;
 // How often the system's queue is looked at while the request goes out.
 constexpr std::chrono::milliseconds kLinePoll {100};
+// A proxy's answer to a tunnel asked for is a head alone, never this long.
+constexpr qsizetype kMaxTunnelAnswer = 64 * 1024;
+// A slow uplink's pace, at which a transfer always counts as moving: what a
+// proxy took of a request is taken to leave it at this pace at least.
+constexpr qint64 kSlowUplinkBytesPerSecond = 16 * 1024;
+// More than the largest file the program sends takes at that pace.
+constexpr std::chrono::milliseconds kMaxProxyHold = std::chrono::hours(1);
 
 int networkErrorOf(QAbstractSocket::SocketError error)
 {
@@ -55,6 +62,32 @@ int networkErrorOf(QAbstractSocket::SocketError error)
     }
 }
 
+// A failure before the tunnel was open is the proxy's.
+QAbstractSocket::SocketError proxyFailure(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError: return QAbstractSocket::ProxyNotFoundError;
+    case QAbstractSocket::ConnectionRefusedError: return QAbstractSocket::ProxyConnectionRefusedError;
+    case QAbstractSocket::SocketTimeoutError: return QAbstractSocket::ProxyConnectionTimeoutError;
+    case QAbstractSocket::RemoteHostClosedError: return QAbstractSocket::ProxyConnectionClosedError;
+    default: return error;
+    }
+}
+
+// A proxy that answered a tunnel asked for with anything but a success, read
+// as Qt's own tunnels read it, so that every exchange fails alike.
+QAbstractSocket::SocketError tunnelRefusal(int status)
+{
+    switch (status) {
+    case 407: return QAbstractSocket::ProxyAuthenticationRequiredError;
+    case 403:
+    case 405: return QAbstractSocket::SocketAccessError;
+    case 404: return QAbstractSocket::HostNotFoundError;
+    case 503: return QAbstractSocket::ConnectionRefusedError;
+    default: return QAbstractSocket::ProxyProtocolError;
+    }
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -71,6 +104,18 @@ bool isSafeHeaderText(const QByteArray& text)
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
+quint16 portOf(const QUrl& url)
+{
+    return quint16(url.port(isTls(url) ? 443 : 80));
+}
+
+// The host as a request names it: encoded, an IPv6 address in brackets.
+QByteArray hostOf(const QUrl& url)
+{
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    return host.contains(':') ? '[' + host + ']' : host;
+}
+
 // The request line and headers. `bodyLength`: the length of the body that
 // follows, when one does.
 QByteArray requestHead(const HttpRequest& request, const QByteArray& method, const QUrl& url,
@@ -79,9 +124,7 @@ QByteArray requestHead(const HttpRequest& request, const QByteArray& method, con
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
         target.prepend('/');
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
+    QByteArray host = hostOf(url);
     const int port = url.port();
     if (port != -1 && port != (isTls(url) ? 443 : 80))
         host += ':' + QByteArray::number(port);
@@ -145,9 +188,8 @@ SocketExchange::SocketExchange(HttpRequest request, std::chrono::milliseconds si
     , m_pace(m_request.paceWindow,
              [this] { finish(HttpReply::Stop::TooSlow, QNetworkReply::OperationCanceledError); })
 {
-    const std::chrono::milliseconds wait = m_request.transferTimeout.count() > 0 ? m_request.transferTimeout : silence;
+    m_wait = m_request.transferTimeout.count() > 0 ? m_request.transferTimeout : silence;
     m_silence.setSingleShot(true);
-    m_silence.setInterval(wait);
     // As Qt's transfer time-out does it.
     connect(&m_silence, &QTimer::timeout, this,
             [this] { finish(HttpReply::Stop::Completed, QNetworkReply::OperationCanceledError); });
@@ -183,6 +225,9 @@ void SocketExchange::connectTo(const QUrl& url)
     m_inSystem = 0;
     m_carried = 0;
     m_requestCarried = false;
+    m_tunnel = Tunnel::none;
+    m_tunnelProxy.reset();
+    m_tunnelAnswer.clear();
     m_linePoll.stop();
     m_pace.pause();
     m_tls = isTls(url);
@@ -196,6 +241,9 @@ void SocketExchange::connectTo(const QUrl& url)
         finish(HttpReply::Stop::Completed, QNetworkReply::ProxyNotFoundError);
         return;
     }
+    m_proxied = proxy->type() != QNetworkProxy::NoProxy;
+    if (proxy->type() == QNetworkProxy::HttpProxy)
+        m_tunnelProxy = *proxy;
     QAbstractSocket* socket = nullptr;
     QSslSocket* secure = nullptr;
     if (m_tls) {
@@ -210,27 +258,99 @@ void SocketExchange::connectTo(const QUrl& url)
         socket = secure;
     } else {
         socket = new QTcpSocket(this);
-        connect(socket, &QAbstractSocket::connected, this, &SocketExchange::sendRequest);
         connect(socket, &QAbstractSocket::bytesWritten, this, [this](qint64 bytes) {
+            if (m_head.isEmpty())
+                return; // the tunnel's request, not this one
             m_inSystem += bytes;
             sendMore();
         });
     }
     m_socket = socket;
     socket->setReadBufferSize(kReadBuffer);
-    // Never asked again by the socket itself: it would ask for a bare TCP
-    // connection, which the system may answer otherwise than for the address.
-    socket->setProxy(*proxy);
     connect(socket, &QAbstractSocket::readyRead, this, &SocketExchange::readAvailable);
     connect(socket, &QAbstractSocket::errorOccurred, this, &SocketExchange::socketFailed);
     connect(socket, &QAbstractSocket::disconnected, this,
             [this] { socketFailed(QAbstractSocket::RemoteHostClosedError); });
     restartSilence();
-    const quint16 port = quint16(url.port(m_tls ? 443 : 80));
-    if (secure)
-        secure->connectToHostEncrypted(url.host(), port);
-    else
-        socket->connectToHost(url.host(), port);
+    if (m_tunnelProxy) {
+        socket->setProxy(QNetworkProxy::NoProxy);
+        connect(socket, &QAbstractSocket::connected, this, &SocketExchange::askTunnel);
+        socket->connectToHost(m_tunnelProxy->hostName(), m_tunnelProxy->port());
+        return;
+    }
+    // Never asked again by the socket itself: it would ask for a bare TCP
+    // connection, which the system may answer otherwise than for the address.
+    socket->setProxy(*proxy);
+    if (secure) {
+        secure->connectToHostEncrypted(url.host(), portOf(url));
+    } else {
+        connect(socket, &QAbstractSocket::connected, this, &SocketExchange::sendRequest);
+        socket->connectToHost(url.host(), portOf(url));
+    }
+}
+
+void SocketExchange::askTunnel()
+{
+    if (m_finished || !m_socket || !m_tunnelProxy)
+        return;
+    m_tunnel = Tunnel::asked;
+    // Only the target's address goes to the proxy, and the proxy's own
+    // credentials when the system names some.
+    const QByteArray authority = hostOf(m_url) + ':' + QByteArray::number(portOf(m_url));
+    QByteArray out = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    out += "User-Agent: Mozilla/5.0\r\n"; // as Qt's own tunnels name themselves
+    if (!m_tunnelProxy->user().isEmpty()) {
+        const QByteArray credentials = (m_tunnelProxy->user() + u':' + m_tunnelProxy->password()).toUtf8();
+        out += "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+    }
+    out += "\r\n";
+    m_socket->write(out);
+}
+
+void SocketExchange::readTunnelAnswer()
+{
+    QAbstractSocket* socket = m_socket;
+    // Line by line: what follows the head is the server's, and stays.
+    while (m_socket == socket && !m_finished && m_tunnel == Tunnel::asked && socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxTunnelAnswer);
+        if (m_tunnelAnswer.isEmpty() && !line.startsWith("HTTP/1.")) {
+            finish(HttpReply::Stop::Completed, networkErrorOf(QAbstractSocket::ProxyProtocolError));
+            return;
+        }
+        m_tunnelAnswer += line;
+        if (line == "\r\n" || line == "\n") {
+            tunnelAnswered();
+            return;
+        }
+        if (m_tunnelAnswer.size() > kMaxTunnelAnswer)
+            break;
+    }
+    if (m_socket == socket && !m_finished && m_tunnel == Tunnel::asked
+        && m_tunnelAnswer.size() + socket->bytesAvailable() > kMaxTunnelAnswer)
+        finish(HttpReply::Stop::Completed, networkErrorOf(QAbstractSocket::ProxyProtocolError));
+}
+
+void SocketExchange::tunnelAnswered()
+{
+    // "HTTP/1.1 200 Connection established"
+    const QList<QByteArray> words = m_tunnelAnswer.left(m_tunnelAnswer.indexOf('\n')).trimmed().split(' ');
+    bool isNumber = false;
+    const int status = words.value(1).toInt(&isNumber);
+    m_tunnelAnswer.clear();
+    if (!isNumber || status < 200 || status >= 300) {
+        finish(HttpReply::Stop::Completed, networkErrorOf(isNumber ? tunnelRefusal(status)
+                                                                   : QAbstractSocket::ProxyProtocolError));
+        return;
+    }
+    m_tunnel = Tunnel::open;
+    if (!m_tls) {
+        sendRequest();
+        return;
+    }
+    // The server's certificate is checked for its own name, as on a direct connection.
+    auto* secure = static_cast<QSslSocket*>(m_socket.data());
+    secure->setPeerVerifyName(m_url.host());
+    secure->startClientEncryption();
 }
 
 void SocketExchange::holdLine()
@@ -264,16 +384,29 @@ void SocketExchange::dropSocket()
     }
 }
 
-void SocketExchange::restartSilence()
+void SocketExchange::restartSilence(std::chrono::milliseconds extra)
 {
-    if (!m_finished && m_silence.interval() > 0)
-        m_silence.start();
+    if (!m_finished && m_wait.count() > 0)
+        m_silence.start(m_wait + extra);
+}
+
+std::chrono::milliseconds SocketExchange::proxyHold() const
+{
+    using namespace std::chrono;
+    if (!m_proxied)
+        return milliseconds(0);
+    // At worst the proxy took the whole request at once, and passes it on at
+    // a slow uplink's pace: the server is receiving until then.
+    const milliseconds carrying(m_inSystem * 1000 / kSlowUplinkBytesPerSecond);
+    const milliseconds since = duration_cast<milliseconds>(steady_clock::now() - m_sendingSince);
+    return std::clamp(carrying - since, milliseconds(0), kMaxProxyHold);
 }
 
 void SocketExchange::sendRequest()
 {
     holdLine();
     restartSilence();
+    m_sendingSince = std::chrono::steady_clock::now();
     m_head = requestHead(m_request, m_method, m_url,
                          m_sendsBody ? std::optional<qint64>(m_request.body.size()) : std::nullopt);
     m_linePoll.start();
@@ -330,10 +463,11 @@ void SocketExchange::watchLine()
     }
     if (allHandedOut(socket) && queued == 0) {
         // The line carried the request: the wait for the answer is silence
-        // from here (unless the answer already began).
+        // from here (unless the answer already began), and what a proxy may
+        // still be passing on.
         m_requestCarried = true;
         m_linePoll.stop();
-        restartSilence();
+        restartSilence(proxyHold());
         if (m_reader.answerBytes() == 0)
             m_pace.pause();
     }
@@ -343,6 +477,10 @@ void SocketExchange::readAvailable()
 {
     if (m_finished || !m_socket)
         return;
+    if (m_tunnel == Tunnel::asked) {
+        readTunnelAnswer();
+        return;
+    }
     QAbstractSocket* socket = m_socket;
     while (m_socket == socket && !m_finished && socket->bytesAvailable() > 0) {
         // One buffer for every read: a large file is many of them.
@@ -429,6 +567,15 @@ void SocketExchange::socketFailed(QAbstractSocket::SocketError error)
 {
     if (m_finished || !m_socket)
         return;
+    if (m_tunnelProxy && m_tunnel != Tunnel::open) {
+        // The proxy's answer may have come just before it closed.
+        QAbstractSocket* socket = m_socket;
+        if (m_tunnel == Tunnel::asked)
+            readTunnelAnswer();
+        if (!m_finished && m_socket == socket)
+            finish(HttpReply::Stop::Completed, networkErrorOf(proxyFailure(error)));
+        return;
+    }
     // What came before the end is read first: the end may be the answer's own.
     // A write that met the server's reset drops what the socket had not yet
     // read, though the system still holds it: an answer sent before the

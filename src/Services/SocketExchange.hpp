@@ -22,10 +22,15 @@
 // (InflateTurns), and one that the closing of the connection ends is taken.
 //
 // It goes the way Qt's requests go: through the proxy the system names for
-// the request's address (asked again at each redirect), tunnelled. An exchange
-// abandoned before its request went out (an early answer, a time-out, the
-// caller gone) resets its connection: what the system still held of the
-// request is dropped, not sent.
+// the request's address (asked again at each redirect), tunnelled. An HTTP
+// proxy's tunnel is opened here, on the connection's own socket, TLS started
+// on it: Qt's would take the whole request into a buffer of the process, and
+// the system's queue watched would no longer be the line's. Beyond a proxy
+// the line cannot be seen: once the request has left the machine the proxy
+// may still be passing it on, and the wait for the answer allows for that
+// (proxyHold()). An exchange abandoned before its request went out (an early
+// answer, a time-out, the caller gone) resets its connection: what the
+// system still held of the request is dropped, not sent.
 //
 // It keeps the rules of QtHttpClient's exchanges: redirects put to the
 // caller's rule, the silence time-out, the trickle's end, the size limit.
@@ -43,11 +48,13 @@
 #include "Services/TransferPace.hpp"
 
 #include <QAbstractSocket>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace vermix {
 
@@ -76,6 +83,10 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
+    // Through an HTTP proxy: asks it for a tunnel to the target, then reads its answer.
+    void askTunnel();
+    void readTunnelAnswer();
+    void tunnelAnswered();
     // As the request starts: a descriptor of the connection's own, kept until it is dropped.
     void holdLine();
     // Closes the connection; resets it when the request was still going out.
@@ -102,7 +113,10 @@ private:
     // One turn's step of inflating; answers whether more is to be done.
     bool inflate(qsizetype budget);
     void finish(HttpReply::Stop stop, int networkError);
-    void restartSilence();
+    // The silence allowed from now: the time-out, and `extra` for once.
+    void restartSilence(std::chrono::milliseconds extra = std::chrono::milliseconds(0));
+    // What a proxy may still be carrying once the request has left the machine, as time.
+    std::chrono::milliseconds proxyHold() const;
     qint64 requestBytes() const;
 
     HttpRequest m_request;
@@ -113,6 +127,13 @@ private:
     QUrl m_url;
     QPointer<QAbstractSocket> m_socket;
     bool m_tls = false;
+    // The connection goes through a proxy: the line beyond it is not seen.
+    bool m_proxied = false;
+    // The HTTP proxy whose tunnel this connection opens, and what it answered so far.
+    std::optional<QNetworkProxy> m_tunnelProxy;
+    enum class Tunnel { none, asked, open };
+    Tunnel m_tunnel = Tunnel::none;
+    QByteArray m_tunnelAnswer;
     // A duplicate of the connection's descriptor (to the server or to the
     // proxy): the system's queue is read on it, and it outlives the socket's
     // own when a failed write closes that one.
@@ -125,6 +146,8 @@ private:
     qint64 m_inSystem = 0;
     qint64 m_carried = 0;
     bool m_requestCarried = false;
+    // When the request began to go out.
+    std::chrono::steady_clock::time_point m_sendingSince;
     QTimer m_linePoll;
     HttpResponseReader m_reader;
     ReceivedBody m_received;
@@ -133,6 +156,7 @@ private:
     bool m_finished = false;
     HttpReply m_reply;
     QTimer m_silence;
+    std::chrono::milliseconds m_wait {0};
     TransferPace m_pace;
 };
 

@@ -3,6 +3,7 @@
 // every other request goes, and fail as they fail.
 
 #include "ApiTestSupport.hpp"
+#include "support/LargeBodies.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/TlsLoopback.hpp"
 #include "support/TunnellingProxy.hpp"
@@ -11,6 +12,7 @@ namespace vermix::apitest {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::PacedHttpServer;
 using testing::ProxyEnvironment;
 using testing::RawHttpServer;
 using testing::TunnellingProxy;
@@ -115,9 +117,42 @@ TEST(ApiProxy, OverHttpsADownloadAndALargeUploadAreTunnelledThroughTheProxyAsEve
     EXPECT_EQ(proxy.requestLines().size(), tunnels);
 }
 
-// A proxy that refuses the server, or asks for credentials the program does
-// not hold: every way of reaching the server ends with the same message.
-TEST(ApiProxy, AProxyThatRefusesOrAsksForCredentialsEndsEveryExchangeWithTheSameMessage)
+// A proxy named with credentials of its own is given them on the connections
+// the program opens itself; no proxy is ever given the session's token.
+TEST(ApiProxy, AProxyNamedWithItsCredentialsGetsThemAndNeverTheSessionsToken)
+{
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    RawHttpServer server({kDownloadReply, itemReply(8)}, certificate.serverConfiguration());
+    TunnellingProxy proxy({kHost});
+    const auto client = clientOf("https://" + kHost + ':' + std::to_string(server.port()));
+    client->setBearerToken(std::string("jeton-de-session"));
+    const ProxyEnvironment environment("https_proxy", "http://alice:s%C3%A9same@127.0.0.1:"
+                                                          + std::to_string(proxy.port()));
+
+    EXPECT_EQ(runTask(client->getData(q("/api/v1/items/1/pdf"))), "abc");
+    EXPECT_EQ(runTask(client->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"), q("scan.pdf"),
+                                                  largeFile()))
+                  .id,
+              8);
+    const QList<QByteArray> heads = proxy.requestHeads();
+    ASSERT_EQ(heads.size(), 2);
+    for (const QByteArray& head : heads) {
+        EXPECT_EQ(RawHttpServer::headerOf(head, "Proxy-Authorization"),
+                  "Basic " + QStringLiteral("alice:sésame").toUtf8().toBase64());
+        EXPECT_FALSE(head.contains("jeton-de-session")) << head.toStdString();
+        EXPECT_FALSE(RawHttpServer::headerOf(head, "Authorization"));
+    }
+    ASSERT_EQ(server.requests().size(), 2);
+    for (const QByteArray& request : server.requests()) {
+        EXPECT_EQ(RawHttpServer::headerOf(request, "Authorization"), QByteArray("Bearer jeton-de-session"));
+        EXPECT_FALSE(RawHttpServer::headerOf(request, "Proxy-Authorization"));
+    }
+}
+
+// A proxy that refuses the server, asks for credentials the program does
+// not hold, or closes: every way of reaching the server ends with the same message.
+TEST(ApiProxy, AProxyThatRefusesAsksForCredentialsOrClosesEndsEveryExchangeWithTheSameMessage)
 {
     const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
     const testing::TrustedCertificate trusted(certificate.certificate);
@@ -130,6 +165,7 @@ TEST(ApiProxy, AProxyThatRefusesOrAsksForCredentialsEndsEveryExchangeWithTheSame
         {"refused", TunnellingProxy::Mode::refuse, "Erreur réseau inattendue."},
         {"asking for credentials", TunnellingProxy::Mode::askCredentials,
          "Le proxy n'a pas permis de joindre le serveur."},
+        {"closing without an answer", TunnellingProxy::Mode::close, "Le proxy n'a pas permis de joindre le serveur."},
     };
     const QByteArray file = largeFile();
     for (const auto& c : cases) {
@@ -180,6 +216,112 @@ TEST(ApiProxy, ACertificateUntrustedOrForAnotherHostIsRefusedThroughTheProxyAsEv
         EXPECT_EQ(outcomes.upload, refused);
         EXPECT_GE(proxy.requestLines().size(), 3);
         EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// The line beyond a proxy is slow: the server reads the upload through a
+// small receive buffer at 16 KiB/s to 1 MiB/s (uplinks that still move), for
+// five times the settings' time-out and more. What a proxy holding little
+// passes on is seen leaving the machine, even of a file of megabytes most of
+// which waits in the program; what a proxy holding everything took at once is
+// allowed for at 16 KiB/s. Either way the upload ends with the server's
+// answer. A proxy that stops taking the upload, or a server that stops
+// reading what the proxy took, ends it with the time-out: at about the
+// time-out after the last byte left the machine, or once the server could
+// have had it all at 16 KiB/s.
+TEST(ApiProxy, AnUploadTheLineBeyondTheProxyStillCarriesEndsWithTheServersAnswer)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr auto kTimeout = 2s;
+    constexpr auto kTick = 250ms;
+    // How long `bytes` take at `step` bytes per tick.
+    const auto carrying = [kTick](qsizetype bytes, qsizetype step) { return milliseconds(bytes / step * kTick); };
+    const std::string answered = "id 8";
+    const std::string timedOut = "Le serveur n'a pas répondu à temps.";
+    TunnellingProxy::Holds stopsTaking = TunnellingProxy::kLittle;
+    stopsTaking.takesAtMost = 64 * 1024;
+    const struct {
+        const char* name;
+        TunnellingProxy::Holds holds;
+        qsizetype fileBytes;
+        qsizetype step; // bytes the server reads per tick
+        bool serverStops; // after its first step
+        std::string outcome;
+        milliseconds atLeast;
+        milliseconds atMost;
+    } cases[] = {
+        // Past a small buffer, TLS records of 16 KiB reach the server in
+        // bursts: at 32 KiB/s, the silences between them stay well under the time-out.
+        {"a proxy holding little", TunnellingProxy::kLittle, 320'000, 8192, false, answered, 4 * kTimeout,
+         carrying(320'000, 8192) + 2 * kTimeout},
+        // More than the system's buffers take (a few megabytes): the rest
+        // waits in the program while the line carries them.
+        {"a proxy holding little, a file of megabytes", TunnellingProxy::kLittle, 10 * 1024 * 1024, 256 * 1024,
+         false, answered, 4 * kTimeout, carrying(10 * 1024 * 1024, 256 * 1024) + 2 * kTimeout},
+        {"a proxy holding everything", TunnellingProxy::kEverything, 160'000, 4096, false, answered, 4 * kTimeout,
+         carrying(160'000, 4096) + kTimeout},
+        {"a proxy that stops taking the upload", stopsTaking, 160'000, 4096, false, timedOut, kTimeout, 3 * kTimeout},
+        {"a server that stops reading what the proxy took", TunnellingProxy::kEverything, 160'000, 4096, true,
+         timedOut, carrying(160'000, 4096), carrying(160'000, 4096) + 3 * kTimeout},
+    };
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+
+    // Every case at once, each on a server, a proxy and a client of its own.
+    struct Run {
+        std::unique_ptr<PacedHttpServer> server;
+        std::unique_ptr<TunnellingProxy> proxy;
+        std::unique_ptr<ApiService> client;
+        std::string outcome;
+        Clock::duration took {};
+    };
+    std::vector<Run> runs(std::size(cases));
+    std::map<quint16, const TunnellingProxy*> proxies;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Run& run = runs[i];
+        run.server = std::make_unique<PacedHttpServer>(
+            QList<PacedHttpServer::Route> {{"/api/v1/purchases/analyze", itemReply(8)}}, c.step,
+            c.serverStops ? milliseconds(std::chrono::hours(1)) : milliseconds(kTick), PacedHttpServer::Pause {},
+            certificate.serverConfiguration());
+        run.proxy = std::make_unique<TunnellingProxy>(std::set<std::string> {kHost}, TunnellingProxy::Mode::tunnel,
+                                                      c.holds);
+        proxies.emplace(run.server->port(), run.proxy.get());
+        run.client = std::make_unique<ApiService>(
+            configFor("https://" + kHost + ':' + std::to_string(run.server->port()), kTimeout.count()),
+            std::make_shared<CryptoService>(), ApiService::Options {false, kTimeout});
+    }
+    const testing::ProxiesByPort routes(proxies);
+    std::vector<QCoro::Task<>> uploads;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        uploads.push_back([](Run& run, QByteArray bytes) -> QCoro::Task<> {
+            const Clock::time_point start = Clock::now();
+            try {
+                const Item item = co_await run.client->postMultipart<Item>(q("/api/v1/purchases/analyze"), q("file"),
+                                                                           q("facture-scannée.pdf"), bytes);
+                run.outcome = "id " + std::to_string(item.id);
+            } catch (const std::exception& e) {
+                run.outcome = e.what();
+            }
+            run.took = Clock::now() - start;
+        }(runs[i], testing::scannedDocument(cases[i].fileBytes)));
+    }
+    for (QCoro::Task<>& upload : uploads)
+        runTask(std::move(upload), 60s);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Run& run = runs[i];
+        EXPECT_EQ(run.outcome, c.outcome);
+        const auto took = std::chrono::duration_cast<milliseconds>(run.took);
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LE(took, c.atMost);
+        if (c.outcome == answered)
+            EXPECT_GE(run.server->bodyBytesRead(), c.fileBytes);
+        else
+            EXPECT_LT(run.server->bodyBytesRead(), c.fileBytes);
     }
 }
 

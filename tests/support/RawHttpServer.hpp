@@ -3,22 +3,30 @@
 // A bare TCP listener on 127.0.0.1 for the cases an HTTP server cannot play:
 // capturing the exact bytes of a request, answering with bytes that are not
 // HTTP or with a gzip body of any shape, in clear or over TLS. Runs on the
-// test's event loop. Also a port where nobody listens, and a server flooding
-// its answer from a thread of its own.
+// test's event loop. Also a port where nobody listens, and servers of threads
+// of their own (a flood, a slow line, in clear or over TLS).
 
 #include <QByteArray>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <climits>
+#include <pthread.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,12 +45,15 @@ namespace vermix::testing {
 
 // A listening socket on 127.0.0.1 (for a server of its own thread), on a
 // free port written to `port`; `receiveBuffer` bytes for each connection's
-// receive buffer (0: the system's), set before it listens so that it holds.
-inline int loopbackListener(int backlog, quint16& port, int receiveBuffer = 0)
+// receive buffer (0: the system's), set before it listens so that it holds;
+// `segment`: the largest segment its connections take (0: loopback's own).
+inline int loopbackListener(int backlog, quint16& port, int receiveBuffer = 0, int segment = 0)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
         ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (segment > 0)
+        ::setsockopt(listener, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -71,6 +82,97 @@ inline bool sendAll(int client, const QByteArray& bytes)
 {
     return sendAll(client, bytes.constData(), std::size_t(bytes.size()));
 }
+
+// The server's side of TLS for the threads of a server, with OpenSSL: the
+// certificate and key of `configuration`.
+class ServerTls {
+public:
+    explicit ServerTls(const QSslConfiguration& configuration)
+        : m_context(SSL_CTX_new(TLS_server_method()))
+    {
+        const QByteArray certificate = configuration.localCertificate().toPem();
+        const QByteArray key = configuration.privateKey().toPem();
+        BIO* certificateBio = BIO_new_mem_buf(certificate.constData(), int(certificate.size()));
+        BIO* keyBio = BIO_new_mem_buf(key.constData(), int(key.size()));
+        X509* x509 = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
+        EVP_PKEY* pkey = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+        SSL_CTX_use_certificate(m_context, x509);
+        SSL_CTX_use_PrivateKey(m_context, pkey);
+        X509_free(x509);
+        EVP_PKEY_free(pkey);
+        BIO_free(certificateBio);
+        BIO_free(keyBio);
+    }
+    ~ServerTls() { SSL_CTX_free(m_context); }
+
+    ServerTls(const ServerTls&) = delete;
+    ServerTls& operator=(const ServerTls&) = delete;
+
+    SSL_CTX* context() const { return m_context; }
+
+private:
+    SSL_CTX* m_context;
+};
+
+// A connection of a server thread, in clear, or over TLS once its handshake
+// is done (with `tls`).
+class ServedLine {
+public:
+    ServedLine(int socket, const ServerTls* tls)
+        : m_socket(socket)
+    {
+        if (!tls)
+            return;
+        // OpenSSL writes with write(): a client gone must fail the write, not
+        // end the process. The signal stays pending on this thread alone.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        m_ssl = SSL_new(tls->context());
+        SSL_set_fd(m_ssl, socket);
+        m_ready = SSL_accept(m_ssl) == 1;
+    }
+    ~ServedLine()
+    {
+        if (m_ssl)
+            SSL_free(m_ssl);
+    }
+
+    ServedLine(const ServedLine&) = delete;
+    ServedLine& operator=(const ServedLine&) = delete;
+
+    bool ready() const { return m_ready; }
+
+    // As recv(): 0 at the end, less on a failure.
+    ssize_t receive(char* data, std::size_t size)
+    {
+        if (!m_ssl)
+            return ::recv(m_socket, data, size, 0);
+        const int n = SSL_read(m_ssl, data, int(std::min<std::size_t>(size, INT_MAX)));
+        return n > 0 ? n : (SSL_get_error(m_ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1);
+    }
+
+    // Every byte; false once the client is gone.
+    bool sendAll(const char* data, std::size_t size)
+    {
+        if (!m_ssl)
+            return testing::sendAll(m_socket, data, size);
+        while (size > 0) {
+            const int n = SSL_write(m_ssl, data, int(std::min<std::size_t>(size, INT_MAX)));
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+
+private:
+    int m_socket;
+    SSL* m_ssl = nullptr;
+    bool m_ready = true;
+};
 
 // A loopback port with nobody listening.
 inline quint16 closedLoopbackPort()
@@ -369,12 +471,14 @@ public:
     ThreadedLoopbackServer& operator=(const ThreadedLoopbackServer&) = delete;
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    quint16 port() const { return m_port; }
 
 protected:
-    // `receiveBuffer`: the connections' receive buffer, in bytes (0: the system's).
-    explicit ThreadedLoopbackServer(int receiveBuffer = 0)
+    // `receiveBuffer`: the connections' receive buffer, in bytes (0: the
+    // system's); `segment`: their largest segment (0: loopback's own).
+    explicit ThreadedLoopbackServer(int receiveBuffer = 0, int segment = 0)
     {
-        m_listener = loopbackListener(16, m_port, receiveBuffer);
+        m_listener = loopbackListener(16, m_port, receiveBuffer, segment);
     }
 
     virtual ~ThreadedLoopbackServer() { stopServing(); }
@@ -387,9 +491,17 @@ protected:
     // that head off it (what follows stays there); none once the connection ended.
     static std::optional<QByteArray> takeHead(int client, QByteArray& received, std::vector<char>& buffer)
     {
+        return takeHead([client](char* data, std::size_t size) { return ::recv(client, data, size, 0); }, received,
+                        buffer);
+    }
+
+    // The same from what `receive` reads, as recv() would.
+    template <class Receive>
+    static std::optional<QByteArray> takeHead(Receive receive, QByteArray& received, std::vector<char>& buffer)
+    {
         qsizetype end = -1;
         while ((end = received.indexOf("\r\n\r\n")) < 0) {
-            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            const ssize_t n = receive(buffer.data(), buffer.size());
             if (n <= 0)
                 return std::nullopt;
             received.append(buffer.data(), qsizetype(n));
@@ -663,6 +775,7 @@ struct AnswerPause {
 // holds is written `step` bytes per `tick`. A small receive buffer keeps the
 // client's upload at the server's pace. Unrouted requests get a 404. With a
 // pause, the answer stands still for that long once its first bytes are sent.
+// Over TLS with `tls` (its certificate and key).
 class PacedHttpServer : public ThreadedLoopbackServer {
 public:
     struct Route {
@@ -671,13 +784,16 @@ public:
     };
     using Pause = AnswerPause;
 
-    PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick, Pause pause = {})
+    PacedHttpServer(QList<Route> routes, qsizetype step, std::chrono::milliseconds tick, Pause pause = {},
+                    const std::optional<QSslConfiguration>& tls = std::nullopt)
         : ThreadedLoopbackServer(int(std::clamp<qsizetype>(step, 4096, 1 << 24)))
         , m_routes(std::move(routes))
         , m_step(step)
         , m_tick(tick)
         , m_pause(pause)
     {
+        if (tls)
+            m_tls = std::make_unique<ServerTls>(*tls);
         startServing();
     }
 
@@ -703,10 +819,14 @@ private:
 
     void serve(int client) override
     {
+        ServedLine line(client, m_tls.get());
+        if (!line.ready())
+            return;
+        const auto receive = [&line](char* data, std::size_t size) { return line.receive(data, size); };
         QByteArray received;
         std::vector<char> buffer(std::size_t(std::max<qsizetype>(m_step, 4096)));
         while (!stopping()) {
-            const std::optional<QByteArray> taken = takeHead(client, received, buffer);
+            const std::optional<QByteArray> taken = takeHead(receive, received, buffer);
             if (!taken)
                 return;
             const QByteArray& head = *taken;
@@ -718,7 +838,7 @@ private:
             while (left > 0 && !stopping()) {
                 // A whole step per tick, in as many reads as the small buffer needs.
                 for (qint64 step = std::min<qint64>(left, m_step); step > 0;) {
-                    const ssize_t n = ::recv(client, buffer.data(), std::size_t(step), 0);
+                    const ssize_t n = line.receive(buffer.data(), std::size_t(step));
                     if (n <= 0)
                         return;
                     step -= n;
@@ -738,14 +858,14 @@ private:
             qsizetype sent = 0;
             if (m_pause.length.count() > 0) {
                 sent = std::min(m_pause.after, out.size());
-                if (!sendAll(client, out.constData(), std::size_t(sent)))
+                if (!line.sendAll(out.constData(), std::size_t(sent)))
                     return;
                 if (!holdUntil(std::chrono::steady_clock::now() + m_pause.length))
                     return;
             }
             at = std::chrono::steady_clock::now();
             for (; sent < out.size() && !stopping(); sent += m_step) {
-                if (!sendAll(client, out.constData() + sent, std::size_t(std::min(m_step, out.size() - sent))))
+                if (!line.sendAll(out.constData() + sent, std::size_t(std::min(m_step, out.size() - sent))))
                     return;
                 nextTick(at);
             }
@@ -756,6 +876,7 @@ private:
     qsizetype m_step;
     std::chrono::milliseconds m_tick;
     Pause m_pause;
+    std::unique_ptr<ServerTls> m_tls;
     std::atomic<qint64> m_bodyBytes {0};
 };
 
