@@ -111,8 +111,8 @@ private:
     bool m_answering = true;
     bool m_closing = false;
     // Index updates are read-modify-write across awaits: one at a time.
-    TurnLock m_indexLock {this};
-    TurnLock m_tokenLock {this};
+    TurnLock m_indexLock;
+    TurnLock m_tokenLock;
 };
 
 } // namespace vermix

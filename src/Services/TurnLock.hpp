@@ -8,12 +8,9 @@
 //   co_await lock.take();
 //   const TurnLock::Held held(lock);
 //
-// The lock passes straight to the next waiter, resumed from the event loop
-// (on `context`) rather than from inside the coroutine that is finishing; a
-// waiter is dropped unresumed when `context` goes.
-
-#include <QMetaObject>
-#include <QObject>
+// The lock passes straight to the next waiter, resumed at once: so that when
+// the owner is being destroyed, its waiters still run to their end (its
+// calls then fail at once) rather than stay suspended for ever.
 
 #include <coroutine>
 #include <deque>
@@ -22,10 +19,7 @@ namespace vermix {
 
 class TurnLock {
 public:
-    explicit TurnLock(QObject* context)
-        : m_context(context)
-    {
-    }
+    TurnLock() = default;
     TurnLock(const TurnLock&) = delete;
     TurnLock& operator=(const TurnLock&) = delete;
 
@@ -66,11 +60,10 @@ public:
         }
         const std::coroutine_handle<> next = m_waiters.front();
         m_waiters.pop_front();
-        QMetaObject::invokeMethod(m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+        next.resume();
     }
 
 private:
-    QObject* m_context;
     bool m_busy = false;
     std::deque<std::coroutine_handle<>> m_waiters;
 };
