@@ -724,8 +724,9 @@ QCoro::Task<ApiService::Renewal> ApiService::performRefresh(bool insideRenewal, 
 {
     if (insideRenewal)
         co_return Renewal::refused; // never wait for the renewal this call belongs to
+    // The flight in place is always the current session's: a session's end drops it.
     std::shared_ptr<RefreshFlight> flight = m_refreshFlight;
-    if (!flight || flight->session != session) {
+    if (!flight) {
         flight = std::make_shared<RefreshFlight>();
         flight->session = session;
         m_refreshFlight = flight; // stored first: the handler may finish at once
@@ -748,7 +749,7 @@ void ApiService::refreshEnded(const std::shared_ptr<RefreshFlight>& flight, bool
 {
     if (m_refreshFlight == flight)
         m_refreshFlight.reset();
-    if (!renewed && m_inSession && flight->session == m_session) {
+    if (!renewed && flight->session == m_session) {
         // The session cannot go on: it ends here, once, and is said to have
         // expired before the requests that waited hear of their refusal.
         flight->expired = true;

@@ -112,6 +112,7 @@ private:
     bool m_closing = false;
     // Index updates are read-modify-write across awaits: one at a time.
     TurnLock m_indexLock;
+    // Token calls: one at a time, in the order made.
     TurnLock m_tokenLock;
 };
 

@@ -33,7 +33,8 @@ constexpr qint64 kReadBuffer = 1024 * 1024;
 constexpr qint64 kWriteAhead = 256 * 1024;
 // How often the system's queue is looked at while the request goes out.
 constexpr std::chrono::milliseconds kLinePoll {100};
-// A proxy's answer to a tunnel asked for is a head alone, never this long.
+// A proxy's answer to a tunnel asked for is a head alone: a line this long
+// is none.
 constexpr qsizetype kMaxTunnelAnswer = 64 * 1024;
 // A slow uplink's pace, at which a transfer always counts as moving: what a
 // proxy took of a request is taken to leave it at this pace at least.
@@ -227,7 +228,7 @@ void SocketExchange::connectTo(const QUrl& url)
     m_requestCarried = false;
     m_tunnel = Tunnel::none;
     m_tunnelProxy.reset();
-    m_tunnelAnswer.clear();
+    m_tunnelAnswer = HttpResponseReader();
     m_linePoll.stop();
     m_pace.pause();
     m_tls = isTls(url);
@@ -310,36 +311,30 @@ void SocketExchange::askTunnel()
 void SocketExchange::readTunnelAnswer()
 {
     QAbstractSocket* socket = m_socket;
-    // Line by line: what follows the head is the server's, and stays.
+    // Line by line, through the answer reader: what follows the head is the
+    // server's, and stays on the socket.
     while (m_socket == socket && !m_finished && m_tunnel == Tunnel::asked && socket->canReadLine()) {
-        const QByteArray line = socket->readLine(kMaxTunnelAnswer);
-        if (m_tunnelAnswer.isEmpty() && !line.startsWith("HTTP/1.")) {
-            finish(HttpReply::Stop::Completed, networkErrorOf(QAbstractSocket::ProxyProtocolError));
-            return;
-        }
-        m_tunnelAnswer += line;
-        if (line == "\r\n" || line == "\n") {
+        m_tunnelAnswer.take(socket->readLine());
+        if (m_tunnelAnswer.headRead()) {
             tunnelAnswered();
             return;
         }
-        if (m_tunnelAnswer.size() > kMaxTunnelAnswer)
+        if (m_tunnelAnswer.state() == HttpResponseReader::State::malformed)
             break;
     }
+    // Not HTTP, or a head longer than any proxy's answer.
     if (m_socket == socket && !m_finished && m_tunnel == Tunnel::asked
-        && m_tunnelAnswer.size() + socket->bytesAvailable() > kMaxTunnelAnswer)
+        && (m_tunnelAnswer.state() == HttpResponseReader::State::malformed
+            || socket->bytesAvailable() > kMaxTunnelAnswer))
         finish(HttpReply::Stop::Completed, networkErrorOf(QAbstractSocket::ProxyProtocolError));
 }
 
 void SocketExchange::tunnelAnswered()
 {
     // "HTTP/1.1 200 Connection established"
-    const QList<QByteArray> words = m_tunnelAnswer.left(m_tunnelAnswer.indexOf('\n')).trimmed().split(' ');
-    bool isNumber = false;
-    const int status = words.value(1).toInt(&isNumber);
-    m_tunnelAnswer.clear();
-    if (!isNumber || status < 200 || status >= 300) {
-        finish(HttpReply::Stop::Completed, networkErrorOf(isNumber ? tunnelRefusal(status)
-                                                                   : QAbstractSocket::ProxyProtocolError));
+    const int status = m_tunnelAnswer.status();
+    if (status < 200 || status >= 300) {
+        finish(HttpReply::Stop::Completed, networkErrorOf(tunnelRefusal(status)));
         return;
     }
     m_tunnel = Tunnel::open;

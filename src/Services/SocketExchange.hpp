@@ -133,7 +133,7 @@ private:
     std::optional<QNetworkProxy> m_tunnelProxy;
     enum class Tunnel { none, asked, open };
     Tunnel m_tunnel = Tunnel::none;
-    QByteArray m_tunnelAnswer;
+    HttpResponseReader m_tunnelAnswer;
     // A duplicate of the connection's descriptor (to the server or to the
     // proxy): the system's queue is read on it, and it outlives the socket's
     // own when a failed write closes that one.

@@ -38,11 +38,6 @@ struct Note {
 };
 BOOST_DESCRIBE_STRUCT(Note, (), (text))
 
-struct Saved {
-    std::int64_t id = 0;
-};
-BOOST_DESCRIBE_STRUCT(Saved, (), (id))
-
 using Outcome = RevokingSlowServer::Outcome;
 
 Note noteOf(const char* text)

@@ -13,6 +13,7 @@
 #include "Services/KeychainService.hpp"
 #include "Services/SecretStore.hpp"
 #include "Services/ToastService.hpp"
+#include "Services/ApiTestSupport.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
 #include "support/HoldingSecretStore.hpp"
@@ -203,9 +204,9 @@ TEST_F(SessionEndState, SignOutDropsTheToastsOfTheSessionThatLeft)
 
 using namespace std::chrono_literals;
 using Outcome = RevokingSlowServer::Outcome;
+using apitest::expectInterrupted;
 
 constexpr const char* kKarim = "karim.haddad@atelier-vert.fr";
-constexpr const char* kInterrupted = "Requête interrompue.";
 constexpr const char* kAnalyze = "/api/v1/purchases/analyze";
 constexpr const char* kMembers = "/api/v1/hr/employees";
 
@@ -213,11 +214,6 @@ struct NewMember {
     std::string firstName;
 };
 BOOST_DESCRIBE_STRUCT(NewMember, (), (firstName))
-
-struct Saved {
-    std::int64_t id = 0;
-};
-BOOST_DESCRIBE_STRUCT(Saved, (), (id))
 
 // A member's creation, then the list read again, as the members' screen does.
 QCoro::Task<Saved> addMemberThenReload(ApiService& api)
@@ -230,17 +226,6 @@ QCoro::Task<Saved> addMemberThenReload(ApiService& api)
     co_return saved;
 }
 
-template <class T>
-void expectInterrupted(QCoro::Task<T> call)
-{
-    try {
-        runTask(std::move(call), 10s);
-        ADD_FAILURE() << "the call succeeded";
-    } catch (const ApiException& e) {
-        EXPECT_EQ(e.statusCode, 0);
-        EXPECT_EQ(e.message, kInterrupted);
-    }
-}
 
 struct EndCase {
     const char* name;
@@ -306,6 +291,10 @@ protected:
 TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
 {
     const EndCase& c = GetParam();
+    const auto signOutAnswered = [this] {
+        const auto signOuts = server.seen("/api/v1/auth/logout");
+        return !signOuts.empty() && signOuts[0].answered;
+    };
     runTask(state->bootstrap());
     ASSERT_EQ(state->phase(), AppState::Phase::login);
 
@@ -364,12 +353,7 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
     std::string bearerB;
     if (c.next != Next::nobody) {
         if (c.next == Next::afterTheSignOutsAnswer) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const auto signOuts = server.seen("/api/v1/auth/logout");
-                    return !signOuts.empty() && signOuts[0].answered;
-                },
-                10000));
+            ASSERT_TRUE(QTest::qWaitFor(signOutAnswered, 10000));
         }
         // B's password takes its time in the keychain, until A's requests have
         // all met the server's revocation.
@@ -395,12 +379,7 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
 
     // The old sign-out's answer is in before B's own read, and touches nothing of B's.
     if (c.end == End::signOut && c.next != Next::nobody) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto signOuts = server.seen("/api/v1/auth/logout");
-                return !signOuts.empty() && signOuts[0].answered;
-            },
-            10000));
+        ASSERT_TRUE(QTest::qWaitFor(signOutAnswered, 10000));
         EXPECT_NO_THROW(runTask(state->api().get<EmptyResponse>(qs("/api/v1/company")), 10s));
         const auto reads = server.seen("/api/v1/company");
         ASSERT_FALSE(reads.empty());

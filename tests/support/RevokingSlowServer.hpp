@@ -3,12 +3,15 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/RawHttpServer.hpp"
 
+#include <boost/describe.hpp>
+
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,12 @@
 #include <vector>
 
 namespace vermix::testing {
+
+// What the server answers a write it applied: {"id": n}.
+struct Saved {
+    std::int64_t id = 0;
+};
+BOOST_DESCRIBE_STRUCT(Saved, (), (id))
 
 // A server on a slow line that ends every session of an account when it signs
 // out (FakeAuth's sign-in endpoints). Each connection is read kStep bytes per
