@@ -163,6 +163,13 @@ qint64 queuedInSystem(qintptr descriptor)
     return 0;
 }
 
+// Whether the system holds bytes received on the connection that nobody read yet.
+bool waitingInSystem(qintptr descriptor)
+{
+    char byte = 0;
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 // The way Qt's own requests reach `url`, asked as they ask: the first proxy
 // the answer names that can tunnel a connection (an HTTP proxy, with
 // CONNECT), or none. (Clear HTTP goes to loopback servers alone, which Qt
@@ -335,6 +342,13 @@ void SocketExchange::tunnelAnswered()
     const int status = m_tunnelAnswer.status();
     if (status < 200 || status >= 300) {
         finish(HttpReply::Stop::Completed, networkErrorOf(tunnelRefusal(status)));
+        return;
+    }
+    // The proxy's answer is a head alone (what it says of a body announces
+    // nothing): a byte after it, before the server was even spoken to, is the
+    // proxy's own, and would pass for the server's once TLS starts.
+    if (m_socket->bytesAvailable() > 0 || waitingInSystem(m_socket->socketDescriptor())) {
+        finish(HttpReply::Stop::Completed, networkErrorOf(QAbstractSocket::ProxyProtocolError));
         return;
     }
     m_tunnel = Tunnel::open;

@@ -8,6 +8,12 @@
 #include "support/TlsLoopback.hpp"
 #include "support/TunnellingProxy.hpp"
 
+#include "Services/ToastService.hpp"
+#include "ViewModels/Security/SecurityCenterViewModel.hpp"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace vermix::apitest {
 namespace {
 
@@ -216,6 +222,89 @@ TEST(ApiProxy, ACertificateUntrustedOrForAnotherHostIsRefusedThroughTheProxyAsEv
         EXPECT_EQ(outcomes.upload, refused);
         EXPECT_GE(proxy.requestLines().size(), 3);
         EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// A proxy (or anyone on the clear hop to it) writes bytes of its own after
+// its answer to CONNECT, then relays honestly: they are not the server's,
+// which speaks only through TLS. A vault download and a large upload end as a
+// proxy fault, nothing saved or shown as done, nothing sent to the server nor
+// sent again. What a success says of a body announces nothing: one with
+// "Content-Length: 0" and nothing after it opens the tunnel as any other.
+TEST(ApiProxy, BytesAProxyWritesAfterItsAnswerAreNeverTakenForTheServers)
+{
+    const QByteArray forged = RawHttpServer::jsonReply(200, R"({"id":666,"label":"Message forgé par le proxy"})");
+    const QByteArray established = "HTTP/1.1 200 Connection established\r\n";
+    const struct {
+        const char* name;
+        QByteArray answer;
+        bool opens;
+    } cases[] = {
+        {"a whole answer forged in the same write", established + "\r\n" + forged, false},
+        {"a length announced and bytes after it",
+         established + "Content-Length: " + QByteArray::number(forged.size()) + "\r\n\r\n" + forged, false},
+        {"a few bytes of garbage", established + "\r\n\x15\x03zz", false},
+        {"a length of zero and nothing after it", established + "Content-Length: 0\r\n\r\n", true},
+    };
+    const std::string proxyFault = "Le proxy n'a pas permis de joindre le serveur.";
+    const QString done = QStringLiteral("Document déchiffré et téléchargé.");
+    const QByteArray document = "%PDF-1.4\n" + largeFile().left(300'000);
+    const QByteArray documentReply = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: "
+        + QByteArray::number(document.size()) + "\r\n\r\n" + document;
+    const testing::LoopbackCertificate certificate = testing::makeLoopbackCertificate(kHost);
+    const testing::TrustedCertificate trusted(certificate.certificate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer server({itemReply(8), documentReply}, certificate.serverConfiguration());
+        TunnellingProxy proxy({kHost});
+        proxy.answerTunnelsWith(c.answer);
+        const ProxyEnvironment environment("https_proxy", proxy.address());
+        const auto client = clientOf("https://" + kHost + ':' + std::to_string(server.port()));
+
+        std::string upload;
+        try {
+            upload = "id " + std::to_string(runTask(client->postMultipart<Item>(q("/api/v1/purchases/analyze"),
+                                                                                q("file"), q("scan.pdf"), largeFile()))
+                                                .id);
+        } catch (const std::exception& e) {
+            upload = e.what();
+        }
+
+        ToastService toast;
+        QTemporaryDir folder;
+        SecurityCenterViewModel vault(*client, toast);
+        vault.setSaveLocationPicker([&folder](QString name) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> chosen = folder.filePath(name);
+            co_return chosen;
+        });
+        SecureDocumentDto stored;
+        stored.id = 4;
+        stored.fileName = "statuts.pdf";
+        runTask(vault.download(stored));
+        const auto shown = [&toast](const QString& message) {
+            for (const ToastItem& item : toast.toasts())
+                if (item.message == message)
+                    return true;
+            return false;
+        };
+        QFile saved(folder.filePath(QStringLiteral("statuts.pdf")));
+
+        if (c.opens) {
+            EXPECT_EQ(upload, "id 8");
+            EXPECT_TRUE(shown(done));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll() == document);
+            ASSERT_GE(server.requests().size(), 2);
+            EXPECT_TRUE(server.requests().at(1).startsWith("GET /api/v1/security/documents/4/download HTTP/1.1\r\n"));
+            continue;
+        }
+        EXPECT_EQ(upload, proxyFault);
+        EXPECT_FALSE(shown(done));
+        EXPECT_TRUE(shown(QStringLiteral("Téléchargement impossible : ") + QString::fromStdString(proxyFault)));
+        EXPECT_FALSE(saved.exists());
+        EXPECT_TRUE(server.requests().isEmpty());
+        // Each asked for once: neither is sent again.
+        EXPECT_EQ(proxy.requestLines().size(), 2);
     }
 }
 

@@ -67,6 +67,15 @@ public:
         return m_lines;
     }
 
+    // From now on a tunnel opens with `answer`, written at once: its answer to
+    // CONNECT and whatever bytes of its own it adds after it. The tunnel's
+    // bytes are then relayed as they come.
+    void answerTunnelsWith(QByteArray answer)
+    {
+        const std::lock_guard lock(m_linesMutex);
+        m_established = std::move(answer);
+    }
+
     // Every request the proxy received, its head whole.
     QList<QByteArray> requestHeads() const
     {
@@ -116,7 +125,12 @@ private:
         }
         if (m_holds.socketBuffer > 0)
             ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &m_holds.socketBuffer, sizeof m_holds.socketBuffer);
-        const bool ready = sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n")
+        QByteArray established;
+        {
+            const std::lock_guard lock(m_linesMutex);
+            established = m_established;
+        }
+        const bool ready = sendAll(client, established)
             && sendAll(server, head.mid(head.indexOf("\r\n\r\n") + 4));
         if (ready)
             relay(client, server);
@@ -232,6 +246,7 @@ private:
     mutable std::mutex m_linesMutex;
     QList<QByteArray> m_lines;
     QList<QByteArray> m_heads;
+    QByteArray m_established = "HTTP/1.1 200 Connection established\r\n\r\n";
     std::atomic<qint64> m_taken {0};
 };
 
