@@ -123,6 +123,16 @@ void VermixApp::showAbout()
     box->open();
 }
 
+int VermixApp::run()
+{
+    const int code = QApplication::exec();
+    // Nothing of the account stays on screen while the server is told.
+    m_settings.reset();
+    m_window->hide();
+    m_state->finishSignOut();
+    return code;
+}
+
 void VermixApp::show()
 {
     // A comfortable size within the screen, frame included.

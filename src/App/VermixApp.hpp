@@ -40,6 +40,9 @@ public:
 
     // Opens the main window; the start-up sequence runs once it is shown.
     void show();
+    // Runs the application until it is told to quit, then, its windows
+    // gone, finishes a sign-out still under way; answers the exit code.
+    int run();
 
 private:
     void buildMenus();

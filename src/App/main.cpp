@@ -1,4 +1,5 @@
 #include "App/QtTranslation.hpp"
+#include "App/QuitSignals.hpp"
 #include "App/SettingsFile.hpp"
 #include "App/VermixApp.hpp"
 
@@ -42,5 +43,6 @@ int main(int argc, char* argv[])
 
     vermix::VermixApp vermix(std::move(options));
     vermix.show();
-    return app.exec();
+    vermix::quitOnSystemRequest();
+    return vermix.run();
 }

@@ -199,11 +199,15 @@ QByteArray successBody(int status, HttpReply& reply)
     return std::move(reply.body);
 }
 
-QByteArray sealedBody(CryptoService& crypto, const std::string& json)
+// The body in its envelope, sealed with `seal`; none (the channel's keys
+// cleared meanwhile) is refused, never sent in clear.
+QByteArray sealedBody(const std::shared_ptr<const ChannelSeal>& seal, const std::string& json)
 {
+    if (!seal)
+        throw ApiException(0, "Session cryptographique non initialisée.");
     E2EEnvelope envelope;
-    envelope.payload = crypto.encrypt(json);
-    envelope.clientPubkey = crypto.publicKeyBase64();
+    envelope.payload = seal->encrypt(json);
+    envelope.clientPubkey = seal->publicKeyBase64();
     return QByteArray::fromStdString(wire::writeRecord(envelope));
 }
 
@@ -432,6 +436,23 @@ void ApiService::beginSession(std::string token)
     m_bearerToken = std::move(token);
 }
 
+std::optional<ApiService::EndedSession> ApiService::leavingSession() const
+{
+    if (!m_bearerToken)
+        return std::nullopt;
+    EndedSession leaving;
+    leaving.token = *m_bearerToken;
+    // Sealed exactly when the session's own bodies are.
+    if (m_e2eEnabled && m_cryptoReady && !m_cryptoFailed)
+        leaving.seal = m_crypto->seal();
+    return leaving;
+}
+
+bool ApiService::closedTo(const RequestOptions& options) const
+{
+    return !m_inSession && m_session > 0 && !options.signIn;
+}
+
 void ApiService::endSession()
 {
     // The renewal in flight goes on to its end for the requests waiting on
@@ -529,6 +550,9 @@ QCoro::Task<QByteArray> ApiService::transfer(QString path, QByteArray method, Re
 
 QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options)
 {
+    // A screen of an ended session neither fetches the key nor marks the handshake failed.
+    if (closedTo(options))
+        co_return;
     if (!m_e2eEnabled && !force) {
         m_cryptoReady = false;
         co_return;
@@ -553,6 +577,7 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     RequestOptions fetch;
     fetch.allowRefreshRetry = !options.insideRenewal;
     fetch.insideRenewal = options.insideRenewal;
+    fetch.signIn = options.signIn;
 
     QPointer<ApiService> self(this);
     std::string serverKey;
@@ -583,6 +608,8 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
 QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, Encoder encode, bool mustSeal,
                                              RequestOptions options)
 {
+    if (closedTo(options))
+        throw ApiException(0, kInterrupted);
     QPointer<ApiService> self(this);
     const quint64 session = m_session;
     co_await ensureCryptoSession(mustSeal, options);
@@ -596,14 +623,14 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
     if (mustSeal) {
         // A body that must travel sealed is a whole document (the vault's, up
         // to tens of megabytes): written and sealed on a pool thread.
-        auto sealing = inBackground([encode = std::move(encode), crypto = m_crypto] {
-            return sealedBody(*crypto, encode());
+        auto sealing = inBackground([encode = std::move(encode), seal = m_crypto->seal()] {
+            return sealedBody(seal, encode());
         });
         body = co_await std::move(sealing);
         if (!self)
             throw ApiException(0, kInterrupted);
     } else {
-        body = sealed ? sealedBody(*m_crypto, encode()) : QByteArray::fromStdString(encode());
+        body = sealed ? sealedBody(m_crypto->seal(), encode()) : QByteArray::fromStdString(encode());
     }
 
     HttpRequest request = makeRequest(path, method);
@@ -618,6 +645,8 @@ QCoro::Task<QByteArray> ApiService::sendJson(QString path, QByteArray method, En
 QCoro::Task<QByteArray> ApiService::sendMultipart(QString path, QString fieldName, QString fileName,
                                                   QByteArray fileData, RequestOptions options)
 {
+    if (closedTo(options))
+        throw ApiException(0, kInterrupted);
     QPointer<ApiService> self(this);
     const quint64 session = m_session;
     co_await ensureCryptoSession(false, options);
@@ -647,7 +676,7 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     QPointer<ApiService> self(this);
     // A request whose session ended while it was being prepared is not sent:
     // it may have been built with the next session's token.
-    if (session != m_session)
+    if (session != m_session || closedTo(options))
         throw ApiException(0, kInterrupted);
     HttpReply reply = co_await client().exchange(request);
     if (!self)
@@ -681,12 +710,10 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
 QCoro::Task<QByteArray> ApiService::sendForEndedSession(QString path, Encoder encode, EndedSession ended)
 {
     QPointer<ApiService> self(this);
-    // Built now, before the first suspension: the sign-out clears the
-    // channel's keys right after this call.
-    const bool seal = m_e2eEnabled && m_cryptoReady && !m_cryptoFailed && m_crypto->isReady();
     HttpRequest request = makeRequest(path, QByteArrayLiteral("POST"));
-    request.body = seal ? sealedBody(*m_crypto, encode()) : QByteArray::fromStdString(encode());
-    if (seal)
+    // Under the ended session's own seal: the channel has moved on since.
+    request.body = ended.seal ? sealedBody(ended.seal, encode()) : QByteArray::fromStdString(encode());
+    if (ended.seal)
         request.setHeader("X-E2E-Encrypted", "1");
     request.hasBody = true;
     request.setHeader("Content-Type", "application/json");

@@ -112,10 +112,16 @@ struct RequestOptions {
     // once, so nothing waits on the renewal it belongs to.
     bool insideRenewal = false;
 
+    // The call is a step of a sign-in: it belongs to no session, and goes out
+    // even once a session has ended, when nothing else does.
+    bool signIn = false;
+
     // The options of the renewal's own calls: the sign-in service's token
     // renewal passes them to its refresh request, to its handshake guard call
     // and to its read of the current user, whoever started the renewal.
-    static RequestOptions renewal() { return {false, true}; }
+    static RequestOptions renewal() { return {false, true, false}; }
+    // The options of a sign-in's own requests (and of the handshake before them).
+    static RequestOptions signInStep() { return {true, false, true}; }
 };
 
 namespace api_detail {
@@ -247,6 +253,11 @@ public:
     // never serves them. Outside a session (a sign-in's own steps) a 401 is an
     // ordinary error: there is nothing to renew.
     //
+    // Once a session has ended, and until the next begins, no request goes
+    // out but a sign-in's own steps (RequestOptions::signIn): the others fail
+    // at once as interrupted, the handshake untouched. A client just made has
+    // no session to end, and its requests go as they come.
+    //
     // A sign-in or a restore begins a session with its access token, ending
     // the one before.
     void beginSession(std::string token);
@@ -256,12 +267,17 @@ public:
     quint64 session() const { return m_session; }
     bool hasSession() const { return m_inSession; }
 
-    // A session that has ended, for its sign-out's own calls: its token, and
-    // how to renew it for them alone (the new token, or none).
+    // A session that has ended, for its sign-out's own calls: its token, the
+    // channel's seal its bodies went under (none: they went in clear), and
+    // how to renew the token for them alone (the new token, or none).
     struct EndedSession {
         std::string token;
+        std::shared_ptr<const ChannelSeal> seal;
         std::function<QCoro::Task<std::optional<std::string>>()> renew;
     };
+    // The current session as its sign-out takes it, before it ends: its token
+    // and, while its bodies go sealed, the channel's seal. None without a token.
+    std::optional<EndedSession> leavingSession() const;
 
     void setRefreshHandler(RefreshHandler handler);
     void setSessionExpiredHandler(SessionExpiredHandler handler);
@@ -335,9 +351,8 @@ public:
     // A POST of a session that has ended (the sign-out's): it goes with that
     // session's token, on a connection of its own that no session's end cuts,
     // whatever session is current, and reads or changes nothing of it. Its
-    // body is built and sealed at the call, with the channel's keys as they
-    // stand (no handshake). A 401 is renewed by `ended.renew` and the request
-    // sent once more with the new token.
+    // body is sealed with `ended.seal` when there is one (no handshake). A 401
+    // is renewed by `ended.renew` and the request sent once more with the new token.
     template <class T, class Body>
     QCoro::Task<T> postForEndedSession(QString path, Body body, EndedSession ended)
     {
@@ -376,6 +391,8 @@ private:
     void refreshEnded(const std::shared_ptr<RefreshFlight>& flight, bool renewed);
     // Ends the exchanges under way: the next request starts on a new HTTP client.
     void endExchanges();
+    // A session has ended and none has begun since: only a sign-in's steps go.
+    bool closedTo(const RequestOptions& options) const;
 
     QUrl m_baseUrl;
     QString m_baseText;

@@ -5,6 +5,7 @@
 #include "Services/KeychainService.hpp"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <exception>
 #include <string>
@@ -63,8 +64,9 @@ using StoredToken = QCoro::Task<std::optional<QString>>;
 
 // The renewal of the sign-out's own request: with the refresh token of the
 // session that ended, read as the sign-out began, and for that request alone
-// (nothing is stored, nothing of the current session changes).
-QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> api, std::string token,
+// (nothing is stored, nothing of the current session changes). Sealed as the
+// session's own renewal would have been.
+QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> api, ApiService::EndedSession leaving,
                                                           std::shared_ptr<StoredToken> refreshToken)
 {
     const std::optional<QString> refresh = co_await std::move(*refreshToken);
@@ -74,7 +76,8 @@ QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> a
     body.refreshToken = refresh->toStdString();
     // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
     ApiService::EndedSession ended;
-    ended.token = std::move(token);
+    ended.token = std::move(leaving.token);
+    ended.seal = std::move(leaving.seal);
     try {
         const RefreshResponse renewed
             = co_await api->postForEndedSession<RefreshResponse>(kRefreshPath, std::move(body), std::move(ended));
@@ -85,11 +88,12 @@ QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> a
 }
 
 // Tells the server that the session ended; what it answers changes nothing.
-QCoro::Task<> tellSignedOut(QPointer<ApiService> api, std::string token, std::shared_ptr<StoredToken> refreshToken)
+// The session's seal goes with the task: it is let go once both requests are done.
+QCoro::Task<> tellSignedOut(QPointer<ApiService> api, ApiService::EndedSession leaving,
+                            std::shared_ptr<StoredToken> refreshToken)
 {
-    ApiService::EndedSession ended;
-    ended.token = token;
-    ended.renew = [api, token, refreshToken] { return renewEndedSession(api, token, refreshToken); };
+    ApiService::EndedSession ended = leaving;
+    ended.renew = [api, leaving, refreshToken] { return renewEndedSession(api, leaving, refreshToken); };
     try {
         co_await api->postForEndedSession<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {}, std::move(ended));
     } catch (...) {
@@ -167,7 +171,7 @@ QCoro::Task<LoginResult> AuthService::login(QString email, QString password, boo
     LoginResponse response;
     std::optional<LoginResult> failed;
     try {
-        response = co_await m_api.post<LoginResponse>(kLoginPath, std::move(body));
+        response = co_await m_api.post<LoginResponse>(kLoginPath, std::move(body), RequestOptions::signInStep());
     } catch (const ApiException& e) {
         // A refusal of the credentials is shown as the server words it.
         failed = (e.statusCode == 401 || e.statusCode == 403) ? failure(e.message) : failure(unreachable(e.what()));
@@ -215,7 +219,8 @@ QCoro::Task<LoginResult> AuthService::verifyTwoFactor(QString challengeToken, QS
     twofactor::LoginResponse response;
     std::optional<LoginResult> failed;
     try {
-        response = co_await m_api.post<twofactor::LoginResponse>(kVerifyPath, std::move(body));
+        response = co_await m_api.post<twofactor::LoginResponse>(kVerifyPath, std::move(body),
+                                                                 RequestOptions::signInStep());
     } catch (const ApiException& e) {
         failed = failure(e.message);
     } catch (const std::exception& e) {
@@ -253,9 +258,16 @@ QCoro::Task<> AuthService::passwordChanged(QString newPassword)
 
 QCoro::Task<> AuthService::logout()
 {
+    // Counted until its last step, for a program that closes meanwhile.
+    QPointer<AuthService> self(this);
+    ++m_signOuts;
+    const auto counted = qScopeGuard([self] {
+        if (self && --self->m_signOuts == 0)
+            emit self->signOutsEnded();
+    });
     // All of it at once, before any wait: the session ends here, whatever the
     // server and the keychain take to answer.
-    const std::optional<std::string> token = m_api.bearerToken();
+    std::optional<ApiService::EndedSession> leaving = m_api.leavingSession();
     m_api.endSession();
     // Before the deletions: a keychain that never deletes cannot bring this session back.
     m_hint.record(false);
@@ -263,13 +275,13 @@ QCoro::Task<> AuthService::logout()
     // stores its tokens after them. The refresh token is kept for the
     // sign-out's own renewal.
     std::optional<QCoro::Task<>> told;
-    if (token) {
+    if (leaving) {
         auto refreshToken = std::make_shared<StoredToken>(m_keychain.load(refreshTokenKey()));
-        told.emplace(tellSignedOut(QPointer<ApiService>(&m_api), *token, std::move(refreshToken)));
+        told.emplace(tellSignedOut(QPointer<ApiService>(&m_api), std::move(*leaving), std::move(refreshToken)));
     }
     QCoro::Task<> tokenGone = m_keychain.remove(tokenKey());
     QCoro::Task<> refreshTokenGone = m_keychain.remove(refreshTokenKey());
-    // After the sign-out's request took its body, sealed with these keys.
+    // The next session's keys: the sign-out's requests keep the seal they took.
     try {
         m_crypto.clearSession();
     } catch (const std::exception&) {

@@ -72,10 +72,14 @@ public:
     // tokens, clears the encrypted channel's keys and forgets the user. Then
     // tells the server with the session's token, on a connection of its own
     // (renewed once with the session's refresh token when refused), whatever
-    // it answers; the task ends with that answer. A sign-in that follows
-    // stores its tokens after these deletions, and nothing of it is touched.
-    // Saved accounts stay.
+    // it answers; the task ends with that answer. Those two requests go sealed
+    // when the session's bodies did, under the session's own seal, let go once
+    // they are done. A sign-in that follows stores its tokens after these
+    // deletions, and nothing of it is touched. Saved accounts stay.
     QCoro::Task<> logout();
+
+    // Whether a sign-out is still under way (its deletions, its request).
+    bool isSigningOut() const { return m_signOuts > 0; }
 
     // The signed-in user's password was changed: a saved account of that user
     // now holds the new one, or is forgotten when it cannot be updated, so
@@ -112,6 +116,8 @@ public:
 signals:
     // currentUser() changed.
     void changed();
+    // No sign-out is under way any more.
+    void signOutsEnded();
 
 private:
     void setCurrentUser(std::optional<UserInfo> user);
@@ -126,6 +132,7 @@ private:
     StoredSessionHint m_hint;
     std::optional<UserInfo> m_currentUser;
     std::optional<QCoro::Task<std::optional<QString>>> m_tokenAhead;
+    int m_signOuts = 0;
 };
 
 } // namespace vermix

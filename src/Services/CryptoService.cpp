@@ -186,9 +186,8 @@ void CryptoService::setHkdfSalt(std::optional<std::string> hkdfSalt)
 
 void CryptoService::dropKeysLocked()
 {
-    if (m_encryptKey)
-        OPENSSL_cleanse(m_encryptKey->data(), m_encryptKey->size());
-    m_encryptKey.reset();
+    // Wiped by the seal itself once its last holder lets it go.
+    m_seal.reset();
     if (m_decryptKey)
         OPENSSL_cleanse(m_decryptKey->data(), m_decryptKey->size());
     m_decryptKey.reset();
@@ -215,12 +214,23 @@ void CryptoService::clearSession()
 bool CryptoService::isReady() const
 {
     std::lock_guard lock(m_mutex);
-    return m_encryptKey.has_value();
+    return m_seal != nullptr;
+}
+
+std::shared_ptr<const ChannelSeal> CryptoService::seal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_seal;
 }
 
 std::string CryptoService::publicKeyBase64() const
 {
     std::lock_guard lock(m_mutex);
+    return publicKeyBase64Locked();
+}
+
+std::string CryptoService::publicKeyBase64Locked() const
+{
     unsigned char* der = nullptr;
     const int length = i2d_PUBKEY(keyPairLocked(), &der);
     if (length <= 0)
@@ -247,24 +257,37 @@ void CryptoService::establishSharedSecret(std::string_view serverPublicKeyBase64
     Wiper wipeSecret {secret};
     if (!isValidSalt(m_salt))
         throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");
-    const Key toServer = hkdfSha256(secret, *m_salt, kInfoClientToServer);
+    Key toServer = hkdfSha256(secret, *m_salt, kInfoClientToServer);
+    Wiper wipeToServer {toServer};
     const Key toClient = hkdfSha256(secret, *m_salt, kInfoServerToClient);
+    auto seal = std::make_shared<const ChannelSeal>(toServer, publicKeyBase64Locked());
     dropKeysLocked();
-    m_encryptKey = toServer;
+    m_seal = std::move(seal);
     m_decryptKey = toClient;
 }
 
 std::string CryptoService::encrypt(std::string_view plaintext) const
 {
-    Key key;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_encryptKey)
-            throw ApiException(0, "Session cryptographique non initialisée.");
-        key = *m_encryptKey;
-    }
-    Wiper wipeKey {key};
+    const std::shared_ptr<const ChannelSeal> current = seal();
+    if (!current)
+        throw ApiException(0, "Session cryptographique non initialisée.");
+    return current->encrypt(plaintext);
+}
 
+ChannelSeal::ChannelSeal(const Key& key, std::string publicKeyBase64)
+    : m_key(key)
+    , m_publicKey(std::move(publicKeyBase64))
+{
+}
+
+ChannelSeal::~ChannelSeal()
+{
+    OPENSSL_cleanse(m_key.data(), m_key.size());
+}
+
+std::string ChannelSeal::encrypt(std::string_view plaintext) const
+{
+    const Key& key = m_key;
     std::string sealed(kNonceLength + kTagLength + plaintext.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     if (RAND_bytes(out, int(kNonceLength)) != 1)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,31 @@ public:
 
 private:
     std::string m_message;
+};
+
+// What seals request bodies for one key agreement: the client-to-server key
+// and the client's public key the server derived it with. Shared, so that the
+// sign-out of a session can still seal its own requests once the channel has
+// moved on; the key is wiped when the last holder lets it go.
+class ChannelSeal {
+public:
+    using Key = std::array<unsigned char, 32>;
+
+    ChannelSeal(const Key& key, std::string publicKeyBase64);
+    ~ChannelSeal();
+
+    ChannelSeal(const ChannelSeal&) = delete;
+    ChannelSeal& operator=(const ChannelSeal&) = delete;
+
+    // Seals `plaintext` under a fresh random 12-byte nonce; returns Base64 of
+    // nonce | tag | ciphertext. Throws CryptoError on a library failure.
+    std::string encrypt(std::string_view plaintext) const;
+    // Standard Base64 of the DER SubjectPublicKeyInfo of the client's key.
+    const std::string& publicKeyBase64() const { return m_publicKey; }
+
+private:
+    Key m_key;
+    std::string m_publicKey;
 };
 
 class CryptoService {
@@ -71,16 +97,20 @@ public:
     // key agreement, CryptoError on a library failure.
     std::string encrypt(std::string_view plaintext) const;
 
+    // The seal of the current key agreement; none before one and after clearSession().
+    std::shared_ptr<const ChannelSeal> seal() const;
+
 private:
-    using Key = std::array<unsigned char, 32>;
+    using Key = ChannelSeal::Key;
 
     void dropKeysLocked();
     // The key pair, made now when there is none yet; throws CryptoError when it cannot be made.
     evp_pkey_st* keyPairLocked() const;
+    std::string publicKeyBase64Locked() const;
 
     mutable std::mutex m_mutex;
     mutable evp_pkey_st* m_keyPair = nullptr;
-    std::optional<Key> m_encryptKey;
+    std::shared_ptr<const ChannelSeal> m_seal; // client-to-server
     std::optional<Key> m_decryptKey; // server-to-client; kept, never used: replies travel in clear
     std::optional<std::string> m_salt;
 };

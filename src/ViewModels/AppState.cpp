@@ -11,6 +11,7 @@
 #include "ViewModels/ViewModelSupport.hpp"
 #include "Services/UpdateService.hpp"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <QSettings>
@@ -289,6 +290,16 @@ void AppState::logout()
     m_toast->clear();
     m_loginNotice.clear();
     setPhase(Phase::login);
+}
+
+void AppState::finishSignOut(std::chrono::milliseconds bound)
+{
+    if (!m_auth->isSigningOut())
+        return;
+    QEventLoop waiting;
+    connect(m_auth.get(), &AuthService::signOutsEnded, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(bound, Qt::PreciseTimer, &waiting, &QEventLoop::quit);
+    waiting.exec();
 }
 
 void AppState::userChanged()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,16 @@ public:
     // Signs out at once: the session ends and the sign-in screen comes; the
     // server is told in the background.
     void logout();
+    // Before the program exits: a sign-out still under way is given up to
+    // `bound` to finish (its request answered, renewed and sent again when
+    // refused, its tokens deleted), the event loop turning meanwhile. Returns
+    // at once when none is.
+    void finishSignOut(std::chrono::milliseconds bound = kSignOutBeforeExit);
+    // Three new connections to the server (the request, its renewal, its
+    // resend), each with its TLS handshake, on a line slow enough that each
+    // takes a second to open; short enough that a program closing never
+    // seems stuck.
+    static constexpr std::chrono::milliseconds kSignOutBeforeExit {5000};
 
     // A message the next sign-in screen shows on its error line (the session
     // expired), handed over once: taking it clears it.

@@ -165,8 +165,8 @@ TEST_F(ApiSession, ARequestWhoseSessionEndedWhileItWasPreparedIsNotSent)
     EXPECT_EQ(renewals.started, 0);
 }
 
-// Before any sign-in and after a sign-out (a sign-in's own steps), a refusal
-// is an ordinary error: there is no session to renew or to end.
+// A sign-in's own steps, before any session and after one ended: a refusal is
+// an ordinary error, with no session to renew or to end.
 TEST_F(ApiSession, OutsideASessionARefusalIsAnOrdinaryError)
 {
     acceptOnlyTheRenewedToken(0ms);
@@ -177,7 +177,7 @@ TEST_F(ApiSession, OutsideASessionARefusalIsAnOrdinaryError)
             api->endSession();
         }
         try {
-            runTask(api->get<Item>(q("/api/v1/data?n=3")), 5s);
+            runTask(api->get<Item>(q("/api/v1/data?n=3"), RequestOptions::signInStep()), 5s);
             ADD_FAILURE() << "the call succeeded";
         } catch (const ApiException& e) {
             EXPECT_EQ(e.statusCode, 401);
@@ -189,20 +189,46 @@ TEST_F(ApiSession, OutsideASessionARefusalIsAnOrdinaryError)
     }
 }
 
-TEST_F(ApiSession, EndingTheSessionEndsTheCallsUnderWayAndTheNextRequestGoesOut)
+// Once a session ended, nothing of it goes out: the calls under way end at
+// once, and a read, a write, an upload or a handshake asked for afterwards
+// ends interrupted without reaching the network, until a sign-in's steps and
+// the next session, whose requests go out.
+TEST_F(ApiSession, OnceASessionEndedNothingButASignInGoesOutUntilTheNextSession)
 {
-    server->reply("GET", "/api/v1/slow", FakeReply::json(200, R"({"id":1,"label":"lent"})").after(3s));
-    server->reply("GET", "/api/v1/data", FakeReply::json(200, R"({"id":2,"label":"ok"})"));
+    for (const bool e2e : {false, true}) {
+        SCOPED_TRACE(e2e ? "encrypted channel" : "in clear");
+        server->clearRequests();
+        api = makeApi(e2e);
+        watch(*api);
+        server->reply("GET", "/api/v1/slow", FakeReply::json(200, R"({"id":1,"label":"lent"})").after(3s));
+        server->reply("GET", "/api/v1/data", FakeReply::json(200, R"({"id":2,"label":"ok"})"));
+        server->reply("POST", "/api/v1/items", FakeReply::json(201, R"({"id":3,"label":"ok"})"));
+        api->beginSession("A");
 
-    auto call = api->get<Item>(q("/api/v1/slow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/slow") == 1; }, 5000));
-    QElapsedTimer clock;
-    clock.start();
-    api->endSession();
-    expectInterrupted(std::move(call));
-    EXPECT_LT(clock.elapsed(), 1000);
+        auto call = api->get<Item>(q("/api/v1/slow"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/slow") == 1; }, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        api->endSession();
+        expectInterrupted(std::move(call));
+        EXPECT_LT(clock.elapsed(), 1000);
 
-    EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/data")), 5s).id, 2);
+        const std::size_t sent = server->requests().size();
+        expectInterrupted(api->get<Item>(q("/api/v1/data")));
+        expectInterrupted(api->post<Item>(q("/api/v1/items"), ItemBody {"Sophie", std::nullopt, 12}));
+        expectInterrupted(api->postMultipart<Item>(q("/api/v1/items"), q("file"), q("scan.pdf"), QByteArray("%PDF")));
+        runTask(api->ensureCryptoSession());
+        EXPECT_EQ(server->requests().size(), sent);
+        EXPECT_FALSE(api->isCryptoFailed());
+
+        EXPECT_EQ(runTask(api->get<Item>(q("/api/v1/data"), RequestOptions::signInStep()), 5s).id, 2);
+        api->beginSession("B");
+        EXPECT_EQ(runTask(api->post<Item>(q("/api/v1/items"), ItemBody {"Sophie", std::nullopt, 12}), 5s).id, 3);
+        const auto posts = server->requests("POST", "/api/v1/items");
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].header("Authorization"), "Bearer B");
+        EXPECT_EQ(posts[0].header("X-E2E-Encrypted").has_value(), e2e);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // over loopback, with an in-memory keychain.
 
 #include "Models/SessionModels.hpp"
+#include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/RawHttpServer.hpp"
 #include "support/SessionRig.hpp"
@@ -536,6 +537,53 @@ TEST(AuthServiceTest, ARefusedSignOutIsRenewedWithTheLeavingSessionsRefreshToken
     ASSERT_TRUE(rig.auth->currentUser());
     EXPECT_EQ(rig.auth->currentUser()->email, kJulien);
     EXPECT_EQ(*rig.sessionExpiredCalls, 0);
+}
+
+// With the encrypted channel on, a sign-out's own requests go sealed as the
+// session's did. Refused (its access token expired), the renewal carries the
+// refresh token sealed, never in clear, and the sign-out goes again sealed:
+// all under the ended session's key, kept past the click for them alone and
+// let go once they are done. The next session seals under a key of its own.
+TEST(AuthServiceTest, ASignOutsRequestsGoSealedUnderTheEndedSessionsKeyAlone)
+{
+    SessionRig::Options options;
+    options.e2e = true;
+    SessionRig rig(options);
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    ASSERT_TRUE(rig.crypto->isReady());
+    const std::string keyA = rig.crypto->publicKeyBase64();
+    const std::weak_ptr<const ChannelSeal> sealA = rig.crypto->seal();
+    const std::optional<std::string> refreshA = rig.refreshToken();
+    ASSERT_TRUE(refreshA);
+    rig.fakeAuth->expireAccessTokens();
+
+    auto signOut = rig.auth->logout();
+    EXPECT_FALSE(rig.crypto->isReady()); // the channel moved on at the click
+    EXPECT_FALSE(sealA.expired());
+    runTask(std::move(signOut));
+    EXPECT_TRUE(sealA.expired());
+
+    const auto sealedUnderA = [&keyA](const RecordedRequest& request) {
+        EXPECT_EQ(request.header("X-E2E-Encrypted"), "1");
+        EXPECT_TRUE(request.openedBody);
+        EXPECT_EQ(wire::readRecord<E2EEnvelope>(request.body).clientPubkey, keyA);
+    };
+    const auto refreshes = rig.server->requests("POST", "/api/v1/auth/refresh");
+    ASSERT_EQ(refreshes.size(), 1u);
+    sealedUnderA(refreshes[0]);
+    EXPECT_NE(refreshes[0].plainBody().find(*refreshA), std::string::npos);
+    EXPECT_EQ(refreshes[0].body.find(*refreshA), std::string::npos);
+    const auto signOuts = rig.server->requests("POST", "/api/v1/auth/logout");
+    ASSERT_EQ(signOuts.size(), 2u);
+    for (const RecordedRequest& request : signOuts)
+        sealedUnderA(request);
+    EXPECT_EQ(rig.fakeAuth->liveAccessTokens(), 0u); // the renewed token is revoked too
+
+    ASSERT_TRUE(rig.signIn(kJulien, false).success);
+    const auto signIns = rig.server->requests("POST", "/api/v1/auth/login");
+    ASSERT_EQ(signIns.size(), 2u);
+    EXPECT_EQ(signIns[1].header("X-E2E-Encrypted"), "1");
+    EXPECT_NE(wire::readRecord<E2EEnvelope>(signIns[1].body).clientPubkey, keyA);
 }
 
 // ---- The note of a stored session ------------------------------------------------------

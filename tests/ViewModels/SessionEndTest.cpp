@@ -147,7 +147,7 @@ QCoro::Task<> readAndReport(ApiService& api, ToastService& toasts)
     }
 }
 
-TEST_F(SessionEndState, WithoutARefreshTokenTheRefusedTokenIsDroppedBeforeTheNextRequest)
+TEST_F(SessionEndState, WithoutARefreshTokenTheSessionEndsAndNothingMoreGoesOut)
 {
     signIn(false); // nothing stored: the renewal is refused at once
     fakeAuth->expireAccessTokens();
@@ -156,11 +156,12 @@ TEST_F(SessionEndState, WithoutARefreshTokenTheRefusedTokenIsDroppedBeforeTheNex
     ASSERT_EQ(state->phase(), AppState::Phase::login);
     EXPECT_FALSE(state->api().bearerToken());
 
-    // Whatever a closing screen still sends goes out without the refused token.
+    // Whatever a closing screen still asks for goes nowhere.
     server->clearRequests();
     auto done = std::make_shared<bool>(false);
     runTask(settle(state->api().get<EmptyResponse>(qs("/api/v1/company")), done));
-    EXPECT_EQ(authorizationOf(*server, "GET", "/api/v1/company"), std::nullopt);
+    EXPECT_TRUE(*done);
+    EXPECT_TRUE(server->requests().empty());
 }
 
 TEST_F(SessionEndState, AToastRaisedWhileReturningToTheSignInScreenIsGoneAfterTheNextSignIn)
@@ -341,9 +342,10 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
     EXPECT_FALSE(state->api().bearerToken());
     const qint64 readAtEnd = server.seen(kAnalyze).at(0).read;
 
-    // A screen left over asks for something: no token of A's goes with it,
-    // and its refusal renews nothing.
-    EXPECT_THROW(runTask(state->api().get<EmptyResponse>(qs("/api/v1/treasury/accounts")), 10s), ApiException);
+    // A screen left over reads and writes again: it ends at once, and nothing
+    // of it reaches the server.
+    expectInterrupted(state->api().get<EmptyResponse>(qs("/api/v1/treasury/accounts")));
+    expectInterrupted(addMemberThenReload(state->api()));
 
     // The upload stopped going out at the end, before anyone signs in again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.seen(kAnalyze).at(0).outcome != Outcome::underWay; }, 10000));
@@ -387,15 +389,19 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
         EXPECT_EQ(reads.back().outcome, Outcome::applied);
     }
 
-    // Nothing of A's went out after its end but its sign-out, and nothing was renewed.
+    // Nothing of A's went out after its end but its sign-out, with a token or
+    // without, and nothing was renewed: the server saw only the sign-out, B's
+    // sign-in and B's own requests.
     const auto seen = server.seen();
     for (std::size_t i = endedAt; i < seen.size(); ++i) {
         SCOPED_TRACE(seen[i].path);
         EXPECT_NE(seen[i].path, "/api/v1/auth/refresh");
         if (seen[i].authorization == bearerA) {
             EXPECT_EQ(seen[i].path, "/api/v1/auth/logout");
-        }
-        if (!bearerB.empty() && seen[i].authorization == bearerB) {
+        } else if (!seen[i].authorization) {
+            EXPECT_EQ(seen[i].method + ' ' + seen[i].path, "POST /api/v1/auth/login");
+        } else {
+            EXPECT_EQ(seen[i].authorization, bearerB);
             EXPECT_NE(seen[i].path, kAnalyze);
             EXPECT_NE(seen[i].path, kMembers);
         }
@@ -410,7 +416,7 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
         EXPECT_EQ(state->phase(), AppState::Phase::login);
         EXPECT_FALSE(state->api().hasSession());
         EXPECT_FALSE(state->api().bearerToken());
-        EXPECT_TRUE(state->pendingLoginNotice().isEmpty());
+        EXPECT_EQ(state->pendingLoginNotice().isEmpty(), c.end == End::signOut);
         return;
     }
     // B's session is whole: signed in, its token in use, its stored tokens intact.
@@ -436,6 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase {"ExpiryThenRememberedSignIn", End::expiry, 0ms, Next::atOnce, true},
         EndCase {"ExpiryThenSignIn", End::expiry, 0ms, Next::atOnce, false},
+        EndCase {"ExpiryThenNobody", End::expiry, 0ms, Next::nobody, false},
         EndCase {"LateSignOutThenRememberedSignInAtOnce", End::signOut, 1500ms, Next::atOnce, true},
         EndCase {"LateSignOutThenSignInAtOnce", End::signOut, 1500ms, Next::atOnce, false},
         EndCase {"LateSignOutThenSignInOnceAnswered", End::signOut, 1500ms, Next::afterTheSignOutsAnswer, true},

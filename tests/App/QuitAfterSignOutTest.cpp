@@ -1,0 +1,135 @@
+// The program told to quit right after a sign-out, by its menu or by the
+// system (the desktop session ending): the server is told, and its answer is
+// in, before the program leaves its run; a server that never answers holds
+// the exit no longer than the bound. The window is gone meanwhile.
+
+#include "App/QuitSignals.hpp"
+#include "App/VermixApp.hpp"
+#include "Services/APIService.hpp"
+#include "Services/AuthService.hpp"
+#include "Services/SecretStore.hpp"
+#include "support/FakeServerAuth.hpp"
+#include "support/RevokingSlowServer.hpp"
+#include "support/RunTask.hpp"
+#include "support/SessionRig.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+
+namespace vermix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class QuitAfterSignOut : public ::testing::Test {
+public:
+    enum class Quit { menu, system };
+
+protected:
+    std::shared_ptr<FakeAuth> auth = std::make_shared<FakeAuth>(AuthScenario {});
+    RevokingSlowServer server {auth};
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<VermixApp> app;
+
+    void SetUp() override
+    {
+        QFile file(dir.filePath(QStringLiteral("appsettings.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Nobody listens for the update feed: the check stays out of the server's log.
+        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server.baseUrl()
+                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": )"
+                                               R"("http://127.0.0.1:1/desktop-mac/appcast.xml"}})"));
+        file.close();
+        AppState::Options options;
+        options.settingsResource = file.fileName();
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        options.settings = &settings;
+        options.e2eEnabled = false;
+        app = std::make_unique<VermixApp>(options);
+        app->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state().phase() == AppState::Phase::login; }, 10000));
+    }
+
+    void TearDown() override { app.reset(); }
+
+    // Signs in (remembered), signs out, and a moment later chooses "Quitter
+    // Vermix" as a user closing at once, or the system asks the program to
+    // end; answers how long after the sign-out the run ended.
+    std::chrono::milliseconds signOutThenQuit(Quit how = Quit::menu)
+    {
+        const LoginResult signedIn
+            = runTask(app->state().auth().login(qs(kJulien), qs(kDemoPassword), true));
+        EXPECT_TRUE(signedIn.success);
+        app->state().setPhase(AppState::Phase::shell);
+
+        QAction* quit = nullptr;
+        for (QAction* action : app->window().findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Quitter Vermix"))
+                quit = action;
+        EXPECT_NE(quit, nullptr);
+        const Clock::time_point click = Clock::now();
+        app->state().logout();
+        if (how == Quit::menu) {
+            QTimer::singleShot(100ms, quit, &QAction::trigger);
+        } else {
+            quitOnSystemRequest();
+            QTimer::singleShot(100ms, [] { std::raise(SIGTERM); });
+        }
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_FALSE(app->window().isVisible());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - click);
+    }
+};
+
+class QuitAfterSignOutBy : public QuitAfterSignOut, public ::testing::WithParamInterface<QuitAfterSignOut::Quit> {};
+
+TEST_P(QuitAfterSignOutBy, TheServerIsToldAndAnswersBeforeTheProgramExits)
+{
+    constexpr auto kLate = 1500ms;
+    server.setSignOutDelay(kLate);
+
+    const auto took = signOutThenQuit(GetParam());
+
+    const auto signOuts = server.seen("/api/v1/auth/logout");
+    ASSERT_EQ(signOuts.size(), 1u);
+    EXPECT_TRUE(signOuts[0].answered);
+    EXPECT_FALSE(app->state().auth().isSigningOut());
+    EXPECT_EQ(auth->liveAccessTokens(), 0u);
+    EXPECT_GE(took, kLate);
+    EXPECT_LT(took, AppState::kSignOutBeforeExit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, QuitAfterSignOutBy,
+                         ::testing::Values(QuitAfterSignOut::Quit::menu, QuitAfterSignOut::Quit::system),
+                         [](const ::testing::TestParamInfo<QuitAfterSignOut::Quit>& info) {
+                             return std::string(info.param == QuitAfterSignOut::Quit::menu ? "Menu" : "System");
+                         });
+
+TEST_F(QuitAfterSignOut, AServerThatNeverAnswersHoldsTheExitNoLongerThanTheBound)
+{
+    server.setSignOutDelay(45s);
+
+    const auto took = signOutThenQuit();
+
+    EXPECT_EQ(server.seen("/api/v1/auth/logout").size(), 1u);
+    EXPECT_TRUE(app->state().auth().isSigningOut());
+    EXPECT_GE(took, AppState::kSignOutBeforeExit);
+    EXPECT_LT(took, AppState::kSignOutBeforeExit + 2s);
+}
+
+} // namespace
+} // namespace vermix::testing
