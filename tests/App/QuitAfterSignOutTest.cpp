@@ -9,12 +9,12 @@
 #include "Services/AuthService.hpp"
 #include "Services/SecretStore.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/RevokingServerApp.hpp"
 #include "support/RevokingSlowServer.hpp"
 #include "support/RunTask.hpp"
 #include "support/SessionRig.hpp"
 
 #include <QAction>
-#include <QFile>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -46,20 +46,8 @@ protected:
 
     void SetUp() override
     {
-        QFile file(dir.filePath(QStringLiteral("appsettings.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // Nobody listens for the update feed: the check stays out of the server's log.
-        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server.baseUrl()
-                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": )"
-                                               R"("http://127.0.0.1:1/desktop-mac/appcast.xml"}})"));
-        file.close();
-        AppState::Options options;
-        options.settingsResource = file.fileName();
-        options.dataFolder = dir.filePath(QStringLiteral("data"));
-        options.secretStore = std::make_shared<MemorySecretStore>();
-        options.settings = &settings;
-        options.e2eEnabled = false;
-        app = std::make_unique<VermixApp>(options);
+        app = std::make_unique<VermixApp>(
+            revokingServerApp(server, dir, settings, std::make_shared<MemorySecretStore>()));
         app->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->state().phase() == AppState::Phase::login; }, 10000));
     }
@@ -104,10 +92,14 @@ TEST_P(QuitAfterSignOutBy, TheServerIsToldAndAnswersBeforeTheProgramExits)
 
     const auto took = signOutThenQuit(GetParam());
 
-    const auto signOuts = server.seen("/api/v1/auth/logout");
-    ASSERT_EQ(signOuts.size(), 1u);
-    EXPECT_TRUE(signOuts[0].answered);
+    // The sign-out ended once its answer came, at least that late; the
+    // server's own note of it follows from its thread.
     EXPECT_FALSE(app->state().auth().isSigningOut());
+    const auto answered = [this] {
+        const auto signOuts = server.seen("/api/v1/auth/logout");
+        return signOuts.size() == 1 && signOuts[0].answered;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(answered, 5000));
     EXPECT_EQ(auth->liveAccessTokens(), 0u);
     EXPECT_GE(took, kLate);
     EXPECT_LT(took, AppState::kSignOutBeforeExit);

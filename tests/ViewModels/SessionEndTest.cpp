@@ -18,11 +18,11 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/HoldingSecretStore.hpp"
 #include "support/LargeBodies.hpp"
+#include "support/RevokingServerApp.hpp"
 #include "support/RevokingSlowServer.hpp"
 #include "support/RunTask.hpp"
 #include "support/SessionRig.hpp"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -251,20 +251,7 @@ protected:
 
     void SetUp() override
     {
-        QFile file(dir.filePath(QStringLiteral("appsettings.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // Nobody listens for the update feed: the check stays out of the server's log.
-        file.write(QByteArray::fromStdString(R"({"Api": {"baseUrl": ")" + server.baseUrl()
-                                             + R"(", "timeoutSeconds": 30}, "Updates": {"feedUrl": )"
-                                               R"("http://127.0.0.1:1/desktop-mac/appcast.xml"}})"));
-        file.close();
-        AppState::Options options;
-        options.settingsResource = file.fileName();
-        options.dataFolder = dir.filePath(QStringLiteral("data"));
-        options.secretStore = store;
-        options.settings = &settings;
-        options.e2eEnabled = false;
-        state = std::make_unique<AppState>(options);
+        state = std::make_unique<AppState>(revokingServerApp(server, dir, settings, store));
         server.setWorkTime(1s);
     }
 
