@@ -10,7 +10,7 @@
 namespace vermix {
 namespace {
 
-// The handler may only write: the event loop reads the other end.
+// The handler may only write (never blocking): the event loop reads the other end.
 int signalEnds[2] = {-1, -1};
 
 void noteSignal(int)
@@ -23,7 +23,7 @@ void noteSignal(int)
 
 void quitOnSystemRequest()
 {
-    if (signalEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalEnds) != 0)
+    if (signalEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalEnds) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalEnds[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
