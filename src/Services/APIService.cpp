@@ -204,7 +204,7 @@ QByteArray successBody(int status, HttpReply& reply)
 QByteArray sealedBody(const std::shared_ptr<const ChannelSeal>& seal, const std::string& json)
 {
     if (!seal)
-        throw ApiException(0, "Session cryptographique non initialisée.");
+        throw ApiException(0, CryptoService::kNotReady);
     E2EEnvelope envelope;
     envelope.payload = seal->encrypt(json);
     envelope.clientPubkey = seal->publicKeyBase64();

@@ -74,13 +74,10 @@ QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> a
         co_return std::nullopt;
     RefreshBody body;
     body.refreshToken = refresh->toStdString();
-    // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
-    ApiService::EndedSession ended;
-    ended.token = std::move(leaving.token);
-    ended.seal = std::move(leaving.seal);
     try {
+        // `leaving` is named: GCC 12 destroys the temporaries of a co_await expression twice.
         const RefreshResponse renewed
-            = co_await api->postForEndedSession<RefreshResponse>(kRefreshPath, std::move(body), std::move(ended));
+            = co_await api->postForEndedSession<RefreshResponse>(kRefreshPath, std::move(body), std::move(leaving));
         co_return renewed.token;
     } catch (...) {
         co_return std::nullopt;

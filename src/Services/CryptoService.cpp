@@ -270,7 +270,7 @@ std::string CryptoService::encrypt(std::string_view plaintext) const
 {
     const std::shared_ptr<const ChannelSeal> current = seal();
     if (!current)
-        throw ApiException(0, "Session cryptographique non initialisée.");
+        throw ApiException(0, kNotReady);
     return current->encrypt(plaintext);
 }
 

@@ -59,6 +59,8 @@ private:
 class CryptoService {
 public:
     static constexpr std::size_t kSaltLength = 13;
+    // Why a body cannot be sealed before a key agreement.
+    static constexpr const char* kNotReady = "Session cryptographique non initialisée.";
     static constexpr std::string_view kInfoClientToServer = "vermix-client-to-server-v1";
     static constexpr std::string_view kInfoServerToClient = "vermix-server-to-client-v1";
 

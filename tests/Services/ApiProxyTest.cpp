@@ -281,17 +281,11 @@ TEST(ApiProxy, BytesAProxyWritesAfterItsAnswerAreNeverTakenForTheServers)
         stored.id = 4;
         stored.fileName = "statuts.pdf";
         runTask(vault.download(stored));
-        const auto shown = [&toast](const QString& message) {
-            for (const ToastItem& item : toast.toasts())
-                if (item.message == message)
-                    return true;
-            return false;
-        };
         QFile saved(folder.filePath(QStringLiteral("statuts.pdf")));
 
         if (c.opens) {
             EXPECT_EQ(upload, "id 8");
-            EXPECT_TRUE(shown(done));
+            EXPECT_TRUE(toast.isShowing(done, ToastType::success));
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_TRUE(saved.readAll() == document);
             ASSERT_GE(server.requests().size(), 2);
@@ -299,8 +293,9 @@ TEST(ApiProxy, BytesAProxyWritesAfterItsAnswerAreNeverTakenForTheServers)
             continue;
         }
         EXPECT_EQ(upload, proxyFault);
-        EXPECT_FALSE(shown(done));
-        EXPECT_TRUE(shown(QStringLiteral("Téléchargement impossible : ") + QString::fromStdString(proxyFault)));
+        EXPECT_FALSE(toast.isShowing(done, ToastType::success));
+        EXPECT_TRUE(toast.isShowing(QStringLiteral("Téléchargement impossible : ") + QString::fromStdString(proxyFault),
+                                    ToastType::error));
         EXPECT_FALSE(saved.exists());
         EXPECT_TRUE(server.requests().isEmpty());
         // Each asked for once: neither is sent again.
