@@ -37,6 +37,7 @@ void quitOnSystemRequest()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr); // Ctrl+C in the terminal that started it
 }
 
 } // namespace vermix

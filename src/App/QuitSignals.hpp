@@ -1,8 +1,9 @@
 #pragma once
 
 // The system asking the program to end (SIGTERM: the desktop session closing,
-// a shutdown; SIGHUP: its terminal gone) quits it as "Quitter Vermix" does,
-// so that what runs before the exit (a sign-out under way) still runs.
+// a shutdown; SIGHUP: its terminal gone; SIGINT: Ctrl+C in that terminal)
+// quits it as "Quitter Vermix" does, so that what runs before the exit (a
+// sign-out under way) still runs.
 
 namespace vermix {
 

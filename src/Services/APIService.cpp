@@ -25,6 +25,7 @@ const char* const kInvalidReply = "Réponse invalide du serveur.";
 const char* const kInvalidAddress = "Adresse de requête invalide.";
 const char* const kInterrupted = "Requête interrompue.";
 const char* const kCryptoUnavailable = "Session cryptographique indisponible.";
+const QString kPubKeyPath = QStringLiteral("/api/v1/pubkey");
 
 // localhost, 127.0.0.0/8, ::1 or ::ffff:127.x.x.x. The host comes from QUrl,
 // which already writes an address in one canonical form.
@@ -442,6 +443,7 @@ std::optional<ApiService::EndedSession> ApiService::leavingSession() const
         return std::nullopt;
     EndedSession leaving;
     leaving.token = *m_bearerToken;
+    leaving.channelOn = m_e2eEnabled;
     // Sealed exactly when the session's own bodies are.
     if (m_e2eEnabled && m_cryptoReady && !m_cryptoFailed)
         leaving.seal = m_crypto->seal();
@@ -580,17 +582,20 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     fetch.signIn = options.signIn;
 
     QPointer<ApiService> self(this);
+    const quint64 session = m_session;
     std::string serverKey;
     bool fetched = false;
     try {
-        HttpRequest request = makeRequest(QStringLiteral("/api/v1/pubkey"), QByteArrayLiteral("GET"));
-        const QByteArray body = co_await send(std::move(request), fetch, m_session);
+        HttpRequest request = makeRequest(kPubKeyPath, QByteArrayLiteral("GET"));
+        const QByteArray body = co_await send(std::move(request), fetch, session);
         serverKey = wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
         fetched = true;
     } catch (...) {
         fetched = false; // the reason is dropped: the handshake is only recorded as failed
     }
-    if (!self)
+    // An exchange cut short by its session's end failed nothing: the next
+    // session sets the channel up anew.
+    if (!self || session != m_session)
         co_return;
     if (!fetched) {
         m_cryptoFailed = true;
@@ -679,7 +684,8 @@ QCoro::Task<QByteArray> ApiService::send(HttpRequest request, RequestOptions opt
     if (session != m_session || closedTo(options))
         throw ApiException(0, kInterrupted);
     HttpReply reply = co_await client().exchange(request);
-    if (!self)
+    // An answer that came once its session had ended is nobody's.
+    if (!self || session != m_session)
         throw ApiException(0, kInterrupted);
     const int status = replyStatus(reply, m_maxResponseBytes);
 
@@ -718,19 +724,12 @@ QCoro::Task<QByteArray> ApiService::sendForEndedSession(QString path, Encoder en
     request.hasBody = true;
     request.setHeader("Content-Type", "application/json");
 
-    // A client of its own: the end of the session that follows does not cut it.
-    QPointer<HttpClient> own = newHttpClient(this);
-    own->setTransferTimeout(m_clientTimeout);
-    const auto release = qScopeGuard([own] {
-        if (own)
-            own->deleteLater();
-    });
     std::string token = std::move(ended.token);
     bool renewed = false;
     for (;;) {
         setBearer(request, token);
-        HttpReply reply = co_await own->exchange(request);
-        if (!self || !own)
+        HttpReply reply = co_await exchangeApart(request);
+        if (!self)
             throw ApiException(0, kInterrupted);
         const int status = replyStatus(reply, m_maxResponseBytes);
         if (status == 401 && !renewed && ended.renew && !isAuthEndpoint(request.url)) {
@@ -745,6 +744,33 @@ QCoro::Task<QByteArray> ApiService::sendForEndedSession(QString path, Encoder en
         }
         co_return successBody(status, reply);
     }
+}
+
+QCoro::Task<std::shared_ptr<const ChannelSeal>> ApiService::sealForEndedSession(std::string token)
+{
+    QPointer<ApiService> self(this);
+    try {
+        HttpRequest request = makeRequest(kPubKeyPath, QByteArrayLiteral("GET"));
+        setBearer(request, token);
+        HttpReply reply = co_await exchangeApart(std::move(request));
+        if (!self)
+            co_return {};
+        const QByteArray body = successBody(replyStatus(reply, m_maxResponseBytes), reply);
+        co_return m_crypto->sealApart(wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey);
+    } catch (...) {
+        co_return {}; // no seal: what needs one does not go
+    }
+}
+
+QCoro::Task<HttpReply> ApiService::exchangeApart(HttpRequest request)
+{
+    QPointer<HttpClient> own = newHttpClient(this);
+    own->setTransferTimeout(m_clientTimeout);
+    const auto release = qScopeGuard([own] {
+        if (own)
+            own->deleteLater();
+    });
+    co_return co_await own->exchange(std::move(request));
 }
 
 QCoro::Task<ApiService::Renewal> ApiService::performRefresh(bool insideRenewal, quint64 session)

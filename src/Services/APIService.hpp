@@ -268,16 +268,24 @@ public:
     bool hasSession() const { return m_inSession; }
 
     // A session that has ended, for its sign-out's own calls: its token, the
-    // channel's seal its bodies went under (none: they went in clear), and
-    // how to renew the token for them alone (the new token, or none).
+    // channel's seal its bodies went under (none: they went in clear, or its
+    // key exchange had not ended), whether the channel was on, and how to
+    // renew the token for them alone (the new token, or none).
     struct EndedSession {
         std::string token;
         std::shared_ptr<const ChannelSeal> seal;
+        bool channelOn = false;
         std::function<QCoro::Task<std::optional<std::string>>()> renew;
     };
     // The current session as its sign-out takes it, before it ends: its token
     // and, while its bodies go sealed, the channel's seal. None without a token.
     std::optional<EndedSession> leavingSession() const;
+
+    // A seal for an ended session's own calls when it had none at hand: the
+    // server's key fetched with its token on a connection of its own, agreed
+    // under a key pair of its own. The channel, which is the next session's,
+    // is neither read nor changed. None when the exchange fails.
+    QCoro::Task<std::shared_ptr<const ChannelSeal>> sealForEndedSession(std::string token);
 
     void setRefreshHandler(RefreshHandler handler);
     void setSessionExpiredHandler(SessionExpiredHandler handler);
@@ -384,6 +392,8 @@ private:
     // 2xx reply. `session`: the one the request was started in.
     QCoro::Task<QByteArray> send(HttpRequest request, RequestOptions options, quint64 session);
     QCoro::Task<QByteArray> sendForEndedSession(QString path, Encoder encode, EndedSession ended);
+    // One exchange on a client of its own, which no session's end cuts.
+    QCoro::Task<HttpReply> exchangeApart(HttpRequest request);
     // How a 401 fared with the session's renewal.
     enum class Renewal { renewed, refused, sessionExpired };
     QCoro::Task<Renewal> performRefresh(bool insideRenewal, quint64 session);

@@ -89,8 +89,20 @@ QCoro::Task<std::optional<std::string>> renewEndedSession(QPointer<ApiService> a
 QCoro::Task<> tellSignedOut(QPointer<ApiService> api, ApiService::EndedSession leaving,
                             std::shared_ptr<StoredToken> refreshToken)
 {
+    // With the channel on and no seal at hand (the session's key exchange
+    // under way, or failed), the sign-out agrees one of its own first.
+    if (leaving.channelOn && !leaving.seal) {
+        // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+        auto agreeing = api->sealForEndedSession(leaving.token);
+        leaving.seal = co_await std::move(agreeing);
+        if (!api)
+            co_return;
+    }
     ApiService::EndedSession ended = leaving;
-    ended.renew = [api, leaving, refreshToken] { return renewEndedSession(api, leaving, refreshToken); };
+    // Without a seal the refresh token would go in clear: the sign-out is
+    // then not renewed, and the refused tokens expire at the server.
+    if (!leaving.channelOn || leaving.seal)
+        ended.renew = [api, leaving, refreshToken] { return renewEndedSession(api, leaving, refreshToken); };
     try {
         co_await api->postForEndedSession<std::optional<EmptyResponse>>(kLogoutPath, EmptyResponse {}, std::move(ended));
     } catch (...) {

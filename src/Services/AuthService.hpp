@@ -74,8 +74,11 @@ public:
     // (renewed once with the session's refresh token when refused), whatever
     // it answers; the task ends with that answer. Those two requests go sealed
     // when the session's bodies did, under the session's own seal, let go once
-    // they are done. A sign-in that follows stores its tokens after these
-    // deletions, and nothing of it is touched. Saved accounts stay.
+    // they are done. With the channel on and no seal ready at the click, the
+    // sign-out first agrees a seal of its own; failing that, its request goes
+    // plain and is not renewed (no secret leaves in clear). A sign-in that
+    // follows stores its tokens after these deletions, and nothing of it is
+    // touched. Saved accounts stay.
     QCoro::Task<> logout();
 
     // Whether a sign-out is still under way (its deletions, its request).

@@ -116,6 +116,53 @@ int base64Value(char c)
     return -1;
 }
 
+std::string publicKeyText(EVP_PKEY* key)
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(key, &der);
+    if (length <= 0)
+        throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
+    std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
+    OPENSSL_free(der);
+    return text;
+}
+
+// The server's key from strict standard Base64 of its DER SubjectPublicKeyInfo.
+Owned<EVP_PKEY> readServerKey(std::string_view base64)
+{
+    const std::optional<std::string> der = crypto::decodeBase64Strict(base64);
+    if (!der)
+        throw ApiException(0, "Clé publique serveur invalide");
+    const auto* cursor = reinterpret_cast<const unsigned char*>(der->data());
+    Owned<EVP_PKEY> peer(d2i_PUBKEY(nullptr, &cursor, long(der->size())), EVP_PKEY_free);
+    if (!peer || cursor != reinterpret_cast<const unsigned char*>(der->data()) + der->size())
+        throw CryptoError("Clé publique du serveur illisible.");
+    if (!isP256(peer.get()))
+        throw CryptoError("La clé publique du serveur n'est pas une clé P-256.");
+    return peer;
+}
+
+// Both keys of one agreement; the server-to-client key is wiped with it.
+struct Agreement {
+    std::shared_ptr<const ChannelSeal> seal;
+    ChannelSeal::Key toClient {};
+    ~Agreement() { OPENSSL_cleanse(toClient.data(), toClient.size()); }
+};
+
+Agreement agree(EVP_PKEY* own, EVP_PKEY* peer, const std::optional<std::string>& salt)
+{
+    std::vector<unsigned char> secret = deriveSharedSecret(own, peer);
+    Wiper wipeSecret {secret};
+    if (!isValidSalt(salt))
+        throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");
+    ChannelSeal::Key toServer = hkdfSha256(secret, *salt, CryptoService::kInfoClientToServer);
+    Wiper wipeToServer {toServer};
+    Agreement agreed;
+    agreed.toClient = hkdfSha256(secret, *salt, CryptoService::kInfoServerToClient);
+    agreed.seal = std::make_shared<const ChannelSeal>(toServer, publicKeyText(own));
+    return agreed;
+}
+
 } // namespace
 
 namespace crypto {
@@ -231,39 +278,29 @@ std::string CryptoService::publicKeyBase64() const
 
 std::string CryptoService::publicKeyBase64Locked() const
 {
-    unsigned char* der = nullptr;
-    const int length = i2d_PUBKEY(keyPairLocked(), &der);
-    if (length <= 0)
-        throw CryptoError("Impossible de lire la clé publique du canal chiffré.");
-    std::string text = crypto::encodeBase64(std::string_view(reinterpret_cast<const char*>(der), std::size_t(length)));
-    OPENSSL_free(der);
-    return text;
+    return publicKeyText(keyPairLocked());
 }
 
 void CryptoService::establishSharedSecret(std::string_view serverPublicKeyBase64)
 {
-    const std::optional<std::string> der = crypto::decodeBase64Strict(serverPublicKeyBase64);
-    if (!der)
-        throw ApiException(0, "Clé publique serveur invalide");
-    const auto* cursor = reinterpret_cast<const unsigned char*>(der->data());
-    Owned<EVP_PKEY> peer(d2i_PUBKEY(nullptr, &cursor, long(der->size())), EVP_PKEY_free);
-    if (!peer || cursor != reinterpret_cast<const unsigned char*>(der->data()) + der->size())
-        throw CryptoError("Clé publique du serveur illisible.");
-    if (!isP256(peer.get()))
-        throw CryptoError("La clé publique du serveur n'est pas une clé P-256.");
-
+    const Owned<EVP_PKEY> peer = readServerKey(serverPublicKeyBase64);
     std::lock_guard lock(m_mutex);
-    std::vector<unsigned char> secret = deriveSharedSecret(keyPairLocked(), peer.get());
-    Wiper wipeSecret {secret};
-    if (!isValidSalt(m_salt))
-        throw CryptoError("Le sel de dérivation du canal chiffré est absent ou invalide.");
-    Key toServer = hkdfSha256(secret, *m_salt, kInfoClientToServer);
-    Wiper wipeToServer {toServer};
-    const Key toClient = hkdfSha256(secret, *m_salt, kInfoServerToClient);
-    auto seal = std::make_shared<const ChannelSeal>(toServer, publicKeyBase64Locked());
+    Agreement agreed = agree(keyPairLocked(), peer.get(), m_salt);
     dropKeysLocked();
-    m_seal = std::move(seal);
-    m_decryptKey = toClient;
+    m_seal = std::move(agreed.seal);
+    m_decryptKey = agreed.toClient;
+}
+
+std::shared_ptr<const ChannelSeal> CryptoService::sealApart(std::string_view serverPublicKeyBase64) const
+{
+    const Owned<EVP_PKEY> peer = readServerKey(serverPublicKeyBase64);
+    const Owned<EVP_PKEY> own(generateKeyPair(), EVP_PKEY_free);
+    std::optional<std::string> salt;
+    {
+        std::lock_guard lock(m_mutex);
+        salt = m_salt;
+    }
+    return agree(own.get(), peer.get(), salt).seal;
 }
 
 std::string CryptoService::encrypt(std::string_view plaintext) const

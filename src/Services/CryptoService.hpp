@@ -102,6 +102,11 @@ public:
     // The seal of the current key agreement; none before one and after clearSession().
     std::shared_ptr<const ChannelSeal> seal() const;
 
+    // A seal agreed with the server's key under a key pair made for it alone:
+    // the service's own keys and key pair stay as they are. Throws as
+    // establishSharedSecret() does.
+    std::shared_ptr<const ChannelSeal> sealApart(std::string_view serverPublicKeyBase64) const;
+
 private:
     using Key = ChannelSeal::Key;
 

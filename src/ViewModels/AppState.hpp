@@ -80,10 +80,10 @@ public:
     // refused, its tokens deleted), the event loop turning meanwhile. Returns
     // at once when none is.
     void finishSignOut(std::chrono::milliseconds bound = kSignOutBeforeExit);
-    // Three new connections to the server (the request, its renewal, its
-    // resend), each with its TLS handshake, on a line slow enough that each
-    // takes a second to open; short enough that a program closing never
-    // seems stuck.
+    // Up to four new connections to the server (a key exchange of its own
+    // when the channel had none ready, the request, its renewal, its resend),
+    // each with its TLS handshake, on a line slow enough that each takes a
+    // second to open; short enough that a program closing never seems stuck.
     static constexpr std::chrono::milliseconds kSignOutBeforeExit {5000};
 
     // A message the next sign-in screen shows on its error line (the session

@@ -1,7 +1,8 @@
-// The program told to quit right after a sign-out, by its menu or by the
-// system (the desktop session ending): the server is told, and its answer is
-// in, before the program leaves its run; a server that never answers holds
-// the exit no longer than the bound. The window is gone meanwhile.
+// The program told to quit right after a sign-out, by its menu, by the
+// system (the desktop session ending) or by Ctrl+C in its terminal: the
+// server is told, and its answer is in, before the program leaves its run; a
+// server that never answers holds the exit no longer than the bound. The
+// window is gone meanwhile.
 
 #include "App/QuitSignals.hpp"
 #include "App/VermixApp.hpp"
@@ -35,7 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 class QuitAfterSignOut : public ::testing::Test {
 public:
-    enum class Quit { menu, system };
+    // The menu, the system (SIGTERM), Ctrl+C in the terminal (SIGINT).
+    enum class Quit { menu, system, interrupt };
 
 protected:
     std::shared_ptr<FakeAuth> auth = std::make_shared<FakeAuth>(AuthScenario {});
@@ -75,7 +77,8 @@ protected:
             QTimer::singleShot(100ms, quit, &QAction::trigger);
         } else {
             quitOnSystemRequest();
-            QTimer::singleShot(100ms, [] { std::raise(SIGTERM); });
+            const int signal = how == Quit::system ? SIGTERM : SIGINT;
+            QTimer::singleShot(100ms, [signal] { std::raise(signal); });
         }
         EXPECT_EQ(app->run(), 0);
         EXPECT_FALSE(app->window().isVisible());
@@ -106,9 +109,15 @@ TEST_P(QuitAfterSignOutBy, TheServerIsToldAndAnswersBeforeTheProgramExits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, QuitAfterSignOutBy,
-                         ::testing::Values(QuitAfterSignOut::Quit::menu, QuitAfterSignOut::Quit::system),
+                         ::testing::Values(QuitAfterSignOut::Quit::menu, QuitAfterSignOut::Quit::system,
+                                           QuitAfterSignOut::Quit::interrupt),
                          [](const ::testing::TestParamInfo<QuitAfterSignOut::Quit>& info) {
-                             return std::string(info.param == QuitAfterSignOut::Quit::menu ? "Menu" : "System");
+                             switch (info.param) {
+                             case QuitAfterSignOut::Quit::menu: return std::string("Menu");
+                             case QuitAfterSignOut::Quit::system: return std::string("System");
+                             case QuitAfterSignOut::Quit::interrupt: return std::string("Interrupt");
+                             }
+                             return std::string();
                          });
 
 TEST_F(QuitAfterSignOut, AServerThatNeverAnswersHoldsTheExitNoLongerThanTheBound)

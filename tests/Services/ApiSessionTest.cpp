@@ -231,5 +231,52 @@ TEST_F(ApiSession, OnceASessionEndedNothingButASignInGoesOutUntilTheNextSession)
     }
 }
 
+// A key exchange that its session's end cuts short fails nothing: the next
+// sign-in fetches a key and seals. A real failure still counts: the key
+// endpoint answering 500 leaves the channel failed, bodies plain and no new
+// fetch, until a forced exchange.
+TEST_F(ApiSession, AKeyExchangeCutByItsSessionsEndFailsNothingWhereARefusedOneStillDoes)
+{
+    api = makeApi(true);
+    watch(*api);
+    const std::string keyReply = R"({"public_key":")" + server->publicKeyBase64() + R"("})";
+    server->reply("GET", "/api/v1/pubkey", FakeReply::json(200, keyReply).after(800ms));
+    server->reply("POST", "/api/v1/items", FakeReply::json(201, R"({"id":3,"label":"ok"})"));
+    server->reply("POST", "/api/v1/security/documents/upload-e2e", FakeReply::json(201, R"({"id":9,"label":"ok"})"));
+    const auto keyFetches = [this] { return server->count("GET", "/api/v1/pubkey"); };
+    const auto lastPost = [this](const char* path) { return server->requests("POST", path).back(); };
+    const ItemBody body {"Sophie", std::nullopt, 12};
+    api->beginSession("A");
+
+    auto cut = api->get<Item>(q("/api/v1/items/3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyFetches() == 1; }, 5000));
+    api->endSession();
+    expectInterrupted(std::move(cut));
+    EXPECT_FALSE(api->isCryptoFailed());
+    EXPECT_FALSE(api->isCryptoReady());
+
+    server->reply("GET", "/api/v1/pubkey", FakeReply::json(200, keyReply));
+    runTask(api->post<Item>(q("/api/v1/items"), body, RequestOptions::signInStep()), 5s);
+    EXPECT_EQ(keyFetches(), 2u);
+    EXPECT_EQ(lastPost("/api/v1/items").header("X-E2E-Encrypted"), "1");
+
+    // The next session's channel is set up anew (as after a sign-out), and the key is refused.
+    api->beginSession("B");
+    crypto->clearSession();
+    server->reply("GET", "/api/v1/pubkey", FakeReply::error(500, "Clé indisponible"));
+    for (int i = 0; i < 2; ++i) {
+        runTask(api->post<Item>(q("/api/v1/items"), body), 5s);
+        EXPECT_FALSE(lastPost("/api/v1/items").header("X-E2E-Encrypted"));
+    }
+    EXPECT_EQ(keyFetches(), 3u);
+    EXPECT_TRUE(api->isCryptoFailed());
+
+    server->reply("GET", "/api/v1/pubkey", FakeReply::json(200, keyReply));
+    runTask(api->postE2E<Item>(q("/api/v1/security/documents/upload-e2e"), body), 5s);
+    EXPECT_EQ(keyFetches(), 4u);
+    EXPECT_EQ(lastPost("/api/v1/security/documents/upload-e2e").header("X-E2E-Encrypted"), "1");
+    EXPECT_FALSE(api->isCryptoFailed());
+}
+
 } // namespace
 } // namespace vermix::apitest

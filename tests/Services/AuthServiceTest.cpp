@@ -8,10 +8,12 @@
 #include "support/SessionRig.hpp"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <functional>
@@ -584,6 +586,78 @@ TEST(AuthServiceTest, ASignOutsRequestsGoSealedUnderTheEndedSessionsKeyAlone)
     ASSERT_EQ(signIns.size(), 2u);
     EXPECT_EQ(signIns[1].header("X-E2E-Encrypted"), "1");
     EXPECT_NE(wire::readRecord<E2EEnvelope>(signIns[1].body).clientPubkey, keyA);
+}
+
+// A restored session's first key exchange is slow, and the user signs out
+// during it. The cut exchange fails nothing. Refused (its access token has
+// expired), the sign-out agrees a key of its own and goes sealed, its renewal
+// too; when the server then gives no key, the sign-out goes unrenewed. Either
+// way no request carries the refresh token or the password in clear, and the
+// next sign-in fetches a key and goes sealed.
+TEST(AuthServiceTest, ASignOutDuringTheKeyExchangeSendsNoSecretInClearAndTheNextSignInGoesSealed)
+{
+    for (const bool keyAfterTheClick : {true, false}) {
+        SCOPED_TRACE(keyAfterTheClick ? "the sign-out gets a key" : "no key after the click");
+        SessionRig::Options options;
+        options.e2e = true;
+        SessionRig rig(options);
+        ASSERT_TRUE(rig.signIn(kJulien, true).success);
+        const std::optional<std::string> refresh = rig.refreshToken();
+        ASSERT_TRUE(refresh);
+        rig.fakeAuth->expireAccessTokens();
+        // The restore's key is held; later ones are served at once, or refused.
+        auto fetches = std::make_shared<std::atomic<int>>(0);
+        auto served = std::make_shared<std::atomic<bool>>(keyAfterTheClick);
+        const std::string keyReply = R"({"public_key":")" + rig.server->publicKeyBase64() + R"("})";
+        rig.server->handle("GET", "/api/v1/pubkey", [fetches, served, keyReply](const RecordedRequest&) {
+            if (++*fetches == 1)
+                return FakeReply::json(200, keyReply).after(800ms);
+            return *served ? FakeReply::json(200, keyReply) : FakeReply::error(500, "Clé indisponible");
+        });
+        rig.crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
+        rig.restart();
+        rig.server->clearRequests();
+
+        auto restore = rig.auth->tryRestoreSession();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *fetches == 1; }, 5000));
+        auto signOut = rig.auth->logout();
+        EXPECT_FALSE(runTask(std::move(restore)));
+        runTask(std::move(signOut), 10s);
+        EXPECT_FALSE(rig.api->isCryptoFailed());
+
+        const auto signOuts = rig.server->requests("POST", "/api/v1/auth/logout");
+        const auto refreshes = rig.server->requests("POST", "/api/v1/auth/refresh");
+        if (keyAfterTheClick) {
+            ASSERT_EQ(signOuts.size(), 2u);
+            ASSERT_EQ(refreshes.size(), 1u);
+            const std::string ownKey = wire::readRecord<E2EEnvelope>(signOuts[0].body).clientPubkey;
+            for (const RecordedRequest& request : {signOuts[0], refreshes[0], signOuts[1]}) {
+                EXPECT_EQ(request.header("X-E2E-Encrypted"), "1");
+                EXPECT_TRUE(request.openedBody);
+                EXPECT_EQ(wire::readRecord<E2EEnvelope>(request.body).clientPubkey, ownKey);
+            }
+            EXPECT_NE(refreshes[0].plainBody().find(*refresh), std::string::npos);
+            EXPECT_EQ(rig.fakeAuth->liveAccessTokens(), 0u);
+        } else {
+            ASSERT_EQ(signOuts.size(), 1u);
+            EXPECT_EQ(signOuts[0].body, "{}");
+            EXPECT_TRUE(refreshes.empty());
+        }
+
+        *served = true;
+        ASSERT_TRUE(rig.signIn(kJulien, false).success);
+        const auto sent = rig.server->requests();
+        ASSERT_GE(sent.size(), 2u);
+        const RecordedRequest& signIn = sent.back();
+        EXPECT_EQ(signIn.path, "/api/v1/auth/login");
+        EXPECT_EQ(sent[sent.size() - 2].path, "/api/v1/pubkey");
+        EXPECT_EQ(signIn.header("X-E2E-Encrypted"), "1");
+        EXPECT_EQ(wire::readRecord<E2EEnvelope>(signIn.body).clientPubkey, rig.crypto->publicKeyBase64());
+        for (const RecordedRequest& request : sent) {
+            EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
+            EXPECT_EQ(request.body.find(kDemoPassword), std::string::npos) << request.path;
+        }
+    }
 }
 
 // ---- The note of a stored session ------------------------------------------------------

@@ -224,6 +224,33 @@ TEST(CryptoService, SealingNeedsAnAgreedKeyAndClearingTheSessionDropsItWithTheKe
     EXPECT_TRUE(server.open(crypto.encrypt("{}"), crypto.publicKeyBase64()).plaintext);
 }
 
+// A seal made apart (a sign-out's own) has its own key pair, opens on the
+// server side, and leaves the service's keys as they were: ready or not.
+TEST(CryptoService, ASealMadeApartOpensOnTheServerAndLeavesTheChannelAsItWas)
+{
+    ServerCrypto server(kSalt);
+    for (const bool ready : {false, true}) {
+        SCOPED_TRACE(ready ? "channel ready" : "channel not ready");
+        CryptoService crypto(kSalt);
+        if (ready)
+            crypto.establishSharedSecret(server.publicKeyBase64());
+        const std::string ownKey = crypto.publicKeyBase64();
+        const auto seal = crypto.sealApart(server.publicKeyBase64());
+        ASSERT_TRUE(seal);
+        EXPECT_NE(seal->publicKeyBase64(), ownKey);
+        EXPECT_EQ(crypto.publicKeyBase64(), ownKey);
+        EXPECT_EQ(crypto.isReady(), ready);
+        const auto opened = server.open(seal->encrypt(R"({"refresh_token":"r"})"), seal->publicKeyBase64());
+        ASSERT_TRUE(opened.plaintext) << opened.failure;
+        EXPECT_EQ(*opened.plaintext, R"({"refresh_token":"r"})");
+        if (ready)
+            EXPECT_TRUE(server.open(crypto.encrypt("{}"), ownKey).plaintext);
+    }
+    CryptoService noSalt;
+    EXPECT_THROW(noSalt.sealApart(server.publicKeyBase64()), CryptoError);
+    EXPECT_THROW(CryptoService(kSalt).sealApart("pas une clé"), ApiException);
+}
+
 TEST(CryptoBase64, OnlyStrictStandardBase64Decodes)
 {
     const struct {

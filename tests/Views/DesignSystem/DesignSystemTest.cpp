@@ -328,7 +328,7 @@ TEST(PaintCache, DrawsAgainOnlyWhenSizeOrLookChanges)
     EXPECT_EQ(draws, 3);
 }
 
-TEST(GlassGallery, EveryPieceDrawsAsSpecified)
+TEST(GlassGallery, PanelVeilFieldBordersAndButtonShadowsOverTheBackdrop)
 {
     const QSize size(1120, 760);
     Gallery gallery;
