@@ -86,12 +86,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
     connect(m_check, &QPushButton::clicked, this, [this] { (void)m_state.updater().checkForUpdates(); });
     connect(&m_state.updater(), &UpdateService::changed, this, [this] { refreshUpdates(); });
     connect(&m_state.auth(), &AuthService::changed, this, [this] { refreshAccount(); });
-    connect(&m_state, &AppState::changed, this, [this] {
-        if (m_state.phase() != AppState::Phase::shell)
-            dropSecurity();
-        else
-            refreshAccount();
-    });
+    connect(&m_state, &AppState::changed, this, [this] { refreshAccount(); });
     refreshAccount();
     refreshUpdates();
 }
@@ -114,9 +109,17 @@ void SettingsView::showEvent(QShowEvent* event)
     ensureSecurity();
 }
 
+const UserInfo* SettingsView::sessionUser() const
+{
+    // A refused renewal leaves the sign-in service's user as it was, but the
+    // session is over: only the shell has one.
+    const std::optional<UserInfo>& user = m_state.auth().currentUser();
+    return user && m_state.phase() == AppState::Phase::shell ? &*user : nullptr;
+}
+
 void SettingsView::ensureSecurity()
 {
-    if (m_security || !m_state.auth().currentUser() || m_state.phase() != AppState::Phase::shell)
+    if (m_security || !sessionUser())
         return;
     m_security = std::make_unique<SecurityViewModel>(m_state.api(), m_state.toast(), &m_state.auth());
     m_securitySection = new SecuritySettingsSection(*m_security);
@@ -133,12 +136,12 @@ void SettingsView::dropSecurity()
     delete m_securitySection;
     m_security->clearSecrets();
     m_security.reset();
-    m_securityProgress->setVisible(m_state.auth().currentUser().has_value());
+    m_securityProgress->setVisible(sessionUser() != nullptr);
 }
 
 void SettingsView::refreshAccount()
 {
-    const auto& user = m_state.auth().currentUser();
+    const UserInfo* user = sessionUser();
     m_user->setText(user ? visibleText(qstr(user->email)) : QStringLiteral("—"));
     const std::optional<std::int64_t> id = user ? std::optional<std::int64_t>(user->id) : std::nullopt;
     if (id != m_userId) {

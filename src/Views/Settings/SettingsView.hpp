@@ -3,9 +3,10 @@
 // The settings: the signed-in user and sign-out, account security (second
 // factor, password), the legal texts and the update preferences. Shown in the
 // settings window and as the shell's "settings" page, each with its own
-// account-security view model, made when first shown. When the session ends
-// or another user signs in, that view model goes with every secret it held;
-// the next appearance makes a fresh one.
+// account-security view model, made when first shown. The user shown is the
+// session's: none once it has ended, by a sign-out or an expiry alike. When
+// the session ends or another user signs in, that view model goes with every
+// secret it held; the next appearance makes a fresh one.
 
 #include <QPointer>
 #include <QSize>
@@ -25,6 +26,7 @@ class LegalInfoSection;
 class SecuritySettingsSection;
 class SecurityViewModel;
 class WindowFit;
+struct UserInfo;
 
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -49,6 +51,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The signed-in user while a session lasts; null once it has ended.
+    const UserInfo* sessionUser() const;
     void ensureSecurity();
     void dropSecurity();
     void refreshAccount();

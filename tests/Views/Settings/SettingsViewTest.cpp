@@ -2,12 +2,13 @@
 // signed in on the fake server: the account row, the second factor turned on
 // through its sheet (the QR code on screen decodes to the provisioning URI,
 // the code computed from its secret is accepted), the password form, the
-// legal documents, and what a sign-out leaves behind.
+// legal documents, and what a sign-out or an expiry leaves behind.
 
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Services/AuthService.hpp"
 #include "Services/SecretStore.hpp"
+#include "Views/DesignSystem/ActivityIndicator.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/Settings/LegalInfoSection.hpp"
 #include "Views/Settings/SecuritySettingsSection.hpp"
@@ -33,6 +34,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +349,81 @@ TEST_F(SettingsViewTest, SigningOutDropsTheAccountSecurityWithItsSecrets)
     EXPECT_EQ(view->userValue()->text(), q("karim.haddad@atelier-vert.fr"));
     EXPECT_TRUE(section()->currentPasswordField()->text().isEmpty());
     EXPECT_TRUE(section()->statusText()->text().startsWith(q("Désactivée — ")));
+}
+
+// However the session ends, Préférences show nobody and nothing running: the
+// window open then (its status load on the way), one closed then and opened
+// again, and one made afterwards. After an expiry the sign-in service still
+// holds the user (a refused renewal leaves it), but the session is over.
+TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
+{
+    struct Row {
+        const char* name;
+        // Just before the window that stays open is opened.
+        std::function<void()> beforeOpening;
+        // Once it is open, its status load on the way.
+        std::function<void(SettingsView&)> whileLoading;
+    };
+    const Row rows[] {
+        // The open window's status load meets the refusal; the renewal is refused too.
+        {"expiry", [&] { fakeAuth->expireAccessTokens(); fakeAuth->revokeRefreshTokens(); }, [](SettingsView&) {}},
+        {"sign-out", [] {}, [](SettingsView& open) { open.signOutButton()->click(); }},
+    };
+    const auto loaded = [](SettingsView& view) {
+        return view.securitySection() && !view.securityViewModel()->isLoadingStatus();
+    };
+    const auto spinning = [](SettingsView& view) {
+        int shown = 0;
+        for (const ActivityIndicator* spinner : view.findChildren<ActivityIndicator*>())
+            shown += spinner->isVisible() || spinner->isAnimating();
+        return shown;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        signIn("julien.petit@atelier-vert.fr");
+        auto reopened = std::make_unique<SettingsWindow>(*state);
+        reopened->present();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(*reopened->view()); }, 10000));
+        reopened->close();
+
+        row.beforeOpening();
+        auto open = std::make_unique<SettingsWindow>(*state);
+        open->present();
+        ASSERT_TRUE(open->view()->securityViewModel() && open->view()->securityViewModel()->isLoadingStatus());
+        row.whileLoading(*open->view());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shots::exchangesDone(state->api()) && !state->auth().isSigningOut(); }, 10000));
+        reopened->present();
+        auto later = std::make_unique<SettingsWindow>(*state);
+        later->present();
+        shots::settleEvents();
+
+        const std::pair<const char*, SettingsWindow*> windows[] {
+            {"open", open.get()}, {"reopened", reopened.get()}, {"opened afterwards", later.get()}};
+        for (const auto& [name, window] : windows) {
+            SCOPED_TRACE(name);
+            SettingsView& view = *window->view();
+            EXPECT_EQ(view.userValue()->text().toStdString(), "—");
+            EXPECT_TRUE(view.signOutButton()->isVisible()); // as the settings always have it
+            EXPECT_FALSE(view.securitySection());
+            EXPECT_FALSE(view.securityViewModel());
+            EXPECT_EQ(spinning(view), 0);
+        }
+
+        // The next sign-in is shown as any: its user, that user's second factor read.
+        signIn("karim.haddad@atelier-vert.fr");
+        for (const auto& [name, window] : windows) {
+            SCOPED_TRACE(name);
+            SettingsView& view = *window->view();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(view); }, 10000));
+            shots::settleEvents();
+            EXPECT_EQ(view.userValue()->text().toStdString(), "karim.haddad@atelier-vert.fr");
+            EXPECT_TRUE(view.securitySection()->enableButton()->isVisible());
+            EXPECT_EQ(spinning(view), 0);
+        }
+        state->logout();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->auth().isSigningOut(); }, 10000));
+    }
 }
 
 TEST_F(SettingsViewTest, EachLegalRowOpensItsDocumentInAFixedSheet)
