@@ -4,6 +4,7 @@
 #include "ViewModels/TaxReturns/FrenchAmounts.hpp"
 #include "ViewModels/TypedAmount.hpp"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QVBoxLayout>
 
@@ -47,11 +48,19 @@ AmountField::AmountField(const QString& hint, QWidget* parent)
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     setText(frenchAmount(0));
-    connect(this, &QLineEdit::editingFinished, this, &AmountField::commit);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_editing = true; });
+    // Return ends the edit here; the keyboard leaving ends it in focusOutEvent,
+    // whether or not Qt thinks the text changed since its last editingFinished.
+    connect(this, &QLineEdit::returnPressed, this, &AmountField::finishEdit);
 }
 
 void AmountField::setValue(double value, bool keepUnreadable)
 {
+    if (m_editing) {
+        // What the user is typing stays: it is read against this amount when the edit ends.
+        m_value = value;
+        return;
+    }
     if (m_unreadable && keepUnreadable)
         return;
     if (hasFocus() && value == m_value && !m_unreadable)
@@ -59,7 +68,7 @@ void AmountField::setValue(double value, bool keepUnreadable)
     m_value = value;
     const QString shown = frenchAmount(value);
     if (hasFocus() && !m_unreadable) {
-        // Keep the cursor: only a different amount replaces what is typed.
+        // Keep the cursor: only a different amount replaces the text.
         if (readTypedAmount(text()).value != value)
             setText(shown);
         return;
@@ -68,28 +77,56 @@ void AmountField::setValue(double value, bool keepUnreadable)
     setUnreadable(false);
 }
 
-void AmountField::commit()
+void AmountField::finishEdit()
 {
+    if (!m_editing)
+        return;
+    m_editing = false;
     const TypedNumber reading = readTypedAmount(text());
     if (reading.invalid) {
-        // Reported once per text: Return and the focus leaving both finish an edit.
-        if (!m_unreadable || m_reportedText != text()) {
-            setUnreadable(true);
-            m_reportedText = text();
-            emit unreadable(text().trimmed());
-        }
+        setUnreadable(true);
+        emit unreadable(text().trimmed());
         return;
     }
-    const double typed = reading.value.value_or(0.0);
+    // The amount is the one the field shows, to the cent.
+    const double read = reading.value.value_or(0.0);
+    const QString shown = frenchAmount(read);
+    const double typed = readTypedAmount(shown).value.value_or(read);
     const bool wasUnreadable = m_unreadable;
     setUnreadable(false);
     if (wasUnreadable)
         emit readable();
-    setText(frenchAmount(typed));
+    setText(shown);
     if (typed != m_value) {
         m_value = typed;
         emit edited(typed);
     }
+}
+
+void AmountField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Its own context menu: the edit goes on.
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!isVisible()) {
+        // Its form gave way to a reload: the keyboard comes back with it.
+        m_resumeWhenShown = true;
+        m_focusHeir = QApplication::focusWidget();
+    }
+    finishEdit();
+}
+
+void AmountField::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    if (!m_resumeWhenShown)
+        return;
+    m_resumeWhenShown = false;
+    // Unless the user went on elsewhere meanwhile.
+    QWidget* now = QApplication::focusWidget();
+    if (isEnabled() && (!now || now == m_focusHeir))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void AmountField::setUnreadable(bool unreadable)

@@ -9,6 +9,7 @@
 
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <optional>
 
@@ -24,9 +25,12 @@ QGridLayout* formGrid(const std::vector<QWidget*>& cells);
 QString figureText(double value);
 
 // A line edit that shows an amount the French way ("1 250,50") and reads it
-// back on Return or when it loses focus, with spaces, a comma or a point and a
-// euro sign. Text that does not read stays as typed, drawn in red, and is
-// reported; the amount keeps its last value.
+// back, with spaces, a comma or a point and a euro sign, when the edit ends:
+// Return, the keyboard going anywhere else, or finishEdit(). The amount read
+// is the one shown (to the cent). Text that does not read stays as typed,
+// drawn in red, and is reported; the amount keeps its last value. While the
+// user is typing, a new amount from outside changes the amount behind the
+// field, never the text.
 class AmountField : public QLineEdit {
     Q_OBJECT
 
@@ -38,6 +42,8 @@ public:
     void setValue(double value, bool keepUnreadable = false);
     double value() const { return m_value; }
     bool holdsUnreadableText() const { return m_unreadable; }
+    // Ends the edit under way as leaving the field does.
+    void finishEdit();
 
 signals:
     // A new amount was typed.
@@ -46,13 +52,20 @@ signals:
     // The text reads again (or was replaced by a value).
     void readable();
 
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void commit();
     void setUnreadable(bool unreadable);
 
     double m_value = 0;
     bool m_unreadable = false;
-    QString m_reportedText;
+    bool m_editing = false;
+    // Hidden under the keyboard (its form gave way to a reload): the
+    // keyboard comes back with the form unless it went on elsewhere.
+    bool m_resumeWhenShown = false;
+    QPointer<QWidget> m_focusHeir;
 };
 
 // The label above an amount field.

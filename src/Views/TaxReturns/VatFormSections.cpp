@@ -106,6 +106,26 @@ void VatRowSet::refresh()
     }
 }
 
+std::vector<AmountField*> VatRowSet::amountFields() const
+{
+    std::vector<AmountField*> out;
+    for (const auto& [row, widget] : m_widgets) {
+        if (row->kind == VatRowKind::amount)
+            out.push_back(static_cast<TvaField*>(widget)->field());
+        if (row->kind == VatRowKind::rate) {
+            out.push_back(static_cast<TvaRateRow*>(widget)->baseField());
+            out.push_back(static_cast<TvaRateRow*>(widget)->taxField());
+        }
+    }
+    return out;
+}
+
+void VatRowSet::finishEdits()
+{
+    for (AmountField* field : amountFields())
+        field->finishEdit();
+}
+
 TvaField* VatRowSet::field(const QString& code) const
 {
     const VatBoxRow* row = vatBoxRow(code);

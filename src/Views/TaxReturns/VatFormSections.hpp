@@ -24,6 +24,8 @@ public:
     // The widget of a row, connected to the view model.
     QWidget* make(const VatBoxRow& row);
     void refresh();
+    // Ends the edits under way in the rows' fields.
+    void finishEdits();
 
     TvaField* field(const QString& code) const;
     TvaRateRow* rateRow(const QString& code) const;
@@ -32,6 +34,8 @@ public:
     QWidget* fieldOf(const QString& key) const;
 
 private:
+    std::vector<AmountField*> amountFields() const;
+
     QPointer<TaxReturnsViewModel> m_vm;
     std::map<const VatBoxRow*, QWidget*> m_widgets;
 };
@@ -43,6 +47,7 @@ class VatFormSection : public QWidget {
 public:
     VatFormSection(TaxReturnsViewModel& vm, QWidget* parent);
     void refresh() { m_rows->refresh(); }
+    void finishEdits() { m_rows->finishEdits(); }
     const VatRowSet& rows() const { return *m_rows; }
 
 protected:

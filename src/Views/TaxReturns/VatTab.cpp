@@ -153,11 +153,29 @@ VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     actions->addWidget(m_validate);
     body->addLayout(actions);
     connect(m_unvalidate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->unvalidateTvaDeclaration(); });
-    connect(m_recalculate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->recalculateFromLedger(); });
-    connect(m_copy, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->copyTvaSummary(); });
+    // A click need not take the keyboard from the field typed in: each action
+    // reads the form first, so it works on the figures shown.
+    connect(m_recalculate, &QPushButton::clicked, this, [this] {
+        finishEdits();
+        if (m_vm)
+            m_vm->recalculateFromLedger();
+    });
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        finishEdits();
+        if (m_vm)
+            m_vm->copyTvaSummary();
+    });
     connect(m_pdf, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->downloadTvaPdf(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->saveTvaDraft(); });
-    connect(m_validate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->validateTvaDeclaration(); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        finishEdits();
+        if (m_vm)
+            m_vm->saveTvaDraft();
+    });
+    connect(m_validate, &QPushButton::clicked, this, [this] {
+        finishEdits();
+        if (m_vm)
+            m_vm->validateTvaDeclaration();
+    });
 
     m_cadreA = new CadreASection(vm);
     m_cadreB = new CadreBSection(vm);
@@ -200,9 +218,10 @@ void VatTab::refresh()
                                                                        : QStringLiteral("Régime mensuel"));
     const bool loading = m_vm->isLoadingTva();
     m_busyRow->setVisible(loading);
-    m_body->setVisible(!loading);
-    if (loading)
+    if (loading) {
+        m_body->setVisible(false);
         return;
+    }
 
     const auto banner = deadlineBanner(period, TaxReturnsViewModel::today());
     m_banner->setVisible(banner.has_value());
@@ -247,7 +266,16 @@ void VatTab::refresh()
     m_instalments->setVisible(m_vm->tvaRegime() == QLatin1String("annual_simplified"));
     m_instalments->refresh();
     m_chart->refresh();
+    // Shown once filled: a field that had the keyboard when the form gave way takes it back.
+    m_body->setVisible(true);
     m_focus.follow();
+}
+
+void VatTab::finishEdits()
+{
+    m_cadreA->finishEdits();
+    m_cadreB->finishEdits();
+    m_totals->finishEdits();
 }
 
 } // namespace vermix

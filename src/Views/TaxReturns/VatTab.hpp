@@ -58,6 +58,9 @@ public:
     VatCreditHistoryChart* chart() const { return m_chart; }
 
 private:
+    // Reads what is typed in the form, before an action reads the boxes.
+    void finishEdits();
+
     QPointer<TaxReturnsViewModel> m_vm;
     FieldFocusFollower m_focus;
     QToolButton* m_previous = nullptr;

@@ -13,16 +13,21 @@
 #include "Views/TaxReturns/VatTab.hpp"
 
 #include "Views/Shell/ShellView.hpp"
+#include "Views/Shell/ToastOverlay.hpp"
+#include "Views/Shell/ToastPresenter.hpp"
 #include "support/FakeServerTaxReturns.hpp"
 #include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineSeries>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace vermix {
 namespace {
@@ -30,6 +35,39 @@ namespace {
 using testing::FakeReply;
 using testing::ModuleRig;
 using testing::runTask;
+
+// The answers of one route held until opened (ten seconds at most), then the
+// route's own answers.
+class HeldAnswers {
+public:
+    HeldAnswers(testing::FakeServer& server, const char* method, const char* path)
+    {
+        const testing::FakeServer::Handler served = server.handlerFor(method, path);
+        server.handle(method, path, [served, opened = m_opened.get_future().share()](const testing::RecordedRequest& request) {
+            opened.wait_for(std::chrono::seconds(10));
+            return served(request);
+        });
+    }
+    ~HeldAnswers() { open(); }
+    HeldAnswers(const HeldAnswers&) = delete;
+    HeldAnswers& operator=(const HeldAnswers&) = delete;
+    void open()
+    {
+        if (!m_open)
+            m_opened.set_value();
+        m_open = true;
+    }
+
+private:
+    std::promise<void> m_opened;
+    bool m_open = false;
+};
+
+// "19 840,50" as the amount fields group thousands (a narrow no-break space).
+QString shownAmount(QString text)
+{
+    return text.replace(QLatin1Char(' '), QChar(0x202F));
+}
 
 class TaxReturnsViewTest : public ::testing::Test {
 protected:
@@ -71,6 +109,14 @@ protected:
 
         QTest::keyClick(field, Qt::Key_Return);
         settle();
+    }
+
+    // Types `text` as a user does: a click in the field, all of it selected, the keys.
+    static void typeKeys(QLineEdit* field, const QString& text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
     }
 
     // The simplified regime chosen, its instalments loaded and shown.
@@ -172,6 +218,193 @@ TEST_F(TaxReturnsViewTest, TypedFrenchAmountsFillTheRateAndTheTotals)
     EXPECT_TRUE(t.figure(QStringLiteral("27"))->isBold());
     EXPECT_EQ(t.figure(QStringLiteral("27"))->valueColour(), taxui::green());
     EXPECT_EQ(t.figure(QStringLiteral("32"))->valueColour(), QColor(Qt::black));
+}
+
+// However the keyboard leaves box A1, and whatever lands while it is in it (a
+// redraw, a toast, the ledger's figures, a save's reload), the return sent
+// carries the figure the box shows, and the box shows it formatted; the
+// keyboard stays in the box.
+TEST_F(TaxReturnsViewTest, TheReturnSentCarriesTheFigureTheBoxShowsHoweverTheEditEnds)
+{
+    ASSERT_TRUE(testing::activateWindowOf(content.get()));
+    auto* toasts = new ToastPresenter(rig->toast, *content);
+    AmountField* a1 = tab()->cadreA()->rows().field(QStringLiteral("A1"))->field();
+    AmountField* a2 = tab()->cadreA()->rows().field(QStringLiteral("A2"))->field();
+    BusyButton* save = tab()->saveButton();
+    BusyButton* validate = tab()->validateButton();
+    // A click on a button that leaves the keyboard where it was (as on
+    // platforms whose buttons take no focus from the mouse).
+    const auto clickKeepingFocus = [](QPushButton* button) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(Qt::NoFocus);
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocusPolicy(policy);
+    };
+    // The keyboard in box A1, which shows `text`.
+    const auto stillTyped = [&](const QString& text) {
+        EXPECT_EQ(QApplication::focusWidget(), a1);
+        EXPECT_EQ(a1->text(), text);
+    };
+
+    struct Way {
+        const char* name;
+        QString typed;
+        double sent;        // the amount the box shows once read
+        QString shown;      // as the box shows it
+        std::function<void(const QString& typed)> enterAndLeave;
+        QPushButton* sends; // what the way clicks to send, or null: « Enregistrer le brouillon » follows
+    };
+    const std::vector<Way> ways {
+        {"Tab", QStringLiteral("19 840,50"), 19840.5, shownAmount(QStringLiteral("19 840,50")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::keyClick(a1, Qt::Key_Tab);
+         },
+         nullptr},
+        {"a click on another box", QStringLiteral("19841"), 19841.0, shownAmount(QStringLiteral("19 841,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::mouseClick(a2, Qt::LeftButton);
+         },
+         nullptr},
+        {"a click on the draft button", QStringLiteral("19 842,25"), 19842.25, shownAmount(QStringLiteral("19 842,25")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::mouseClick(save, Qt::LeftButton);
+         },
+         save},
+        {"Return", QStringLiteral("19843"), 19843.0, shownAmount(QStringLiteral("19 843,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::keyClick(a1, Qt::Key_Return);
+         },
+         nullptr},
+        {"three decimals, then Tab", QStringLiteral("1 234,567"), 1234.57, shownAmount(QStringLiteral("1 234,57")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::keyClick(a1, Qt::Key_Tab);
+         },
+         nullptr},
+        {"a click on a draft button that takes no focus", QStringLiteral("19844,1"), 19844.1,
+         shownAmount(QStringLiteral("19 844,10")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             clickKeepingFocus(save);
+         },
+         save},
+        {"the window losing the keyboard", QStringLiteral("19845"), 19845.0, shownAmount(QStringLiteral("19 845,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QWidget elsewhere;
+             elsewhere.resize(200, 100);
+             elsewhere.show();
+             ASSERT_TRUE(testing::activateWindowOf(&elsewhere));
+             elsewhere.hide();
+             ASSERT_TRUE(testing::activateWindowOf(content.get()));
+         },
+         nullptr},
+        {"a sheet opening over the window", QStringLiteral("19846"), 19846.0, shownAmount(QStringLiteral("19 846,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QDialog sheet(content.get());
+             sheet.setWindowModality(Qt::WindowModal);
+             sheet.show();
+             ASSERT_TRUE(testing::activateWindowOf(&sheet));
+             sheet.close();
+             ASSERT_TRUE(testing::activateWindowOf(content.get()));
+         },
+         nullptr},
+        {"a toast while typing", QStringLiteral("19847"), 19847.0, shownAmount(QStringLiteral("19 847,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             rig->toast.show(QStringLiteral("Résumé copié dans le presse-papiers."), ToastType::success, 4000);
+             testing::settleEvents();
+             settle();
+             ASSERT_TRUE(toasts->overlay() && toasts->overlay()->isVisible());
+             stillTyped(typed);
+         },
+         nullptr},
+        {"a redraw while typing", QStringLiteral("19848"), 19848.0, shownAmount(QStringLiteral("19 848,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             emit vm().changed();
+             settle();
+             stillTyped(typed);
+         },
+         nullptr},
+        {"the ledger's figures landing while typing", QStringLiteral("19849"), 19849.0,
+         shownAmount(QStringLiteral("19 849,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             runTask(vm().recalculateFromLedger());
+             settle();
+             stillTyped(typed);
+         },
+         nullptr},
+        // A figure typed while a save runs gives way to the saved one its
+        // reload brings, which the box shows and the next save sends.
+        {"a save's reload landing while typing", QStringLiteral("19850"), 1000.0, shownAmount(QStringLiteral("1 000,00")),
+         [&](const QString& typed) {
+             HeldAnswers held(*rig->server, "POST", "/api/v1/edi/tva/save");
+             typeKeys(a1, QStringLiteral("1000"));
+             QTest::mouseClick(save, Qt::LeftButton);
+             ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+                 settle();
+                 return vm().isSavingTva() && QApplication::focusWidget() == a1;
+             }));
+             typeKeys(a1, typed);
+             held.open();
+             ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+                 settle();
+                 return !vm().isAnyWriteRunning() && !vm().isLoadingTva();
+             }));
+             settle();
+             EXPECT_EQ(vm().boxes().a1Ventes, 1000.0);
+             stillTyped(shownAmount(QStringLiteral("1 000,00")));
+         },
+         nullptr},
+        {"a click on the validation button", QStringLiteral("19 851,75"), 19851.75, shownAmount(QStringLiteral("19 851,75")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             QTest::mouseClick(validate, Qt::LeftButton);
+         },
+         validate},
+        {"a click on a validation button that takes no focus", QStringLiteral("19852"), 19852.0,
+         shownAmount(QStringLiteral("19 852,00")),
+         [&](const QString& typed) {
+             typeKeys(a1, typed);
+             clickKeepingFocus(validate);
+         },
+         validate},
+    };
+
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(vm().tvaPeriod() && !vm().isPeriodValidated());
+        const std::string period = vm().tvaPeriod()->periodStart;
+        rig->server->clearRequests();
+        way.enterAndLeave(way.typed);
+        if (!way.sends)
+            QTest::mouseClick(save, Qt::LeftButton);
+        // What the box shows as the return goes.
+        EXPECT_EQ(a1->text(), way.shown);
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return !rig->server->requests("POST", "/api/v1/edi/tva/save").empty() && !vm().isAnyWriteRunning()
+                && !vm().isLoadingTva();
+        }));
+        settle();
+        const auto sent = testing::readBody<TvaBoxesDto>(rig->server->requests("POST", "/api/v1/edi/tva/save").back());
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->a1Ventes, way.sent);
+        EXPECT_EQ(fake->vatBoxes(period)->a1Ventes, way.sent);
+        if (way.sends == validate) {
+            EXPECT_EQ(fake->vatStatus(period), std::optional<std::string>("validated"));
+        } else {
+            EXPECT_EQ(a1->text(), way.shown);
+            EXPECT_EQ(vm().boxes().a1Ventes, way.sent);
+        }
+    }
 }
 
 TEST_F(TaxReturnsViewTest, UnreadableAmountIsKeptReportedAndBlocksTheDraft)
