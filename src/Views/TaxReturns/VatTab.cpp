@@ -9,6 +9,8 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vermix {
 
 using namespace taxui;
@@ -153,29 +155,20 @@ VatTab::VatTab(TaxReturnsViewModel& vm, QWidget* parent)
     actions->addWidget(m_validate);
     body->addLayout(actions);
     connect(m_unvalidate, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->unvalidateTvaDeclaration(); });
-    // A click need not take the keyboard from the field typed in: each action
-    // reads the form first, so it works on the figures shown.
-    connect(m_recalculate, &QPushButton::clicked, this, [this] {
-        finishEdits();
-        if (m_vm)
-            m_vm->recalculateFromLedger();
-    });
-    connect(m_copy, &QPushButton::clicked, this, [this] {
-        finishEdits();
-        if (m_vm)
-            m_vm->copyTvaSummary();
-    });
+    // A click need not take the keyboard from the field typed in: these
+    // actions read the form first, so they work on the figures shown.
+    const auto onFiguresShown = [this](QPushButton* button, std::function<void(TaxReturnsViewModel&)> action) {
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            finishEdits();
+            if (m_vm)
+                action(*m_vm);
+        });
+    };
+    onFiguresShown(m_recalculate, [](TaxReturnsViewModel& model) { (void)model.recalculateFromLedger(); });
+    onFiguresShown(m_copy, [](TaxReturnsViewModel& model) { model.copyTvaSummary(); });
     connect(m_pdf, &QPushButton::clicked, this, [this] { if (m_vm) m_vm->downloadTvaPdf(); });
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        finishEdits();
-        if (m_vm)
-            m_vm->saveTvaDraft();
-    });
-    connect(m_validate, &QPushButton::clicked, this, [this] {
-        finishEdits();
-        if (m_vm)
-            m_vm->validateTvaDeclaration();
-    });
+    onFiguresShown(m_save, [](TaxReturnsViewModel& model) { (void)model.saveTvaDraft(); });
+    onFiguresShown(m_validate, [](TaxReturnsViewModel& model) { (void)model.validateTvaDeclaration(); });
 
     m_cadreA = new CadreASection(vm);
     m_cadreB = new CadreBSection(vm);
