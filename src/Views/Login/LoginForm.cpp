@@ -123,6 +123,10 @@ QWidget* LoginForm::buildPasswordStep()
     // which upsets Qt's own chain: Tab and Maj+Tab follow the form's order here.
     for (QWidget* stop : tabStops())
         stop->installEventFilter(this);
+    connect(m_savedAccounts, &SavedAccountsRow::chipsChanged, this, [this] {
+        for (QWidget* stop : m_savedAccounts->tabStops())
+            stop->installEventFilter(this);
+    });
 
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setPassword(text); });
@@ -158,7 +162,9 @@ void LoginForm::setFocusedField(std::optional<Field> field)
 
 std::vector<QWidget*> LoginForm::tabStops() const
 {
-    return {m_email, m_password, m_rememberMe, m_login};
+    std::vector<QWidget*> stops = m_savedAccounts->tabStops();
+    stops.insert(stops.end(), {m_email, m_password, m_rememberMe, m_login});
+    return stops;
 }
 
 bool LoginForm::eventFilter(QObject* watched, QEvent* event)

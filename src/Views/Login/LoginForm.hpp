@@ -67,8 +67,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The keyboard's order: e-mail, password, "Rester connecté", the button,
-    // and round again.
+    // The keyboard's order: each saved account's chip and its cross, e-mail,
+    // password, "Rester connecté", the button, and round again.
     std::vector<QWidget*> tabStops() const;
 
 private:

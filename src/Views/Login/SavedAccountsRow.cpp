@@ -70,6 +70,9 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab reaches the chip; a click chooses it without taking the keyboard from the fields.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(m_email);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
@@ -87,6 +90,8 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
     forget->setIcon(icon(QStringLiteral("xmark.circle.fill"), theme::black(0.35), 11));
     forget->setIconSize(QSize(11, 11));
     forget->setAccessibleName(QStringLiteral("Oublier ") + m_email);
+    forget->setFocusPolicy(Qt::TabFocus);
+    forget->installEventFilter(this); // its focus ring is drawn by the chip
     connect(forget, &QToolButton::clicked, this, [this] {
         if (m_onForget)
             m_onForget();
@@ -108,6 +113,50 @@ void SavedAccountChip::paintEvent(QPaintEvent*)
     painter.setBrush(QColor::fromRgbF(0.94, 0.94, 0.94));
     const QRectF shape(rect());
     painter.drawPath(continuousRoundedRect(shape, shape.height() / 2.0));
+
+    // The keyboard's ring: round the chip, or round the cross when it has the keyboard.
+    painter.setPen(QPen(theme::accent(0.6), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    if (hasFocus()) {
+        const QRectF ring = shape.adjusted(1, 1, -1, -1);
+        painter.drawPath(continuousRoundedRect(ring, ring.height() / 2.0));
+    } else if (m_forget->hasFocus()) {
+        const QRectF cross(m_forget->geometry());
+        const qreal radius = std::max(cross.width(), cross.height()) / 2.0;
+        painter.drawEllipse(cross.center(), radius, radius);
+    }
+}
+
+void SavedAccountChip::keyPressEvent(QKeyEvent* event)
+{
+    // Space chooses the account, as it presses a button; Entrée stays the form's default action.
+    const bool space = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (hasFocus() && space && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_onSelect)
+            m_onSelect();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SavedAccountChip::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SavedAccountChip::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+bool SavedAccountChip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_forget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SavedAccountChip::mouseReleaseEvent(QMouseEvent* event)
@@ -152,7 +201,7 @@ SavedAccountsRow::SavedAccountsRow(LoginViewModel& vm, QWidget* parent)
     layout->addWidget(m_empty);
 
     auto* strip = new SidewaysStrip(this);
-    strip->setFocusPolicy(Qt::NoFocus); // choosing an account leaves the keyboard focus where it was
+    strip->setFocusPolicy(Qt::NoFocus); // the chips take the keyboard, not the area around them
     m_chipBox = new QWidget(strip);
     m_chipBox->setAutoFillBackground(false);
     m_chipLayout = new QHBoxLayout(m_chipBox);
@@ -182,6 +231,16 @@ std::vector<SavedAccountChip*> SavedAccountsRow::chips() const
     return out;
 }
 
+std::vector<QWidget*> SavedAccountsRow::tabStops() const
+{
+    std::vector<QWidget*> stops;
+    for (SavedAccountChip* chip : chips()) {
+        stops.push_back(chip);
+        stops.push_back(chip->forgetButton());
+    }
+    return stops;
+}
+
 bool SavedAccountsRow::showsEmptyText() const
 {
     return !m_empty->isHidden();
@@ -200,6 +259,13 @@ void SavedAccountsRow::sync()
     if (accounts == m_shown)
         return;
     m_shown = accounts;
+
+    // The keyboard stays on the row: at the chip that comes where the one it was on stood.
+    int keyboardAt = -1;
+    const std::vector<SavedAccountChip*> before = chips();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i]->hasFocus() || before[i]->forgetButton()->hasFocus())
+            keyboardAt = int(i);
 
     // Chips go later: one of them may be the sender of what led here.
     while (m_chipLayout->count() > 1) {
@@ -230,6 +296,11 @@ void SavedAccountsRow::sync()
     showAddedWidgets(m_chipLayout);
     if (!empty)
         m_strip->setFixedHeight(m_chipBox->sizeHint().height());
+    emit chipsChanged();
+    if (keyboardAt >= 0 && !accounts.isEmpty()) {
+        m_chipLayout->activate(); // placed before the strip brings it into view
+        chips()[std::size_t(std::min(keyboardAt, int(accounts.size()) - 1))]->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // =============================================================================================

@@ -2,6 +2,10 @@
 
 // "Identifiants enregistrés": one chip per saved account (initial disc,
 // address, a cross that forgets it) in a sideways strip, or a short text.
+// The keyboard reaches each chip and its cross (Space chooses or forgets);
+// the strip brings what has the keyboard into view whole.
+
+#include "Views/DesignSystem/SidewaysStrip.hpp"
 
 #include <QPointer>
 #include <QString>
@@ -28,7 +32,8 @@ class GlassPrimaryButton;
 class LoginViewModel;
 
 // One saved account: initial disc, address, and a cross that forgets it. A
-// click anywhere else on the chip chooses the account.
+// click anywhere else on the chip, or Space while it has the keyboard,
+// chooses the account.
 class SavedAccountChip : public QWidget {
     Q_OBJECT
 
@@ -45,6 +50,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_email;
@@ -65,7 +74,13 @@ public:
     // The text shown when no account is saved.
     static QString emptyText();
     bool showsEmptyText() const;
-    QScrollArea* strip() const { return m_strip; }
+    SidewaysStrip* strip() const { return m_strip; }
+    // The keyboard's stops, in order: each chip, then its cross.
+    std::vector<QWidget*> tabStops() const;
+
+signals:
+    // The chips were built again (their stops are new widgets).
+    void chipsChanged();
 
 private:
     void sync();
@@ -73,7 +88,7 @@ private:
     LoginViewModel& m_vm;
     QLabel* m_empty = nullptr;
     QLabel* m_notice = nullptr;
-    QScrollArea* m_strip = nullptr;
+    SidewaysStrip* m_strip = nullptr;
     QWidget* m_chipBox = nullptr;
     QHBoxLayout* m_chipLayout = nullptr;
     QStringList m_shown;

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -164,6 +163,14 @@ ReportingView::ReportingView(ReportingViewModel& vm, QWidget* parent)
     m_chips->setAutoFillBackground(false); // setWidget() turned it on
     chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setFixedHeight(m_chips->sizeHint().height());
+    // The bar draws its chips itself: the strip steps chip by chip, and the keyboard is on the current one.
+    chipScroll->setParts({[this] {
+                              std::vector<QRect> rects;
+                              for (int i = 0; i < m_chips->count(); ++i)
+                                  rects.push_back(m_chips->tabRect(i));
+                              return rects;
+                          },
+                          [this] { return m_chips->hasFocus() ? m_chips->currentIndex() : -1; }});
     column->addWidget(chipScroll);
 
     m_busyRow = makeActivityRow(QMargins(0, 30, 0, 30));
@@ -311,8 +318,7 @@ void ReportingView::refresh()
     if (m_chips->currentIndex() != chip) {
         m_chips->setCurrentIndex(chip);
         // The chosen chip stays in sight when the row is wider than the window.
-        const QRect shown = m_chips->tabRect(chip);
-        m_chipScroll->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 24, 0);
+        m_chipScroll->bringIntoView(m_chips->tabRect(chip));
     }
 
     m_busyRow->setVisible(vm.isBusy());

@@ -21,13 +21,13 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
 namespace vermix {
 
 class GlassPrimaryButton;
 class PillTabBar;
+class SidewaysStrip;
 
 class ReportingView : public QWidget {
     Q_OBJECT
@@ -45,6 +45,8 @@ public:
     QMenu* viewsMenu() const { return m_viewsMenu; }
     GlassPrimaryButton* exportButton() const { return m_export; }
     PillTabBar* reportChips() const { return m_chips; }
+    // The sideways strip the chips scroll in when the window is narrow.
+    SidewaysStrip* reportChipStrip() const { return m_chipScroll; }
     QWidget* busyRow() const { return m_busyRow; }
     QWidget* errorRow() const { return m_errorRow; }
     QLabel* errorLabel() const { return m_errorText; }
@@ -70,7 +72,7 @@ private:
     QMenu* m_viewsMenu = nullptr;
     GlassPrimaryButton* m_export = nullptr;
     PillTabBar* m_chips = nullptr;
-    QScrollArea* m_chipScroll = nullptr;
+    SidewaysStrip* m_chipScroll = nullptr;
     QWidget* m_busyRow = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorText = nullptr;

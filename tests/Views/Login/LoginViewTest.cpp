@@ -5,6 +5,7 @@
 #include "ViewModels/LoginViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Login/LoginView.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SessionRig.hpp"
 #include "support/WidgetShots.hpp"
@@ -15,12 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -380,6 +383,162 @@ TEST(LoginViewTest, ManySavedAccountsStayOnOneScrollingLine)
     EXPECT_GT(strip->widget()->width(), strip->viewport()->width());
     EXPECT_EQ(strip->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(shoot(*rig.view, kScreenSize, QStringLiteral("login-form-many-accounts")).isEmpty());
+}
+
+// Whether `widget` shows whole: clear of the strip's cues, inside the form
+// panel's visible part and inside the window.
+::testing::AssertionResult shownWhole(const QWidget* widget, const SidewaysStrip* strip, const LoginView& view)
+{
+    const QRect inStrip(widget->mapTo(strip->viewport(), QPoint(0, 0)), widget->size());
+    if (!strip->clearArea().contains(inStrip))
+        return ::testing::AssertionFailure() << widget->accessibleName().toStdString() << " spans " << inStrip.left()
+                                             << ".." << inStrip.right() << " of a strip clear over "
+                                             << strip->clearArea().left() << ".." << strip->clearArea().right();
+    const QRect inPanel(widget->mapTo(view.formScroll()->viewport(), QPoint(0, 0)), widget->size());
+    const QRect inWindow(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+    if (!view.formScroll()->viewport()->rect().contains(inPanel) || !view.rect().contains(inWindow))
+        return ::testing::AssertionFailure() << widget->accessibleName().toStdString() << " is outside the form panel";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LoginViewTest, EverySavedAccountIsReachedWholeAtLaptopSizeByTheKeyboardAndTheMouse)
+{
+    const struct {
+        QStringList accounts;
+        bool overflows;
+    } cases[] = {
+        {{qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")}, true},
+        {{qs(kClaire), qs(kJulien)}, true},
+        {{qs(kJulien)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accounts.size());
+        ScreenRig rig({}, c.accounts);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        SavedAccountsRow* row = rig.form().savedAccountsRow();
+        SidewaysStrip* strip = row->strip();
+        QScrollBar* sideways = strip->horizontalScrollBar();
+        QAbstractButton* toRight = strip->cueButton(Qt::RightEdge);
+        QAbstractButton* toLeft = strip->cueButton(Qt::LeftEdge);
+        const auto chipOf = [&](const QString& email) -> SavedAccountChip* {
+            for (SavedAccountChip* chip : row->chips())
+                if (chip->email() == email)
+                    return chip;
+            return nullptr;
+        };
+        // A cue shows exactly where chips hide.
+        const auto checkCues = [&] {
+            EXPECT_EQ(toLeft->isVisible(), sideways->value() > 0);
+            EXPECT_EQ(toRight->isVisible(), sideways->value() < sideways->maximum());
+        };
+
+        // Where the screen opens: the strip at its start, a cue on the right only when chips hide there.
+        ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+        EXPECT_EQ(sideways->maximum() > 0, c.overflows);
+        EXPECT_FALSE(toLeft->isVisible());
+        EXPECT_EQ(toRight->isVisible(), c.overflows);
+        if (c.accounts.size() == 3) {
+            EXPECT_FALSE(shoot(*rig.view, QSize(1280, 720), QStringLiteral("login-saved-accounts-cue")).isEmpty());
+        }
+
+        // By the keyboard: Maj+Tab from the e-mail goes back through each cross and chip,
+        // from the last to the first; Tab comes forward again. Each shows whole.
+        const std::vector<QWidget*> stops = row->tabStops();
+        ASSERT_EQ(stops.size(), 2 * std::size_t(c.accounts.size()));
+        const auto press = [](Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            QCoreApplication::processEvents();
+        };
+        for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) {
+            press(Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), *stop);
+            EXPECT_TRUE(shownWhole(*stop, strip, *rig.view));
+            EXPECT_TRUE(shownWhole(qobject_cast<SavedAccountChip*>(*stop) ? *stop : (*stop)->parentWidget(), strip, *rig.view));
+            checkCues();
+        }
+        press(Qt::ShiftModifier); // round to the form's end (the button is off: "Rester connecté")
+        ASSERT_EQ(QApplication::focusWidget(), rig.form().rememberMeBox());
+        for (QWidget* stop : stops) {
+            press(Qt::NoModifier);
+            ASSERT_EQ(QApplication::focusWidget(), stop);
+            EXPECT_TRUE(shownWhole(stop, strip, *rig.view));
+            EXPECT_TRUE(shownWhole(qobject_cast<SavedAccountChip*>(stop) ? stop : stop->parentWidget(), strip, *rig.view));
+            checkCues();
+        }
+        press(Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+        EXPECT_TRUE(rig.vm->email().isEmpty()); // passing over a chip chooses nothing
+
+        // By the mouse, from the strip's start: the right cue brings the last chip whole,
+        // whose cross forgets it; then the left cue brings the first one back, and so on.
+        sideways->setValue(0);
+        QStringList left = c.accounts;
+        std::sort(left.begin(), left.end()); // the keychain's order
+        for (bool fromTheEnd = true; !left.isEmpty(); fromTheEnd = !fromTheEnd) {
+            const QString email = fromTheEnd ? left.takeLast() : left.takeFirst();
+            SCOPED_TRACE(email.toStdString());
+            QAbstractButton* cue = fromTheEnd ? toRight : toLeft;
+            SavedAccountChip* chip = chipOf(email);
+            ASSERT_NE(chip, nullptr);
+            for (int clicks = 0; !shownWhole(chip, strip, *rig.view); ++clicks) {
+                ASSERT_LT(clicks, c.accounts.size()) << "the cue does not bring the chip into view";
+                ASSERT_TRUE(cue->isVisible());
+                // The cue is what the pointer meets there.
+                EXPECT_EQ(rig.view->childAt(cue->mapTo(rig.view.get(), cue->rect().center())), cue);
+                // One click, one chip: the next one that way not wholly shown comes whole.
+                std::vector<SavedAccountChip*> chips = row->chips();
+                if (!fromTheEnd)
+                    std::reverse(chips.begin(), chips.end());
+                const auto next = std::find_if(chips.begin(), chips.end(), [&](SavedAccountChip* each) {
+                    const QRect at(each->mapTo(strip->viewport(), QPoint(0, 0)), each->size());
+                    return fromTheEnd ? at.right() > strip->clearArea().right() : at.left() < strip->clearArea().left();
+                });
+                ASSERT_NE(next, chips.end());
+                QTest::mouseClick(cue, Qt::LeftButton);
+                EXPECT_TRUE(shownWhole(*next, strip, *rig.view));
+                checkCues();
+            }
+            QAbstractButton* forget = chip->forgetButton();
+            const QPoint onCross = forget->mapTo(rig.view.get(), forget->rect().center());
+            ASSERT_EQ(rig.view->childAt(onCross), forget);
+            QTest::mouseClick(forget, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->savedAccounts().contains(email); }, 5000));
+            EXPECT_FALSE(rig.session.savedPassword(email).has_value()); // gone from the keychain
+            EXPECT_EQ(rig.vm->savedAccounts().size(), left.size());
+            rig.settle();
+            // Fewer chips: the cues follow, and none shows once they all fit.
+            checkCues();
+            if (left.size() == 1) {
+                EXPECT_FALSE(toLeft->isVisible() || toRight->isVisible());
+            }
+        }
+        EXPECT_TRUE(row->showsEmptyText());
+    }
+}
+
+TEST(LoginViewTest, SpaceOnACrossForgetsItsAccountAndOnAChipChoosesIt)
+{
+    ScreenRig rig({}, {qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")});
+    showOnLaptopScreen(*rig.view);
+    ASSERT_TRUE(activateWindowOf(rig.view.get()));
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    QTest::keyClick(rig.form().emailEdit(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), row->chips()[2]->forgetButton());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
+    EXPECT_EQ(rig.vm->savedAccounts(), QStringList({qs(kClaire), qs(kJulien)}));
+    EXPECT_FALSE(rig.session.savedPassword(qs("élise.durand@atelier-vert.fr")).has_value());
+    // The keyboard stays on the row, on the chip now where the forgotten one stood.
+    SavedAccountChip* julien = row->chips()[1];
+    ASSERT_EQ(QApplication::focusWidget(), julien);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownWhole(julien, row->strip(), *rig.view));
+
+    QTest::keyClick(julien, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
+    EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
 }
 
 TEST(LoginViewTest, ChipInitialIsTheFirstCharacterUpperCased)

@@ -21,6 +21,8 @@
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Charts.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/DesignSystem/SidewaysStrip.hpp"
+#include "Views/Shell/SidebarRow.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 #include "support/FakeServerReporting.hpp"
 #include "support/ModuleRig.hpp"
@@ -35,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +139,94 @@ TEST_F(ReportingViewTest, FrameFollowsTheSelectedKind)
             EXPECT_EQ(screen->reportView(kind)->isVisible(), kind == c.kind);
     }
     EXPECT_EQ(screen->comparePicker()->currentText(), QStringLiteral("Exercice 2024"));
+}
+
+TEST_F(ReportingViewTest, EveryReportChipIsReachedWholeByTheKeyboardAndTheCues)
+{
+    PillTabBar* chips = screen->reportChips();
+    SidewaysStrip* strip = screen->reportChipStrip();
+    QScrollBar* sideways = strip->horizontalScrollBar();
+    QAbstractButton* toLeft = strip->cueButton(Qt::LeftEdge);
+    QAbstractButton* toRight = strip->cueButton(Qt::RightEdge);
+    const auto shownWhole = [&](int tab) {
+        const QRect rect(chips->mapTo(strip->viewport(), chips->tabRect(tab).topLeft()), chips->tabRect(tab).size());
+        return strip->clearArea().contains(rect);
+    };
+    const auto checkCues = [&] {
+        EXPECT_EQ(toLeft->isVisible(), sideways->value() > 0);
+        EXPECT_EQ(toRight->isVisible(), sideways->value() < sideways->maximum());
+    };
+    const int last = chips->count() - 1;
+    ASSERT_TRUE(testing::activateWindowOf(screen.get()));
+
+    // The screen as wide as the shell's detail area beside the sidebar, on a 1440 and a 1280 window.
+    const struct {
+        int window;
+        bool overflows;
+    } cases[] = {{1440, false}, {1280, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        screen->resize(c.window - SidebarRow::kSidebarWidth, 720);
+        vm().setSelectedReport(ReportKind::dashboard);
+        ASSERT_TRUE(rig->waitFor([&] { return !vm().isBusy(); }));
+        settle();
+        sideways->setValue(0);
+        ASSERT_EQ(chips->width() > strip->viewport()->width(), c.overflows)
+            << "the chips need " << chips->width() << " points, the strip has " << strip->viewport()->width();
+        EXPECT_FALSE(toLeft->isVisible());
+        EXPECT_EQ(toRight->isVisible(), c.overflows);
+
+        // Tab reaches the bar with its current chip scrolled away: it comes into view.
+        sideways->setValue(sideways->maximum());
+        screen->viewsButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen->viewsButton(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), chips);
+        EXPECT_TRUE(shownWhole(0));
+        checkCues();
+        // The arrow keys walk the chips, each shown whole; Home goes back to the first.
+        for (int tab = 1; tab <= last; ++tab) {
+            QTest::keyClick(chips, Qt::Key_Right);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return chips->currentIndex() == tab; }, 5000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shownWhole(tab)) << chips->title(tab).toStdString();
+            checkCues();
+        }
+        QTest::keyClick(chips, Qt::Key_Home);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chips->currentIndex() == 0; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shownWhole(0));
+        // Maj+Tab back into the bar brings its chip into view as well.
+        QTest::keyClick(chips, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), chips);
+        sideways->setValue(sideways->maximum());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), chips);
+        EXPECT_TRUE(shownWhole(0));
+        ASSERT_TRUE(rig->waitFor([&] { return !vm().isBusy(); }));
+
+        // The cues, by the mouse: the right one to the last chip, the left one back to the first,
+        // each click bringing the next chip not wholly shown that way whole; the chosen report stays.
+        sideways->setValue(0);
+        for (int tab = 0; tab <= last; ++tab) {
+            if (shownWhole(tab))
+                continue;
+            ASSERT_TRUE(toRight->isVisible());
+            EXPECT_EQ(toRight->focusPolicy(), Qt::NoFocus);
+            QTest::mouseClick(toRight, Qt::LeftButton);
+            EXPECT_TRUE(shownWhole(tab)) << chips->title(tab).toStdString();
+            checkCues();
+        }
+        for (int tab = last; tab >= 0; --tab) {
+            if (shownWhole(tab))
+                continue;
+            ASSERT_TRUE(toLeft->isVisible());
+            QTest::mouseClick(toLeft, Qt::LeftButton);
+            EXPECT_TRUE(shownWhole(tab)) << chips->title(tab).toStdString();
+            checkCues();
+        }
+        EXPECT_EQ(vm().selectedReport(), ReportKind::dashboard);
+        EXPECT_EQ(QApplication::focusWidget(), chips); // the cues leave the keyboard where it was
+    }
 }
 
 TEST_F(ReportingViewTest, ADoublePressOnExportOpensOneSavePanel)
