@@ -2,6 +2,7 @@
 
 #include "ViewModels/LoginViewModel.hpp"
 #include "Services/TextTrim.hpp"
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/Login/LoginSupport.hpp"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -127,17 +129,51 @@ void SavedAccountChip::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+bool isSpace(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Space || key.key() == Qt::Key_Select) && key.modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
 void SavedAccountChip::keyPressEvent(QKeyEvent* event)
 {
     // Space chooses the account, as it presses a button; Entrée stays the form's default action.
-    const bool space = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
-    if (hasFocus() && space && event->modifiers() == Qt::NoModifier) {
+    if (hasFocus() && isSpace(*event)) {
         event->accept();
         if (!event->isAutoRepeat() && m_onSelect)
             m_onSelect();
         return;
     }
+    if (hasFocus() && event->key() == Qt::Key_Delete) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            askToForget();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+QMessageBox* SavedAccountChip::forgetConfirmation() const
+{
+    return m_forgetConfirmation;
+}
+
+void SavedAccountChip::askToForget()
+{
+    // The click on the cross forgets at once; a key asks first, once however long it is held.
+    if (m_forgetConfirmation)
+        return;
+    ConfirmationText text;
+    text.title = QStringLiteral("Oublier l'identifiant");
+    text.before = QStringLiteral("Oublier ");
+    text.name = m_email;
+    text.after = QStringLiteral(" ?");
+    text.detail = QStringLiteral("Le mot de passe enregistré pour ce compte sera supprimé du trousseau du système.");
+    text.confirm = QStringLiteral("Oublier");
+    m_forgetConfirmation = openConfirmation(this, text, m_onForget);
 }
 
 void SavedAccountChip::focusInEvent(QFocusEvent* event)
@@ -154,8 +190,19 @@ void SavedAccountChip::focusOutEvent(QFocusEvent* event)
 
 bool SavedAccountChip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_forget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched != m_forget)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         update();
+    // Space or Suppr on the cross asks before forgetting; the button itself never sees them.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isSpace(*key) || key->key() == Qt::Key_Delete) {
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                askToForget();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QMessageBox;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -33,7 +34,8 @@ class LoginViewModel;
 
 // One saved account: initial disc, address, and a cross that forgets it. A
 // click anywhere else on the chip, or Space while it has the keyboard,
-// chooses the account.
+// chooses the account. Reached by a key (Space on the cross, Suppr), the
+// forgetting asks first.
 class SavedAccountChip : public QWidget {
     Q_OBJECT
 
@@ -46,6 +48,8 @@ public:
     static QString initialOf(const QString& email);
 
     QAbstractButton* forgetButton() const { return m_forget; }
+    // The question a key opened before forgetting, while it is up.
+    QMessageBox* forgetConfirmation() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,10 +60,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void askToForget();
+
     QString m_email;
     std::function<void()> m_onSelect;
     std::function<void()> m_onForget;
     QAbstractButton* m_forget = nullptr;
+    QPointer<QMessageBox> m_forgetConfirmation;
 };
 
 // "Identifiants enregistrés": one chip per saved account in a sideways strip,

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -517,22 +519,51 @@ TEST(LoginViewTest, EverySavedAccountIsReachedWholeAtLaptopSizeByTheKeyboardAndT
     }
 }
 
-TEST(LoginViewTest, SpaceOnACrossForgetsItsAccountAndOnAChipChoosesIt)
+// A key that reaches a cross (Space, pressed or held) or a chip (Suppr) asks
+// once, naming the account, before forgetting it; « Annuler » keeps it. Space
+// on a chip chooses it.
+TEST(LoginViewTest, AKeyOnACrossAsksBeforeForgettingAndSpaceOnAChipChoosesIt)
 {
     ScreenRig rig({}, {qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")});
     showOnLaptopScreen(*rig.view);
     ASSERT_TRUE(activateWindowOf(rig.view.get()));
     SavedAccountsRow* row = rig.form().savedAccountsRow();
     QTest::keyClick(rig.form().emailEdit(), Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), row->chips()[2]->forgetButton());
+    SavedAccountChip* elise = row->chips()[2];
+    ASSERT_EQ(QApplication::focusWidget(), elise->forgetButton());
+    const auto answer = [](QMessageBox* box, const char* button) {
+        for (QAbstractButton* each : box->buttons())
+            if (each->text() == qs(button))
+                QTest::mouseClick(each, Qt::LeftButton);
+    };
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    // Held down: one question, and nothing forgotten meanwhile.
+    QTest::keyPress(elise->forgetButton(), Qt::Key_Space);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyEvent(QTest::KeyAction::Press, elise->forgetButton(), Qt::Key_Space, Qt::NoModifier, -1);
+    QTest::keyRelease(elise->forgetButton(), Qt::Key_Space);
+    QPointer<QMessageBox> box = elise->forgetConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(rig.view->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_TRUE(box->text().contains(qs("élise.durand@atelier-vert.fr")));
+    answer(box, "Annuler");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box; }, 5000));
+    EXPECT_EQ(row->chips().size(), 3u);
+    EXPECT_TRUE(rig.session.savedPassword(qs("élise.durand@atelier-vert.fr")).has_value());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == elise->forgetButton(); }, 5000));
+    QTest::keyClick(elise->forgetButton(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), elise);
+    QTest::keyClick(elise, Qt::Key_Delete);
+    box = elise->forgetConfirmation();
+    ASSERT_TRUE(box);
+    answer(box, "Oublier");
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
     EXPECT_EQ(rig.vm->savedAccounts(), QStringList({qs(kClaire), qs(kJulien)}));
     EXPECT_FALSE(rig.session.savedPassword(qs("élise.durand@atelier-vert.fr")).has_value());
     // The keyboard stays on the row, on the chip now where the forgotten one stood.
     SavedAccountChip* julien = row->chips()[1];
-    ASSERT_EQ(QApplication::focusWidget(), julien);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == julien; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownWhole(julien, row->strip(), *rig.view));
 
