@@ -65,9 +65,9 @@
 #include "Services/CryptoService.hpp"
 #include "Services/HttpClient.hpp"
 #include "Services/InBackground.hpp"
+#include "Services/TransportError.hpp"
 
 #include <QByteArray>
-#include <QNetworkReply> // NetworkError values only (TransportError): nothing here links to Qt Network
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -85,23 +85,6 @@
 #include <vector>
 
 namespace vermix {
-
-// The HTTP exchange failed: no HTTP reply arrived, or a success's body was
-// cut short or could not be decoded.
-class TransportError : public std::exception {
-public:
-    explicit TransportError(QNetworkReply::NetworkError code);
-
-    QNetworkReply::NetworkError code() const noexcept { return m_code; }
-    const char* what() const noexcept override { return m_message.c_str(); }
-
-    // The French sentence shown for a network error code.
-    static std::string describe(QNetworkReply::NetworkError code);
-
-private:
-    QNetworkReply::NetworkError m_code;
-    std::string m_message;
-};
 
 // How one call takes part in the token renewal.
 struct RequestOptions {
