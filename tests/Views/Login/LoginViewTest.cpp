@@ -572,6 +572,32 @@ TEST(LoginViewTest, AKeyOnACrossAsksBeforeForgettingAndSpaceOnAChipChoosesIt)
     EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
 }
 
+// The form at its fullest (three saved accounts, a refusal's error line) at
+// 1280x720: the row, the error line, the password that keeps the keyboard and
+// the button all lie whole inside the form panel's visible part and the window.
+TEST(LoginViewTest, AtLaptopSizeARefusalWithSavedAccountsKeepsTheFormInView)
+{
+    ScreenRig rig({}, {qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")});
+    showOnLaptopScreen(*rig.view);
+    ASSERT_TRUE(activateWindowOf(rig.view.get()));
+    QTest::keyClicks(rig.form().emailEdit(), qs(kJulien));
+    QTest::keyClick(rig.form().emailEdit(), Qt::Key_Return);
+    QTest::keyClicks(rig.form().passwordEdit(), qs("mauvais"));
+    QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isBusy() && rig.form().errorLine()->isVisible(); }, 5000));
+    rig.settle();
+    EXPECT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
+    const QWidget* viewport = rig.view->formScroll()->viewport();
+    for (const QWidget* widget : {static_cast<const QWidget*>(rig.form().savedAccountsRow()),
+                                  static_cast<const QWidget*>(rig.form().errorLine()),
+                                  static_cast<const QWidget*>(rig.form().passwordEdit()),
+                                  static_cast<const QWidget*>(rig.form().loginButton())}) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_TRUE(viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size())));
+        EXPECT_TRUE(rig.view->rect().contains(QRect(widget->mapTo(rig.view.get(), QPoint(0, 0)), widget->size())));
+    }
+}
+
 TEST(LoginViewTest, ChipInitialIsTheFirstCharacterUpperCased)
 {
     const struct {
