@@ -416,6 +416,13 @@ void ApiService::endSession()
 {
     // The renewal in flight goes on to its end for the requests waiting on
     // it, which then fail as interrupted.
+    // The channel's state belongs to the session: the next one sets it up
+    // anew, whether it had failed or agreed keys. A sign-in's own exchange,
+    // made before its session begins, is that session's.
+    if (m_inSession) {
+        m_cryptoReady = false;
+        m_cryptoFailed = false;
+    }
     ++m_session;
     m_inSession = false;
     m_refreshFlight.reset();
@@ -529,6 +536,10 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
             co_return;
         m_cryptoReady = false;
     }
+    // A sign-in opens a session of its own: a failure recorded before it
+    // (an earlier attempt's) does not leave its password in clear.
+    if (m_cryptoFailed && options.signIn && !m_inSession)
+        m_cryptoFailed = false;
     if (m_cryptoFailed)
         co_return;
 
@@ -543,9 +554,12 @@ QCoro::Task<> ApiService::ensureCryptoSession(bool force, RequestOptions options
     std::string serverKey;
     bool fetched = false;
     try {
-        HttpRequest request = makeRequest(kPubKeyPath, QByteArrayLiteral("GET"));
-        const QByteArray body = co_await send(std::move(request), fetch, session);
-        serverKey = wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
+        serverKey = co_await fetchServerKey(makeRequest(kPubKeyPath, QByteArrayLiteral("GET")),
+                                            [this, fetch, session](HttpRequest request, bool first) {
+                                                RequestOptions options = fetch;
+                                                options.allowRefreshRetry = first && fetch.allowRefreshRetry;
+                                                return send(std::move(request), options, session);
+                                            });
         fetched = true;
     } catch (...) {
         fetched = false; // the reason is dropped: the handshake is only recorded as failed
@@ -709,14 +723,43 @@ QCoro::Task<std::shared_ptr<const ChannelSeal>> ApiService::sealForEndedSession(
     try {
         HttpRequest request = makeRequest(kPubKeyPath, QByteArrayLiteral("GET"));
         setBearer(request, token);
-        HttpReply reply = co_await exchangeApart(std::move(request));
+        const std::string serverKey = co_await fetchServerKey(
+            std::move(request), [this](HttpRequest request, bool) { return exchangeApartForBody(std::move(request)); });
         if (!self)
             co_return {};
-        const QByteArray body = successBody(replyStatus(reply, m_maxResponseBytes), reply);
-        co_return m_crypto->sealApart(wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey);
+        co_return m_crypto->sealApart(serverKey);
     } catch (...) {
         co_return {}; // no seal: what needs one does not go
     }
+}
+
+QCoro::Task<QByteArray> ApiService::exchangeApartForBody(HttpRequest request)
+{
+    QPointer<ApiService> self(this);
+    HttpReply reply = co_await exchangeApart(std::move(request));
+    if (!self)
+        throw ApiException(0, kInterrupted);
+    co_return successBody(replyStatus(reply, m_maxResponseBytes), reply);
+}
+
+QCoro::Task<std::string> ApiService::fetchServerKey(HttpRequest request, KeyAsk ask)
+{
+    // A 401 refuses the token, not the channel: the server gives its key to a
+    // request without one, as it does for every sign-in.
+    QByteArray body;
+    bool refused = false;
+    try {
+        body = co_await ask(request, true);
+    } catch (const ApiException& e) {
+        if (e.statusCode != 401 || !request.hasHeader("Authorization"))
+            throw;
+        refused = true;
+    }
+    if (refused) {
+        request.removeHeader("Authorization");
+        body = co_await ask(std::move(request), false);
+    }
+    co_return wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
 }
 
 QCoro::Task<HttpReply> ApiService::exchangeApart(HttpRequest request)

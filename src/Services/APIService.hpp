@@ -265,8 +265,8 @@ public:
     std::optional<EndedSession> leavingSession() const;
 
     // A seal for an ended session's own calls when it had none at hand: the
-    // server's key fetched with its token on a connection of its own, agreed
-    // under a key pair of its own. The channel, which is the next session's,
+    // server's key fetched with its token (without, when the token is refused)
+    // on a connection of its own, agreed under a key pair of its own. The channel, which is the next session's,
     // is neither read nor changed. None when the exchange fails.
     QCoro::Task<std::shared_ptr<const ChannelSeal>> sealForEndedSession(std::string token);
 
@@ -277,7 +277,12 @@ public:
     // the switch off it only marks the channel not ready; otherwise, unless a
     // session is ready or the last attempt failed (a forced call forgets a
     // failure and starts over with a new key pair), it fetches the server's key
-    // from "/api/v1/pubkey" and derives the keys.
+    // from "/api/v1/pubkey" and derives the keys. The fetch carries the bearer
+    // token; refused with 401 (once the renewal rule has run), it is asked for
+    // once more without it, as for a sign-in: a refused token is no failure of
+    // the channel. The channel's state is its session's: when a session ends,
+    // the next one sets it up anew, and a sign-in step is never kept in clear
+    // by an earlier attempt's failure.
     QCoro::Task<> ensureCryptoSession(bool force = false, RequestOptions options = {});
 
     template <class T>
@@ -377,6 +382,13 @@ private:
     QCoro::Task<QByteArray> sendForEndedSession(QString path, Encoder encode, EndedSession ended);
     // One exchange on a client of its own, which no session's end cuts.
     QCoro::Task<HttpReply> exchangeApart(HttpRequest request);
+    // The same, giving the body of a 2xx answer as send() does.
+    QCoro::Task<QByteArray> exchangeApartForBody(HttpRequest request);
+    // Sends a key request (`first`: as built; then without its token).
+    using KeyAsk = std::function<QCoro::Task<QByteArray>(HttpRequest request, bool first)>;
+    // The server's public key, asked for with `request`; refused with 401,
+    // asked for once more without the token.
+    QCoro::Task<std::string> fetchServerKey(HttpRequest request, KeyAsk ask);
     // How a 401 fared with the session's renewal.
     enum class Renewal { renewed, refused, sessionExpired };
     QCoro::Task<Renewal> performRefresh(bool insideRenewal, quint64 session);

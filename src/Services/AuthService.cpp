@@ -307,22 +307,28 @@ QCoro::Task<> AuthService::logout()
 
 void AuthService::readStoredTokenAhead()
 {
-    if (!m_tokenAhead && m_hint.mayHoldSession())
+    if (!m_tokenAhead && m_hint.mayHoldSession()) {
         m_tokenAhead.emplace(m_keychain.load(tokenKey()));
+        m_tokenAheadSession = m_api.session();
+    }
 }
 
 QCoro::Task<bool> AuthService::tryRestoreSession()
 {
     QPointer<AuthService> self(this);
+    // A sign-out made while the keychain is read (a locked keyring asking
+    // for its password) holds: the token it then gives restores nothing.
+    quint64 before = m_api.session();
     std::optional<QString> token;
     if (m_tokenAhead) {
         QCoro::Task<std::optional<QString>> ahead = std::move(*m_tokenAhead);
         m_tokenAhead.reset();
+        before = m_tokenAheadSession;
         token = co_await std::move(ahead);
     } else if (m_hint.mayHoldSession()) {
         token = co_await m_keychain.load(tokenKey());
     }
-    if (!self || !token)
+    if (!self || !token || m_api.session() != before)
         co_return false;
     m_api.beginSession(token->toStdString());
     const quint64 session = m_api.session();

@@ -93,6 +93,8 @@ public:
     // server refuses it). True when the user is signed in. A server that cannot
     // be reached answers false and keeps the stored tokens. When the preferences
     // note that no token is stored, answers false without reading the keychain.
+    // A sign-out at any moment of it, the keychain's read included, ends it:
+    // nothing of the stored session goes out, and it answers false.
     QCoro::Task<bool> tryRestoreSession();
 
     // Starts reading the stored access token now, for the next
@@ -135,6 +137,8 @@ private:
     StoredSessionHint m_hint;
     std::optional<UserInfo> m_currentUser;
     std::optional<QCoro::Task<std::optional<QString>>> m_tokenAhead;
+    // The API client's session when the read ahead began.
+    quint64 m_tokenAheadSession = 0;
     int m_signOuts = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -61,8 +62,17 @@ struct HttpRequest {
     // goes last, as QNetworkRequest orders them.
     void setHeader(const QByteArray& name, const QByteArray& value)
     {
-        headers.removeIf([&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+        removeHeader(name);
         headers.append({name, value});
+    }
+    void removeHeader(const QByteArray& name)
+    {
+        headers.removeIf([&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+    }
+    bool hasHeader(const QByteArray& name) const
+    {
+        return std::any_of(headers.begin(), headers.end(),
+                           [&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
     }
 };
 

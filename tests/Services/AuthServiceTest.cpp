@@ -451,16 +451,15 @@ TEST(AuthServiceTest, RenewalNeverWaitsOnItselfWhenTheKeyFetchIsRefused)
     // The channel must shake hands again, and the server refuses the key to an expired token.
     rig.crypto->clearSession();
     rig.fakeAuth->expireAccessTokens();
-    auto fakeAuth = rig.fakeAuth;
-    const std::string key = rig.server->publicKeyBase64();
-    rig.server->handle("GET", "/api/v1/pubkey", [fakeAuth, key](const RecordedRequest& request) {
-        if (!fakeAuth->accountFor(request))
-            return FakeReply::error(401, "Session expirée.");
-        return FakeReply::json(200, R"({"public_key":")" + key + "\"}");
-    });
+    refuseStaleTokensAtTheKeyEndpoint(*rig.server, rig.fakeAuth);
 
     EXPECT_EQ(runTask(rig.api->get<MeResponse>(qs("/api/v1/auth/me")), 20s).user, julien());
-    EXPECT_EQ(rig.server->count("POST", "/api/v1/auth/refresh"), 1u);
+    const auto refreshes = rig.server->requests("POST", "/api/v1/auth/refresh");
+    ASSERT_EQ(refreshes.size(), 1u);
+    // The renewal's key came to a request without the refused token: it went sealed.
+    EXPECT_EQ(refreshes[0].header("X-E2E-Encrypted"), "1");
+    EXPECT_TRUE(refreshes[0].openedBody);
+    EXPECT_FALSE(rig.api->isCryptoFailed());
     EXPECT_EQ(*rig.sessionExpiredCalls, 0);
 }
 
@@ -657,6 +656,60 @@ TEST(AuthServiceTest, ASignOutDuringTheKeyExchangeSendsNoSecretInClearAndTheNext
             EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
             EXPECT_EQ(request.body.find(kDemoPassword), std::string::npos) << request.path;
         }
+    }
+}
+
+// The key endpoint fails in one session: that session's bodies go plain with
+// no new fetch. The failure is that session's alone: after its sign-out, a
+// sign-in attempt made while the endpoint still fails goes plain, and the
+// next one, the endpoint answering again, fetches a key and seals its password.
+TEST(AuthServiceTest, AKeyEndpointFailureBelongsToItsSessionAndTheNextSignInGoesSealed)
+{
+    SessionRig::Options options;
+    options.e2e = true;
+    SessionRig rig(options);
+    ASSERT_TRUE(rig.signIn(kJulien, true).success);
+    const std::optional<std::string> refresh = rig.refreshToken();
+    ASSERT_TRUE(refresh);
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    const std::string keyReply = R"({"public_key":")" + rig.server->publicKeyBase64() + R"("})";
+    rig.server->handle("GET", "/api/v1/pubkey", [served, keyReply](const RecordedRequest&) {
+        return *served ? FakeReply::json(200, keyReply) : FakeReply::error(500, "Clé indisponible");
+    });
+    rig.server->reply("POST", "/api/v1/items", FakeReply::json(201, "{}"));
+    const auto keyFetches = [&rig] { return rig.server->count("GET", "/api/v1/pubkey"); };
+    rig.crypto = std::make_shared<CryptoService>(std::string(FakeServer::kTestSalt));
+    rig.restart();
+    rig.server->clearRequests();
+
+    ASSERT_TRUE(runTask(rig.auth->tryRestoreSession()));
+    EXPECT_TRUE(rig.api->isCryptoFailed());
+    for (int i = 0; i < 2; ++i)
+        runTask(rig.api->post<EmptyResponse>(qs("/api/v1/items"), EmptyResponse {}));
+    EXPECT_EQ(keyFetches(), 1u);
+    for (const RecordedRequest& request : rig.server->requests("POST", "/api/v1/items"))
+        EXPECT_FALSE(request.header("X-E2E-Encrypted"));
+
+    runTask(rig.auth->logout(), 10s);
+    const auto signOuts = rig.server->requests("POST", "/api/v1/auth/logout");
+    ASSERT_EQ(signOuts.size(), 1u);
+    EXPECT_EQ(signOuts[0].body, "{}");
+
+    // Still failing: the attempt falls back to plain, as within a session.
+    const std::size_t before = keyFetches();
+    EXPECT_FALSE(runTask(rig.auth->login(qs(kJulien), qs("MauvaisMotDePasse"), false)).success);
+    EXPECT_EQ(keyFetches(), before + 1);
+    EXPECT_FALSE(rig.server->requests("POST", "/api/v1/auth/login").back().header("X-E2E-Encrypted"));
+
+    *served = true;
+    ASSERT_TRUE(rig.signIn(kJulien, false).success);
+    EXPECT_EQ(keyFetches(), before + 2);
+    const RecordedRequest signIn = rig.server->requests("POST", "/api/v1/auth/login").back();
+    EXPECT_EQ(signIn.header("X-E2E-Encrypted"), "1");
+    EXPECT_TRUE(signIn.openedBody);
+    for (const RecordedRequest& request : rig.server->requests()) {
+        EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
+        EXPECT_EQ(request.body.find(kDemoPassword), std::string::npos) << request.path;
     }
 }
 

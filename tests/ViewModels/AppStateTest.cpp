@@ -15,16 +15,19 @@
 #include "Services/ToastService.hpp"
 #include "support/FakeServer.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/HoldingSecretStore.hpp"
 #include "support/RunTask.hpp"
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -32,7 +35,9 @@ using vermix::AppConfig;
 using vermix::AppState;
 using vermix::KpiCard;
 using vermix::testing::FakeServer;
+using vermix::testing::RecordedRequest;
 using vermix::testing::runTask;
+using namespace std::chrono_literals;
 
 constexpr const char* kClaire = "claire.martin@atelier-vert.fr";
 constexpr const char* kJulien = "julien.petit@atelier-vert.fr";
@@ -72,12 +77,13 @@ protected:
         return QByteArray::fromStdString(json);
     }
 
-    AppState& makeState(std::optional<bool> e2e = false)
+    // On the fixture's keychain, or on `keychain` when given.
+    AppState& makeState(std::optional<bool> e2e = false, std::shared_ptr<vermix::SecretStore> keychain = {})
     {
         AppState::Options options;
         options.settingsResource = writeFile(dir.filePath(QStringLiteral("appsettings.json")), settingsJson(server->baseUrl()));
         options.dataFolder = dir.filePath(QStringLiteral("data"));
-        options.secretStore = store;
+        options.secretStore = keychain ? keychain : store;
         options.settings = &settings;
         options.e2eEnabled = e2e;
         states.push_back(std::make_unique<AppState>(options));
@@ -115,6 +121,24 @@ protected:
             && !has(vermix::AuthService::refreshTokenKey());
     }
 
+    // What the fixture's keychain holds under a token key.
+    std::optional<std::string> storedToken(const QString& key) const
+    {
+        for (const auto& [item, secret] : store->items())
+            if (item.second == key)
+                return secret.toStdString();
+        return std::nullopt;
+    }
+    // The requests since the `from`-th, but the update check's.
+    std::vector<RecordedRequest> sentSince(std::size_t from) const
+    {
+        std::vector<RecordedRequest> sent;
+        const auto all = server->requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].path != kFeedPath.toStdString())
+                sent.push_back(all[i]);
+        return sent;
+    }
     int toastsSaying(const AppState& state, const QString& message) const
     {
         int n = 0;
@@ -423,6 +447,133 @@ TEST_F(AppStateTest, CachedFiguresSurviveTheSameUserAndGoWhenAnotherUserSignsIn)
     AppState& other = makeState();
     signIn(other, kClaire);
     EXPECT_FALSE(other.cache().get<KpiCard>(QStringLiteral("dashboard:kpis")).has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A session's edges
+
+bool isSealed(const RecordedRequest& request)
+{
+    return request.header("X-E2E-Encrypted") == std::optional<std::string>("1") && request.openedBody.has_value();
+}
+
+// The server refuses a token it no longer accepts at every endpoint, the key
+// endpoint included, and gives its key to a request that carries none, as it
+// does for every sign-in. With the channel on, the refresh token and the
+// password never go in clear, whatever became of the tokens.
+TEST_F(AppStateTest, WithTheChannelOnARefusedTokenSendsNoSecretInClear)
+{
+    enum class Edge { restartExpired, restartRevoked, signOutExpired };
+    const struct {
+        const char* name;
+        Edge edge;
+    } cases[] = {
+        {"restart, access token expired", Edge::restartExpired},
+        {"restart, both tokens revoked", Edge::restartRevoked},
+        {"sign-out during the restore's key exchange, access token expired", Edge::signOutExpired},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(makeState(true), kJulien);
+        const std::optional<std::string> refresh = storedToken(vermix::AuthService::refreshTokenKey());
+        ASSERT_TRUE(refresh);
+        fakeAuth->expireAccessTokens();
+        if (c.edge == Edge::restartRevoked)
+            fakeAuth->revokeRefreshTokens();
+        // The restore's first key fetch is held long enough to sign out during it.
+        vermix::testing::refuseStaleTokensAtTheKeyEndpoint(*server, fakeAuth,
+                                                           c.edge == Edge::signOutExpired ? 800ms : 0ms);
+        server->clearRequests();
+
+        AppState& state = makeState(true);
+        QCoro::Task<> startUp = state.bootstrap();
+        if (c.edge == Edge::signOutExpired) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server->count("GET", "/api/v1/pubkey") == 1; }, 5000));
+            state.logout();
+        }
+        runTask(std::move(startUp), 10s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.auth().isSigningOut(); }, 10000));
+        const auto refreshes = server->requests("POST", "/api/v1/auth/refresh");
+
+        switch (c.edge) {
+        case Edge::restartExpired:
+            EXPECT_EQ(state.phase(), AppState::Phase::shell);
+            ASSERT_EQ(refreshes.size(), 1u);
+            EXPECT_TRUE(isSealed(refreshes[0]));
+            EXPECT_TRUE(state.api().isCryptoReady());
+            break;
+        case Edge::restartRevoked: {
+            EXPECT_EQ(state.phase(), AppState::Phase::login);
+            EXPECT_EQ(state.pendingLoginNotice(), AppState::sessionExpiredMessage());
+            ASSERT_EQ(refreshes.size(), 1u);
+            EXPECT_TRUE(isSealed(refreshes[0]));
+            // The next sign-in agrees a key of its own, without a token, and seals its password.
+            const std::size_t before = server->requests().size();
+            signIn(state, kJulien);
+            const auto sent = sentSince(before);
+            ASSERT_EQ(sent.size(), 2u);
+            EXPECT_EQ(sent[0].path, "/api/v1/pubkey");
+            EXPECT_FALSE(sent[0].header("Authorization"));
+            EXPECT_EQ(sent[1].path, "/api/v1/auth/login");
+            EXPECT_TRUE(isSealed(sent[1]));
+            break;
+        }
+        case Edge::signOutExpired: {
+            EXPECT_EQ(state.phase(), AppState::Phase::login);
+            EXPECT_EQ(server->count("GET", "/api/v1/auth/me"), 0u);
+            const auto signOuts = server->requests("POST", "/api/v1/auth/logout");
+            ASSERT_EQ(signOuts.size(), 2u); // refused, renewed, sent again
+            EXPECT_TRUE(isSealed(signOuts[0]));
+            EXPECT_TRUE(isSealed(signOuts[1]));
+            ASSERT_EQ(refreshes.size(), 1u);
+            EXPECT_TRUE(isSealed(refreshes[0]));
+            EXPECT_EQ(fakeAuth->liveAccessTokens(), 0u);
+            break;
+        }
+        }
+        for (const RecordedRequest& request : server->requests()) {
+            EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
+            EXPECT_EQ(request.body.find(vermix::testing::kDemoPassword), std::string::npos) << request.path;
+        }
+    }
+}
+
+// A sign-out made while the start-up restore still waits on the keychain (a
+// locked keyring asking for its password) holds: the sign-in screen stays,
+// nothing of the stored session goes out, its tokens go, and the next start
+// restores nothing.
+TEST_F(AppStateTest, ASignOutWhileTheRestoreWaitsOnTheKeychainHolds)
+{
+    for (const auto hold : {800ms, 2000ms}) {
+        SCOPED_TRACE(hold.count());
+        auto keychain = std::make_shared<vermix::testing::HoldingSecretStore>();
+        signIn(makeState(false, keychain), kJulien);
+        keychain->hold(vermix::testing::HoldingSecretStore::Call::read, vermix::AuthService::tokenKey());
+        server->clearRequests();
+
+        AppState& state = makeState(false, keychain);
+        state.readSessionAhead();
+        QCoro::Task<> startUp = state.bootstrap();
+        QTimer::singleShot(100ms, &state, [&state] { state.logout(); });
+        QTimer::singleShot(hold, &state, [keychain] { keychain->release(); });
+        runTask(std::move(startUp), 10s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.auth().isSigningOut(); }, 10000));
+        EXPECT_EQ(keychain->held(), 1);
+
+        EXPECT_EQ(state.phase(), AppState::Phase::login);
+        EXPECT_FALSE(state.auth().currentUser());
+        for (const RecordedRequest& request : sentSince(0))
+            ADD_FAILURE() << "sent after the sign-out: " << request.method << " " << request.path;
+        for (const auto& [item, secret] : keychain->inner->items()) {
+            EXPECT_NE(item.second, vermix::AuthService::tokenKey());
+            EXPECT_NE(item.second, vermix::AuthService::refreshTokenKey());
+        }
+
+        AppState& next = makeState(false, keychain);
+        runTask(next.bootstrap());
+        EXPECT_EQ(next.phase(), AppState::Phase::login);
+        EXPECT_TRUE(sentSince(0).empty());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Models/WireWriter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <iterator>
 
@@ -282,6 +283,19 @@ std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario sce
     server.route("GET", "/api/v1/auth/me", [auth](const RecordedRequest& r) { return auth->me(r); });
     server.books()->attach(auth);
     return auth;
+}
+
+void refuseStaleTokensAtTheKeyEndpoint(FakeServer& server, std::shared_ptr<FakeAuth> auth,
+                                       std::chrono::milliseconds holdFirst)
+{
+    const std::string key = R"({"public_key":")" + server.publicKeyBase64() + R"("})";
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    server.handle("GET", "/api/v1/pubkey", [auth, key, first, holdFirst](const RecordedRequest& request) {
+        FakeReply reply = request.header("Authorization") && !auth->accountFor(request)
+            ? FakeReply::error(401, kSessionExpired)
+            : FakeReply::json(200, key);
+        return first->exchange(false) ? reply.after(holdFirst) : reply;
+    });
 }
 
 } // namespace vermix::testing

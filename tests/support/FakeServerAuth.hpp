@@ -16,6 +16,7 @@
 
 #include "support/FakeServer.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,5 +91,12 @@ private:
 // company books who signs in; the returned state lets a test expire or revoke
 // tokens.
 std::shared_ptr<FakeAuth> installAuthRoutes(FakeServer& server, AuthScenario scenario = {});
+
+// The key endpoint as many servers check a bearer token wherever one is sent:
+// a request carrying a token that is no longer live gets 401; one carrying a
+// live token, or none (every sign-in's), gets the key. The first answer can
+// be held a while (a slow key exchange).
+void refuseStaleTokensAtTheKeyEndpoint(FakeServer& server, std::shared_ptr<FakeAuth> auth,
+                                       std::chrono::milliseconds holdFirst = {});
 
 } // namespace vermix::testing
