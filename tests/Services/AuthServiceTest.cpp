@@ -5,6 +5,7 @@
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
 #include "support/RawHttpServer.hpp"
+#include "support/SecretsInClear.hpp"
 #include "support/SessionRig.hpp"
 
 #include <QSignalSpy>
@@ -652,10 +653,7 @@ TEST(AuthServiceTest, ASignOutDuringTheKeyExchangeSendsNoSecretInClearAndTheNext
         EXPECT_EQ(sent[sent.size() - 2].path, "/api/v1/pubkey");
         EXPECT_EQ(signIn.header("X-E2E-Encrypted"), "1");
         EXPECT_EQ(wire::readRecord<E2EEnvelope>(signIn.body).clientPubkey, rig.crypto->publicKeyBase64());
-        for (const RecordedRequest& request : sent) {
-            EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
-            EXPECT_EQ(request.body.find(kDemoPassword), std::string::npos) << request.path;
-        }
+        expectNoSecretInClear(sent, {*refresh, kDemoPassword});
     }
 }
 
@@ -707,10 +705,7 @@ TEST(AuthServiceTest, AKeyEndpointFailureBelongsToItsSessionAndTheNextSignInGoes
     const RecordedRequest signIn = rig.server->requests("POST", "/api/v1/auth/login").back();
     EXPECT_EQ(signIn.header("X-E2E-Encrypted"), "1");
     EXPECT_TRUE(signIn.openedBody);
-    for (const RecordedRequest& request : rig.server->requests()) {
-        EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
-        EXPECT_EQ(request.body.find(kDemoPassword), std::string::npos) << request.path;
-    }
+    expectNoSecretInClear(rig.server->requests(), {*refresh, kDemoPassword});
 }
 
 // ---- The note of a stored session ------------------------------------------------------

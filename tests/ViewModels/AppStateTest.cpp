@@ -17,6 +17,7 @@
 #include "support/FakeServerAuth.hpp"
 #include "support/HoldingSecretStore.hpp"
 #include "support/RunTask.hpp"
+#include "support/SecretsInClear.hpp"
 
 #include <QFile>
 #include <QSettings>
@@ -531,10 +532,7 @@ TEST_F(AppStateTest, WithTheChannelOnARefusedTokenSendsNoSecretInClear)
             break;
         }
         }
-        for (const RecordedRequest& request : server->requests()) {
-            EXPECT_EQ(request.body.find(*refresh), std::string::npos) << request.path;
-            EXPECT_EQ(request.body.find(vermix::testing::kDemoPassword), std::string::npos) << request.path;
-        }
+        vermix::testing::expectNoSecretInClear(server->requests(), {*refresh, vermix::testing::kDemoPassword});
     }
 }
 
