@@ -258,7 +258,9 @@ QCoro::Task<> AppState::bootstrap()
     }
     if (!self)
         co_return;
-    setPhase(restored ? Phase::shell : Phase::login);
+    // A sign-out meanwhile has already chosen the sign-in screen.
+    if (m_phase == Phase::splash)
+        setPhase(restored ? Phase::shell : Phase::login);
 
     // Whatever the phase; the outcome is not awaited. Network work waits until
     // the new screen's first frame is on the screen.
