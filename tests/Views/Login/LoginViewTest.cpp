@@ -5,6 +5,7 @@
 #include "ViewModels/LoginViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Login/LoginView.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SessionRig.hpp"
@@ -516,6 +517,54 @@ TEST(LoginViewTest, EverySavedAccountIsReachedWholeAtLaptopSizeByTheKeyboardAndT
             }
         }
         EXPECT_TRUE(row->showsEmptyText());
+    }
+}
+
+// A click aimed at a cue lands where the cue stood even once it has gone at
+// its end of the strip: there it meets nothing. Seven clicks at the place of
+// each cue, at a user's pace or close enough for Qt to make double clicks of
+// them, take the strip to that end and neither choose nor forget an account.
+TEST(LoginViewTest, ClicksWhereTheCuesStandForgetNoAccount)
+{
+    const QStringList three {qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")};
+    const struct {
+        QStringList accounts;
+        int gapMs;
+    } cases[] = {{three, 700}, {three, 250}, {three.mid(0, 2), 700}, {three.mid(0, 2), 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.accounts.size()) + " accounts, clicks " + std::to_string(c.gapMs) + " ms apart");
+        ScreenRig rig({}, c.accounts);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        rig.settle();
+        SidewaysStrip* strip = rig.form().savedAccountsRow()->strip();
+        QScrollBar* sideways = strip->horizontalScrollBar();
+        ASSERT_GT(sideways->maximum(), 0) << "the chips fit: no cue to aim at";
+        const int keychainCalls = rig.session.store->calls();
+        int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        for (const Qt::Edge edge : {Qt::RightEdge, Qt::LeftEdge}) {
+            SCOPED_TRACE(edge == Qt::RightEdge ? "right cue" : "left cue");
+            QAbstractButton* cue = strip->cueButton(edge);
+            const QPoint place = cue->mapToGlobal(cue->rect().center()); // shown or not, it stands there
+            for (int click = 0; click < 7; ++click) {
+                sendLeftButton(QEvent::MouseButtonPress, place, at);
+                sendLeftButton(QEvent::MouseButtonRelease, place, at + 80);
+                rig.settle();
+                at += c.gapMs;
+            }
+            // The cue answered while it was there: the strip stands at that end.
+            EXPECT_EQ(sideways->value(), edge == Qt::RightEdge ? sideways->maximum() : sideways->minimum());
+            EXPECT_FALSE(cue->isVisible());
+        }
+        QTest::lastMouseTimestamp = at + QTest::mouseDoubleClickInterval;
+        // Choosing or forgetting an account would have asked the keychain.
+        EXPECT_EQ(rig.session.store->calls(), keychainCalls);
+        QStringList kept = c.accounts;
+        std::sort(kept.begin(), kept.end()); // the keychain's order
+        EXPECT_EQ(rig.vm->savedAccounts().join(u' ').toStdString(), kept.join(u' ').toStdString());
+        for (const QString& email : c.accounts)
+            EXPECT_TRUE(rig.session.savedPassword(email).has_value()) << email.toStdString();
+        EXPECT_TRUE(rig.vm->email().isEmpty());
     }
 }
 
