@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -619,6 +620,40 @@ TEST(LoginViewTest, AKeyOnACrossAsksBeforeForgettingAndSpaceOnAChipChoosesIt)
     QTest::keyClick(julien, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
     EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
+}
+
+// Under the pointer, the form's small symbol buttons (each saved account's
+// cross, the password's eye while the field has the keyboard) stay as clear
+// as the light form around them: nothing near black anywhere on them.
+TEST(LoginViewTest, SymbolButtonsUnderThePointerStayClear)
+{
+    ScreenRig rig({}, {qs(kClaire), qs(kJulien)});
+    rig.showActive();
+    rig.form().setFocusedField(LoginForm::Field::password);
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    std::vector<QAbstractButton*> buttons;
+    for (SavedAccountChip* chip : row->chips())
+        buttons.push_back(chip->forgetButton());
+    buttons.push_back(rig.form().eyeButton());
+    QWindow* window = rig.view->windowHandle();
+    for (QAbstractButton* button : buttons) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        if (auto* chip = qobject_cast<SavedAccountChip*>(button->parentWidget()))
+            row->strip()->bringIntoView(chip->geometry());
+        rig.settle();
+        const QRect area(button->mapTo(rig.view.get(), QPoint(0, 0)), button->size());
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTest::mouseMove(window, area.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }, 5000));
+        rig.settle();
+        ASSERT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
+        const QImage shown = rig.view->grab(area).toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 80;
+        EXPECT_EQ(dark, 0) << "of " << shown.width() * shown.height() << " pixels";
+    }
 }
 
 // The form at its fullest (three saved accounts, a refusal's error line) at
