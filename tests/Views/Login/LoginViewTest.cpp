@@ -656,6 +656,82 @@ TEST(LoginViewTest, SymbolButtonsUnderThePointerStayClear)
     }
 }
 
+// A password filled from a saved account is selected wherever the keyboard
+// lands on it (at once as the account is chosen, by Tab, by a click), so that
+// typing it again replaces it and the sign-in sends what was typed. A password
+// typed here keeps the caret where a click puts it.
+TEST(LoginViewTest, TypingOverAChosenSavedPasswordReplacesIt)
+{
+    enum class Fill { chipClicked, chipSpace, typed };
+    enum class Land { asChosen, tabBack, click };
+    const struct {
+        const char* name;
+        Fill fill;
+        Land land;
+        const char* sent;
+    } cases[] = {
+        {"chip clicked, typed at once", Fill::chipClicked, Land::asChosen, "x"},
+        {"chip chosen by Space, typed at once", Fill::chipSpace, Land::asChosen, "x"},
+        {"chip clicked, Maj+Tab away and Tab back", Fill::chipClicked, Land::tabBack, "x"},
+        {"chip clicked, a click in the e-mail then in the password", Fill::chipClicked, Land::click, "x"},
+        {"typed here, a click at its start", Fill::typed, Land::click, "xmdp-julien"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenRig rig({}, {qs(kClaire), qs(kJulien)});
+        rig.showActive();
+        QLineEdit* password = rig.form().passwordEdit();
+        QWindow* window = rig.view->windowHandle();
+        const auto clickAt = [&](QWidget* widget, QPoint point) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(rig.view.get(), point));
+            rig.settle();
+        };
+        SavedAccountChip* julien = rig.form().savedAccountsRow()->chips()[1];
+        ASSERT_EQ(julien->email(), qs(kJulien));
+        switch (c.fill) {
+        case Fill::chipClicked:
+            clickAt(julien, QPoint(4, julien->height() / 2));
+            break;
+        case Fill::chipSpace:
+            julien->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(julien, Qt::Key_Space);
+            break;
+        case Fill::typed:
+            QTest::keyClicks(rig.form().emailEdit(), qs(kJulien));
+            QTest::keyClick(rig.form().emailEdit(), Qt::Key_Return);
+            QTest::keyClicks(password, qs("mdp-julien"));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return password->text() == qs("mdp-julien"); }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), password);
+        switch (c.land) {
+        case Land::asChosen: break;
+        case Land::tabBack:
+            QTest::keyClick(password, Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+            QTest::keyClick(rig.form().emailEdit(), Qt::Key_Tab);
+            break;
+        case Land::click:
+            clickAt(rig.form().emailEdit(), rig.form().emailEdit()->rect().center());
+            ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+            clickAt(password, QPoint(1, password->height() / 2));
+            break;
+        }
+        ASSERT_EQ(QApplication::focusWidget(), password);
+        QTest::keyClicks(password, qs("x"));
+        EXPECT_EQ(password->text(), qs(c.sent));
+        EXPECT_EQ(rig.vm->password(), qs(c.sent));
+
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.session.server->requests("POST", "/api/v1/auth/login").empty(); }, 5000));
+        const auto sent = rig.session.server->requests("POST", "/api/v1/auth/login");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].plainBody(),
+                  std::string(R"({"email":"julien.petit@atelier-vert.fr","password":")") + c.sent + "\"}");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isBusy(); }, 5000));
+    }
+}
+
 // The form at its fullest (three saved accounts, a refusal's error line) at
 // 1280x720: the row, the error line, the password that keeps the keyboard and
 // the button all lie whole inside the form panel's visible part and the window.
