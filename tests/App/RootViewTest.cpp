@@ -164,6 +164,12 @@ TEST_F(RootViewTest, OnALaptopScreenPreferencesOpenCentredWithinTheAvailableArea
     app.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
     ASSERT_TRUE(waitForPhase(app, AppState::Phase::login));
+    // Signed in, the settings are at their tallest: the sign-out and the account's security show.
+    const auto result = runTask(app.state().auth().login(QStringLiteral("julien.petit@atelier-vert.fr"),
+                                                         QString::fromUtf8(vermix::testing::kDemoPassword), false));
+    ASSERT_TRUE(result.success);
+    app.state().setPhase(AppState::Phase::shell);
+    ASSERT_TRUE(waitForPhase(app, AppState::Phase::shell));
 
     app.preferencesAction()->trigger();
     vermix::SettingsWindow* settings = app.settingsWindow();
@@ -183,6 +189,12 @@ TEST_F(RootViewTest, OnALaptopScreenPreferencesOpenCentredWithinTheAvailableArea
     EXPECT_LE(std::abs(off.y()), settings->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2 + 1) << where();
 
     // Taller than the window, the content scrolls: its last row comes into view.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const vermix::SecurityViewModel* security = settings->view()->securityViewModel();
+        return security && !security->isLoadingStatus();
+    }, kWaitMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QPushButton* last = settings->view()->checkButton();
     auto* scroll = settings->view()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);

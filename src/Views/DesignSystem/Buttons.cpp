@@ -276,7 +276,6 @@ QPushButton* plainButton(const QString& text, const QFont& f, const QColor& colo
 QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
     button->setIcon(icon(symbol, colour, side));
     button->setIconSize(QSize(side, side));
     button->setFixedSize(side + 12, side + 12);
@@ -284,9 +283,17 @@ QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side,
     button->setToolTip(plainToolTip(toolTip)); // may quote a record's name
     button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; background: transparent; }")
-                          + focusRing(QStringLiteral("QToolButton")));
+    setBorderlessSymbolLook(button);
     return button;
+}
+
+void setBorderlessSymbolLook(QToolButton* button, bool withFocusRing)
+{
+    button->setAutoRaise(true);
+    // A style sheet, not a transparent button colour: Fusion draws the raised panel of a
+    // button under the pointer in that colour made opaque, a black square.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; background: transparent; }")
+                          + (withFocusRing ? focusRing(QStringLiteral("QToolButton")) : QString()));
 }
 
 } // namespace vermix

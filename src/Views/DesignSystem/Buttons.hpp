@@ -86,4 +86,9 @@ QPushButton* plainButton(const QString& text, const QFont& font, const QColor& c
 QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip,
                           QWidget* parent = nullptr);
 
+// The look of every symbol-only borderless button: nothing behind the symbol,
+// under the pointer or pressed alike; an accent ring while it has the keyboard,
+// unless `withFocusRing` is false because what holds it draws one.
+void setBorderlessSymbolLook(QToolButton* button, bool withFocusRing = true);
+
 } // namespace vermix

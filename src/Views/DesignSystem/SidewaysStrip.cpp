@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChildEvent>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kCueButton = 22;
 constexpr int kCueButtonInset = 2;
+// The empty end of an overflowing row: the cue's place, with its inset on either side.
+constexpr int kEndRoom = kCueButtonInset + kCueButton + kCueButtonInset;
 
 int sideOf(Qt::Edge edge) { return edge == Qt::LeftEdge ? 0 : 1; }
 
@@ -112,6 +115,7 @@ SidewaysStrip::SidewaysStrip(QWidget* parent)
     QScrollBar* bar = horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &SidewaysStrip::syncCues);
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        keepEndsClear();
         syncCues();
         keepKeyboardPartInView();
     });
@@ -122,6 +126,33 @@ SidewaysStrip::SidewaysStrip(QWidget* parent)
 void SidewaysStrip::setParts(Parts parts)
 {
     m_parts = std::move(parts);
+}
+
+void SidewaysStrip::setContent(QWidget* content)
+{
+    auto* row = new QWidget;
+    m_ends = new QHBoxLayout(row);
+    m_ends->setContentsMargins(0, 0, 0, 0);
+    m_ends->setSpacing(0);
+    m_ends->addWidget(content);
+    m_content = content;
+    setWidget(row);
+    row->setAutoFillBackground(false); // setWidget() turned it on
+    keepEndsClear();
+}
+
+void SidewaysStrip::keepEndsClear()
+{
+    if (!m_ends)
+        return;
+    // A cue goes when the strip reaches its end, and the pointer aimed at it must
+    // not land on a chip or its cross: while the chips overflow, each end of the
+    // row is empty where the cue stands. Whether they overflow is the chips' own
+    // need, so the room added does not feed back into it.
+    const bool overflows = m_ends->itemAt(0)->minimumSize().width() > viewport()->width();
+    const int room = overflows ? kEndRoom : 0;
+    if (m_ends->contentsMargins().left() != room)
+        m_ends->setContentsMargins(room, 0, room, 0);
 }
 
 QAbstractButton* SidewaysStrip::cueButton(Qt::Edge edge) const
@@ -170,6 +201,7 @@ void SidewaysStrip::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     placeCues();
+    keepEndsClear();
     keepKeyboardPartInView();
 }
 
@@ -177,20 +209,25 @@ void SidewaysStrip::keepKeyboardPartInView()
 {
     // Chips that come or go, or a narrower window, leave what has the keyboard in sight.
     QWidget* focused = QApplication::focusWidget();
-    if (focused && widget() && (focused == widget() || widget()->isAncestorOf(focused)))
+    if (focused && m_content && (focused == m_content || m_content->isAncestorOf(focused)))
         showKeyboardPart(focused);
 }
 
 std::vector<QRect> SidewaysStrip::partRects() const
 {
     std::vector<QRect> rects;
+    if (!m_content)
+        return rects;
     if (m_parts.rects) {
         rects = m_parts.rects();
-    } else if (const QWidget* content = widget()) {
-        for (const QObject* child : content->children())
+    } else {
+        for (const QObject* child : m_content->children())
             if (const auto* part = qobject_cast<const QWidget*>(child); part && !part->isHidden())
                 rects.push_back(part->geometry());
     }
+    // Where they stand in the scrolled row, past its empty start.
+    for (QRect& rect : rects)
+        rect.translate(m_content->pos());
     std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
     return rects;
 }
@@ -210,7 +247,8 @@ int SidewaysStrip::valueShowing(const QRect& area) const
 
 void SidewaysStrip::bringIntoView(const QRect& area)
 {
-    horizontalScrollBar()->setValue(valueShowing(area));
+    if (m_content)
+        horizontalScrollBar()->setValue(valueShowing(area.translated(m_content->pos())));
 }
 
 void SidewaysStrip::step(Qt::Edge edge)
@@ -237,7 +275,7 @@ void SidewaysStrip::step(Qt::Edge edge)
 
 void SidewaysStrip::showKeyboardPart(QWidget* focused)
 {
-    QWidget* content = widget();
+    QWidget* content = m_content;
     if (!content)
         return;
     if (m_parts.rects && m_parts.focused) {

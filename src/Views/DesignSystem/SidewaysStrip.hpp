@@ -7,7 +7,9 @@
 // Where chips hide past an edge, that edge fades and carries a small chevron
 // button that brings the next hidden chip into view; the cue goes when the
 // strip reaches that end. The buttons take no keyboard focus: a chip that the
-// keyboard reaches comes into view whole by itself.
+// keyboard reaches comes into view whole by itself. While the chips overflow,
+// the scrolled row keeps an empty end where each cue stands, so that a click
+// meant for a cue that has just gone at its end meets nothing.
 
 #include <QPoint>
 #include <QRect>
@@ -17,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace vermix {
 
@@ -28,6 +31,9 @@ public:
     static constexpr int kCueWidth = 36;
 
     explicit SidewaysStrip(QWidget* parent = nullptr);
+
+    // The row of chips that scrolls (in place of setWidget(), which would leave its ends bare).
+    void setContent(QWidget* content);
 
     // The chips of a content that draws them itself (a tab bar): their rectangles in
     // the content's coordinates, and the one the keyboard is on (-1: none). Without
@@ -65,8 +71,11 @@ private:
     void keepKeyboardPartInView();
     void placeCues();
     void syncCues();
+    void keepEndsClear();
 
     Parts m_parts;
+    QWidget* m_content = nullptr;
+    QHBoxLayout* m_ends = nullptr;
     QWidget* m_fades[2] = {};
     QAbstractButton* m_buttons[2] = {};
     bool m_pressed = false;

@@ -123,13 +123,17 @@ QWidget* LoginForm::buildPasswordStep()
     // which upsets Qt's own chain: Tab and Maj+Tab follow the form's order here.
     for (QWidget* stop : tabStops())
         stop->installEventFilter(this);
+    m_passwordField->installEventFilter(this); // a press on the row around the password
     connect(m_savedAccounts, &SavedAccountsRow::chipsChanged, this, [this] {
         for (QWidget* stop : m_savedAccounts->tabStops())
             stop->installEventFilter(this);
     });
 
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
-    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setPassword(text); });
+    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_passwordFilled = false;
+        m_vm.setPassword(text);
+    });
     connect(m_email, &QLineEdit::returnPressed, this, [this] { setFocusedField(Field::password); });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginForm::startLogin);
     connect(eye, &QToolButton::clicked, this, [this] { m_vm.setPasswordVisible(!m_vm.isPasswordVisible()); });
@@ -169,6 +173,8 @@ std::vector<QWidget*> LoginForm::tabStops() const
 
 bool LoginForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (selectFilledPassword(watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
@@ -198,6 +204,29 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool LoginForm::selectFilledPassword(QObject* watched, QEvent* event)
+{
+    // Typing again a saved password after the caret would send it twice: however
+    // the keyboard lands on a filled password, it is selected and typing replaces it.
+    // Coming back to the window (or from a menu) leaves it as it was.
+    if (watched == m_password && event->type() == QEvent::FocusIn && m_passwordFilled) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_password->selectAll();
+        m_passwordFocusByPress = reason == Qt::MouseFocusReason;
+        return false;
+    }
+    if ((watched == m_password || watched == m_passwordField) && event->type() == QEvent::MouseButtonPress) {
+        // Qt gives the focus before the press arrives, which would then put the caret
+        // under the pointer: the press that brought the keyboard only selects.
+        // A later click in the field places the caret as usual.
+        const bool select = watched == m_password && m_passwordFocusByPress;
+        m_passwordFocusByPress = false;
+        return select;
+    }
+    return false;
 }
 
 void LoginForm::showEvent(QShowEvent* event)
@@ -248,8 +277,13 @@ void LoginForm::sync()
         if (!m_vm.email().isEmpty() && isVisible())
             setFocusedField(Field::password);
     }
-    if (m_password->text() != m_vm.password())
+    if (m_password->text() != m_vm.password()) {
         m_password->setText(m_vm.password());
+        // Not typed here (a saved account's): typing replaces it, also where the keyboard already is.
+        m_passwordFilled = !m_vm.password().isEmpty();
+        if (m_passwordFilled && m_password->hasFocus())
+            m_password->selectAll();
+    }
     const bool visible = m_vm.isPasswordVisible();
     m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
     m_eye->setIcon(icon(visible ? QStringLiteral("eye.slash.fill") : QStringLiteral("eye.fill"), theme::black(0.4), 12));

@@ -4,7 +4,8 @@
 // saved accounts row) or, while the model waits for a code, the second-factor
 // step; and the red error line under the fields. The e-mail field has the
 // keyboard when the form first shows (the password once an address is there,
-// or once a saved account is chosen).
+// or once a saved account is chosen). A password filled from a saved account
+// is selected whenever the keyboard lands on it, so that typing replaces it.
 
 #include "Views/Login/LoginErrorLine.hpp"
 #include "Views/Login/SavedAccountsRow.hpp"
@@ -76,6 +77,8 @@ private:
     void sync();
     void syncFieldSymbols();
     void startLogin();
+    // Selects a filled password as the keyboard lands on it; true when `event` is taken.
+    bool selectFilledPassword(QObject* watched, QEvent* event);
 
     LoginViewModel& m_vm;
     QVBoxLayout* m_layout = nullptr;
@@ -93,6 +96,10 @@ private:
     LoginErrorLine* m_error = nullptr;
     GlassPrimaryButton* m_login = nullptr;
     bool m_placedFocus = false;
+    // The password shown came from a saved account, not from typing here.
+    bool m_passwordFilled = false;
+    // The password field took the keyboard from the press under way.
+    bool m_passwordFocusByPress = false;
 };
 
 } // namespace vermix

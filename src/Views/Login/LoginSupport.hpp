@@ -60,17 +60,14 @@ inline bool isReturnKey(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-// A small plain button drawing only its symbol.
+// A small plain button drawing only its symbol; its keyboard ring, where it
+// takes the keyboard, is drawn by what holds it.
 inline QToolButton* symbolButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
+    setBorderlessSymbolLook(button, false);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::ArrowCursor);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QPalette p = button->palette();
-    p.setColor(QPalette::Button, Qt::transparent);
-    button->setPalette(p);
     return button;
 }
 

@@ -255,8 +255,7 @@ SavedAccountsRow::SavedAccountsRow(LoginViewModel& vm, QWidget* parent)
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(8);
     m_chipLayout->addStretch(1);
-    strip->setWidget(m_chipBox);
-    m_chipBox->setAutoFillBackground(false); // setWidget() turned it on
+    strip->setContent(m_chipBox);
     m_strip = strip;
     layout->addWidget(m_strip);
 

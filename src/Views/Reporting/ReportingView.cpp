@@ -159,8 +159,7 @@ ReportingView::ReportingView(ReportingViewModel& vm, QWidget* parent)
     // Never narrower than its chips: the row scrolls sideways when the window is narrow.
     auto* chipScroll = new SidewaysStrip;
     m_chipScroll = chipScroll;
-    chipScroll->setWidget(m_chips);
-    m_chips->setAutoFillBackground(false); // setWidget() turned it on
+    chipScroll->setContent(m_chips);
     chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setFixedHeight(m_chips->sizeHint().height());
     // The bar draws its chips itself: the strip steps chip by chip, and the keyboard is on the current one.

@@ -38,13 +38,14 @@ void SettingsSection::addRow(QLayout* row)
     m_rows->addLayout(row);
 }
 
-void SettingsSection::addDivider()
+QWidget* SettingsSection::addDivider()
 {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("QFrame { border: none; background: rgba(0,0,0,25); }"));
     m_rows->addWidget(line);
+    return line;
 }
 
 QWidget* SettingsSection::labelledRow(const QString& label, QLabel** valueOut)

@@ -18,7 +18,8 @@ public:
 
     void addRow(QWidget* row);
     void addRow(QLayout* row);
-    void addDivider();
+    // The line added, for a row that comes and goes with the one below it.
+    QWidget* addDivider();
     QLabel* titleLabel() const { return m_title; }
 
     // A "label    value" row; the value is plain text at 75 % black.

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,6 +40,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
     setUpClearScrollArea(scroll);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
+    m_scroll = scroll;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 28, 28, 28);
@@ -50,7 +52,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
 
     auto* account = new SettingsSection(QStringLiteral("Compte"));
     account->addRow(SettingsSection::labelledRow(QStringLiteral("Utilisateur"), &m_user));
-    account->addDivider();
+    m_signOutDivider = account->addDivider();
     m_signOut = plainButton(QStringLiteral("Se déconnecter"), theme::font(TextStyle::Body), theme::named(NamedColor::Red));
     account->addRow(m_signOut);
     column->addWidget(account);
@@ -143,6 +145,15 @@ void SettingsView::refreshAccount()
 {
     const UserInfo* user = sessionUser();
     m_user->setText(user ? visibleText(qstr(user->email)) : QStringLiteral("—"));
+    // Once the session has ended there is nothing to sign out of; during the
+    // restore at start-up there is, and a sign-out then holds.
+    const AppState::Phase phase = m_state.phase();
+    const bool offersSignOut = phase == AppState::Phase::shell || phase == AppState::Phase::splash;
+    // Hidden with the keyboard on it, Qt would pass the keyboard to the next button.
+    if (!offersSignOut && window()->focusWidget() == m_signOut)
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    m_signOutDivider->setVisible(offersSignOut);
+    m_signOut->setVisible(offersSignOut);
     const std::optional<std::int64_t> id = user ? std::optional<std::int64_t>(user->id) : std::nullopt;
     if (id != m_userId) {
         // Another user (or none): nothing of the previous account's security stays.
@@ -188,6 +199,25 @@ void SettingsWindow::present()
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Opened again, Qt would give the keyboard back to what last had it, maybe
+    // « Se déconnecter », which a stray Espace would press.
+    m_view->scrollArea()->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // What has the keyboard did not take Échap: it closes the window, as a dialog's does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace vermix

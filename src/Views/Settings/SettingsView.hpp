@@ -4,7 +4,8 @@
 // factor, password), the legal texts and the update preferences. Shown in the
 // settings window and as the shell's "settings" page, each with its own
 // account-security view model, made when first shown. The user shown is the
-// session's: none once it has ended, by a sign-out or an expiry alike. When
+// session's: none once it has ended, by a sign-out or an expiry alike; the
+// sign-out is offered only while a session is on or being restored. When
 // the session ends or another user signs in, that view model goes with every
 // secret it held; the next appearance makes a fresh one.
 
@@ -17,6 +18,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vermix {
@@ -46,6 +48,8 @@ public:
     QLabel* lastCheckValue() const { return m_lastCheck; }
     QCheckBox* automaticCheck() const { return m_automatic; }
     QPushButton* checkButton() const { return m_check; }
+    // The scrolling page: it holds the keyboard where keys press nothing but scroll.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,7 +63,9 @@ private:
     void refreshUpdates();
 
     AppState& m_state;
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_user = nullptr;
+    QWidget* m_signOutDivider = nullptr;
     QPushButton* m_signOut = nullptr;
     QVBoxLayout* m_securityPlace = nullptr;
     QWidget* m_securityProgress = nullptr;
@@ -76,7 +82,9 @@ private:
 // The top-level settings window ("Préférences…", Ctrl+,): kept while the
 // application runs, so that closing and reopening it loads nothing new. It
 // opens centred within its screen's available area, frame included, and
-// stays within it (WindowFit); its content scrolls when it is taller.
+// stays within it (WindowFit); its content scrolls when it is taller. It
+// opens with the keyboard on that scrolling page, never on a button, and
+// Échap closes it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
@@ -87,6 +95,10 @@ public:
     SettingsView* view() const { return m_view; }
     // Shows the window and brings it to the front; the first time, placed on its screen.
     void present();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SettingsView* m_view = nullptr;

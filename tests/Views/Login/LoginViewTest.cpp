@@ -5,6 +5,7 @@
 #include "ViewModels/LoginViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Login/LoginView.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SessionRig.hpp"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +521,54 @@ TEST(LoginViewTest, EverySavedAccountIsReachedWholeAtLaptopSizeByTheKeyboardAndT
     }
 }
 
+// A click aimed at a cue lands where the cue stood even once it has gone at
+// its end of the strip: there it meets nothing. Seven clicks at the place of
+// each cue, at a user's pace or close enough for Qt to make double clicks of
+// them, take the strip to that end and neither choose nor forget an account.
+TEST(LoginViewTest, ClicksWhereTheCuesStandForgetNoAccount)
+{
+    const QStringList three {qs(kClaire), qs(kJulien), qs("élise.durand@atelier-vert.fr")};
+    const struct {
+        QStringList accounts;
+        int gapMs;
+    } cases[] = {{three, 700}, {three, 250}, {three.mid(0, 2), 700}, {three.mid(0, 2), 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.accounts.size()) + " accounts, clicks " + std::to_string(c.gapMs) + " ms apart");
+        ScreenRig rig({}, c.accounts);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        rig.settle();
+        SidewaysStrip* strip = rig.form().savedAccountsRow()->strip();
+        QScrollBar* sideways = strip->horizontalScrollBar();
+        ASSERT_GT(sideways->maximum(), 0) << "the chips fit: no cue to aim at";
+        const int keychainCalls = rig.session.store->calls();
+        int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        for (const Qt::Edge edge : {Qt::RightEdge, Qt::LeftEdge}) {
+            SCOPED_TRACE(edge == Qt::RightEdge ? "right cue" : "left cue");
+            QAbstractButton* cue = strip->cueButton(edge);
+            const QPoint place = cue->mapToGlobal(cue->rect().center()); // shown or not, it stands there
+            for (int click = 0; click < 7; ++click) {
+                sendLeftButton(QEvent::MouseButtonPress, place, at);
+                sendLeftButton(QEvent::MouseButtonRelease, place, at + 80);
+                rig.settle();
+                at += c.gapMs;
+            }
+            // The cue answered while it was there: the strip stands at that end.
+            EXPECT_EQ(sideways->value(), edge == Qt::RightEdge ? sideways->maximum() : sideways->minimum());
+            EXPECT_FALSE(cue->isVisible());
+        }
+        QTest::lastMouseTimestamp = at + QTest::mouseDoubleClickInterval;
+        // Choosing or forgetting an account would have asked the keychain.
+        EXPECT_EQ(rig.session.store->calls(), keychainCalls);
+        QStringList kept = c.accounts;
+        std::sort(kept.begin(), kept.end()); // the keychain's order
+        EXPECT_EQ(rig.vm->savedAccounts().join(u' ').toStdString(), kept.join(u' ').toStdString());
+        for (const QString& email : c.accounts)
+            EXPECT_TRUE(rig.session.savedPassword(email).has_value()) << email.toStdString();
+        EXPECT_TRUE(rig.vm->email().isEmpty());
+    }
+}
+
 // A key that reaches a cross (Space, pressed or held) or a chip (Suppr) asks
 // once, naming the account, before forgetting it; « Annuler » keeps it. Space
 // on a chip chooses it.
@@ -570,6 +620,116 @@ TEST(LoginViewTest, AKeyOnACrossAsksBeforeForgettingAndSpaceOnAChipChoosesIt)
     QTest::keyClick(julien, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
     EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
+}
+
+// Under the pointer, the form's small symbol buttons (each saved account's
+// cross, the password's eye while the field has the keyboard) stay as clear
+// as the light form around them: nothing near black anywhere on them.
+TEST(LoginViewTest, SymbolButtonsUnderThePointerStayClear)
+{
+    ScreenRig rig({}, {qs(kClaire), qs(kJulien)});
+    rig.showActive();
+    rig.form().setFocusedField(LoginForm::Field::password);
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    std::vector<QAbstractButton*> buttons;
+    for (SavedAccountChip* chip : row->chips())
+        buttons.push_back(chip->forgetButton());
+    buttons.push_back(rig.form().eyeButton());
+    QWindow* window = rig.view->windowHandle();
+    for (QAbstractButton* button : buttons) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        if (auto* chip = qobject_cast<SavedAccountChip*>(button->parentWidget()))
+            row->strip()->bringIntoView(chip->geometry());
+        rig.settle();
+        const QRect area(button->mapTo(rig.view.get(), QPoint(0, 0)), button->size());
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTest::mouseMove(window, area.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }, 5000));
+        rig.settle();
+        ASSERT_EQ(QApplication::focusWidget(), rig.form().passwordEdit());
+        const QImage shown = rig.view->grab(area).toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 80;
+        EXPECT_EQ(dark, 0) << "of " << shown.width() * shown.height() << " pixels";
+    }
+}
+
+// A password filled from a saved account is selected wherever the keyboard
+// lands on it (at once as the account is chosen, by Tab, by a click), so that
+// typing it again replaces it and the sign-in sends what was typed. A password
+// typed here keeps the caret where a click puts it.
+TEST(LoginViewTest, TypingOverAChosenSavedPasswordReplacesIt)
+{
+    enum class Fill { chipClicked, chipSpace, typed };
+    enum class Land { asChosen, tabBack, click };
+    const struct {
+        const char* name;
+        Fill fill;
+        Land land;
+        const char* sent;
+    } cases[] = {
+        {"chip clicked, typed at once", Fill::chipClicked, Land::asChosen, "x"},
+        {"chip chosen by Space, typed at once", Fill::chipSpace, Land::asChosen, "x"},
+        {"chip clicked, Maj+Tab away and Tab back", Fill::chipClicked, Land::tabBack, "x"},
+        {"chip clicked, a click in the e-mail then in the password", Fill::chipClicked, Land::click, "x"},
+        {"typed here, a click at its start", Fill::typed, Land::click, "xmdp-julien"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenRig rig({}, {qs(kClaire), qs(kJulien)});
+        rig.showActive();
+        QLineEdit* password = rig.form().passwordEdit();
+        QWindow* window = rig.view->windowHandle();
+        const auto clickAt = [&](QWidget* widget, QPoint point) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(rig.view.get(), point));
+            rig.settle();
+        };
+        SavedAccountChip* julien = rig.form().savedAccountsRow()->chips()[1];
+        ASSERT_EQ(julien->email(), qs(kJulien));
+        switch (c.fill) {
+        case Fill::chipClicked:
+            clickAt(julien, QPoint(4, julien->height() / 2));
+            break;
+        case Fill::chipSpace:
+            julien->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(julien, Qt::Key_Space);
+            break;
+        case Fill::typed:
+            QTest::keyClicks(rig.form().emailEdit(), qs(kJulien));
+            QTest::keyClick(rig.form().emailEdit(), Qt::Key_Return);
+            QTest::keyClicks(password, qs("mdp-julien"));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return password->text() == qs("mdp-julien"); }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), password);
+        switch (c.land) {
+        case Land::asChosen: break;
+        case Land::tabBack:
+            QTest::keyClick(password, Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+            QTest::keyClick(rig.form().emailEdit(), Qt::Key_Tab);
+            break;
+        case Land::click:
+            clickAt(rig.form().emailEdit(), rig.form().emailEdit()->rect().center());
+            ASSERT_EQ(QApplication::focusWidget(), rig.form().emailEdit());
+            clickAt(password, QPoint(1, password->height() / 2));
+            break;
+        }
+        ASSERT_EQ(QApplication::focusWidget(), password);
+        QTest::keyClicks(password, qs("x"));
+        EXPECT_EQ(password->text(), qs(c.sent));
+        EXPECT_EQ(rig.vm->password(), qs(c.sent));
+
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.session.server->requests("POST", "/api/v1/auth/login").empty(); }, 5000));
+        const auto sent = rig.session.server->requests("POST", "/api/v1/auth/login");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].plainBody(),
+                  std::string(R"({"email":"julien.petit@atelier-vert.fr","password":")") + c.sent + "\"}");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.vm->isBusy(); }, 5000));
+    }
 }
 
 // The form at its fullest (three saved accounts, a refusal's error line) at

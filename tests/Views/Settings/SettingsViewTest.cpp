@@ -25,6 +25,8 @@
 #include "support/SheetKeys.hpp"
 #include "support/Totp.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,10 +353,19 @@ TEST_F(SettingsViewTest, SigningOutDropsTheAccountSecurityWithItsSecrets)
     EXPECT_TRUE(section()->statusText()->text().startsWith(q("Désactivée — ")));
 }
 
-// However the session ends, Préférences show nobody and nothing running: the
-// window open then (its status load on the way), one closed then and opened
-// again, and one made afterwards. After an expiry the sign-in service still
-// holds the user (a refused renewal leaves it), but the session is over.
+// Whether the keyboard of `window` is on a button that acts (a check box only toggles).
+bool keyboardOnAnActingButton(const QWidget& window)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(window.focusWidget());
+    return button && !qobject_cast<const QCheckBox*>(button);
+}
+
+// However the session ends, Préférences show nobody, nothing running and no
+// sign-out: the window open then (its status load on the way), one closed
+// then and opened again, and one made afterwards. None of them opens with
+// the keyboard on a button, even one left there before, and Échap closes each.
+// After an expiry the sign-in service still holds the user (a refused renewal
+// leaves it), but the session is over.
 TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
 {
     struct Row {
@@ -367,7 +378,7 @@ TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
     const Row rows[] {
         // The open window's status load meets the refusal; the renewal is refused too.
         {"expiry", [&] { fakeAuth->expireAccessTokens(); fakeAuth->revokeRefreshTokens(); }, [](SettingsView&) {}},
-        {"sign-out", [] {}, [](SettingsView& open) { open.signOutButton()->click(); }},
+        {"sign-out", [] {}, [](SettingsView& open) { QTest::mouseClick(open.signOutButton(), Qt::LeftButton); }},
     };
     const auto loaded = [](SettingsView& view) {
         return view.securitySection() && !view.securityViewModel()->isLoadingStatus();
@@ -384,6 +395,15 @@ TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
         auto reopened = std::make_unique<SettingsWindow>(*state);
         reopened->present();
         ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(*reopened->view()); }, 10000));
+        EXPECT_TRUE(reopened->view()->signOutButton()->isVisible());
+        // The keyboard left on « Se déconnecter »: opened again, the window does not put it back there.
+        reopened->view()->signOutButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(reopened->focusWidget(), reopened->view()->signOutButton());
+        reopened->close();
+        reopened->present();
+        ASSERT_TRUE(shots::activateWindowOf(reopened.get()));
+        EXPECT_FALSE(keyboardOnAnActingButton(*reopened));
+        reopened->view()->signOutButton()->setFocus(Qt::TabFocusReason);
         reopened->close();
 
         row.beforeOpening();
@@ -404,10 +424,16 @@ TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
             SCOPED_TRACE(name);
             SettingsView& view = *window->view();
             EXPECT_EQ(view.userValue()->text().toStdString(), "—");
-            EXPECT_TRUE(view.signOutButton()->isVisible()); // as the settings always have it
+            EXPECT_FALSE(view.signOutButton()->isVisible());
             EXPECT_FALSE(view.securitySection());
             EXPECT_FALSE(view.securityViewModel());
             EXPECT_EQ(spinning(view), 0);
+            ASSERT_TRUE(shots::activateWindowOf(window));
+            EXPECT_FALSE(keyboardOnAnActingButton(*window));
+            EXPECT_EQ(QApplication::focusWidget(), window->focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(window->isVisible());
+            window->present();
         }
 
         // The next sign-in is shown as any: its user, that user's second factor read.
@@ -418,12 +444,64 @@ TEST_F(SettingsViewTest, AfterAnExpiryPreferencesShowWhatASignOutLeaves)
             ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(view); }, 10000));
             shots::settleEvents();
             EXPECT_EQ(view.userValue()->text().toStdString(), "karim.haddad@atelier-vert.fr");
+            EXPECT_TRUE(view.signOutButton()->isVisible());
             EXPECT_TRUE(view.securitySection()->enableButton()->isVisible());
             EXPECT_EQ(spinning(view), 0);
         }
         state->logout();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state->auth().isSigningOut(); }, 10000));
     }
+}
+
+// « Se déconnecter » follows the phase while the window is open: offered while
+// the session is restored at start-up and while it lasts, not on the sign-in screen.
+TEST_F(SettingsViewTest, TheSignOutIsOfferedWhileASessionIsOnOrBeingRestored)
+{
+    SettingsWindow window(*state);
+    window.present();
+    ASSERT_TRUE(shots::activateWindowOf(&window));
+    const struct {
+        const char* name;
+        std::function<void()> reach;
+        bool offered;
+    } steps[] {
+        {"sign-in screen", [] {}, false},
+        {"restore at start-up", [&] { state->setPhase(AppState::Phase::splash); }, true},
+        {"session", [&] { signIn("julien.petit@atelier-vert.fr"); }, true},
+        {"signed out",
+         [&] {
+             state->logout();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return state->phase() == AppState::Phase::login; }, 10000));
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.reach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->auth().isSigningOut(); }, 10000));
+        shots::settleEvents();
+        EXPECT_EQ(window.view()->signOutButton()->isVisible(), step.offered);
+        EXPECT_TRUE(window.view()->signOutButton()->isEnabled());
+    }
+    EXPECT_EQ(state->phase(), AppState::Phase::login);
+}
+
+// Échap closes the sheet in front of the settings window, then the window.
+TEST_F(SettingsViewTest, EscapeClosesTheSheetInFrontThenTheWindow)
+{
+    SettingsWindow window(*state);
+    window.present();
+    ASSERT_TRUE(shots::activateWindowOf(&window));
+    LegalInfoSection* legal = window.view()->legalSection();
+    legal->linkRow(LegalDoc::cgu)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return legal->openSheet() && legal->openSheet()->isVisible(); }, 5000));
+    ASSERT_TRUE(shots::activateWindowOf(legal->openSheet()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !legal->openSheet(); }, 5000));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(shots::activateWindowOf(&window));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(SettingsViewTest, EachLegalRowOpensItsDocumentInAFixedSheet)

@@ -12,6 +12,7 @@
 #include "Views/Billing/BillingView.hpp"
 #include "Views/Billing/QuotesTab.hpp"
 #include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/Reporting/ReportingView.hpp"
 #include "Views/Support/ScreenHost.hpp"
 #include "Views/Shell/SidebarRow.hpp"
@@ -241,7 +242,7 @@ TEST_F(ShellViewTest, EveryReportChipCanBeReadWholeAndTheStripFollowsTheWheelAnd
     auto* reporting = host->view<vermix::ReportingView>();
     ASSERT_NE(reporting, nullptr);
     vermix::PillTabBar* chips = reporting->reportChips();
-    auto* strip = qobject_cast<QScrollArea*>(chips->parentWidget()->parentWidget());
+    QScrollArea* strip = reporting->reportChipStrip();
     ASSERT_NE(strip, nullptr);
     QScrollBar* sideways = strip->horizontalScrollBar();
 
@@ -254,7 +255,8 @@ TEST_F(ShellViewTest, EveryReportChipCanBeReadWholeAndTheStripFollowsTheWheelAnd
                                               << strip->viewport()->width();
         for (int i = 0; i < chips->count(); ++i) {
             const QRect tab = chips->tabRect(i);
-            strip->ensureVisible(tab.center().x(), tab.center().y(), tab.width(), 0);
+            const QPoint middle = chips->mapTo(strip->widget(), tab.center());
+            strip->ensureVisible(middle.x(), middle.y(), tab.width(), 0);
             QCoreApplication::processEvents();
             const QRect shown(chips->mapTo(strip->viewport(), tab.topLeft()), tab.size());
             EXPECT_TRUE(strip->viewport()->rect().contains(shown)) << chips->title(i).toStdString();
