@@ -6,8 +6,8 @@
 #
 # SECONDS: run time per target (default 600). TARGET: among fuzz_wire_records,
 # fuzz_module_records, fuzz_typed_input, fuzz_sealed_body, fuzz_local_cache,
-# fuzz_number_text, fuzz_key_case, fuzz_http_response_reader, fuzz_body_inflater
-# (default: all). FUZZ_PARALLEL targets run at
+# fuzz_number_text, fuzz_key_case, fuzz_http_response_reader, fuzz_body_inflater,
+# fuzz_server_error_message (default: all). FUZZ_PARALLEL targets run at
 # once (default 3), FUZZ_JOBS compile jobs (default 3). Corpora grow in
 # build-fuzz/corpus/<target>, seeded from the sample bodies of tests/fixtures
 # and the seeds of tests/fuzz/corpus; a crash is written to
@@ -20,7 +20,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_wire_records fuzz_module_records fuzz_typed_input fuzz_sealed_body fuzz_local_cache fuzz_number_text
-    fuzz_key_case fuzz_http_response_reader fuzz_body_inflater)
+    fuzz_key_case fuzz_http_response_reader fuzz_body_inflater fuzz_server_error_message)
 fi
 parallel=${FUZZ_PARALLEL:-3}
 jobs=${FUZZ_JOBS:-3}
