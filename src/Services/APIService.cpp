@@ -62,7 +62,6 @@ bool isNotAnHttpReply(QNetworkReply::NetworkError error)
     }
 }
 
-
 QByteArray escapeMultipartName(const QString& name)
 {
     const QByteArray utf8 = name.toUtf8();
@@ -153,7 +152,7 @@ namespace api_detail {
 std::optional<EmptyResponse> Decode<std::optional<EmptyResponse>>::from(const QByteArray& body)
 {
     const wire::ParserRelease release;
-    const auto root = wire::parseBody(view(body), wire::KeyMode::Server);
+    const auto root = wire::parseBody(byteView(body), wire::KeyMode::Server);
     if (root.is_null())
         return std::nullopt;
     return EmptyResponse {};
@@ -343,8 +342,6 @@ bool ApiService::closedTo(const RequestOptions& options) const
 
 void ApiService::endSession()
 {
-    // The renewal in flight goes on to its end for the requests waiting on
-    // it, which then fail as interrupted.
     // The channel's state belongs to the session: the next one sets it up
     // anew, whether it had failed or agreed keys. A sign-in's own exchange,
     // made before its session begins, is that session's.
@@ -354,6 +351,8 @@ void ApiService::endSession()
     }
     ++m_session;
     m_inSession = false;
+    // The renewal in flight goes on to its end for the requests waiting on
+    // it, which then fail as interrupted.
     m_refreshFlight.reset();
     m_bearerToken.reset();
     endExchanges();
@@ -688,7 +687,7 @@ QCoro::Task<std::string> ApiService::fetchServerKey(HttpRequest request, KeyAsk 
         request.removeHeader("Authorization");
         body = co_await ask(std::move(request), false);
     }
-    co_return wire::readRecord<PubKeyResponse>(api_detail::view(body)).publicKey;
+    co_return wire::readRecord<PubKeyResponse>(byteView(body)).publicKey;
 }
 
 QCoro::Task<HttpReply> ApiService::exchangeApart(HttpRequest request)

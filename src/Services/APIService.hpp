@@ -62,6 +62,7 @@
 #include "Models/CoreModels.hpp"
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
+#include "Services/ByteView.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/HttpClient.hpp"
 #include "Services/InBackground.hpp"
@@ -109,30 +110,25 @@ struct RequestOptions {
 
 namespace api_detail {
 
-inline std::string_view view(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
 template <class T>
 struct Decode {
     static T from(const QByteArray& body)
     {
-        return wire::readRecord<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
+        return wire::readRecord<T>(byteView(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <class T>
 struct Decode<std::optional<T>> {
     static std::optional<T> from(const QByteArray& body)
     {
-        return wire::readOptional<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
+        return wire::readOptional<T>(byteView(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <class T>
 struct Decode<std::vector<T>> {
     static std::vector<T> from(const QByteArray& body)
     {
-        return wire::readList<T>(view(body), wire::KeyMode::Server, std::size_t(body.capacity()));
+        return wire::readList<T>(byteView(body), wire::KeyMode::Server, std::size_t(body.capacity()));
     }
 };
 template <>
@@ -266,8 +262,9 @@ public:
 
     // A seal for an ended session's own calls when it had none at hand: the
     // server's key fetched with its token (without, when the token is refused)
-    // on a connection of its own, agreed under a key pair of its own. The channel, which is the next session's,
-    // is neither read nor changed. None when the exchange fails.
+    // on a connection of its own, agreed under a key pair of its own. The
+    // channel, which is the next session's, is neither read nor changed. None
+    // when the exchange fails.
     QCoro::Task<std::shared_ptr<const ChannelSeal>> sealForEndedSession(std::string token);
 
     void setRefreshHandler(RefreshHandler handler);

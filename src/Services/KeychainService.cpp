@@ -2,6 +2,7 @@
 
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
+#include "Services/ByteView.hpp"
 #include "Services/TextTrim.hpp"
 #include "Services/Wake.hpp"
 
@@ -240,9 +241,7 @@ QCoro::Task<std::optional<std::vector<QString>>> KeychainService::readIndex()
     if (result.status == Status::NotFound)
         co_return emails;
     try {
-        const auto names = wire::readRecord<std::vector<std::string>>(
-            std::string_view(result.data.constData(), static_cast<std::size_t>(result.data.size())),
-            wire::KeyMode::Plain);
+        const auto names = wire::readRecord<std::vector<std::string>>(byteView(result.data), wire::KeyMode::Plain);
         for (const std::string& name : names)
             emails.push_back(QString::fromStdString(name));
     } catch (const std::exception&) {

@@ -19,6 +19,7 @@
 
 #include "Models/WireReader.hpp"
 #include "Models/WireWriter.hpp"
+#include "Services/ByteView.hpp"
 
 #include <QByteArray>
 #include <QObject>
@@ -57,8 +58,7 @@ public:
         if (!bytes)
             return std::nullopt;
         try {
-            return wire::readRecord<T>(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
-                                       wire::KeyMode::Plain);
+            return wire::readRecord<T>(byteView(*bytes), wire::KeyMode::Plain);
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include "Models/ApiModels.hpp"
 #include "Models/TextLimit.hpp"
 #include "Models/WireReader.hpp"
+#include "Services/ByteView.hpp"
 #include "Services/TextTrim.hpp"
 
 #include <QString>
@@ -15,11 +16,6 @@
 
 namespace vermix {
 namespace {
-
-std::string_view view(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
 
 // A server text as it may be shown: cut to a readable length, without the
 // characters that would hide or reorder what it says.
@@ -75,7 +71,7 @@ bool isHtmlPage(const QByteArray& contentType, const QByteArray& body)
 
 std::string serverErrorMessage(const QByteArray& body, const QByteArray& contentType, int status)
 {
-    const std::string_view text = view(body);
+    const std::string_view text = byteView(body);
     std::optional<std::string> message;
     try {
         const auto error = wire::readRecord<ApiErrorBody>(text);

@@ -3,6 +3,7 @@
 #include "Models/WireReader.hpp"
 #include "Services/APIService.hpp"
 #include "Services/AuthService.hpp"
+#include "Services/ByteView.hpp"
 #include "Services/CryptoService.hpp"
 #include "Services/KeychainService.hpp"
 #include "Services/LocalCacheService.hpp"
@@ -63,17 +64,12 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     return bytes;
 }
 
-std::string_view view(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
 // The settings the bytes hold, or why they hold none that can be used.
 std::variant<AppConfig, QString> readConfig(const QByteArray& bytes)
 {
     AppConfig config;
     try {
-        config = wire::readRecord<AppConfig>(view(bytes), wire::KeyMode::Plain);
+        config = wire::readRecord<AppConfig>(byteView(bytes), wire::KeyMode::Plain);
     } catch (const wire::WireReadError& e) {
         const QString what = e.kind() == wire::ReadErrorKind::Damaged ? QStringLiteral("JSON illisible")
             : e.kind() == wire::ReadErrorKind::Missing                 ? QStringLiteral("réglage manquant")
@@ -104,7 +100,7 @@ std::optional<std::string> hkdfSaltFrom(const std::optional<QByteArray>& bytes)
     if (!bytes)
         return std::nullopt;
     try {
-        const auto file = wire::readRecord<E2ESettingsFile>(view(*bytes), wire::KeyMode::Plain);
+        const auto file = wire::readRecord<E2ESettingsFile>(byteView(*bytes), wire::KeyMode::Plain);
         if (file.E2E)
             return file.E2E->hkdfSalt;
     } catch (const std::exception&) {
@@ -116,7 +112,7 @@ qint64 maxResponseBytesFrom(const std::optional<QByteArray>& bytes)
 {
     if (bytes) {
         try {
-            const auto file = wire::readRecord<ApiLimitsFile>(view(*bytes), wire::KeyMode::Plain);
+            const auto file = wire::readRecord<ApiLimitsFile>(byteView(*bytes), wire::KeyMode::Plain);
             // Up to 4 GB: beyond, an answer could not be held anyway.
             if (file.Api && file.Api->maxResponseMegabytes && *file.Api->maxResponseMegabytes > 0
                 && *file.Api->maxResponseMegabytes <= 4096)

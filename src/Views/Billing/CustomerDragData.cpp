@@ -1,6 +1,7 @@
 #include "Views/Billing/CustomerDragData.hpp"
 
 #include "Models/NumberText.hpp"
+#include "Services/ByteView.hpp"
 
 #include <string>
 
@@ -26,7 +27,7 @@ std::optional<std::int64_t> CustomerDragData::customerId(const QMimeData* data)
     const QByteArray bytes = data->data(mimeType());
     if (bytes.isEmpty())
         return std::nullopt;
-    return numtext::parseInteger(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return numtext::parseInteger(byteView(bytes));
 }
 
 } // namespace vermix
