@@ -13,6 +13,7 @@
 // or, to look at things between the two clicks, DoubleClick's first() and second().
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace vermix::testing {
 
@@ -64,6 +66,61 @@ inline void sendLeftButton(QEvent::Type type, const QPoint& global, int timestam
     QCoreApplication::processEvents();
 }
 
+// Counts the double clicks Qt makes of the presses windows receive, while it
+// lives: a test tells by it whether its clicks were one double click or two.
+class DoubleClickCount : public QObject {
+public:
+    DoubleClickCount() { qApp->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && watched->isWindowType())
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// The system's double-click interval set to `ms` while it lives: what Qt
+// takes for a double click, for a user whose setting differs.
+class DoubleClickInterval {
+public:
+    explicit DoubleClickInterval(int ms)
+        : m_before(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
+    }
+    ~DoubleClickInterval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_before); }
+    DoubleClickInterval(const DoubleClickInterval&) = delete;
+    DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+
+private:
+    int m_before;
+};
+
+// How a second click follows the first at one spot, on a control that
+// removes its row at once (the next row's control then stands there).
+struct SecondClick {
+    const char* what;
+    int gapMs;            // from the first press to the second
+    int systemIntervalMs; // the system's double-click interval meanwhile
+    bool doubleClick;     // whether Qt makes the second press a double click
+    bool aimedAnew;       // the pointer left the spot and came back first: the click acts
+};
+
+// A double click at two paces, two single clicks that Qt does not join (the
+// user's interval shorter than the gap), and a click after the pointer moved.
+inline constexpr SecondClick kSecondClicks[] = {
+    {"double click 90 ms", 90, 400, true, false},
+    {"double click 250 ms", 250, 400, true, false},
+    {"two clicks 250 ms apart", 250, 200, false, false},
+    {"a click 300 ms later, the pointer off the spot and back", 300, 400, false, true},
+};
+
 // The two clicks of a double click on `point` of `widget` (its middle when
 // none), the second `gapMs` after the first: a test does what it likes between.
 class DoubleClick {
@@ -82,6 +139,22 @@ public:
     {
         sendLeftButton(QEvent::MouseButtonPress, m_global, m_first);
         sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + 20);
+    }
+
+    // The pointer leaves the spot (`aside` of it) and comes back, with no
+    // button down, stamped between the two clicks: call it before second().
+    void leaveAndComeBack(QPoint aside = QPoint(0, 40)) const
+    {
+        const int step = (m_gap - 20) / 3;
+        for (const auto& [point, at] : {std::pair {m_global + aside, m_first + 20 + step},
+                                        std::pair {m_global, m_first + 20 + 2 * step}}) {
+            QWidget* window = windowAt(point);
+            ASSERT_TRUE(window) << "no window under the pointer";
+            QWindow* handle = window->windowHandle();
+            qt_handleMouseEvent(handle, handle->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton,
+                                QEvent::MouseMove, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+        }
     }
 
     // `beforeRelease`, when given, holds before the button is let go: what the

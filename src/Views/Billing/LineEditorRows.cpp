@@ -1,6 +1,7 @@
 #include "Views/Billing/LineEditorRows.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
@@ -121,6 +122,7 @@ void LineEditorRows::rebuild()
         row.remove->setToolTip(QStringLiteral("Supprimer la ligne"));
         row.remove->setAccessibleName(QStringLiteral("Supprimer la ligne %1").arg(number));
         row.remove->setCursor(Qt::PointingHandCursor);
+        doubleclicks::removesItsRow(*row.remove);
         const QUuid id = line.id;
         connect(row.remove, &QToolButton::clicked, this, [this, id] {
             if (m_vm)

@@ -10,14 +10,53 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vermix::doubleclicks {
 
 namespace {
 
 constexpr const char* kRuleName = "vermixDoubleClicks";
+constexpr const char* kRemovesItsRow = "vermixRemovesItsRow";
+constexpr quint64 kOneAimMs = 500;
+
+// Where and when the last click aimed at a control that removes its row. One
+// pointer, one aim, whichever window or list it was in.
+struct Aim {
+    bool set = false;
+    QPoint global;
+    quint64 timestamp = 0;
+};
+Aim g_aim;
+
+bool atAim(const QPoint& global)
+{
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const QPoint d = global - g_aim.global;
+    return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
+}
+
+// Whether `event` comes at the aim's spot within its time.
+bool repeatsAim(const QMouseEvent& event)
+{
+    const quint64 within
+        = std::max<quint64>(kOneAimMs, quint64(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval())));
+    return g_aim.set && atAim(event.globalPosition().toPoint()) && event.timestamp() >= g_aim.timestamp
+        && event.timestamp() - g_aim.timestamp <= within;
+}
+
+bool removesItsRowAt(const QWidget& widget)
+{
+    for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->property(kRemovesItsRow).toBool())
+            return true;
+    return false;
+}
 
 // The top-level widget that `window` shows.
 QWidget* widgetOf(const QWindow& window)
@@ -60,8 +99,15 @@ protected:
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (watched->isWindowType())
-                m_taken = Qt::NoButton; // a new click starts afresh
+            if (!watched->isWindowType())
+                return false;
+            m_taken = Qt::NoButton; // a new click starts afresh
+            return takeRepeatedAim(*static_cast<QWindow*>(watched), static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseMove:
+            // Gone from the spot it aimed at: the next click there is a new aim.
+            if (g_aim.set && watched->isWindowType()
+                && !atAim(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+                g_aim.set = false;
             return false;
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
@@ -79,6 +125,26 @@ protected:
     }
 
 private:
+    // A press on a control that removes its row, repeating the one aim: it
+    // and its release reach nothing.
+    bool takeRepeatedAim(const QWindow& window, const QMouseEvent& press)
+    {
+        if (press.button() != Qt::LeftButton)
+            return false;
+        const QWidget* receiver = receiverOf(window, press);
+        if (!receiver || !removesItsRowAt(*receiver)) {
+            // Whatever it meets (a list's painted bin answers on the release),
+            // a press kept up at the spot holds the aim.
+            if (repeatsAim(press))
+                g_aim.timestamp = press.timestamp();
+            return false;
+        }
+        if (aimsAnew(press))
+            return false;
+        m_taken |= press.button();
+        return true;
+    }
+
     bool takeDoubleClick(QObject* watched, const QMouseEvent& mouse)
     {
         if (auto* window = qobject_cast<QWindow*>(watched)) {
@@ -103,6 +169,24 @@ void install(QApplication& app)
 {
     if (!app.findChild<QObject*>(QString::fromLatin1(kRuleName), Qt::FindDirectChildrenOnly))
         new DoubleClickRule(app);
+}
+
+void removesItsRow(QWidget& widget)
+{
+    widget.setProperty(kRemovesItsRow, true);
+    // The mark means nothing without the rule: wherever the control is shown, the rule is on.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        install(*app);
+}
+
+bool aimsAnew(const QMouseEvent& event)
+{
+    const bool repeats = repeatsAim(event);
+    if (repeats)
+        g_aim.timestamp = event.timestamp();
+    else
+        g_aim = {true, event.globalPosition().toPoint(), event.timestamp()};
+    return !repeats;
 }
 
 bool selectsText(const QWidget& widget)

@@ -14,8 +14,19 @@
 // a double click closes its panel (a file chosen), the release that ends it
 // does not reach the row or button the panel uncovered: Qt gives a release
 // to the widget its press came down on, or to none once that one is gone.
+//
+// A control that removes its row with no question first (a saved account's
+// cross, a list's bin, a form line's minus) needs more: the row closes up
+// at once and the next row's same control slides under a pointer that has
+// not moved, so a second click there, single or double, would remove a row
+// nobody aimed at. Two presses on such controls at one spot (within the
+// double-click distance), the second at most half a second after the first
+// (or the system's double-click interval, when longer), are one aim: the
+// second does nothing, whatever stands there by then. Once the pointer has
+// left that spot, or after that time, a click acts at once again.
 
 class QApplication;
+class QMouseEvent;
 class QWidget;
 
 namespace vermix::doubleclicks {
@@ -29,5 +40,16 @@ bool selectsText(const QWidget& widget);
 // Whether a double click on `widget` keeps its meaning: text, or a part of a
 // file panel, a calendar or a scroll bar (or any slider).
 bool keepsDoubleClick(const QWidget& widget);
+
+// Marks `widget` (a control, or a whole row whose parts act on a click) as
+// removing its row: a press on it or on what it holds that repeats the one
+// aim, and the release that ends that press, never reach it. Judged on the
+// presses the window system gives the window (installs the rule if need be).
+void removesItsRow(QWidget& widget);
+
+// For a control a list draws itself (a row's painted bin): whether the press
+// or release `event` of the left button on it aims anew. False when it
+// repeats the one aim: it must then do nothing.
+bool aimsAnew(const QMouseEvent& event);
 
 } // namespace vermix::doubleclicks

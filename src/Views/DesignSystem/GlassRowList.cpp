@@ -1,6 +1,7 @@
 #include "Views/DesignSystem/GlassRowList.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QContextMenuEvent>
@@ -100,6 +101,11 @@ ConfirmationText GlassRowDelegate::deleteQuestion(const QModelIndex& index) cons
             QStringLiteral("Cette action est irréversible."), QStringLiteral("Supprimer")};
 }
 
+bool GlassRowDelegate::removesItsRow(const QModelIndex& index, const QString& id) const
+{
+    return !id.isEmpty() && id == deleteActionId(index);
+}
+
 bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
@@ -108,7 +114,8 @@ bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
         if (mouse->button() == Qt::LeftButton) {
             for (const RowButton& button : buttons(panelRect(option.rect), index)) {
                 if (button.rect.contains(mouse->position().toPoint())) {
-                    emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
+                    if (!removesItsRow(index, button.id) || doubleclicks::aimsAnew(*mouse))
+                        emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
                     return true;
                 }
             }

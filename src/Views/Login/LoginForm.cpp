@@ -128,6 +128,8 @@ QWidget* LoginForm::buildPasswordStep()
         for (QWidget* stop : m_savedAccounts->tabStops())
             stop->installEventFilter(this);
     });
+    // The row's next stop in the form's order.
+    connect(m_savedAccounts, &SavedAccountsRow::keyboardLeftRow, this, [this] { setFocusedField(Field::email); });
 
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_vm.setEmail(text); });
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -4,6 +4,7 @@
 #include "Services/TextTrim.hpp"
 #include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/SidewaysStrip.hpp"
 #include "Views/Login/LoginSupport.hpp"
 #include "Views/Support/ClearLayout.hpp"
@@ -75,6 +76,8 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
     // Tab reaches the chip; a click chooses it without taking the keyboard from the fields.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_email);
+    // The chips close up at once when one is forgotten: a second click at its spot meets a neighbour.
+    doubleclicks::removesItsRow(*this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
@@ -297,6 +300,14 @@ void SavedAccountsRow::sync()
     m_notice->setText(m_vm.keychainNotice().value_or(QString()));
     m_notice->setVisible(m_vm.keychainNotice().has_value());
 
+    // The keyboard stays on the row: at the chip that comes where the one it
+    // was on stood. Seen before anything hides, which would move it on.
+    int keyboardAt = -1;
+    const std::vector<SavedAccountChip*> before = chips();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i]->hasFocus() || before[i]->forgetButton()->hasFocus())
+            keyboardAt = int(i);
+
     const QStringList& accounts = m_vm.savedAccounts();
     const bool empty = accounts.isEmpty();
     // A keychain that failed says so in place of the promise of the empty text.
@@ -305,13 +316,6 @@ void SavedAccountsRow::sync()
     if (accounts == m_shown)
         return;
     m_shown = accounts;
-
-    // The keyboard stays on the row: at the chip that comes where the one it was on stood.
-    int keyboardAt = -1;
-    const std::vector<SavedAccountChip*> before = chips();
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i]->hasFocus() || before[i]->forgetButton()->hasFocus())
-            keyboardAt = int(i);
 
     // Chips go later: one of them may be the sender of what led here.
     while (m_chipLayout->count() > 1) {
@@ -343,7 +347,9 @@ void SavedAccountsRow::sync()
     if (!empty)
         m_strip->setFixedHeight(m_chipBox->sizeHint().height());
     emit chipsChanged();
-    if (keyboardAt >= 0 && !accounts.isEmpty()) {
+    if (keyboardAt >= 0 && accounts.isEmpty()) {
+        emit keyboardLeftRow();
+    } else if (keyboardAt >= 0) {
         m_chipLayout->activate(); // placed before the strip brings it into view
         chips()[std::size_t(std::min(keyboardAt, int(accounts.size()) - 1))]->setFocus(Qt::OtherFocusReason);
     }

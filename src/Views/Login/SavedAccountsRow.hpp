@@ -88,6 +88,8 @@ public:
 signals:
     // The chips were built again (their stops are new widgets).
     void chipsChanged();
+    // The keyboard was on the row and no chip is left to take it.
+    void keyboardLeftRow();
 
 private:
     void sync();

@@ -82,6 +82,11 @@ std::vector<RowAction> PurchaseScheduleRowDelegate::rowActions(const QModelIndex
                                          + (item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"))}};
 }
 
+bool PurchaseScheduleRowDelegate::removesItsRow(const QModelIndex&, const QString& id) const
+{
+    return id == QLatin1String("paid");
+}
+
 void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const PurchasePaymentScheduleItemDto& item = m_model.item(index.row());

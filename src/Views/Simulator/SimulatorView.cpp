@@ -3,6 +3,7 @@
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/AdaptiveGrid.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/Icons.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
@@ -80,6 +81,7 @@ QWidget* scenarioRow(const SimulationScenario& scenario, QToolButton*& remove)
     remove->setAutoRaise(true);
     remove->setToolTip(QStringLiteral("Supprimer le scénario"));
     remove->setAccessibleName(QStringLiteral("Supprimer le scénario ") + scenario.name);
+    doubleclicks::removesItsRow(*remove);
     row->addWidget(remove);
     return glassPanel(content, 12, 0);
 }

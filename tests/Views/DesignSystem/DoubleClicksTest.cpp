@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStringListModel>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -314,6 +316,131 @@ TEST(DoubleClicks, AScrollBarStepsTwoPages)
     // In the trough, well below the handle.
     testing::doubleClick(*bar, {}, 90, QPoint(bar->width() / 2, bar->height() - 24));
     EXPECT_EQ(bar->value(), 2 * bar->pageStep());
+}
+
+// Rows whose bin takes them out at once: painted by a list, or a widget each.
+class BinRows : public GlassRowDelegate {
+public:
+    BinRows()
+        : GlassRowDelegate(44, 8)
+    {
+    }
+    std::vector<RowButton> buttons(const QRect& rect, const QModelIndex&) const override
+    {
+        return {{QStringLiteral("delete"), QRect(rect.left() + 200, rect.top() + 8, 24, 24), {}}};
+    }
+    QString deleteActionId(const QModelIndex&) const override { return QStringLiteral("delete"); }
+
+protected:
+    void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {}
+};
+
+// A bin clicked takes its row out at once and the next row's bin comes under
+// the pointer. Clicks at that spot within half a second are one aim and take
+// one row out, whether Qt makes a double click of them or not; once the
+// pointer left the spot, or later, a click there takes the next one at once.
+TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
+{
+    struct Press {
+        int at;            // ms after the first press
+        QPoint movedFirst; // where the pointer went before it, from the spot (none: it stayed)
+    };
+    const struct {
+        const char* what;
+        int systemIntervalMs;
+        std::vector<Press> more; // the presses after the first, each with its release 20 ms later
+        int removed;
+    } cases[] = {
+        {"double click 90 ms", 400, {{90, {}}}, 1},
+        {"triple click", 400, {{90, {}}, {180, {}}}, 1},
+        {"two clicks 250 ms apart", 200, {{250, {}}}, 1},
+        {"three clicks 250 ms apart each", 200, {{250, {}}, {500, {}}}, 1},
+        {"triple click at a slow system's pace", 800, {{450, {}}, {900, {}}}, 1},
+        {"a click 700 ms later", 400, {{700, {}}}, 2},
+        {"a click after the pointer went off the spot and back", 200, {{250, QPoint(0, 30)}}, 2},
+    };
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    for (const bool painted : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(painted ? "painted bins, " : "bin buttons, ") + c.what);
+            hints->setMouseDoubleClickInterval(c.systemIntervalMs);
+            Window w;
+            const QStringList names {QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+                                     QStringLiteral("Delta")};
+            QStringListModel model(names);
+            GlassRowList* list = nullptr;
+            std::vector<QToolButton*> bins;
+            const auto left = [&] {
+                QStringList out;
+                if (painted)
+                    return model.stringList();
+                for (QToolButton* bin : bins)
+                    out << bin->accessibleName();
+                return out;
+            };
+            if (painted) {
+                list = new GlassRowList(new BinRows);
+                list->setModel(&model);
+                QObject::connect(list->rowDelegate(), &GlassRowDelegate::buttonClicked, list,
+                                 [&](const QModelIndex& index) { model.removeRows(index.row(), 1); });
+                w.column->addWidget(list);
+            } else {
+                for (const QString& name : names) {
+                    auto* row = new QWidget;
+                    auto* line = new QHBoxLayout(row);
+                    line->addWidget(new QLabel(name), 1);
+                    auto* bin = new QToolButton;
+                    bin->setText(QStringLiteral("×"));
+                    bin->setAccessibleName(name);
+                    doubleclicks::removesItsRow(*bin);
+                    line->addWidget(bin);
+                    w.column->addWidget(row);
+                    bins.push_back(bin);
+                    QObject::connect(bin, &QToolButton::clicked, row, [&bins, bin, row] {
+                        std::erase(bins, bin);
+                        delete row; // the rows below slide up now
+                    });
+                }
+            }
+            w.column->addStretch(1);
+            w.show();
+            testing::settleEvents();
+            const QPoint spot = painted ? list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center())
+                                        : bins[0]->mapToGlobal(bins[0]->rect().center());
+            const testing::DoubleClickCount doubleClicks;
+            QWindow* window = w.window->windowHandle();
+            const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+            testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
+            testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
+            testing::settleEvents();
+            ASSERT_EQ(left().size(), 3);
+            // The next bin now stands under the pointer.
+            ASSERT_EQ(painted ? list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center())
+                              : bins[0]->mapToGlobal(bins[0]->rect().center()),
+                      spot);
+            int last = first;
+            for (const Press& press : c.more) {
+                if (!press.movedFirst.isNull()) {
+                    for (const QPoint& point : {spot + press.movedFirst, spot}) {
+                        qt_handleMouseEvent(window, window->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton,
+                                            QEvent::MouseMove, Qt::NoModifier, first + press.at - 10);
+                        QCoreApplication::processEvents();
+                    }
+                }
+                testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + press.at);
+                testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + press.at + 20);
+                testing::settleEvents();
+                last = first + press.at + 20;
+            }
+            QTest::lastMouseTimestamp = last + QTest::mouseDoubleClickInterval;
+            EXPECT_EQ(left(), names.mid(c.removed));
+            if (c.systemIntervalMs == 200) {
+                EXPECT_EQ(doubleClicks.count(), 0) << "Qt made a double click of clicks meant as single ones";
+            }
+        }
+    }
+    hints->setMouseDoubleClickInterval(interval);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -569,6 +570,118 @@ TEST(LoginViewTest, ClicksWhereTheCuesStandForgetNoAccount)
     }
 }
 
+// Many double-click out of habit. The first click on a cross forgets its
+// account at once and the row closes up: a neighbour's cross comes under the
+// pointer, which has not moved. Neither a double click (at any pace within
+// the system's interval) nor two single clicks half a second apart at most
+// forget that neighbour: only the account aimed at goes.
+TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
+{
+    const QString elise = qs("élise.durand@atelier-vert.fr");
+    const QStringList three {qs(kClaire), qs(kJulien), elise}; // the keychain's order
+    const struct {
+        const char* what;
+        int chip;
+        int gapMs; // from the first press to the second
+        int systemIntervalMs;
+        bool doubleClick; // whether Qt makes the second press a double click
+    } cases[] = {
+        {"first chip, double click 90 ms", 0, 90, 400, true},
+        {"first chip, double click 250 ms", 0, 250, 400, true},
+        {"first chip, two clicks 250 ms apart", 0, 250, 200, false},
+        {"last chip, double click 90 ms", 2, 90, 400, true},
+        {"last chip, double click 250 ms", 2, 250, 400, true},
+        {"last chip, two clicks 250 ms apart", 2, 250, 200, false},
+    };
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hints->setMouseDoubleClickInterval(c.systemIntervalMs);
+        ScreenRig rig({}, three);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        rig.settle();
+        SavedAccountsRow* row = rig.form().savedAccountsRow();
+        SavedAccountChip* aimed = row->chips()[std::size_t(c.chip)];
+        const QString email = aimed->email();
+        row->strip()->bringIntoView(aimed->geometry());
+        rig.settle();
+        QAbstractButton* forget = aimed->forgetButton();
+        const QPoint place = forget->mapToGlobal(forget->rect().center());
+        ASSERT_EQ(rig.view->childAt(rig.view->mapFromGlobal(place)), forget);
+        const DoubleClickCount doubleClicks;
+
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        sendLeftButton(QEvent::MouseButtonPress, place, at);
+        sendLeftButton(QEvent::MouseButtonRelease, place, at + 20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
+        rig.settle();
+        // What makes the fault: another account's cross stands where the pointer is.
+        const QWidget* under = rig.view->childAt(rig.view->mapFromGlobal(place));
+        const std::vector<SavedAccountChip*> left = row->chips();
+        ASSERT_TRUE(std::any_of(left.begin(), left.end(), [&](SavedAccountChip* chip) { return chip->forgetButton() == under; }))
+            << "no cross slid under the pointer";
+        const int keychainCalls = rig.session.store->calls();
+
+        sendLeftButton(QEvent::MouseButtonPress, place, at + c.gapMs);
+        sendLeftButton(QEvent::MouseButtonRelease, place, at + c.gapMs + 20);
+        QTest::lastMouseTimestamp = at + c.gapMs + 20 + QTest::mouseDoubleClickInterval;
+        rig.settle();
+        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        EXPECT_EQ(rig.session.store->calls(), keychainCalls); // nothing forgotten, nothing chosen
+        runTask(rig.vm->reloadSavedAccounts());
+        QStringList kept = three;
+        kept.removeAll(email);
+        EXPECT_EQ(rig.vm->savedAccounts().join(u' ').toStdString(), kept.join(u' ').toStdString());
+        EXPECT_FALSE(rig.session.savedPassword(email).has_value());
+        for (const QString& other : kept)
+            EXPECT_TRUE(rig.session.savedPassword(other).has_value()) << other.toStdString();
+        EXPECT_TRUE(rig.vm->email().isEmpty());
+    }
+    hints->setMouseDoubleClickInterval(interval);
+}
+
+// A click aimed anew forgets at once, with no question: the pointer moved to
+// the next cross after the first one was forgotten.
+TEST(LoginViewTest, AClickOnTheNextCrossAfterThePointerMovedThereForgetsItAtOnce)
+{
+    const QString elise = qs("élise.durand@atelier-vert.fr");
+    ScreenRig rig({}, {qs(kClaire), qs(kJulien), elise});
+    showOnLaptopScreen(*rig.view);
+    ASSERT_TRUE(activateWindowOf(rig.view.get()));
+    rig.settle();
+    SavedAccountsRow* row = rig.form().savedAccountsRow();
+    QAbstractButton* first = row->chips()[0]->forgetButton();
+    const QPoint place = first->mapToGlobal(first->rect().center());
+    int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    sendLeftButton(QEvent::MouseButtonPress, place, at);
+    sendLeftButton(QEvent::MouseButtonRelease, place, at + 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
+    rig.settle();
+
+    // Off the spot and back onto the cross now there, 300 ms after the first click.
+    SavedAccountChip* next = row->chips()[0];
+    ASSERT_EQ(next->email(), qs(kJulien));
+    QAbstractButton* cross = next->forgetButton();
+    const QPoint aside = place + QPoint(0, 40);
+    QWindow* window = rig.view->windowHandle();
+    for (const QPoint& point : {aside, cross->mapToGlobal(cross->rect().center())}) {
+        qt_handleMouseEvent(window, window->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                            Qt::NoModifier, at += 100);
+        QCoreApplication::processEvents();
+    }
+    const QPoint onNext = cross->mapToGlobal(cross->rect().center());
+    sendLeftButton(QEvent::MouseButtonPress, onNext, at += 100);
+    sendLeftButton(QEvent::MouseButtonRelease, onNext, at + 20);
+    QTest::lastMouseTimestamp = at + 20 + QTest::mouseDoubleClickInterval;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 1; }, 5000));
+    EXPECT_TRUE(rig.view->findChildren<QMessageBox*>().isEmpty()); // no question first
+    EXPECT_EQ(rig.vm->savedAccounts(), QStringList {elise});
+    EXPECT_FALSE(rig.session.savedPassword(qs(kJulien)).has_value());
+    EXPECT_TRUE(rig.session.savedPassword(elise).has_value());
+}
+
 // A key that reaches a cross (Space, pressed or held) or a chip (Suppr) asks
 // once, naming the account, before forgetting it; « Annuler » keeps it. Space
 // on a chip chooses it.
@@ -620,6 +733,49 @@ TEST(LoginViewTest, AKeyOnACrossAsksBeforeForgettingAndSpaceOnAChipChoosesIt)
     QTest::keyClick(julien, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.form().passwordEdit()->text() == qs("mdp-julien"); }, 5000));
     EXPECT_EQ(rig.form().emailEdit()->text(), qs(kJulien));
+}
+
+// Forgotten by a key, an account leaves the keyboard on a neighbouring
+// chip, or on the e-mail field once no account is left: never on nothing.
+TEST(LoginViewTest, AnAccountForgottenByAKeyLeavesTheKeyboardOnANeighbour)
+{
+    const QString elise = qs("élise.durand@atelier-vert.fr");
+    const struct {
+        QStringList accounts;
+        int chip;
+        const char* landsOn; // an address, or "" for the e-mail field
+    } cases[] = {
+        {{qs(kClaire), qs(kJulien), elise}, 0, kJulien},
+        {{qs(kClaire), qs(kJulien), elise}, 1, "élise.durand@atelier-vert.fr"},
+        {{qs(kJulien)}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accounts.join(u' ').toStdString() + ", chip " + std::to_string(c.chip));
+        ScreenRig rig({}, c.accounts);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        SavedAccountsRow* row = rig.form().savedAccountsRow();
+        SavedAccountChip* chip = row->chips()[std::size_t(c.chip)];
+        chip->forgetButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip->forgetButton(), Qt::Key_Delete);
+        QMessageBox* box = chip->forgetConfirmation();
+        ASSERT_TRUE(box);
+        for (QAbstractButton* each : box->buttons())
+            if (each->text() == qs("Oublier"))
+                QTest::mouseClick(each, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->savedAccounts().size() == c.accounts.size() - 1; }, 5000));
+        rig.settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (*c.landsOn) {
+            const auto* on = qobject_cast<SavedAccountChip*>(focus);
+            ASSERT_TRUE(on) << focus->metaObject()->className() << " " << focus->accessibleName().toStdString();
+            EXPECT_EQ(on->email(), qs(c.landsOn));
+        } else {
+            EXPECT_EQ(focus, rig.form().emailEdit()) << focus->metaObject()->className() << " "
+                                                     << focus->accessibleName().toStdString();
+        }
+    }
 }
 
 // Under the pointer, the form's small symbol buttons (each saved account's
