@@ -181,6 +181,9 @@ void removesItsRow(QWidget& widget)
 
 bool aimsAnew(const QMouseEvent& event)
 {
+    // The rule sees the pointer leave the spot.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        install(*app);
     const bool repeats = repeatsAim(event);
     if (repeats)
         g_aim.timestamp = event.timestamp();

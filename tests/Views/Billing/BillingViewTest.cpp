@@ -23,6 +23,7 @@
 #include "Views/Billing/QuoteFormSheet.hpp"
 #include "Views/Billing/QuotesTab.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerBilling.hpp"
 #include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
@@ -43,6 +44,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace vermix {
 namespace {
@@ -505,6 +509,145 @@ TEST_F(BillingViewTest, AQuoteOfManyLinesStaysWithinALaptopScreenAndShowsTheLine
     QWidget* typed = lines->rows().back().description;
     ASSERT_EQ(QApplication::focusWidget(), typed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(testing::withinItsScreen(*sheet, typed)); }, 5000));
+}
+
+// A line's minus takes it out of the form at once and the lines below move
+// up: the next line's minus comes under a pointer that has not moved. A
+// double click, or two single clicks Qt does not join, remove only the line
+// aimed at; a click after the pointer left the spot and came back removes
+// the next one.
+TEST_F(BillingViewTest, TwoClicksAtOneLinesMinusRemoveOnlyTheLineAimedAt)
+{
+    const QStringList typed {QStringLiteral("Étude d'éclairage"), QStringLiteral("Plans d'exécution"),
+                             QStringLiteral("Pose des luminaires")};
+    const auto joined = [](const QStringList& texts) { return texts.join(QStringLiteral(" | ")).toStdString(); };
+    const auto descriptions = [&] {
+        QStringList out;
+        for (const BillingLineForm& line : vm.formLines())
+            out << line.description;
+        return joined(out);
+    };
+    testing::useAppAppearance(); // the rule on double clicks, as the program installs it
+    testing::showOnLaptopScreen(*screen);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const testing::SecondClick& c : testing::kSecondClicks) {
+        SCOPED_TRACE(c.what);
+        const testing::DoubleClickInterval interval(c.systemIntervalMs);
+        vm.resetForm();
+        while (vm.formLines().size() < std::size_t(typed.size()))
+            vm.addLine();
+        for (int i = 0; i < typed.size(); ++i)
+            vm.setLineField(vm.formLines()[std::size_t(i)].id, BillingViewModel::LineField::description, typed[i]);
+        vm.setActiveSheet(BillingSheetKind::quoteForm());
+        ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() && screen->quoteFormSheet()->isVisible(); }));
+        LineEditorRows* lines = screen->quoteFormSheet()->lineEditor();
+        QWidget* sheet = lines->window();
+        ASSERT_TRUE(testing::activateWindowOf(lines));
+        ASSERT_EQ(lines->rows().size(), 3u);
+        const testing::DoubleClickCount doubleClicks;
+        const testing::DoubleClick click(*lines->rows().front().remove, {}, c.gapMs);
+        const QPoint place = click.global();
+        const auto minusUnderPointer = [&] {
+            const QWidget* under = sheet->childAt(sheet->mapFromGlobal(place));
+            return std::any_of(lines->rows().begin(), lines->rows().end(),
+                               [&](const LineEditorRows::Row& row) { return row.remove == under; });
+        };
+
+        click.first();
+        // What makes the fault: the next line's minus stands where the pointer is.
+        ASSERT_TRUE(waitFor([&] { return lines->rows().size() == 2 && minusUnderPointer(); }))
+            << "no minus slid under the pointer";
+        EXPECT_EQ(descriptions(), joined(typed.mid(1)));
+        if (c.aimedAnew)
+            click.leaveAndComeBack();
+        click.second();
+        testing::settleEvents();
+
+        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        if (c.aimedAnew) {
+            EXPECT_TRUE(waitFor([&] { return lines->rows().size() == 1; }));
+            EXPECT_EQ(descriptions(), joined(typed.mid(2)));
+        } else {
+            EXPECT_EQ(descriptions(), joined(typed.mid(1)));
+            EXPECT_EQ(lines->rows().size(), 2u);
+        }
+        EXPECT_EQ(screen->quoteFormSheet()->window(), sheet); // still open: nothing else was clicked
+        screen->sheetDialog()->reject();
+        ASSERT_TRUE(waitFor([&] { return !vm.activeSheet() && !screen->sheetDialog(); }));
+    }
+    EXPECT_TRUE(rig.writes().empty());
+}
+
+// A quote's bin deletes it with no question and the quotes below move up:
+// the next quote's bin comes under a pointer that has not moved. A double
+// click, or two single clicks Qt does not join, delete only the quote aimed
+// at (one DELETE); a click after the pointer left the spot and came back
+// deletes the next one.
+TEST_F(BillingViewTest, TwoClicksAtOneQuotesBinDeleteOnlyTheQuoteAimedAt)
+{
+    testing::useAppAppearance(); // the rule on double clicks, as the program installs it
+    for (const testing::SecondClick& c : testing::kSecondClicks) {
+        SCOPED_TRACE(c.what);
+        const testing::DoubleClickInterval interval(c.systemIntervalMs);
+        // The sample's quotes afresh for each row.
+        testing::ModuleRig<BillingViewModel> fresh {[](FakeServer& server) { testing::installBilling(server); }};
+        fresh.vm->setToday([] { return QDate(2025, 6, 20); });
+        runTask(fresh.vm->load());
+        BillingView view(*fresh.vm);
+        testing::showOnLaptopScreen(view);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(testing::activateWindowOf(&view));
+        QuotesTab* tab = view.quotesTab();
+        GlassRowList* list = tab->list();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible() && tab->model()->rowCount() >= 3; }));
+        const int before = tab->model()->rowCount();
+        const std::int64_t aimed = tab->model()->quote(0).id;
+        const std::int64_t next = tab->model()->quote(1).id;
+        const QRect bin = tab->actionRect(0, QuoteAction::remove);
+        ASSERT_TRUE(bin.isValid());
+        const auto written = [&] {
+            std::vector<std::string> out;
+            for (const auto& request : fresh.writes())
+                out.push_back(request.method + " " + request.target);
+            return out;
+        };
+        const auto path = [](std::int64_t id) { return "DELETE /api/v1/billing/quotes/" + std::to_string(id); };
+        const testing::DoubleClickCount doubleClicks;
+        const testing::DoubleClick click(*list->viewport(), bin.center(), c.gapMs);
+        const QPoint place = click.global();
+        // The quote whose bin stands under the pointer, or none.
+        const auto binUnderPointer = [&]() -> std::optional<std::int64_t> {
+            if (view.childAt(view.mapFromGlobal(place)) != list->viewport())
+                return std::nullopt;
+            const QPoint at = list->viewport()->mapFromGlobal(place);
+            const QModelIndex index = list->indexAt(at);
+            if (!index.isValid() || !tab->actionRect(index.row(), QuoteAction::remove).contains(at))
+                return std::nullopt;
+            return tab->model()->quote(index.row()).id;
+        };
+
+        click.first();
+        // What makes the fault: the next quote's bin stands where the pointer is.
+        ASSERT_TRUE(waitFor([&] {
+            return tab->model()->rowCount() == before - 1 && testing::exchangesDone(*fresh.api)
+                && binUnderPointer() == next;
+        })) << "the next quote's bin did not slide under the pointer";
+        if (c.aimedAnew)
+            click.leaveAndComeBack();
+        click.second();
+        testing::settleEvents();
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*fresh.api); }));
+
+        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        if (c.aimedAnew) {
+            EXPECT_TRUE(waitFor([&] { return tab->model()->rowCount() == before - 2; }));
+            EXPECT_EQ(written(), (std::vector<std::string> {path(aimed), path(next)}));
+        } else {
+            EXPECT_EQ(written(), std::vector<std::string> {path(aimed)});
+            EXPECT_EQ(tab->model()->rowCount(), before - 1);
+            EXPECT_FALSE(list->deleteQuestionBox()); // nor a question about it
+        }
+    }
 }
 
 TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)

@@ -33,7 +33,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStringListModel>
-#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -359,12 +358,10 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
         {"a click 700 ms later", 400, {{700, {}}}, 2},
         {"a click after the pointer went off the spot and back", 200, {{250, QPoint(0, 30)}}, 2},
     };
-    QStyleHints* hints = QGuiApplication::styleHints();
-    const int interval = hints->mouseDoubleClickInterval();
     for (const bool painted : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(painted ? "painted bins, " : "bin buttons, ") + c.what);
-            hints->setMouseDoubleClickInterval(c.systemIntervalMs);
+            const testing::DoubleClickInterval system(c.systemIntervalMs);
             Window w;
             const QStringList names {QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
                                      QStringLiteral("Delta")};
@@ -440,7 +437,6 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
             }
         }
     }
-    hints->setMouseDoubleClickInterval(interval);
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -593,11 +592,9 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
         {"last chip, double click 250 ms", 2, 250, 400, true},
         {"last chip, two clicks 250 ms apart", 2, 250, 200, false},
     };
-    QStyleHints* hints = QGuiApplication::styleHints();
-    const int interval = hints->mouseDoubleClickInterval();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hints->setMouseDoubleClickInterval(c.systemIntervalMs);
+        const DoubleClickInterval system(c.systemIntervalMs);
         ScreenRig rig({}, three);
         showOnLaptopScreen(*rig.view);
         ASSERT_TRUE(activateWindowOf(rig.view.get()));
@@ -639,7 +636,6 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
             EXPECT_TRUE(rig.session.savedPassword(other).has_value()) << other.toStdString();
         EXPECT_TRUE(rig.vm->email().isEmpty());
     }
-    hints->setMouseDoubleClickInterval(interval);
 }
 
 // A click aimed anew forgets at once, with no question: the pointer moved to

@@ -24,6 +24,7 @@
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/HeldKeys.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
@@ -49,6 +50,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace vermix {
 namespace {
@@ -114,6 +118,15 @@ protected:
         vm.reset();
         api.reset();
         server.reset();
+    }
+
+    // A fresh server and screen, as each test starts.
+    void restart()
+    {
+        TearDown();
+        server = std::make_unique<FakeServer>();
+        purchases = testing::installPurchases(*server);
+        SetUp();
     }
 
     PurchaseInvoicesTab* tab() const { return content->invoicesTab(); }
@@ -654,6 +667,91 @@ TEST_F(PurchasesViewTest, ScheduleShowsBothSectionsAndPayeeMarksPaid)
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].target, "/api/v1/purchases/invoices/59/payment");
     EXPECT_EQ(writes()[0].plainBody(), R"({"status":"paid"})");
+}
+
+// « Payée » marks the invoice paid and the reloaded schedule no longer holds
+// it: the rows below move up, and the next invoice's « Payée » comes under a
+// pointer that has not moved (the next upcoming invoice's, or the first
+// upcoming one's once the overdue section is gone). A double click, or two
+// single clicks Qt does not join, mark only the invoice aimed at paid; a
+// click after the pointer left the spot and came back marks the next one.
+TEST_F(PurchasesViewTest, TwoClicksAtOnePayeeMarkOnlyTheInvoiceAimedAtPaid)
+{
+    const struct {
+        const char* what;
+        bool overdue; // the aimed invoice's section
+    } aims[] = {{"the overdue invoice", true}, {"the first upcoming invoice", false}};
+    for (const auto& aim : aims) {
+        for (const testing::SecondClick& c : testing::kSecondClicks) {
+            SCOPED_TRACE(std::string(aim.what) + ", " + c.what);
+            const testing::DoubleClickInterval interval(c.systemIntervalMs);
+            restart();
+            ASSERT_FALSE(HasFatalFailure());
+            testing::showOnLaptopScreen(*root);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(testing::activateWindowOf(root.get()));
+            content->tabBar()->segment(PurchasesTab::schedule)->click();
+            PaymentScheduleTab* schedule = content->scheduleTab();
+            ASSERT_TRUE(waitFor(
+                [&] { return schedule->showsOverdue() && schedule->showsUpcoming() && !vm->isLoadingSchedule(); }));
+            testing::settleEvents();
+            GlassRowList* aimedList = aim.overdue ? schedule->overdueList() : schedule->upcomingList();
+            const auto idOf = [](GlassRowList* list, int row) {
+                return list->model()->index(row, 0).data(RowRecordIdRole).toLongLong();
+            };
+            const std::int64_t aimed = idOf(aimedList, 0);
+            const std::int64_t next = idOf(schedule->upcomingList(), aim.overdue ? 0 : 1);
+            const QRect payee = aimedList->buttonRect(0, QStringLiteral("paid"));
+            ASSERT_FALSE(payee.isEmpty());
+            server->clearRequests();
+            const auto payments = [&] {
+                std::vector<std::string> out;
+                for (const RecordedRequest& r : writes())
+                    out.push_back(r.method + " " + r.target + " " + r.plainBody());
+                return out;
+            };
+            const auto paid = [](std::int64_t id) {
+                return "PUT /api/v1/purchases/invoices/" + std::to_string(id) + R"(/payment {"status":"paid"})";
+            };
+            const testing::DoubleClickCount doubleClicks;
+            const testing::DoubleClick click(*aimedList->viewport(), payee.center(), c.gapMs);
+            const QPoint place = click.global();
+            // The invoice whose « Payée » stands under the pointer, or none.
+            const auto payeeUnderPointer = [&]() -> std::optional<std::int64_t> {
+                const QWidget* under = root->childAt(root->mapFromGlobal(place));
+                for (GlassRowList* list : {schedule->overdueList(), schedule->upcomingList()}) {
+                    if (under != list->viewport())
+                        continue;
+                    const QPoint at = list->viewport()->mapFromGlobal(place);
+                    const QModelIndex index = list->indexAt(at);
+                    if (index.isValid() && list->buttonRect(index.row(), QStringLiteral("paid")).contains(at))
+                        return idOf(list, index.row());
+                }
+                return std::nullopt;
+            };
+
+            click.first();
+            // What makes the fault: once the schedule is reloaded, the next invoice's « Payée » stands there.
+            ASSERT_TRUE(waitFor([&] {
+                return !vm->isLoadingSchedule() && testing::exchangesDone(*api) && !payments().empty()
+                    && payeeUnderPointer() == next;
+            })) << "the next invoice's « Payée » did not slide under the pointer";
+            if (c.aimedAnew)
+                click.leaveAndComeBack();
+            click.second();
+            testing::settleEvents();
+            ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*api); }));
+
+            EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+            if (c.aimedAnew) {
+                EXPECT_TRUE(waitFor([&] { return payments().size() == 2 && !vm->isLoadingSchedule(); }));
+                EXPECT_EQ(payments(), (std::vector<std::string> {paid(aimed), paid(next)}));
+            } else {
+                EXPECT_EQ(payments(), std::vector<std::string> {paid(aimed)});
+                EXPECT_EQ(payeeUnderPointer(), next); // still due, still there
+            }
+        }
+    }
 }
 
 TEST_F(PurchasesViewTest, EntreePressedAgainOrHeldOnADueDateWritesNothingAndMarkPaidChosenWithTheArrowsRunsOnce)

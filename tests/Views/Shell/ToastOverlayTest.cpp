@@ -7,6 +7,9 @@
 #include "Services/ToastService.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/ScreenTitles.hpp"
+#include "support/DoubleClick.hpp"
+#include "support/LaptopScreen.hpp"
+#include "support/ScreenFrame.hpp"
 #include "support/WidgetShots.hpp"
 
 #include <QLabel>
@@ -15,6 +18,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +88,56 @@ TEST_F(ToastOverlayTest, ClosingTheMiddleCardRemovesOnlyThatToast)
     EXPECT_EQ(toasts.toasts()[1].message, QStringLiteral("Un"));
     const auto rows = overlay->rows();
     EXPECT_EQ(rows[1]->geometry().top() - rows[0]->geometry().bottom() - 1, ToastOverlay::kSpacing);
+}
+
+// Closing the top card slides the cards below up into its place: once they
+// have slid, the next card's × stands under a pointer that has not moved. A
+// double click, or two single clicks Qt does not join, close only the toast
+// aimed at; a click after the pointer left the spot and came back closes the
+// next one.
+TEST_F(ToastOverlayTest, TwoClicksAtOneCrossCloseOnlyTheToastAimedAt)
+{
+    vermix::testing::useAppAppearance();
+    host.setClock([] { return 7.0; });
+    vermix::testing::showOnLaptopScreen(host);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(vermix::testing::activateWindowOf(&host));
+    const QStringList newestFirst {QStringLiteral("Trois"), QStringLiteral("Deux"), QStringLiteral("Un")};
+    for (const vermix::testing::SecondClick& c : vermix::testing::kSecondClicks) {
+        SCOPED_TRACE(c.what);
+        const vermix::testing::DoubleClickInterval interval(c.systemIntervalMs);
+        toasts.clear();
+        // Cards of one line each: the next one's × takes the exact place of the one closed.
+        for (const QString& message : {QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois")})
+            toasts.show(message, ToastType::info, 60000);
+        settle();
+        ASSERT_EQ(messages().join(u' ').toStdString(), newestFirst.join(u' ').toStdString());
+        const vermix::testing::DoubleClickCount doubleClicks;
+        const vermix::testing::DoubleClick click(*overlay->rows().front()->closeButton(), {}, c.gapMs);
+        const QPoint place = click.global();
+        const auto crossUnderPointer = [&] {
+            const QWidget* under = host.childAt(host.mapFromGlobal(place));
+            const auto rows = overlay->rows();
+            return std::any_of(rows.begin(), rows.end(), [&](ToastRow* row) { return row->closeButton() == under; });
+        };
+
+        click.first();
+        // What makes the fault: the next card's × stands where the pointer is, once the cards have slid.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return overlay->rows().size() == 2 && !overlay->isMoving() && crossUnderPointer(); }, 5000))
+            << "no × slid under the pointer";
+        EXPECT_EQ(messages().join(u' ').toStdString(), newestFirst.mid(1).join(u' ').toStdString());
+        if (c.aimedAnew)
+            click.leaveAndComeBack();
+        click.second();
+        vermix::testing::settleEvents();
+
+        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        const QStringList left = newestFirst.mid(c.aimedAnew ? 2 : 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.toasts().size() == std::size_t(left.size()); }, 5000));
+        settle();
+        EXPECT_EQ(messages().join(u' ').toStdString(), left.join(u' ').toStdString());
+    }
 }
 
 TEST_F(ToastOverlayTest, ALongMessageWrapsInsideTheCardAndMarkupIsShownAsTyped)

@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Simulator/AddScenarioSheet.hpp"
 #include "Views/Simulator/ProjectionChart.hpp"
+#include "support/DoubleClick.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/FakeServerDashboard.hpp"
 #include "support/LaptopScreen.hpp"
@@ -23,6 +24,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vermix {
 namespace {
@@ -219,6 +222,68 @@ TEST_F(SimulatorViewTest, TheLoanScenarioAfterARefusalStaysWithinALaptopScreenWi
         ASSERT_TRUE(waitUntil([&] { return content->sheet() == nullptr; }));
     }
     EXPECT_TRUE(vm.scenarios().empty());
+}
+
+// A scenario's × removes it at once and the rows below move up: the next
+// scenario's × comes under a pointer that has not moved. A double click, or
+// two single clicks Qt does not join, remove only the scenario aimed at; a
+// click after the pointer left the spot and came back removes the next one.
+TEST_F(SimulatorViewTest, TwoClicksAtOneCrossRemoveOnlyTheScenarioAimedAt)
+{
+    const QStringList names {QStringLiteral("Recrutement commercial"), QStringLiteral("Alternant atelier"),
+                             QStringLiteral("Technicienne SAV")};
+    const auto joined = [](const QStringList& texts) { return texts.join(QStringLiteral(" | ")).toStdString(); };
+    const auto shown = [&] {
+        QStringList out;
+        for (const SimulationScenario& scenario : vm.scenarios())
+            out << scenario.name;
+        return joined(out);
+    };
+    runTask(vm.loadBaseline());
+    for (const testing::SecondClick& c : testing::kSecondClicks) {
+        SCOPED_TRACE(c.what);
+        const testing::DoubleClickInterval interval(c.systemIntervalMs);
+        while (!vm.scenarios().empty())
+            vm.removeScenario(vm.scenarios().front().id);
+        for (const QString& name : names)
+            vm.addHiring(name, 4500, 0);
+        // In its scrolling area on the laptop screen, as the shell shows it.
+        auto* view = new SimulatorView(vm);
+        testing::ScreenFrame frame(view, {.size = QSize(), .scrolls = true});
+        testing::showOnLaptopScreen(frame.root());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+        ASSERT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 3; }));
+        QToolButton* aimed = view->deleteButtons().front();
+        frame.bringIntoView(aimed, aimed->rect().center());
+        const testing::DoubleClickCount doubleClicks;
+        const testing::DoubleClick click(*aimed, {}, c.gapMs);
+        const QPoint place = click.global();
+        const auto crossUnderPointer = [&] {
+            const QWidget* under = frame.root().childAt(frame.root().mapFromGlobal(place));
+            const auto crosses = view->deleteButtons();
+            return std::find(crosses.begin(), crosses.end(), under) != crosses.end();
+        };
+
+        click.first();
+        // What makes the fault: the next scenario's × stands where the pointer is.
+        ASSERT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 2 && crossUnderPointer(); }))
+            << "no × slid under the pointer";
+        EXPECT_EQ(shown(), joined(names.mid(1)));
+        if (c.aimedAnew)
+            click.leaveAndComeBack();
+        click.second();
+        testing::settleEvents();
+
+        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        if (c.aimedAnew) {
+            EXPECT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 1; }));
+            EXPECT_EQ(shown(), joined(names.mid(2)));
+        } else {
+            EXPECT_EQ(shown(), joined(names.mid(1)));
+            EXPECT_EQ(view->deleteButtons().size(), 2u);
+        }
+    }
 }
 
 TEST(ProjectionChartBounds, TheRangeIncludesZeroAndAtLeastOne)
