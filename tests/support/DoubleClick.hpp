@@ -175,6 +175,30 @@ private:
     int m_gap;
 };
 
+// Plays case `c` with `click`: the first click; once `slid` holds (the first
+// removal done and the next row's control under the pointer: what makes the
+// fault), the pointer off the spot and back when the case says so; then the
+// second click. Fails when nothing slid there, or when Qt did not make of the
+// clicks what the case says.
+inline ::testing::AssertionResult playSecondClick(const DoubleClick& click, const SecondClick& c,
+                                                  const std::function<bool()>& slid)
+{
+    const DoubleClickCount doubleClicks;
+    click.first();
+    if (!QTest::qWaitFor(slid, 10000))
+        return ::testing::AssertionFailure() << "nothing slid under the pointer";
+    if (c.aimedAnew)
+        click.leaveAndComeBack();
+    click.second();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if ((doubleClicks.count() > 0) != c.doubleClick)
+        return ::testing::AssertionFailure() << "Qt made " << doubleClicks.count() << " double clicks of the clicks";
+    return ::testing::AssertionSuccess();
+}
+
 // Double-clicks `point` of `widget` (its middle when none); `meanwhile` holds
 // before the second click, and what it brings is drawn.
 inline void doubleClick(QWidget& widget, const std::function<bool()>& meanwhile = {}, int gapMs = 90,

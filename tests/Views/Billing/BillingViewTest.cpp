@@ -544,7 +544,6 @@ TEST_F(BillingViewTest, TwoClicksAtOneLinesMinusRemoveOnlyTheLineAimedAt)
         QWidget* sheet = lines->window();
         ASSERT_TRUE(testing::activateWindowOf(lines));
         ASSERT_EQ(lines->rows().size(), 3u);
-        const testing::DoubleClickCount doubleClicks;
         const testing::DoubleClick click(*lines->rows().front().remove, {}, c.gapMs);
         const QPoint place = click.global();
         const auto minusUnderPointer = [&] {
@@ -553,17 +552,7 @@ TEST_F(BillingViewTest, TwoClicksAtOneLinesMinusRemoveOnlyTheLineAimedAt)
                                [&](const LineEditorRows::Row& row) { return row.remove == under; });
         };
 
-        click.first();
-        // What makes the fault: the next line's minus stands where the pointer is.
-        ASSERT_TRUE(waitFor([&] { return lines->rows().size() == 2 && minusUnderPointer(); }))
-            << "no minus slid under the pointer";
-        EXPECT_EQ(descriptions(), joined(typed.mid(1)));
-        if (c.aimedAnew)
-            click.leaveAndComeBack();
-        click.second();
-        testing::settleEvents();
-
-        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        ASSERT_TRUE(testing::playSecondClick(click, c, [&] { return lines->rows().size() == 2 && minusUnderPointer(); }));
         if (c.aimedAnew) {
             EXPECT_TRUE(waitFor([&] { return lines->rows().size() == 1; }));
             EXPECT_EQ(descriptions(), joined(typed.mid(2)));
@@ -612,7 +601,6 @@ TEST_F(BillingViewTest, TwoClicksAtOneQuotesBinDeleteOnlyTheQuoteAimedAt)
             return out;
         };
         const auto path = [](std::int64_t id) { return "DELETE /api/v1/billing/quotes/" + std::to_string(id); };
-        const testing::DoubleClickCount doubleClicks;
         const testing::DoubleClick click(*list->viewport(), bin.center(), c.gapMs);
         const QPoint place = click.global();
         // The quote whose bin stands under the pointer, or none.
@@ -626,19 +614,11 @@ TEST_F(BillingViewTest, TwoClicksAtOneQuotesBinDeleteOnlyTheQuoteAimedAt)
             return tab->model()->quote(index.row()).id;
         };
 
-        click.first();
-        // What makes the fault: the next quote's bin stands where the pointer is.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(testing::playSecondClick(click, c, [&] {
             return tab->model()->rowCount() == before - 1 && testing::exchangesDone(*fresh.api)
                 && binUnderPointer() == next;
-        })) << "the next quote's bin did not slide under the pointer";
-        if (c.aimedAnew)
-            click.leaveAndComeBack();
-        click.second();
-        testing::settleEvents();
+        }));
         ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*fresh.api); }));
-
-        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
         if (c.aimedAnew) {
             EXPECT_TRUE(waitFor([&] { return tab->model()->rowCount() == before - 2; }));
             EXPECT_EQ(written(), (std::vector<std::string> {path(aimed), path(next)}));

@@ -713,7 +713,6 @@ TEST_F(PurchasesViewTest, TwoClicksAtOnePayeeMarkOnlyTheInvoiceAimedAtPaid)
             const auto paid = [](std::int64_t id) {
                 return "PUT /api/v1/purchases/invoices/" + std::to_string(id) + R"(/payment {"status":"paid"})";
             };
-            const testing::DoubleClickCount doubleClicks;
             const testing::DoubleClick click(*aimedList->viewport(), payee.center(), c.gapMs);
             const QPoint place = click.global();
             // The invoice whose « Payée » stands under the pointer, or none.
@@ -730,19 +729,12 @@ TEST_F(PurchasesViewTest, TwoClicksAtOnePayeeMarkOnlyTheInvoiceAimedAtPaid)
                 return std::nullopt;
             };
 
-            click.first();
-            // What makes the fault: once the schedule is reloaded, the next invoice's « Payée » stands there.
-            ASSERT_TRUE(waitFor([&] {
+            // Once the schedule is reloaded, the next invoice's « Payée » stands there.
+            ASSERT_TRUE(testing::playSecondClick(click, c, [&] {
                 return !vm->isLoadingSchedule() && testing::exchangesDone(*api) && !payments().empty()
                     && payeeUnderPointer() == next;
-            })) << "the next invoice's « Payée » did not slide under the pointer";
-            if (c.aimedAnew)
-                click.leaveAndComeBack();
-            click.second();
-            testing::settleEvents();
+            }));
             ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*api); }));
-
-            EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
             if (c.aimedAnew) {
                 EXPECT_TRUE(waitFor([&] { return payments().size() == 2 && !vm->isLoadingSchedule(); }));
                 EXPECT_EQ(payments(), (std::vector<std::string> {paid(aimed), paid(next)}));

@@ -112,7 +112,6 @@ TEST_F(ToastOverlayTest, TwoClicksAtOneCrossCloseOnlyTheToastAimedAt)
             toasts.show(message, ToastType::info, 60000);
         settle();
         ASSERT_EQ(messages().join(u' ').toStdString(), newestFirst.join(u' ').toStdString());
-        const vermix::testing::DoubleClickCount doubleClicks;
         const vermix::testing::DoubleClick click(*overlay->rows().front()->closeButton(), {}, c.gapMs);
         const QPoint place = click.global();
         const auto crossUnderPointer = [&] {
@@ -121,18 +120,9 @@ TEST_F(ToastOverlayTest, TwoClicksAtOneCrossCloseOnlyTheToastAimedAt)
             return std::any_of(rows.begin(), rows.end(), [&](ToastRow* row) { return row->closeButton() == under; });
         };
 
-        click.first();
-        // What makes the fault: the next card's × stands where the pointer is, once the cards have slid.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return overlay->rows().size() == 2 && !overlay->isMoving() && crossUnderPointer(); }, 5000))
-            << "no × slid under the pointer";
-        EXPECT_EQ(messages().join(u' ').toStdString(), newestFirst.mid(1).join(u' ').toStdString());
-        if (c.aimedAnew)
-            click.leaveAndComeBack();
-        click.second();
-        vermix::testing::settleEvents();
-
-        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        // Once the cards have slid, the next one's × stands there.
+        ASSERT_TRUE(vermix::testing::playSecondClick(
+            click, c, [&] { return overlay->rows().size() == 2 && !overlay->isMoving() && crossUnderPointer(); }));
         const QStringList left = newestFirst.mid(c.aimedAnew ? 2 : 1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.toasts().size() == std::size_t(left.size()); }, 5000));
         settle();

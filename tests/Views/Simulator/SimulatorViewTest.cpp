@@ -256,7 +256,6 @@ TEST_F(SimulatorViewTest, TwoClicksAtOneCrossRemoveOnlyTheScenarioAimedAt)
         ASSERT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 3; }));
         QToolButton* aimed = view->deleteButtons().front();
         frame.bringIntoView(aimed, aimed->rect().center());
-        const testing::DoubleClickCount doubleClicks;
         const testing::DoubleClick click(*aimed, {}, c.gapMs);
         const QPoint place = click.global();
         const auto crossUnderPointer = [&] {
@@ -265,17 +264,8 @@ TEST_F(SimulatorViewTest, TwoClicksAtOneCrossRemoveOnlyTheScenarioAimedAt)
             return std::find(crosses.begin(), crosses.end(), under) != crosses.end();
         };
 
-        click.first();
-        // What makes the fault: the next scenario's × stands where the pointer is.
-        ASSERT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 2 && crossUnderPointer(); }))
-            << "no × slid under the pointer";
-        EXPECT_EQ(shown(), joined(names.mid(1)));
-        if (c.aimedAnew)
-            click.leaveAndComeBack();
-        click.second();
-        testing::settleEvents();
-
-        EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
+        ASSERT_TRUE(
+            testing::playSecondClick(click, c, [&] { return view->deleteButtons().size() == 2 && crossUnderPointer(); }));
         if (c.aimedAnew) {
             EXPECT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 1; }));
             EXPECT_EQ(shown(), joined(names.mid(2)));
