@@ -396,7 +396,8 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
                     bins.push_back(bin);
                     QObject::connect(bin, &QToolButton::clicked, row, [&bins, bin, row] {
                         std::erase(bins, bin);
-                        delete row; // the rows below slide up now
+                        row->hide(); // the rows below slide up now
+                        row->deleteLater();
                     });
                 }
             }
