@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
 
 namespace vermix::testing {
 
@@ -64,6 +63,27 @@ inline void sendLeftButton(QEvent::Type type, const QPoint& global, int timestam
     qt_handleMouseEvent(handle, handle->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons, Qt::LeftButton,
                         type, Qt::NoModifier, timestamp);
     QCoreApplication::processEvents();
+}
+
+// The pointer moves to `global` with no button down, stamped `timestamp`.
+inline void movePointer(const QPoint& global, int timestamp)
+{
+    QWidget* window = windowAt(global);
+    ASSERT_TRUE(window) << "no window under the pointer";
+    QWindow* handle = window->windowHandle();
+    qt_handleMouseEvent(handle, handle->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons, Qt::NoButton,
+                        QEvent::MouseMove, Qt::NoModifier, timestamp);
+    QCoreApplication::processEvents();
+}
+
+// The pointer comes onto `global` from its window's corner, as a hand brings
+// it there: a spot aimed at before, by a click that took a row out, is left.
+inline void pointerArrivesAt(const QPoint& global, int timestamp)
+{
+    QWidget* window = windowAt(global);
+    ASSERT_TRUE(window) << "no window under the pointer";
+    movePointer(window->mapToGlobal(QPoint(1, 1)), timestamp - 2);
+    movePointer(global, timestamp - 1);
 }
 
 // Counts the double clicks Qt makes of the presses windows receive, while it
@@ -113,11 +133,13 @@ struct SecondClick {
 };
 
 // A double click at two paces, two single clicks that Qt does not join (the
-// user's interval shorter than the gap), and a click after the pointer moved.
+// user's interval shorter than the gap), a slow second click with the pointer
+// still, and a click after the pointer moved.
 inline constexpr SecondClick kSecondClicks[] = {
     {"double click 90 ms", 90, 400, true, false},
     {"double click 250 ms", 250, 400, true, false},
     {"two clicks 250 ms apart", 250, 200, false, false},
+    {"a click a second later, the pointer still", 1000, 400, false, false},
     {"a click 300 ms later, the pointer off the spot and back", 300, 400, false, true},
 };
 
@@ -137,6 +159,7 @@ public:
 
     void first() const
     {
+        pointerArrivesAt(m_global, m_first);
         sendLeftButton(QEvent::MouseButtonPress, m_global, m_first);
         sendLeftButton(QEvent::MouseButtonRelease, m_global, m_first + 20);
     }
@@ -146,15 +169,8 @@ public:
     void leaveAndComeBack(QPoint aside = QPoint(0, 40)) const
     {
         const int step = (m_gap - 20) / 3;
-        for (const auto& [point, at] : {std::pair {m_global + aside, m_first + 20 + step},
-                                        std::pair {m_global, m_first + 20 + 2 * step}}) {
-            QWidget* window = windowAt(point);
-            ASSERT_TRUE(window) << "no window under the pointer";
-            QWindow* handle = window->windowHandle();
-            qt_handleMouseEvent(handle, handle->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton,
-                                QEvent::MouseMove, Qt::NoModifier, at);
-            QCoreApplication::processEvents();
-        }
+        movePointer(m_global + aside, m_first + 20 + step);
+        movePointer(m_global, m_first + 20 + 2 * step);
     }
 
     // `beforeRelease`, when given, holds before the button is let go: what the

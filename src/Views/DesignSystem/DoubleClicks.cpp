@@ -14,8 +14,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace vermix::doubleclicks {
 
@@ -23,39 +23,22 @@ namespace {
 
 constexpr const char* kRuleName = "vermixDoubleClicks";
 constexpr const char* kRemovesItsRow = "vermixRemovesItsRow";
-constexpr quint64 kOneAimMs = 500;
 
-// Where and when the last click aimed at a control that removes its row. One
-// pointer, one aim, whichever window or list it was in.
-struct Aim {
-    bool set = false;
-    QPoint global;
-    quint64 timestamp = 0;
-};
-Aim g_aim;
+// Where the last click aimed at a control that removes its row, until the
+// pointer leaves that spot. One pointer, one aim, whichever window or list.
+std::optional<QPoint> g_aim;
 
 bool atAim(const QPoint& global)
 {
     const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    const QPoint d = global - g_aim.global;
+    const QPoint d = global - *g_aim;
     return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
 }
 
-// Whether `event` comes at the aim's spot within its time.
-bool repeatsAim(const QMouseEvent& event)
+void installRule()
 {
-    const quint64 within
-        = std::max<quint64>(kOneAimMs, quint64(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval())));
-    return g_aim.set && atAim(event.globalPosition().toPoint()) && event.timestamp() >= g_aim.timestamp
-        && event.timestamp() - g_aim.timestamp <= within;
-}
-
-bool removesItsRowAt(const QWidget& widget)
-{
-    for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (w->property(kRemovesItsRow).toBool())
-            return true;
-    return false;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        install(*app);
 }
 
 // The top-level widget that `window` shows.
@@ -105,9 +88,9 @@ protected:
             return takeRepeatedAim(*static_cast<QWindow*>(watched), static_cast<QMouseEvent&>(*event));
         case QEvent::MouseMove:
             // Gone from the spot it aimed at: the next click there is a new aim.
-            if (g_aim.set && watched->isWindowType()
+            if (g_aim && watched->isWindowType()
                 && !atAim(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
-                g_aim.set = false;
+                g_aim.reset();
             return false;
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
@@ -132,14 +115,7 @@ private:
         if (press.button() != Qt::LeftButton)
             return false;
         const QWidget* receiver = receiverOf(window, press);
-        if (!receiver || !removesItsRowAt(*receiver)) {
-            // Whatever it meets (a list's painted bin answers on the release),
-            // a press kept up at the spot holds the aim.
-            if (repeatsAim(press))
-                g_aim.timestamp = press.timestamp();
-            return false;
-        }
-        if (aimsAnew(press))
+        if (!receiver || !receiver->property(kRemovesItsRow).toBool() || aimsAnew(press))
             return false;
         m_taken |= press.button();
         return true;
@@ -174,22 +150,17 @@ void install(QApplication& app)
 void removesItsRow(QWidget& widget)
 {
     widget.setProperty(kRemovesItsRow, true);
-    // The mark means nothing without the rule: wherever the control is shown, the rule is on.
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        install(*app);
+    installRule(); // the mark means nothing without it
 }
 
 bool aimsAnew(const QMouseEvent& event)
 {
-    // The rule sees the pointer leave the spot.
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        install(*app);
-    const bool repeats = repeatsAim(event);
-    if (repeats)
-        g_aim.timestamp = event.timestamp();
-    else
-        g_aim = {true, event.globalPosition().toPoint(), event.timestamp()};
-    return !repeats;
+    installRule(); // it sees the pointer leave the spot
+    const QPoint at = event.globalPosition().toPoint();
+    if (g_aim && atAim(at))
+        return false;
+    g_aim = at;
+    return true;
 }
 
 bool selectsText(const QWidget& widget)

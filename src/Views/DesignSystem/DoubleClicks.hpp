@@ -19,11 +19,10 @@
 // cross, a list's bin, a form line's minus) needs more: the row closes up
 // at once and the next row's same control slides under a pointer that has
 // not moved, so a second click there, single or double, would remove a row
-// nobody aimed at. Two presses on such controls at one spot (within the
-// double-click distance), the second at most half a second after the first
-// (or the system's double-click interval, when longer), are one aim: the
-// second does nothing, whatever stands there by then. Once the pointer has
-// left that spot, or after that time, a click acts at once again.
+// nobody aimed at. Presses on such controls at one spot (within the
+// double-click distance) are one aim, however many and however slow: only
+// the first acts, whatever stands there by then. Once the pointer has left
+// that spot, a click acts at once again.
 
 class QApplication;
 class QMouseEvent;
@@ -41,10 +40,10 @@ bool selectsText(const QWidget& widget);
 // file panel, a calendar or a scroll bar (or any slider).
 bool keepsDoubleClick(const QWidget& widget);
 
-// Marks `widget` (a control, or a whole row whose parts act on a click) as
-// removing its row: a press on it or on what it holds that repeats the one
-// aim, and the release that ends that press, never reach it. Judged on the
-// presses the window system gives the window (installs the rule if need be).
+// Marks the control `widget` as removing its row: a press on it that repeats
+// the one aim, and the release that ends that press, never reach it. Judged
+// on the presses the window system gives the window (installs the rule if
+// need be).
 void removesItsRow(QWidget& widget);
 
 // For a control a list draws itself (a row's painted bin): whether the press

@@ -103,7 +103,8 @@ ConfirmationText GlassRowDelegate::deleteQuestion(const QModelIndex& index) cons
 
 bool GlassRowDelegate::removesItsRow(const QModelIndex& index, const QString& id) const
 {
-    return !id.isEmpty() && id == deleteActionId(index);
+    // The delete action, unless its button asks or arms the row's own « Confirmer ».
+    return !id.isEmpty() && id == deleteActionId(index) && !deleteActionAsks(index) && confirmedDeleteId(index) == id;
 }
 
 bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

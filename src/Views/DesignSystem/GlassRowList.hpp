@@ -109,8 +109,9 @@ public:
     // action's own text ("Supprimer le devis DEV-2025-0019 ?").
     virtual ConfirmationText deleteQuestion(const QModelIndex& index) const;
     // Whether a click on button `id` takes the row out of the list (by
-    // default, the delete action): a second click at its spot within half a
-    // second then does nothing, whatever row slid there (DoubleClicks.hpp).
+    // default, a delete action that asks nothing): another click at its
+    // spot then does nothing until the pointer has left it, whatever row
+    // slid there (DoubleClicks.hpp).
     virtual bool removesItsRow(const QModelIndex& index, const QString& id) const;
 
 signals:

@@ -76,8 +76,6 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
     // Tab reaches the chip; a click chooses it without taking the keyboard from the fields.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_email);
-    // The chips close up at once when one is forgotten: a second click at its spot meets a neighbour.
-    doubleclicks::removesItsRow(*this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
@@ -97,6 +95,8 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
     forget->setAccessibleName(QStringLiteral("Oublier ") + m_email);
     forget->setFocusPolicy(Qt::TabFocus);
     forget->installEventFilter(this); // its focus ring is drawn by the chip
+    // The chips close up at once: a second click at its spot would meet a neighbour's cross.
+    doubleclicks::removesItsRow(*forget);
     connect(forget, &QToolButton::clicked, this, [this] {
         if (m_onForget)
             m_onForget();

@@ -335,9 +335,9 @@ protected:
 };
 
 // A bin clicked takes its row out at once and the next row's bin comes under
-// the pointer. Clicks at that spot within half a second are one aim and take
-// one row out, whether Qt makes a double click of them or not; once the
-// pointer left the spot, or later, a click there takes the next one at once.
+// the pointer. Clicks at that spot are one aim and take one row out, whether
+// Qt makes a double click of them or not, however slow; once the pointer left
+// the spot, a click there takes the next one at once.
 TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
 {
     struct Press {
@@ -355,7 +355,7 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
         {"two clicks 250 ms apart", 200, {{250, {}}}, 1},
         {"three clicks 250 ms apart each", 200, {{250, {}}, {500, {}}}, 1},
         {"triple click at a slow system's pace", 800, {{450, {}}, {900, {}}}, 1},
-        {"a click 700 ms later", 400, {{700, {}}}, 2},
+        {"clicks again and again 700 ms apart", 400, {{700, {}}, {1400, {}}, {2100, {}}}, 1},
         {"a click after the pointer went off the spot and back", 200, {{250, QPoint(0, 30)}}, 2},
     };
     for (const bool painted : {true, false}) {
@@ -407,8 +407,8 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
             const QPoint spot = painted ? list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center())
                                         : bins[0]->mapToGlobal(bins[0]->rect().center());
             const testing::DoubleClickCount doubleClicks;
-            QWindow* window = w.window->windowHandle();
             const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+            testing::pointerArrivesAt(spot, first);
             testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
             testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
             testing::settleEvents();
@@ -420,11 +420,8 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
             int last = first;
             for (const Press& press : c.more) {
                 if (!press.movedFirst.isNull()) {
-                    for (const QPoint& point : {spot + press.movedFirst, spot}) {
-                        qt_handleMouseEvent(window, window->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton,
-                                            QEvent::MouseMove, Qt::NoModifier, first + press.at - 10);
-                        QCoreApplication::processEvents();
-                    }
+                    testing::movePointer(spot + press.movedFirst, first + press.at - 20);
+                    testing::movePointer(spot, first + press.at - 10);
                 }
                 testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + press.at);
                 testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + press.at + 20);

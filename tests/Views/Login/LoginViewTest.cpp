@@ -572,8 +572,8 @@ TEST(LoginViewTest, ClicksWhereTheCuesStandForgetNoAccount)
 // Many double-click out of habit. The first click on a cross forgets its
 // account at once and the row closes up: a neighbour's cross comes under the
 // pointer, which has not moved. Neither a double click (at any pace within
-// the system's interval) nor two single clicks half a second apart at most
-// forget that neighbour: only the account aimed at goes.
+// the system's interval), nor single clicks, however many, forget that
+// neighbour while the pointer stays: only the account aimed at goes.
 TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
 {
     const QString elise = qs("élise.durand@atelier-vert.fr");
@@ -581,16 +581,18 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
     const struct {
         const char* what;
         int chip;
-        int gapMs; // from the first press to the second
+        std::vector<int> more; // the presses after the first, in ms from it
         int systemIntervalMs;
         bool doubleClick; // whether Qt makes the second press a double click
     } cases[] = {
-        {"first chip, double click 90 ms", 0, 90, 400, true},
-        {"first chip, double click 250 ms", 0, 250, 400, true},
-        {"first chip, two clicks 250 ms apart", 0, 250, 200, false},
-        {"last chip, double click 90 ms", 2, 90, 400, true},
-        {"last chip, double click 250 ms", 2, 250, 400, true},
-        {"last chip, two clicks 250 ms apart", 2, 250, 200, false},
+        {"first chip, double click 90 ms", 0, {90}, 400, true},
+        {"first chip, double click 250 ms", 0, {250}, 400, true},
+        {"first chip, two clicks 250 ms apart", 0, {250}, 200, false},
+        {"first chip, clicks again and again 700 ms apart", 0, {700, 1400, 2100}, 400, false},
+        {"last chip, double click 90 ms", 2, {90}, 400, true},
+        {"last chip, double click 250 ms", 2, {250}, 400, true},
+        {"last chip, two clicks 250 ms apart", 2, {250}, 200, false},
+        {"last chip, clicks again and again 700 ms apart", 2, {700, 1400, 2100}, 400, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -610,6 +612,7 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
         const DoubleClickCount doubleClicks;
 
         const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        pointerArrivesAt(place, at);
         sendLeftButton(QEvent::MouseButtonPress, place, at);
         sendLeftButton(QEvent::MouseButtonRelease, place, at + 20);
         ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
@@ -621,10 +624,12 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
             << "no cross slid under the pointer";
         const int keychainCalls = rig.session.store->calls();
 
-        sendLeftButton(QEvent::MouseButtonPress, place, at + c.gapMs);
-        sendLeftButton(QEvent::MouseButtonRelease, place, at + c.gapMs + 20);
-        QTest::lastMouseTimestamp = at + c.gapMs + 20 + QTest::mouseDoubleClickInterval;
-        rig.settle();
+        for (const int later : c.more) {
+            sendLeftButton(QEvent::MouseButtonPress, place, at + later);
+            sendLeftButton(QEvent::MouseButtonRelease, place, at + later + 20);
+            rig.settle();
+        }
+        QTest::lastMouseTimestamp = at + c.more.back() + 20 + QTest::mouseDoubleClickInterval;
         EXPECT_EQ(doubleClicks.count() > 0, c.doubleClick) << "the clicks are not what the row says";
         EXPECT_EQ(rig.session.store->calls(), keychainCalls); // nothing forgotten, nothing chosen
         runTask(rig.vm->reloadSavedAccounts());
@@ -651,6 +656,7 @@ TEST(LoginViewTest, AClickOnTheNextCrossAfterThePointerMovedThereForgetsItAtOnce
     QAbstractButton* first = row->chips()[0]->forgetButton();
     const QPoint place = first->mapToGlobal(first->rect().center());
     int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    pointerArrivesAt(place, at);
     sendLeftButton(QEvent::MouseButtonPress, place, at);
     sendLeftButton(QEvent::MouseButtonRelease, place, at + 20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
@@ -661,12 +667,8 @@ TEST(LoginViewTest, AClickOnTheNextCrossAfterThePointerMovedThereForgetsItAtOnce
     ASSERT_EQ(next->email(), qs(kJulien));
     QAbstractButton* cross = next->forgetButton();
     const QPoint aside = place + QPoint(0, 40);
-    QWindow* window = rig.view->windowHandle();
-    for (const QPoint& point : {aside, cross->mapToGlobal(cross->rect().center())}) {
-        qt_handleMouseEvent(window, window->mapFromGlobal(point), point, Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
-                            Qt::NoModifier, at += 100);
-        QCoreApplication::processEvents();
-    }
+    for (const QPoint& point : {aside, cross->mapToGlobal(cross->rect().center())})
+        movePointer(point, at += 100);
     const QPoint onNext = cross->mapToGlobal(cross->rect().center());
     sendLeftButton(QEvent::MouseButtonPress, onNext, at += 100);
     sendLeftButton(QEvent::MouseButtonRelease, onNext, at + 20);
