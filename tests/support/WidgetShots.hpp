@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QString>
 
+#include <gtest/gtest.h>
+
+class QAbstractButton;
 class QWidget;
 
 namespace vermix::testing {
@@ -24,5 +27,9 @@ QString shoot(QWidget& widget, const QSize& size, const QString& name);
 
 // Writes an image already rendered; returns the path as shoot() does.
 QString saveShot(const QImage& image, const QString& name);
+
+// Whether the symbol button `button`, shown in an active window, looks under
+// the pointer as it does away from it: no panel, frame or square behind its symbol.
+::testing::AssertionResult keepsItsLookUnderThePointer(QAbstractButton& button);
 
 } // namespace vermix::testing

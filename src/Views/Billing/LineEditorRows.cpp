@@ -53,7 +53,7 @@ LineEditorRows::LineEditorRows(BillingViewModel& vm, QWidget* parent)
     title(QStringLiteral("TVA%"), QStringLiteral("Taux de TVA"), 50);
     // The room of a row's remove button, kept empty.
     auto* room = new QToolButton;
-    room->setAutoRaise(true);
+    setBorderlessSymbolLook(room);
     room->setIcon(icon(QStringLiteral("minus.circle"), theme::black(0.5), 14));
     keepRoomWhenHidden(*room);
     header->addWidget(room);
@@ -117,7 +117,7 @@ void LineEditorRows::rebuild()
         row.unitPrice = field(QStringLiteral("PU HT"), Field::unitPriceHt, 70);
         row.vatRate = field(QStringLiteral("TVA%"), Field::vatRate, 50);
         row.remove = new QToolButton;
-        row.remove->setAutoRaise(true);
+        setBorderlessSymbolLook(row.remove);
         row.remove->setIcon(icon(QStringLiteral("minus.circle"), theme::black(0.5), 14));
         row.remove->setToolTip(QStringLiteral("Supprimer la ligne"));
         row.remove->setAccessibleName(QStringLiteral("Supprimer la ligne %1").arg(number));

@@ -78,7 +78,7 @@ QWidget* scenarioRow(const SimulationScenario& scenario, QToolButton*& remove)
     row->addLayout(texts, 1);
     remove = new QToolButton;
     remove->setIcon(icon(QStringLiteral("xmark.circle.fill"), theme::black(0.3), 16));
-    remove->setAutoRaise(true);
+    setBorderlessSymbolLook(remove);
     remove->setToolTip(QStringLiteral("Supprimer le scénario"));
     remove->setAccessibleName(QStringLiteral("Supprimer le scénario ") + scenario.name);
     doubleclicks::removesItsRow(*remove);

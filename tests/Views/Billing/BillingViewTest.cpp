@@ -567,6 +567,25 @@ TEST_F(BillingViewTest, TwoClicksAtOneLinesMinusRemoveOnlyTheLineAimedAt)
     EXPECT_TRUE(rig.writes().empty());
 }
 
+// The lines' minus signs (and the header's room kept for them) are symbols
+// that look the same under the pointer.
+TEST_F(BillingViewTest, TheLinesMinusKeepsItsLookUnderThePointer)
+{
+    testing::useAppAppearance();
+    testing::showOnLaptopScreen(*screen);
+    ASSERT_FALSE(HasFatalFailure());
+    vm.resetForm();
+    vm.addLine();
+    vm.setActiveSheet(BillingSheetKind::quoteForm());
+    ASSERT_TRUE(waitFor([&] { return screen->quoteFormSheet() && screen->quoteFormSheet()->isVisible(); }));
+    LineEditorRows* lines = screen->quoteFormSheet()->lineEditor();
+    ASSERT_TRUE(testing::activateWindowOf(lines));
+    ASSERT_FALSE(lines->rows().empty());
+    EXPECT_TRUE(testing::keepsItsLookUnderThePointer(*lines->rows().front().remove));
+    screen->sheetDialog()->reject();
+    ASSERT_TRUE(waitFor([&] { return !vm.activeSheet() && !screen->sheetDialog(); }));
+}
+
 // A quote's bin deletes it with no question and the quotes below move up:
 // the next quote's bin comes under a pointer that has not moved. A double
 // click, or two single clicks Qt does not join, delete only the quote aimed

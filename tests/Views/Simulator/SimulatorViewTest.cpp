@@ -276,6 +276,22 @@ TEST_F(SimulatorViewTest, TwoClicksAtOneCrossRemoveOnlyTheScenarioAimedAt)
     }
 }
 
+// A scenario's × is a symbol that looks the same under the pointer.
+TEST_F(SimulatorViewTest, AScenariosCrossKeepsItsLookUnderThePointer)
+{
+    runTask(vm.loadBaseline());
+    vm.addHiring(QStringLiteral("Recrutement commercial"), 4500, 0);
+    auto* view = new SimulatorView(vm);
+    testing::ScreenFrame frame(view, {.size = QSize(), .scrolls = true});
+    testing::showOnLaptopScreen(frame.root());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    ASSERT_TRUE(waitUntil([&] { return view->deleteButtons().size() == 1; }));
+    QToolButton* cross = view->deleteButtons().front();
+    frame.bringIntoView(cross, cross->rect().center());
+    EXPECT_TRUE(testing::keepsItsLookUnderThePointer(*cross));
+}
+
 TEST(ProjectionChartBounds, TheRangeIncludesZeroAndAtLeastOne)
 {
     EXPECT_EQ(ProjectionChart::bounds({10000, 9000, -2000}, {10000}), (std::pair<double, double> {-2000, 10000}));
