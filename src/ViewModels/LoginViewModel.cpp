@@ -131,10 +131,14 @@ QCoro::Task<> LoginViewModel::selectSavedAccount(QString email)
 
 QCoro::Task<> LoginViewModel::forgetSavedAccount(QString email)
 {
+    if (m_forgetting.contains(email))
+        co_return;
     QPointer<LoginViewModel> self(this);
+    m_forgetting.insert(email);
     co_await m_keychain.forgetAccount(email);
     if (!self)
         co_return;
+    m_forgetting.remove(email);
     co_await reloadSavedAccounts();
 }
 

@@ -22,6 +22,7 @@
 #include "ViewModels/ViewModelSupport.hpp"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,7 @@ public:
     // Fills the e-mail at once and the password from the keychain (empty when it has none).
     QCoro::Task<> selectSavedAccount(QString email);
     // Forgets the account in the keychain and reloads the list; the fields keep their contents.
+    // A second forget of an account while the first runs is ignored.
     QCoro::Task<> forgetSavedAccount(QString email);
     // Reads the saved accounts again (the model does it once when created).
     QCoro::Task<> reloadSavedAccounts();
@@ -129,6 +131,7 @@ private:
 
     enum LoadKind { SavedAccountsLoad, AccountSelection };
     LoadGuard m_loads;
+    QSet<QString> m_forgetting; // accounts whose forget is under way
 };
 
 } // namespace vermix

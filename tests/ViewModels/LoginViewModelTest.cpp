@@ -295,6 +295,32 @@ TEST(LoginViewModelTest, SavedAccountsAreChosenAndForgotten)
     EXPECT_FALSE(rig.session.savedPassword(qs(kJulien)));
 }
 
+// A slow keychain: the account's cross clicked again while its forget runs
+// asks the keychain nothing more.
+TEST(LoginViewModelTest, ASecondForgetOfAnAccountWhileTheFirstRunsIsIgnored)
+{
+    LoginRig rig;
+    runTask(rig.session.keychain->saveAccount(qs(kJulien), qs("mdp-julien")));
+    runTask(rig.session.keychain->saveAccount(qs(kClaire), qs("mdp-claire")));
+    rig.start();
+    LoginViewModel& vm = *rig.vm;
+    rig.session.store->setSilent(true);
+    QCoro::Task<> first = vm.forgetSavedAccount(qs(kJulien));
+    const int asked = rig.session.store->calls();
+    QCoro::Task<> second = vm.forgetSavedAccount(qs(kJulien));
+    EXPECT_EQ(rig.session.store->calls(), asked);
+    rig.session.store->setSilent(false);
+    rig.run(std::move(first));
+    rig.run(std::move(second));
+    EXPECT_EQ(vm.savedAccounts(), QStringList {qs(kClaire)});
+    EXPECT_FALSE(rig.session.savedPassword(qs(kJulien)));
+
+    // Once done, the same account may be forgotten again (saved anew meanwhile).
+    runTask(rig.session.keychain->saveAccount(qs(kJulien), qs("mdp-julien")));
+    rig.run(vm.forgetSavedAccount(qs(kJulien)));
+    EXPECT_FALSE(rig.session.savedPassword(qs(kJulien)));
+}
+
 TEST(LoginViewModelTest, AKeychainThatDoesNotAnswerIsSaidInFrench)
 {
     SessionRig::Options options;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace vermix::testing {
 
@@ -213,6 +214,69 @@ inline ::testing::AssertionResult playSecondClick(const DoubleClick& click, cons
     if ((doubleClicks.count() > 0) != c.doubleClick)
         return ::testing::AssertionFailure() << "Qt made " << doubleClicks.count() << " double clicks of the clicks";
     return ::testing::AssertionSuccess();
+}
+
+// Clicks at one spot on a control whose act puts another act's control
+// there (a workflow's next step): after the first, more clicks `later` ms
+// after it, the pointer still. Qt joins some into a double click.
+struct ClicksAtOneSpot {
+    const char* what;
+    std::vector<int> later; // the presses after the first, in ms from it
+    bool doubleClick;       // whether Qt makes a double click of them (an interval of 400 ms)
+};
+
+inline const ClicksAtOneSpot kClicksAtOneSpot[] = {
+    {"double click 90 ms", {90}, true},
+    {"double click 250 ms", {250}, true},
+    {"two clicks 450 ms apart", {450}, false},
+    {"two clicks 700 ms apart", {700}, false},
+    {"three clicks 300 ms apart", {300, 600}, true},
+};
+
+// Plays `c` at `global`, with the system's double-click interval at 400 ms:
+// the pointer arrives, the first click; once `changed` holds (the first act
+// done and another act's control under the pointer: what makes the fault),
+// the later clicks, each a press and its release 20 ms on. Fails when
+// nothing changed there, or when Qt did not make of the clicks what `c` says.
+inline ::testing::AssertionResult playClicksAtOneSpot(const QPoint& global, const ClicksAtOneSpot& c,
+                                                      const std::function<bool()>& changed)
+{
+    const DoubleClickInterval system(400);
+    const DoubleClickCount doubleClicks;
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    pointerArrivesAt(global, first);
+    sendLeftButton(QEvent::MouseButtonPress, global, first);
+    sendLeftButton(QEvent::MouseButtonRelease, global, first + 20);
+    if (!QTest::qWaitFor(changed, 10000))
+        return ::testing::AssertionFailure() << "no other act came under the pointer";
+    int last = first + 20;
+    for (const int later : c.later) {
+        sendLeftButton(QEvent::MouseButtonPress, global, first + later);
+        sendLeftButton(QEvent::MouseButtonRelease, global, first + later + 20);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        last = first + later + 20;
+    }
+    QTest::lastMouseTimestamp = last + QTest::mouseDoubleClickInterval;
+    if ((doubleClicks.count() > 0) != c.doubleClick)
+        return ::testing::AssertionFailure() << "Qt made " << doubleClicks.count() << " double clicks of the clicks";
+    return ::testing::AssertionSuccess();
+}
+
+// A click whose pointer drifts by `drift` while the button is held, as a
+// touchpad's click often does: pressed at `global`, let go at global + drift.
+inline void driftingClick(const QPoint& global, const QPoint& drift, int timestamp)
+{
+    sendLeftButton(QEvent::MouseButtonPress, global, timestamp);
+    QWidget* window = windowAt(global + drift);
+    ASSERT_TRUE(window) << "no window under the pointer";
+    QWindow* handle = window->windowHandle();
+    qt_handleMouseEvent(handle, handle->mapFromGlobal(global + drift), global + drift, QTestPrivate::qtestMouseButtons,
+                        Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, timestamp + 10);
+    QCoreApplication::processEvents();
+    sendLeftButton(QEvent::MouseButtonRelease, global + drift, timestamp + 20);
 }
 
 // Double-clicks `point` of `widget` (its middle when none); `meanwhile` holds

@@ -122,7 +122,7 @@ void LineEditorRows::rebuild()
         row.remove->setToolTip(QStringLiteral("Supprimer la ligne"));
         row.remove->setAccessibleName(QStringLiteral("Supprimer la ligne %1").arg(number));
         row.remove->setCursor(Qt::PointingHandCursor);
-        doubleclicks::removesItsRow(*row.remove);
+        doubleclicks::changesItsSpot(*row.remove, line.id.toString()); // the lines below slide up
         const QUuid id = line.id;
         connect(row.remove, &QToolButton::clicked, this, [this, id] {
             if (m_vm)

@@ -14,25 +14,40 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace vermix::doubleclicks {
 
 namespace {
 
 constexpr const char* kRuleName = "vermixDoubleClicks";
-constexpr const char* kRemovesItsRow = "vermixRemovesItsRow";
+constexpr const char* kSpotChangingAct = "vermixSpotChangingAct";
 
-// Where the last click aimed at a control that removes its row, until the
-// pointer leaves that spot. One pointer, one aim, whichever window or list.
-std::optional<QPoint> g_aim;
+// The spot a click on a control that changes its spot aimed at, until the
+// pointer leaves it: one pointer, one aim, whichever window stands there by
+// then (a sheet or a popover that closed uncovers what was behind it).
+struct Aim {
+    QString act;
+    std::vector<QPoint> spots; // where its clicks came down and were let go
+};
+std::optional<Aim> g_aim;
 
 bool atAim(const QPoint& global)
 {
     const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    const QPoint d = global - *g_aim;
-    return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
+    return std::any_of(g_aim->spots.begin(), g_aim->spots.end(), [&](const QPoint& spot) {
+        const QPoint d = global - spot;
+        return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
+    });
+}
+
+void addSpot(const QPoint& global)
+{
+    if (std::find(g_aim->spots.begin(), g_aim->spots.end(), global) == g_aim->spots.end())
+        g_aim->spots.push_back(global);
 }
 
 void installRule()
@@ -68,6 +83,20 @@ QWidget* receiverOf(const QWindow& window, const QMouseEvent& mouse)
     return child ? child : top;
 }
 
+// The act of the control a press at `global` reaches through `receiver`
+// (the control itself, a part of it, or a list's painted button under it).
+QString actAt(const QWidget& receiver, const QPoint& global)
+{
+    for (const QWidget* w = &receiver; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QVariant act = w->property(kSpotChangingAct);
+        if (act.isValid())
+            return act.toString();
+        if (const auto* painted = dynamic_cast<const PaintedControls*>(w))
+            return painted->spotChangingActAt(global);
+    }
+    return {};
+}
+
 class DoubleClickRule : public QObject {
 public:
     explicit DoubleClickRule(QApplication& app)
@@ -85,19 +114,27 @@ protected:
             if (!watched->isWindowType())
                 return false;
             m_taken = Qt::NoButton; // a new click starts afresh
-            return takeRepeatedAim(*static_cast<QWindow*>(watched), static_cast<QMouseEvent&>(*event));
-        case QEvent::MouseMove:
-            // Gone from the spot it aimed at: the next click there is a new aim.
-            if (g_aim && watched->isWindowType()
-                && !atAim(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+            return takeOtherAct(*static_cast<QWindow*>(watched), static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseMove: {
+            // Gone from the spot with no button held: the next click there is a new aim.
+            // A drift while the button is held is still the click.
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (g_aim && watched->isWindowType() && mouse->buttons() == Qt::NoButton
+                && !atAim(mouse->globalPosition().toPoint()))
                 g_aim.reset();
             return false;
+        }
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
         case QEvent::MouseButtonRelease: {
-            // The release that ends a double click taken: a list would count it as a click.
-            const auto button = static_cast<const QMouseEvent*>(event)->button();
-            if (!watched->isWindowType() || !(m_taken & button))
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const auto button = mouse->button();
+            if (!watched->isWindowType())
+                return false;
+            if (button == Qt::LeftButton && m_clickAtAim && g_aim)
+                addSpot(mouse->globalPosition().toPoint()); // where the hand let go is the spot too
+            // The release that ends a click taken: a list would count it as a click.
+            if (!(m_taken & button))
                 return false;
             m_taken &= ~Qt::MouseButtons(button);
             return true;
@@ -108,17 +145,32 @@ protected:
     }
 
 private:
-    // A press on a control that removes its row, repeating the one aim: it
-    // and its release reach nothing.
-    bool takeRepeatedAim(const QWindow& window, const QMouseEvent& press)
+    // A left press at the spot aimed at: it reaches only the aim's own act;
+    // anything else there gets neither it nor its release. A press on a
+    // control that changes its spot, elsewhere, makes a new aim.
+    bool takeOtherAct(QWindow& window, const QMouseEvent& press)
     {
+        m_clickAtAim = false;
         if (press.button() != Qt::LeftButton)
             return false;
+        const QPoint at = press.globalPosition().toPoint();
+        if (g_aim && !atAim(at))
+            g_aim.reset(); // the pointer left the spot unseen
         const QWidget* receiver = receiverOf(window, press);
-        if (!receiver || !receiver->property(kRemovesItsRow).toBool() || aimsAnew(press))
-            return false;
-        m_taken |= press.button();
-        return true;
+        const QString act = receiver ? actAt(*receiver, at) : QString();
+        if (g_aim) {
+            m_clickAtAim = true;
+            addSpot(at);
+            if (act == g_aim->act)
+                return false; // the same act again: a try after a refusal
+            m_taken |= press.button();
+            return true;
+        }
+        if (!act.isEmpty()) {
+            g_aim = Aim {act, {at}};
+            m_clickAtAim = true;
+        }
+        return false;
     }
 
     bool takeDoubleClick(QObject* watched, const QMouseEvent& mouse)
@@ -137,6 +189,7 @@ private:
     }
 
     Qt::MouseButtons m_taken;
+    bool m_clickAtAim = false; // the left click under way belongs to the aim
 };
 
 } // namespace
@@ -147,20 +200,15 @@ void install(QApplication& app)
         new DoubleClickRule(app);
 }
 
-void removesItsRow(QWidget& widget)
+void changesItsSpot(QWidget& control, const QString& act)
 {
-    widget.setProperty(kRemovesItsRow, true);
+    control.setProperty(kSpotChangingAct, act);
     installRule(); // the mark means nothing without it
 }
 
-bool aimsAnew(const QMouseEvent& event)
+PaintedControls::PaintedControls()
 {
-    installRule(); // it sees the pointer leave the spot
-    const QPoint at = event.globalPosition().toPoint();
-    if (g_aim && atAim(at))
-        return false;
-    g_aim = at;
-    return true;
+    installRule();
 }
 
 bool selectsText(const QWidget& widget)

@@ -15,17 +15,22 @@
 // does not reach the row or button the panel uncovered: Qt gives a release
 // to the widget its press came down on, or to none once that one is gone.
 //
-// A control that removes its row with no question first (a saved account's
-// cross, a list's bin, a form line's minus) needs more: the row closes up
-// at once and the next row's same control slides under a pointer that has
-// not moved, so a second click there, single or double, would remove a row
-// nobody aimed at. Presses on such controls at one spot (within the
-// double-click distance) are one aim, however many and however slow: only
-// the first acts, whatever stands there by then. Once the pointer has left
-// that spot, a click acts at once again.
+// Clicks at one spot carry out one act. Some controls change what stands at
+// their own spot when they act: a saved account's cross or a list's bin takes
+// its row out and the next row's slides in; a payslip's « Valider » gives way
+// to « Marquer payé ». A click on such a control makes its spot an aim: the
+// points where that click came down and was let go (a drift while the button
+// is held stays in the aim), and where later clicks of the same hand did.
+// Until the pointer, with no button held, has left that spot, a click there
+// reaches only the aim's own act (the same control of the same record: a try
+// again after a refusal, or a press the act under way ignores); whatever else
+// stands there gets neither its press nor its release, however many clicks
+// and however slow. Once the pointer has left the spot, a click acts at once.
+
+#include <QString>
 
 class QApplication;
-class QMouseEvent;
+class QPoint;
 class QWidget;
 
 namespace vermix::doubleclicks {
@@ -40,15 +45,26 @@ bool selectsText(const QWidget& widget);
 // file panel, a calendar or a scroll bar (or any slider).
 bool keepsDoubleClick(const QWidget& widget);
 
-// Marks the control `widget` as removing its row: a press on it that repeats
-// the one aim, and the release that ends that press, never reach it. Judged
-// on the presses the window system gives the window (installs the rule if
-// need be).
-void removesItsRow(QWidget& widget);
+// Marks `control` as changing what stands at its spot when it acts. `act`
+// says what it does and to which record ("oublier claire@…", a line's id):
+// two controls share it only when a click on either does the same thing.
+// Mark it again when the control comes to do another act. Installs the rule
+// if need be.
+void changesItsSpot(QWidget& control, const QString& act);
 
-// For a control a list draws itself (a row's painted bin): whether the press
-// or release `event` of the left button on it aims anew. False when it
-// repeats the one aim: it must then do nothing.
-bool aimsAnew(const QMouseEvent& event);
+// A widget that paints controls of its own (a list's row buttons) names the
+// act of the one at a point, as changesItsSpot does for a widget.
+class PaintedControls {
+public:
+    // The act of the painted control under `global` (screen coordinates)
+    // when it changes what stands at its spot; empty otherwise.
+    virtual QString spotChangingActAt(const QPoint& global) const = 0;
+
+protected:
+    PaintedControls(); // installs the rule if need be
+    ~PaintedControls() = default;
+    PaintedControls(const PaintedControls&) = default;
+    PaintedControls& operator=(const PaintedControls&) = default;
+};
 
 } // namespace vermix::doubleclicks

@@ -1,7 +1,6 @@
 #include "Views/DesignSystem/GlassRowList.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
-#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QContextMenuEvent>
@@ -101,10 +100,18 @@ ConfirmationText GlassRowDelegate::deleteQuestion(const QModelIndex& index) cons
             QStringLiteral("Cette action est irréversible."), QStringLiteral("Supprimer")};
 }
 
-bool GlassRowDelegate::removesItsRow(const QModelIndex& index, const QString& id) const
+QString GlassRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
 {
     // The delete action, unless its button asks or arms the row's own « Confirmer ».
-    return !id.isEmpty() && id == deleteActionId(index) && !deleteActionAsks(index) && confirmedDeleteId(index) == id;
+    if (!id.isEmpty() && id == deleteActionId(index) && !deleteActionAsks(index) && confirmedDeleteId(index) == id)
+        return rowAct(index, id);
+    return {};
+}
+
+QString GlassRowDelegate::rowAct(const QModelIndex& index, const QString& id)
+{
+    const QVariant record = index.data(RowRecordIdRole);
+    return id + QLatin1Char(' ') + (record.isValid() ? record.toString() : index.data(Qt::DisplayRole).toString());
 }
 
 bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -115,8 +122,7 @@ bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
         if (mouse->button() == Qt::LeftButton) {
             for (const RowButton& button : buttons(panelRect(option.rect), index)) {
                 if (button.rect.contains(mouse->position().toPoint())) {
-                    if (!removesItsRow(index, button.id) || doubleclicks::aimsAnew(*mouse))
-                        emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
+                    emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
                     return true;
                 }
             }
@@ -247,6 +253,18 @@ QRect GlassRowList::buttonRect(int row, const QString& id) const
     for (const RowButton& button : m_delegate->buttons(m_delegate->panelRect(visualRect(index)), index))
         if (button.id == id)
             return button.rect;
+    return {};
+}
+
+QString GlassRowList::spotChangingActAt(const QPoint& global) const
+{
+    const QPoint at = viewport()->mapFromGlobal(global);
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return {};
+    for (const RowButton& button : m_delegate->buttons(m_delegate->panelRect(visualRect(index)), index))
+        if (button.rect.contains(at))
+            return m_delegate->spotChangingAct(index, button.id);
     return {};
 }
 

@@ -20,6 +20,7 @@
 // row, so that a second Suppr does not reach the record that took its place.
 
 #include "Views/DesignSystem/ConfirmationBox.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include <QListView>
 #include <QPointer>
@@ -108,11 +109,14 @@ public:
     // The list's question before the delete action: by default the delete
     // action's own text ("Supprimer le devis DEV-2025-0019 ?").
     virtual ConfirmationText deleteQuestion(const QModelIndex& index) const;
-    // Whether a click on button `id` takes the row out of the list (by
-    // default, a delete action that asks nothing): another click at its
-    // spot then does nothing until the pointer has left it, whatever row
-    // slid there (DoubleClicks.hpp).
-    virtual bool removesItsRow(const QModelIndex& index, const QString& id) const;
+    // The act of button `id` when a click on it changes what stands at its
+    // spot, empty otherwise: by default, the delete action that asks nothing
+    // takes the row out and the next row's bin slides in. Clicks at that spot
+    // then reach only this act until the pointer has left it (DoubleClicks.hpp).
+    virtual QString spotChangingAct(const QModelIndex& index, const QString& id) const;
+    // Button `id` acting on the row's record (its record id, or its text when
+    // it has none): an act for spotChangingAct.
+    static QString rowAct(const QModelIndex& index, const QString& id);
 
 signals:
     void buttonClicked(const QModelIndex& index, const QString& id, const QPoint& globalPos);
@@ -127,7 +131,7 @@ private:
     int m_gap;
 };
 
-class GlassRowList : public QListView {
+class GlassRowList : public QListView, public doubleclicks::PaintedControls {
     Q_OBJECT
 
 public:
@@ -153,6 +157,8 @@ public:
     QMenu* makeRowMenu(const QModelIndex& index);
     // The question Suppr or the menu's delete item opened, while it is up.
     QMessageBox* deleteQuestionBox() const;
+
+    QString spotChangingActAt(const QPoint& global) const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

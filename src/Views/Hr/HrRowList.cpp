@@ -156,6 +156,11 @@ std::vector<RowAction> HrRowDelegate::rowActions(const QModelIndex& index) const
     return out;
 }
 
+QString HrRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == QLatin1String("open") ? QString() : rowAct(index, id);
+}
+
 void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const HrRowItem& item = m_model.record(index.row());

@@ -54,6 +54,9 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString openActionId(const QModelIndex&) const override { return QStringLiteral("open"); }
+    // A workflow button gives way to the next step's (« Valider » to « Marquer
+    // payé ») or to none once the record has moved on.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -96,7 +96,7 @@ SavedAccountChip::SavedAccountChip(QString email, std::function<void()> onSelect
     forget->setFocusPolicy(Qt::TabFocus);
     forget->installEventFilter(this); // its focus ring is drawn by the chip
     // The chips close up at once: a second click at its spot would meet a neighbour's cross.
-    doubleclicks::removesItsRow(*forget);
+    doubleclicks::changesItsSpot(*forget, QStringLiteral("oublier ") + m_email);
     connect(forget, &QToolButton::clicked, this, [this] {
         if (m_onForget)
             m_onForget();

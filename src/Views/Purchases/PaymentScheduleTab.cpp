@@ -82,9 +82,9 @@ std::vector<RowAction> PurchaseScheduleRowDelegate::rowActions(const QModelIndex
                                          + (item.supplierName ? qstr(*item.supplierName) : QStringLiteral("—"))}};
 }
 
-bool PurchaseScheduleRowDelegate::removesItsRow(const QModelIndex&, const QString& id) const
+QString PurchaseScheduleRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
 {
-    return id == QLatin1String("paid");
+    return id == QLatin1String("paid") ? rowAct(index, id) : QString();
 }
 
 void PurchaseScheduleRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const

@@ -45,7 +45,7 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     // A paid invoice leaves the schedule.
-    bool removesItsRow(const QModelIndex& index, const QString& id) const override;
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -175,7 +175,7 @@ ToastRow::ToastRow(const QUuid& id, const QString& message, ToastType type, QWid
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
     m_close->setAccessibleName(QStringLiteral("Fermer"));
-    doubleclicks::removesItsRow(*m_close); // the cards below slide up into its place
+    doubleclicks::changesItsSpot(*m_close, m_id.toString()); // the cards below slide up into its place
     row->addWidget(m_close, 0, Qt::AlignVCenter);
     connect(m_close, &QToolButton::clicked, this, [this] { emit closeRequested(m_id); });
 

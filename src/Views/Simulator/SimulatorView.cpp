@@ -81,7 +81,7 @@ QWidget* scenarioRow(const SimulationScenario& scenario, QToolButton*& remove)
     setBorderlessSymbolLook(remove);
     remove->setToolTip(QStringLiteral("Supprimer le scénario"));
     remove->setAccessibleName(QStringLiteral("Supprimer le scénario ") + scenario.name);
-    doubleclicks::removesItsRow(*remove);
+    doubleclicks::changesItsSpot(*remove, scenario.id.toString()); // the rows below slide up
     row->addWidget(remove);
     return glassPanel(content, 12, 0);
 }

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace vermix {
@@ -647,6 +648,122 @@ TEST_F(BillingViewTest, TwoClicksAtOneQuotesBinDeleteOnlyTheQuoteAimedAt)
             EXPECT_FALSE(list->deleteQuestionBox()); // nor a question about it
         }
     }
+}
+
+// The sample's quotes in a quotes tab at laptop size, for clicks the window
+// system gives.
+struct QuotesScreen {
+    testing::ModuleRig<BillingViewModel> rig {[](FakeServer& server) { testing::installBilling(server); }};
+    std::unique_ptr<BillingView> view;
+    QuotesTab* tab = nullptr;
+
+    QuotesScreen()
+    {
+        rig.vm->setToday([] { return QDate(2025, 6, 20); });
+        runTask(rig.vm->load());
+        view = std::make_unique<BillingView>(*rig.vm);
+        testing::showOnLaptopScreen(*view);
+        EXPECT_TRUE(testing::activateWindowOf(view.get()));
+        tab = view->quotesTab();
+        EXPECT_TRUE(testing::waitUntil([&] { return tab->list()->isVisible() && tab->model()->rowCount() >= 3; }));
+        testing::settleEvents();
+    }
+
+    // The middle of quote `row`'s bin, on the screen.
+    QPoint bin(int row) const
+    {
+        return tab->list()->viewport()->mapToGlobal(tab->actionRect(row, QuoteAction::remove).center());
+    }
+
+    // The quote whose bin stands under `global`, or none.
+    std::optional<std::int64_t> binAt(const QPoint& global) const
+    {
+        GlassRowList* list = tab->list();
+        const QPoint at = list->viewport()->mapFromGlobal(global);
+        const QModelIndex index = list->indexAt(at);
+        if (!index.isValid() || !tab->actionRect(index.row(), QuoteAction::remove).contains(at))
+            return std::nullopt;
+        return tab->model()->quote(index.row()).id;
+    }
+
+    std::vector<std::string> deleted() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : rig.writes())
+            out.push_back(request.method + " " + request.target);
+        return out;
+    }
+};
+
+std::string deletion(std::int64_t id)
+{
+    return "DELETE /api/v1/billing/quotes/" + std::to_string(id);
+}
+
+// A click on a quote's bin that drifts while the button is held keeps its
+// spot: where it came down and where it was let go. A click there a moment
+// later, the pointer still, meets the next quote's bin and deletes nothing.
+TEST_F(BillingViewTest, AClickOnAQuotesBinThatDriftedWhileHeldDeletesOneQuote)
+{
+    for (const QPoint drift : {QPoint(0, 6), QPoint(6, 0), QPoint(-6, 0)}) {
+        SCOPED_TRACE(std::to_string(drift.x()) + "," + std::to_string(drift.y()));
+        QuotesScreen screen;
+        const int before = screen.tab->model()->rowCount();
+        const std::int64_t aimed = screen.tab->model()->quote(0).id;
+        const std::int64_t next = screen.tab->model()->quote(1).id;
+        const QPoint place = screen.bin(0);
+        const QPoint letGo = place + drift;
+        ASSERT_EQ(screen.binAt(letGo), aimed) << "the drift leaves the bin";
+
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        testing::pointerArrivesAt(place, at);
+        testing::driftingClick(place, drift, at);
+        ASSERT_TRUE(waitFor([&] {
+            return screen.tab->model()->rowCount() == before - 1 && testing::exchangesDone(*screen.rig.api);
+        }));
+        ASSERT_EQ(screen.binAt(letGo), next) << "no bin slid under the pointer";
+        testing::sendLeftButton(QEvent::MouseButtonPress, letGo, at + 250);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, letGo, at + 270);
+        QTest::lastMouseTimestamp = at + 270 + QTest::mouseDoubleClickInterval;
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*screen.rig.api); }));
+        EXPECT_EQ(screen.deleted(), std::vector<std::string> {deletion(aimed)});
+        EXPECT_EQ(screen.tab->model()->rowCount(), before - 1);
+    }
+}
+
+// A deletion refused leaves the quote and its bin under the pointer: a click
+// at the same spot, the pointer still, tries it again; the next quote's bin,
+// come in its place once it went, then waits for the pointer to leave.
+TEST_F(BillingViewTest, AClickAtTheSpotOfARefusedQuoteDeletionTriesItAgain)
+{
+    QuotesScreen screen;
+    const int before = screen.tab->model()->rowCount();
+    const std::int64_t aimed = screen.tab->model()->quote(0).id;
+    const std::string path = "/api/v1/billing/quotes/" + std::to_string(aimed);
+    const FakeServer::Handler accept = screen.rig.server->handlerFor("DELETE", path);
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    screen.rig.server->handle("DELETE", path, [accept, refused](const testing::RecordedRequest& request) {
+        if (refused->fetch_add(1) == 0)
+            return FakeReply::error(500, "Service indisponible.");
+        return accept(request);
+    });
+    const QPoint place = screen.bin(0);
+    const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(place, at);
+    testing::sendLeftButton(QEvent::MouseButtonPress, place, at);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, place, at + 20);
+    ASSERT_TRUE(waitFor([&] { return screen.deleted().size() == 1 && testing::exchangesDone(*screen.rig.api); }));
+    EXPECT_EQ(screen.rig.lastToastType(), ToastType::error);
+    ASSERT_EQ(screen.binAt(place), aimed);
+
+    for (const int later : {700, 1400}) {
+        testing::sendLeftButton(QEvent::MouseButtonPress, place, at + later);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, place, at + later + 20);
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*screen.rig.api); }));
+    }
+    QTest::lastMouseTimestamp = at + 1420 + QTest::mouseDoubleClickInterval;
+    EXPECT_EQ(screen.deleted(), (std::vector<std::string> {deletion(aimed), deletion(aimed)}));
+    EXPECT_EQ(screen.tab->model()->rowCount(), before - 1);
 }
 
 TEST_F(BillingViewTest, InvoicesTabRowsPostAndSetThePaymentStatus)

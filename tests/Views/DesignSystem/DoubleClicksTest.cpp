@@ -390,7 +390,7 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
                     auto* bin = new QToolButton;
                     bin->setText(QStringLiteral("×"));
                     bin->setAccessibleName(name);
-                    doubleclicks::removesItsRow(*bin);
+                    doubleclicks::changesItsSpot(*bin, name);
                     line->addWidget(bin);
                     w.column->addWidget(row);
                     bins.push_back(bin);

@@ -643,6 +643,59 @@ TEST(LoginViewTest, TwoClicksAtOneCrossForgetOnlyTheAccountAimedAt)
     }
 }
 
+// A touchpad's click often drifts while the button is held. The spot aimed
+// at is where the click came down and where it was let go: a click there a
+// moment later, the pointer still, meets a neighbour's cross and forgets
+// nothing more.
+TEST(LoginViewTest, AClickThatDriftedWhileHeldKeepsItsSpotAndForgetsOneAccount)
+{
+    const QString elise = qs("élise.durand@atelier-vert.fr");
+    const QStringList three {qs(kClaire), qs(kJulien), elise}; // the keychain's order
+    const struct {
+        const char* what;
+        QPoint drift;
+    } cases[] = {
+        {"down", QPoint(0, 6)},
+        {"right", QPoint(6, 0)},
+        {"left", QPoint(-6, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRig rig({}, three);
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        rig.settle();
+        SavedAccountsRow* row = rig.form().savedAccountsRow();
+        QAbstractButton* forget = row->chips().front()->forgetButton();
+        const QPoint place = forget->mapToGlobal(forget->rect().center());
+        const QPoint letGo = place + c.drift;
+        ASSERT_EQ(rig.view->childAt(rig.view->mapFromGlobal(letGo)), forget) << "the drift leaves the cross";
+
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        pointerArrivesAt(place, at);
+        driftingClick(place, c.drift, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->chips().size() == 2; }, 5000));
+        rig.settle();
+        // What makes the fault: another account's chip or cross stands where the button was let go.
+        const QWidget* under = rig.view->childAt(rig.view->mapFromGlobal(letGo));
+        const std::vector<SavedAccountChip*> left = row->chips();
+        ASSERT_TRUE(std::any_of(left.begin(), left.end(), [&](SavedAccountChip* chip) {
+            return chip == under || chip->isAncestorOf(under);
+        })) << "no other account under the pointer";
+        const int keychainCalls = rig.session.store->calls();
+
+        sendLeftButton(QEvent::MouseButtonPress, letGo, at + 250);
+        sendLeftButton(QEvent::MouseButtonRelease, letGo, at + 270);
+        rig.settle();
+        QTest::lastMouseTimestamp = at + 270 + QTest::mouseDoubleClickInterval;
+        EXPECT_EQ(rig.session.store->calls(), keychainCalls); // nothing forgotten, nothing chosen
+        runTask(rig.vm->reloadSavedAccounts());
+        EXPECT_EQ(rig.vm->savedAccounts(), (QStringList {qs(kJulien), elise}));
+        EXPECT_TRUE(rig.session.savedPassword(qs(kJulien)).has_value());
+        EXPECT_TRUE(rig.session.savedPassword(elise).has_value());
+    }
+}
+
 // A click aimed anew forgets at once, with no question: the pointer moved to
 // the next cross after the first one was forgotten.
 TEST(LoginViewTest, AClickOnTheNextCrossAfterThePointerMovedThereForgetsItAtOnce)

@@ -1,0 +1,158 @@
+// Clicks at one spot on the HR rows' workflow buttons, as the window system
+// gives them at laptop size: a payslip's « Valider » gives way to « Marquer
+// payé » at the same place, and no click made there with the pointer still
+// marks it paid; a click after the pointer left and came back does, and a
+// validation refused once is tried again by a click at the same spot.
+
+#include "Views/Hr/HrView.hpp"
+
+#include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/PillTabBar.hpp"
+#include "Views/Hr/HrListSection.hpp"
+#include "Views/Hr/HrRowList.hpp"
+#include "support/DoubleClick.hpp"
+#include "support/FakeServerHr.hpp"
+#include "support/ModuleRig.hpp"
+#include "support/ScreenFrame.hpp"
+
+#include <QDialog>
+#include <QTest>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace vermix {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeServer;
+using testing::settleEvents;
+
+constexpr const char* kValidate = "/api/v1/hr/payslips/511/validate";
+constexpr const char* kMarkPaid = "/api/v1/hr/payslips/511/mark-paid";
+
+// The payslips tab of the HR screen at 1280×720, the fake server's answers
+// following each payslip's status. Payslip 511 is a draft.
+struct PayslipsScreen {
+    std::shared_ptr<testing::FakeHr> hr;
+    testing::ModuleRig<HrViewModel> rig {[this](FakeServer& server) { hr = testing::installHr(server); }};
+    HrView* view = new HrView(*rig.vm);
+    testing::ScreenFrame frame {view, {.size = QSize(1280, 720), .scrolls = true}};
+    HrListSection* section = nullptr;
+
+    PayslipsScreen()
+    {
+        testing::runTask(rig.vm->load());
+        const auto& tabs = allHrTabs();
+        const int index = int(std::find(tabs.begin(), tabs.end(), HrTab::payslips) - tabs.begin());
+        frame.click(view->tabBar(), view->tabBar()->tabRect(index).center());
+        section = view->section(HrTab::payslips);
+        EXPECT_TRUE(testing::waitUntil([&] { return section->model()->rowCount() > 0; }));
+        settleEvents();
+    }
+
+    GlassRowList* list() const { return section->list(); }
+
+    int rowOf(std::int64_t id) const
+    {
+        for (int row = 0; row < section->model()->rowCount(); ++row)
+            if (section->model()->record(row).id == id)
+                return row;
+        return -1;
+    }
+
+    // The middle of payslip 511's button `id`, on the screen, brought into view.
+    QPoint button(const QString& id) const
+    {
+        const QRect rect = list()->buttonRect(rowOf(511), id);
+        EXPECT_FALSE(rect.isEmpty()) << id.toStdString();
+        frame.bringIntoView(list()->viewport(), rect.center());
+        return list()->viewport()->mapToGlobal(list()->buttonRect(rowOf(511), id).center());
+    }
+
+    // Whether payslip 511's button `id` stands under `global`.
+    bool standsAt(const QString& id, const QPoint& global) const
+    {
+        const int row = rowOf(511);
+        return row >= 0 && list()->buttonRect(row, id).contains(list()->viewport()->mapFromGlobal(global));
+    }
+
+    bool idle() const { return testing::exchangesDone(*rig.api) && !rig.vm->isActing("payslip", 511); }
+};
+
+// Clicked again at one spot with the pointer still, at any pace, « Valider »
+// validates once and « Marquer payé », come to its place, marks nothing.
+TEST(HrWorkflowClicksTest, ClicksAtOneSpotOnValiderValidateOnceAndNeverMarkThePayslipPaid)
+{
+    for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
+        SCOPED_TRACE(c.what);
+        PayslipsScreen screen;
+        const QPoint spot = screen.button(QStringLiteral("validate"));
+        EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] {
+            return screen.idle() && screen.standsAt(QStringLiteral("mark-paid"), spot);
+        }));
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        settleEvents();
+        EXPECT_EQ(screen.rig.count("POST", kValidate), 1u);
+        EXPECT_EQ(screen.rig.count("POST", kMarkPaid), 0u);
+        EXPECT_EQ(screen.hr->payslip(511)->status, "validated");
+        EXPECT_TRUE(screen.standsAt(QStringLiteral("mark-paid"), spot)) << "« Marquer payé » left the spot";
+    }
+}
+
+// Once the pointer has left the spot and come back, one click on « Marquer
+// payé » marks the payslip paid at once, with no question.
+TEST(HrWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackMarksThePayslipPaid)
+{
+    PayslipsScreen screen;
+    const QPoint spot = screen.button(QStringLiteral("validate"));
+    const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(spot), 700);
+    click.first();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && screen.standsAt(QStringLiteral("mark-paid"), spot); }));
+    click.leaveAndComeBack();
+    click.second();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.hr->payslip(511)->status == "paid" && screen.idle(); }));
+    EXPECT_EQ(screen.rig.count("POST", kValidate), 1u);
+    EXPECT_EQ(screen.rig.count("POST", kMarkPaid), 1u);
+    EXPECT_EQ(screen.rig.lastToast(), QStringLiteral("Bulletin mis à jour."));
+}
+
+// A validation refused once stays « Valider » under the pointer: a click at
+// the same spot, the pointer still, tries again; « Marquer payé », come in
+// its place, then waits for the pointer to leave.
+TEST(HrWorkflowClicksTest, AClickAtTheSpotOfARefusedValidationTriesItAgain)
+{
+    PayslipsScreen screen;
+    const FakeServer::Handler accept = screen.rig.server->handlerFor("POST", kValidate);
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    screen.rig.server->handle("POST", kValidate, [accept, refused](const testing::RecordedRequest& request) {
+        if (refused->fetch_add(1) == 0)
+            return FakeReply::error(500, "Service indisponible.");
+        return accept(request);
+    });
+    const QPoint spot = screen.button(QStringLiteral("validate"));
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && screen.rig.count("POST", kValidate) == 1; }));
+    settleEvents();
+    EXPECT_EQ(screen.rig.lastToast(), QStringLiteral("Action impossible : Service indisponible."));
+    ASSERT_TRUE(screen.standsAt(QStringLiteral("validate"), spot));
+
+    for (const int later : {700, 1400}) {
+        testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + later);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + later + 20);
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        settleEvents();
+    }
+    QTest::lastMouseTimestamp = first + 1420 + QTest::mouseDoubleClickInterval;
+    EXPECT_EQ(screen.rig.count("POST", kValidate), 2u);
+    EXPECT_EQ(screen.rig.count("POST", kMarkPaid), 0u);
+    EXPECT_EQ(screen.hr->payslip(511)->status, "validated");
+    EXPECT_TRUE(screen.standsAt(QStringLiteral("mark-paid"), spot));
+}
+
+} // namespace
+} // namespace vermix
