@@ -10,6 +10,8 @@
 #include "Views/DesignSystem/PillTabBar.hpp"
 #include "Views/Hr/HrListSection.hpp"
 #include "Views/Hr/HrRowList.hpp"
+#include "Models/WireReader.hpp"
+#include "Models/WireWriter.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerHr.hpp"
 #include "support/ModuleRig.hpp"
@@ -18,7 +20,9 @@
 #include <QDialog>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -32,22 +36,24 @@ using testing::settleEvents;
 constexpr const char* kValidate = "/api/v1/hr/payslips/511/validate";
 constexpr const char* kMarkPaid = "/api/v1/hr/payslips/511/mark-paid";
 
-// The payslips tab of the HR screen at 1280×720, the fake server's answers
-// following each payslip's status. Payslip 511 is a draft.
-struct PayslipsScreen {
+// A list tab of the HR screen at 1280×720, the fake server's answers
+// following each record's status (`serve` may change how it answers first).
+struct HrTabScreen {
     std::shared_ptr<testing::FakeHr> hr;
     testing::ModuleRig<HrViewModel> rig {[this](FakeServer& server) { hr = testing::installHr(server); }};
     HrView* view = new HrView(*rig.vm);
     testing::ScreenFrame frame {view, {.size = QSize(1280, 720), .scrolls = true}};
     HrListSection* section = nullptr;
 
-    PayslipsScreen()
+    explicit HrTabScreen(HrTab tab, const std::function<void(FakeServer&)>& serve = {})
     {
+        if (serve)
+            serve(*rig.server);
         testing::runTask(rig.vm->load());
         const auto& tabs = allHrTabs();
-        const int index = int(std::find(tabs.begin(), tabs.end(), HrTab::payslips) - tabs.begin());
+        const int index = int(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
         frame.click(view->tabBar(), view->tabBar()->tabRect(index).center());
-        section = view->section(HrTab::payslips);
+        section = view->section(tab);
         EXPECT_TRUE(testing::waitUntil([&] { return section->model()->rowCount() > 0; }));
         settleEvents();
     }
@@ -62,23 +68,33 @@ struct PayslipsScreen {
         return -1;
     }
 
-    // The middle of payslip 511's button `id`, on the screen, brought into view.
-    QPoint button(const QString& id) const
+    // The middle of record `id`'s button `action`, on the screen, brought into view.
+    QPoint button(std::int64_t id, const QString& action) const
     {
-        const QRect rect = list()->buttonRect(rowOf(511), id);
-        EXPECT_FALSE(rect.isEmpty()) << id.toStdString();
+        const QRect rect = list()->buttonRect(rowOf(id), action);
+        EXPECT_FALSE(rect.isEmpty()) << action.toStdString();
         frame.bringIntoView(list()->viewport(), rect.center());
-        return list()->viewport()->mapToGlobal(list()->buttonRect(rowOf(511), id).center());
+        return list()->viewport()->mapToGlobal(list()->buttonRect(rowOf(id), action).center());
     }
 
-    // Whether payslip 511's button `id` stands under `global`.
-    bool standsAt(const QString& id, const QPoint& global) const
+    // Whether record `id`'s button `action` stands under `global`.
+    bool standsAt(std::int64_t id, const QString& action, const QPoint& global) const
     {
-        const int row = rowOf(511);
-        return row >= 0 && list()->buttonRect(row, id).contains(list()->viewport()->mapFromGlobal(global));
+        const int row = rowOf(id);
+        return row >= 0 && list()->buttonRect(row, action).contains(list()->viewport()->mapFromGlobal(global));
     }
 
-    bool idle() const { return testing::exchangesDone(*rig.api) && !rig.vm->isActing("payslip", 511); }
+    bool idle() const { return testing::exchangesDone(*rig.api) && !rig.vm->isAnyWriteRunning(); }
+};
+
+// The payslips tab; payslip 511 is a draft.
+struct PayslipsScreen : HrTabScreen {
+    PayslipsScreen()
+        : HrTabScreen(HrTab::payslips)
+    {
+    }
+    QPoint button(const QString& action) const { return HrTabScreen::button(511, action); }
+    bool standsAt(const QString& action, const QPoint& global) const { return HrTabScreen::standsAt(511, action, global); }
 };
 
 // Clicked again at one spot with the pointer still, at any pace, « Valider »
@@ -152,6 +168,40 @@ TEST(HrWorkflowClicksTest, AClickAtTheSpotOfARefusedValidationTriesItAgain)
     EXPECT_EQ(screen.rig.count("POST", kMarkPaid), 0u);
     EXPECT_EQ(screen.hr->payslip(511)->status, "validated");
     EXPECT_TRUE(screen.standsAt(QStringLiteral("mark-paid"), spot));
+}
+
+// A server may list the requests still to decide first: once a leave is
+// approved it moves down and the next pending request's « Approuver » comes
+// to its place. Clicks at one spot approve the one aimed at and no other.
+TEST(HrWorkflowClicksTest, ClicksAtOneSpotOnApprouverApproveOneLeaveWhenTheListPutsPendingRequestsFirst)
+{
+    const auto pendingFirst = [](FakeServer& server) {
+        const FakeServer::Handler served = server.handlerFor("GET", "/api/v1/hr/leaves");
+        server.handle("GET", "/api/v1/hr/leaves", [served](const testing::RecordedRequest& request) {
+            FakeReply reply = served(request);
+            auto list = wire::readRecord<HrLeavesListDto>(reply.body);
+            std::stable_partition(list.leaves->begin(), list.leaves->end(),
+                                  [](const HrLeaveDto& leave) { return leave.status == "pending"; });
+            reply.body = wire::writeRecord(list);
+            return reply;
+        });
+    };
+    for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
+        SCOPED_TRACE(c.what);
+        HrTabScreen screen(HrTab::leaves, pendingFirst);
+        ASSERT_EQ(screen.rowOf(55), 0);
+        ASSERT_EQ(screen.rowOf(52), 1);
+        const QPoint spot = screen.button(55, QStringLiteral("approve"));
+        EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] {
+            return screen.idle() && screen.standsAt(52, QStringLiteral("approve"), spot);
+        }));
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        std::vector<std::string> written;
+        for (const auto& request : screen.rig.writes())
+            written.push_back(request.method + " " + request.target);
+        EXPECT_EQ(written, std::vector<std::string> {"POST /api/v1/hr/leaves/55/approve"});
+        EXPECT_EQ(screen.hr->leave(52)->status, "pending");
+    }
 }
 
 } // namespace
