@@ -124,6 +124,11 @@ protected:
                 g_aim.reset();
             return false;
         }
+        case QEvent::Wheel:
+            // A scroll the user made brings what he aims at next under the pointer.
+            if (watched->isWindowType())
+                g_aim.reset();
+            return false;
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
         case QEvent::MouseButtonRelease: {

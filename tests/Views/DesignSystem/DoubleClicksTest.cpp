@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +436,53 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
             }
         }
     }
+}
+
+// The wheel moves the rows under a still pointer on purpose: the bin that
+// the scroll brings to the spot of a row taken out is aimed at, and a click
+// on it acts at once.
+TEST(DoubleClicks, AScrollOfTheWheelAfterABinTookItsRowOutMakesTheNextClickThereANewAim)
+{
+    Window w;
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("Ligne %1").arg(i);
+    QStringListModel model(names);
+    auto* list = new GlassRowList(new BinRows);
+    list->setScrollsItself(true);
+    list->setModel(&model);
+    QObject::connect(list->rowDelegate(), &GlassRowDelegate::buttonClicked, list,
+                     [&](const QModelIndex& index) { model.removeRows(index.row(), 1); });
+    w.column->addWidget(list);
+    w.show();
+    testing::settleEvents();
+    const QPoint spot = list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center());
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
+    testing::settleEvents();
+    ASSERT_EQ(model.rowCount(), 29);
+
+    // Three notches down, the pointer still.
+    QWindow* handle = w.window->windowHandle();
+    QWheelEvent wheel(handle->mapFromGlobal(QPointF(spot)), QPointF(spot), QPoint(), QPoint(0, -360), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle, &wheel);
+    testing::settleEvents();
+    const QModelIndex underPointer = list->indexAt(list->viewport()->mapFromGlobal(spot));
+    ASSERT_TRUE(underPointer.isValid());
+    const QString scrolledTo = underPointer.data().toString();
+    ASSERT_NE(scrolledTo, QStringLiteral("Ligne 1")) << "the wheel did not scroll";
+    ASSERT_TRUE(list->buttonRect(underPointer.row(), QStringLiteral("delete")).contains(list->viewport()->mapFromGlobal(spot)));
+
+    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + 700);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 720);
+    QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
+    testing::settleEvents();
+    EXPECT_EQ(model.rowCount(), 28);
+    EXPECT_FALSE(model.stringList().contains(scrolledTo));
+    EXPECT_TRUE(model.stringList().contains(QStringLiteral("Ligne 1")));
 }
 
 } // namespace
