@@ -1,6 +1,7 @@
 #include "Views/TaxReturns/CorporateTaxTab.hpp"
 
 #include "Views/TaxReturns/TaxFormWidgets.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QVBoxLayout>
@@ -121,6 +122,10 @@ void CorporateTaxTab::refresh()
     const int selected = m_vm->selectedFiscalYearId() ? m_years->findData(QVariant::fromValue<qlonglong>(*m_vm->selectedFiscalYearId())) : -1;
     m_years->setCurrentIndex(selected);
     m_filling = false;
+    // Validating and cancelling the validation give way to each other in the same row.
+    const QString year = m_vm->selectedFiscalYearId() ? QString::number(*m_vm->selectedFiscalYearId()) : QString();
+    doubleclicks::changesItsSpot(*m_validate, QStringLiteral("valider l'is ") + year);
+    doubleclicks::changesItsSpot(*m_unvalidate, QStringLiteral("annuler la validation de l'is ") + year);
 
     const bool loading = m_vm->isLoadingIs();
     const auto& estimate = m_vm->isEstimate();

@@ -5,6 +5,7 @@
 #include "Views/TaxReturns/VatCreditHistoryChart.hpp"
 #include "Views/TaxReturns/VatFormSections.hpp"
 #include "Views/TaxReturns/VatInstalmentsSection.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 
 #include <QVBoxLayout>
@@ -207,6 +208,9 @@ void VatTab::refresh()
     m_previous->setEnabled(period.has_value());
     m_next->setEnabled(period.has_value());
     m_periodLabel->setText(period ? QString::fromStdString(period->periodLabel) : QStringLiteral("—"));
+    // A validation moves on to the next period, whose button comes back at the same place.
+    doubleclicks::changesItsSpot(*m_validate, QStringLiteral("valider la tva ")
+                                                  + (period ? QString::fromStdString(period->periodStart) : QString()));
     m_regime->setText(m_vm->tvaRegime() == QLatin1String("quarterly") ? QStringLiteral("Régime trimestriel")
                                                                        : QStringLiteral("Régime mensuel"));
     const bool loading = m_vm->isLoadingTva();
