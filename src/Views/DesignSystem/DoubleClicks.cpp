@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -129,6 +130,15 @@ protected:
             if (watched->isWindowType())
                 g_aim.reset();
             return false;
+        case QEvent::KeyPress: {
+            // Typed between two clicks (a form filled after « Modifier »): the
+            // next click is no second click of the same gesture.
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (watched->isWindowType() && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt
+                && key != Qt::Key_Meta && key != Qt::Key_AltGr)
+                g_aim.reset();
+            return false;
+        }
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
         case QEvent::MouseButtonRelease: {

@@ -25,8 +25,8 @@
 // reaches only the aim's own act (the same control of the same record: a try
 // again after a refusal, or a press the act under way ignores); whatever else
 // stands there gets neither its press nor its release, however many clicks
-// and however slow. Once the pointer has left the spot, or the wheel has
-// scrolled what stands under it, a click acts at once.
+// and however slow. Once the pointer has left the spot, the wheel has
+// scrolled what stands under it or a key was typed, a click acts at once.
 
 #include <QString>
 

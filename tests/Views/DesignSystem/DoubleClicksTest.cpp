@@ -438,6 +438,44 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
     }
 }
 
+// A key typed between two clicks at one spot (a form filled with the
+// keyboard after the first click) makes the second a click of its own: it
+// acts at once. A modifier alone does not.
+TEST(DoubleClicks, AKeyTypedAfterABinTookItsRowOutMakesTheNextClickThereANewAim)
+{
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "a letter typed" : "Maj pressed alone");
+        Window w;
+        QStringListModel model({QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")});
+        auto* field = new QLineEdit;
+        w.column->addWidget(field);
+        auto* list = new GlassRowList(new BinRows);
+        list->setModel(&model);
+        QObject::connect(list->rowDelegate(), &GlassRowDelegate::buttonClicked, list,
+                         [&](const QModelIndex& index) { model.removeRows(index.row(), 1); });
+        w.column->addWidget(list);
+        w.column->addStretch(1);
+        w.show();
+        field->setFocus();
+        testing::settleEvents();
+        const QPoint spot = list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center());
+        const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        testing::pointerArrivesAt(spot, first);
+        testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
+        testing::settleEvents();
+        ASSERT_EQ(model.rowCount(), 2);
+
+        QTest::keyClick(w.window->windowHandle(), typed ? Qt::Key_A : Qt::Key_Shift);
+        testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + 700);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 720);
+        QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
+        testing::settleEvents();
+        EXPECT_EQ(model.stringList(), typed ? QStringList {QStringLiteral("Charlie")}
+                                            : QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
+    }
+}
+
 // The wheel moves the rows under a still pointer on purpose: the bin that
 // the scroll brings to the spot of a row taken out is aimed at, and a click
 // on it acts at once.
