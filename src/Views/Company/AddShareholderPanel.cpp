@@ -3,6 +3,7 @@
 #include "ViewModels/Company/CompanyViewModel.hpp"
 #include "Views/Company/MemberLinkPicker.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,8 @@ AddShareholderPanel::AddShareholderPanel(CompanyViewModel& vm, QWidget* parent)
     connect(m_picker, &MemberLinkPicker::picked, this, [this](std::optional<std::int64_t> id) { m_vm.setNewShareholderLinkedUserId(id); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.toggleAddShareholderPanel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { (void)m_vm.addShareholder(); });
+    // Added, the panel closes and the rows move up: the new card's pencil comes under "Ajouter".
+    doubleclicks::changesItsSpot(*m_add, QStringLiteral("ajouter un associé"));
     m_focus.add({{QStringLiteral("name"), m_name},
                  {QStringLiteral("shares"), m_shares}});
     refresh();

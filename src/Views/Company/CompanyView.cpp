@@ -7,6 +7,7 @@
 #include "Views/Company/ShareholdersSection.hpp"
 #include "Views/Company/SiretVerificationCard.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Support/ScreenHost.hpp"
@@ -61,6 +62,9 @@ CompanyView::CompanyView(CompanyViewModel& vm, QWidget* parent)
     editing->addWidget(m_save);
     header->addWidget(m_editing);
     column->addLayout(header);
+    // "Modifier" and "Enregistrer" take turns at the header's right end.
+    doubleclicks::changesItsSpot(*m_edit, QStringLiteral("modifier la société"));
+    doubleclicks::changesItsSpot(*m_save, QStringLiteral("enregistrer la société"));
     connect(m_edit, &QPushButton::clicked, this, [this] { m_vm.startEdit(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.cancelEdit(); });
     connect(m_save, &QPushButton::clicked, this, [this] { (void)m_vm.save(); });

@@ -6,6 +6,7 @@
 #include "Views/Company/InitialDisc.hpp"
 #include "Views/Company/MemberLinkPicker.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QHBoxLayout>
@@ -87,6 +88,8 @@ ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& share
     connect(m_edit, &QToolButton::clicked, this, [this] { m_vm.startEditShareholder(m_shareholder); });
     connect(m_trash, &QToolButton::clicked, this, [this] { setConfirming(true); });
     connect(m_confirm, &QPushButton::clicked, this, [this] { (void)m_vm.deleteShareholder(m_shareholder); });
+    // The next card slides up into this one's place, its pencil at the end of "Confirmer".
+    doubleclicks::changesItsSpot(*m_confirm, QStringLiteral("retirer l'associé ") + QString::number(shareholder.id));
     connect(m_cancelRemoval, &QPushButton::clicked, this, [this] { setConfirming(false); });
 
     // The inline edit form.
@@ -131,6 +134,8 @@ ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& share
     connect(m_picker, &MemberLinkPicker::picked, this, [this](std::optional<std::int64_t> id) { m_vm.setEditShareholderLinkedUserId(id); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_vm.cancelEditShareholder(); });
     connect(m_save, &QPushButton::clicked, this, [this] { (void)m_vm.saveEditShareholder(); });
+    // Saved, the form gives way to the card, whose pencil and trash stand where "Enregistrer" was.
+    doubleclicks::changesItsSpot(*m_save, QStringLiteral("enregistrer l'associé ") + QString::number(shareholder.id));
     m_focus.add({{QStringLiteral("name"), m_nameField},
                  {QStringLiteral("shares"), m_sharesField}});
     refresh();

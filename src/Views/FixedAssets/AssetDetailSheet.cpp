@@ -6,6 +6,7 @@
 #include "ViewModels/FrenchDates.hpp"
 #include "Views/DesignSystem/Buttons.hpp"
 #include "Views/DesignSystem/Charts.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/QRCodeView.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
@@ -277,6 +278,9 @@ AssetDetailSheet::AssetDetailSheet(FixedAssetsViewModel& vm, FixedAssetDetailDto
                                                 theme::accent());
                 post->setAccessibleName(QStringLiteral("Comptabiliser la dotation ") + QString::fromStdString(numtext::integer(l.fiscalYear)));
                 connect(post, &QPushButton::clicked, this, [this, l] { m_vm.postLine(l); });
+                // Once posted, the sheet is drawn anew with its schedule back at the top:
+                // an earlier year's button may then stand where this one was.
+                doubleclicks::changesItsSpot(*post, QStringLiteral("comptabiliser la dotation ") + QString::number(l.id));
                 m_postButtons.insert(l.id, post);
                 control = post;
             }

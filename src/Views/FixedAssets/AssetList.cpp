@@ -216,6 +216,11 @@ ConfirmationText AssetRowDelegate::deleteQuestion(const QModelIndex& index) cons
             QStringLiteral(" ?"), QStringLiteral("Cette action est irréversible."), QStringLiteral("Supprimer")};
 }
 
+QString AssetRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == QLatin1String("confirmDelete") ? rowAct(index, id) : QString();
+}
+
 void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const FixedAssetDto& a = m_model.record(index.row());

@@ -51,6 +51,8 @@ public:
     QString confirmedDeleteId(const QModelIndex&) const override { return QStringLiteral("confirmDelete"); }
     QString disarmActionId(const QModelIndex& index) const override;
     ConfirmationText deleteQuestion(const QModelIndex& index) const override;
+    // "Confirmer" takes the row out: the next row's buttons slide under the pointer.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
     static int rowHeightFor(const FixedAssetDto& asset);
 
