@@ -185,6 +185,13 @@ QString InvoiceRowDelegate::deleteActionId(const QModelIndex& index) const
     return actionId(InvoiceAction::remove);
 }
 
+QString InvoiceRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    if (id == actionId(InvoiceAction::post))
+        return rowAct(index, id);
+    return GlassRowDelegate::spotChangingAct(index, id);
+}
+
 std::vector<InvoiceAction> InvoiceRowDelegate::actionsFor(const SalesInvoiceDto& invoice)
 {
     if (isPosted(invoice))

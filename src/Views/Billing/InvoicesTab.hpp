@@ -58,6 +58,8 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString deleteActionId(const QModelIndex& index) const override;
+    // A posted invoice's « PDF » takes the place of « Comptabiliser ».
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
 protected:
     void paintRow(QPainter&, const QRect&, const QModelIndex&) const override {} // paint() draws the whole card

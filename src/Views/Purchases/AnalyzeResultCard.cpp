@@ -1,6 +1,7 @@
 #include "Views/Purchases/AnalyzeResultCard.hpp"
 
 #include "ViewModels/Purchases/PurchasesViewModel.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/DesignSystem/ConfidenceBadge.hpp"
@@ -131,6 +132,8 @@ void AnalyzeResultCard::refresh()
 
 void AnalyzeResultCard::showResult()
 {
+    // Posted, the card goes: the list slides up under the pointer.
+    doubleclicks::changesItsSpot(*m_post, QStringLiteral("comptabiliser l'analyse ") + QString::number(m_result.invoiceId));
     m_badge->setConfidence(m_result.confidence);
     m_grid->setFields(InvoiceEditableFields::from(m_result));
     m_ocrToggle->setChecked(false);

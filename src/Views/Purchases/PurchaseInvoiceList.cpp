@@ -167,6 +167,11 @@ QString PurchaseInvoiceRowDelegate::deleteActionId(const QModelIndex& index) con
     return statusArea(m_model.invoice(index.row())) == StatusArea::actions ? QStringLiteral("delete") : QString();
 }
 
+QString PurchaseInvoiceRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == QLatin1String("post") ? rowAct(index, id) : GlassRowDelegate::spotChangingAct(index, id);
+}
+
 void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const
 {
     const PurchaseInvoiceDto& invoice = m_model.invoice(index.row());

@@ -43,6 +43,9 @@ public:
     QString deleteActionId(const QModelIndex& index) const override;
     // The bin opens the tab's own question.
     bool deleteActionAsks(const QModelIndex&) const override { return true; }
+    // « Comptabiliser » gives way to the posted invoice's payment menu, and the
+    // reload meanwhile moves the rows under it.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
     enum class StatusArea { posted, busy, actions };
     StatusArea statusArea(const PurchaseInvoiceDto& invoice) const;

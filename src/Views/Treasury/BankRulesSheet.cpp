@@ -4,6 +4,7 @@
 
 #include "ViewModels/Treasury/BankRulesViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
@@ -202,6 +203,11 @@ QString BankRuleDelegate::deleteActionId(const QModelIndex&) const
     return QStringLiteral("delete");
 }
 
+QString BankRuleDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == QLatin1String("edit") ? rowAct(index, id) : GlassRowDelegate::spotChangingAct(index, id);
+}
+
 bool BankRuleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index)
 {
@@ -368,8 +374,11 @@ void BankRulesSheet::toggleEditor(int row)
             emit m_delegate->sizeHintChanged(m_model->index(r));
     m_list->doItemsLayout();
     placeEditor();
-    if (m_model->editingId())
+    if (const auto editing = m_model->editingId()) {
+        // Saving closes the editor: the next rule's row slides up under it.
+        doubleclicks::changesItsSpot(*m_save, QStringLiteral("enregistrer la règle ") + QString::number(*editing));
         m_account->setFocus();
+    }
 }
 
 void BankRulesSheet::deleteRow(int row)

@@ -66,6 +66,9 @@ public:
     // Entrée opens or closes the rule's editor.
     QString openActionId(const QModelIndex&) const override { return QStringLiteral("edit"); }
     QString deleteActionId(const QModelIndex& index) const override;
+    // The pencil of a rule below an open editor: that editor closes, the rule
+    // moves up and its own « Enregistrer » comes where the pencil was.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
     static QRect switchRect(const QRect& rowRect);
     static QRect pencilRect(const QRect& rowRect);

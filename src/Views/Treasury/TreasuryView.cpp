@@ -4,6 +4,7 @@
 
 #include "Models/NumberText.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/Treasury/BalanceHero.hpp"
 #include "Views/Treasury/ClassifiedTab.hpp"
 #include "Views/Treasury/ClassifySheet.hpp"
@@ -96,6 +97,8 @@ TreasuryView::TreasuryView(TreasuryViewModel& vm, QWidget* parent)
     m_syncButton->setIcon(icon(QStringLiteral("arrow.triangle.2.circlepath"), Qt::white, 13));
     m_syncButton->setIconSize(QSize(13, 13));
     m_syncButton->setAutoDefault(false);
+    // Syncing empties and narrows it: « Règles » slides over its left part.
+    doubleclicks::changesItsSpot(*m_syncButton, QStringLiteral("synchroniser"));
     controls->addWidget(m_syncButton);
     header->addWidget(m_controls, 0, Qt::AlignTop);
     column->addLayout(header);
