@@ -48,6 +48,14 @@ inline QWidget* windowAt(const QPoint& global)
     return found;
 }
 
+// Whether a click at `global` reaches `widget`: it, or a part of it, is what
+// the window in front there shows at that point.
+inline bool standsAt(const QWidget* widget, const QPoint& global)
+{
+    const QWidget* found = QApplication::widgetAt(global);
+    return widget && found && (found == widget || widget->isAncestorOf(found));
+}
+
 // A press or a release of the left button at `global`, stamped `timestamp`.
 // A press activates the window it comes down on, as X11 does, also one that
 // a sheet stands over.

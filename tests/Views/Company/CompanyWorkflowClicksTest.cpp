@@ -63,7 +63,7 @@ struct CompanyScreen {
     bool pencilAt(const QPoint& global) const
     {
         for (const auto& s : vm.shareholders())
-            if (standsAt(row(s.id)->editButton(), global))
+            if (testing::standsAt(row(s.id)->editButton(), global))
                 return true;
         return false;
     }
@@ -73,14 +73,6 @@ struct CompanyScreen {
     bool wrote(const char* method, const char* path) const
     {
         return rig.writes().size() == 1 && rig.count(method, path) == 1;
-    }
-
-    // Whether `widget` is what the window system finds under `global`: laid
-    // out and scrolled where it shows, not only placed there.
-    static bool standsAt(const QWidget* widget, const QPoint& global)
-    {
-        const QWidget* found = QApplication::widgetAt(global);
-        return widget && found && (found == widget || widget->isAncestorOf(found));
     }
 };
 
@@ -100,7 +92,7 @@ struct Place {
 const Place kPlaces[] = {
     {"« Modifier » gives way to « Enregistrer »",
      [](CompanyScreen& s) { return s.spotOf(s.view->editButton()); },
-     [](const CompanyScreen& s, const QPoint& spot) { return s.vm.isEditing() && s.standsAt(s.view->saveButton(), spot); },
+     [](const CompanyScreen& s, const QPoint& spot) { return s.vm.isEditing() && testing::standsAt(s.view->saveButton(), spot); },
      [](const CompanyScreen& s) { return s.vm.isEditing() && s.rig.writes().empty(); },
      [](const CompanyScreen& s) { return s.rig.count("PUT", "/api/v1/company") > 0; }},
 
@@ -110,7 +102,7 @@ const Place kPlaces[] = {
          return s.spotOf(s.view->saveButton());
      },
      [](const CompanyScreen& s, const QPoint& spot) {
-         return s.idle() && !s.vm.isEditing() && s.standsAt(s.view->editButton(), spot);
+         return s.idle() && !s.vm.isEditing() && testing::standsAt(s.view->editButton(), spot);
      },
      [](const CompanyScreen& s) { return s.wrote("PUT", "/api/v1/company"); },
      [](const CompanyScreen& s) { return s.vm.isEditing(); }},
@@ -132,7 +124,7 @@ const Place kPlaces[] = {
          return s.spotOf(s.row(1)->saveButton());
      },
      [](const CompanyScreen& s, const QPoint& spot) {
-         return s.idle() && !s.row(1)->showsEditForm() && s.standsAt(s.row(1)->editButton(), spot);
+         return s.idle() && !s.row(1)->showsEditForm() && testing::standsAt(s.row(1)->editButton(), spot);
      },
      [](const CompanyScreen& s) { return s.wrote("PUT", "/api/v1/company/shareholders/1"); },
      [](const CompanyScreen& s) { return s.vm.editingShareholderId().has_value(); }},

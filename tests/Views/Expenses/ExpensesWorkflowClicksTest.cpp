@@ -24,16 +24,10 @@ namespace {
 
 using testing::FakeServer;
 using testing::settleEvents;
+using testing::standsAt;
 
 constexpr const char* kReports = "/api/v1/expenses/reports";
 constexpr const char* kReadReport = "/api/v1/expenses/reports/{id}";
-
-// Whether `widget` is shown and stands in front at `global`.
-bool standsAt(const QWidget* widget, const QPoint& global)
-{
-    return widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(global))
-        && testing::windowAt(global) == widget->window();
-}
 
 std::string reportPath(std::int64_t id, const char* action = "")
 {

@@ -28,6 +28,7 @@ namespace {
 
 using testing::FakeServer;
 using testing::settleEvents;
+using testing::standsAt;
 
 constexpr std::int64_t kShredder = 15; // in service, nothing posted: it may be deleted
 constexpr std::int64_t kFitting = 16;  // in progress, the row after the shredder's
@@ -88,14 +89,6 @@ struct AssetsScreen {
 
     bool idle() const { return testing::exchangesDone(*rig.api) && !rig.vm->isBusy(); }
 };
-
-// Whether `widget` is what the window system finds under `global`: laid out
-// and scrolled where it shows, not only placed there.
-bool standsAt(const QWidget* widget, const QPoint& global)
-{
-    const QWidget* found = QApplication::widgetAt(global);
-    return widget && found && (found == widget || widget->isAncestorOf(found));
-}
 
 // A server bought at the start of 2023 for ten years, added without its past
 // years posted: its schedule offers « Comptabiliser » for 2023, 2024 and 2025.

@@ -24,6 +24,7 @@ namespace {
 
 using testing::FakeServer;
 using testing::settleEvents;
+using testing::standsAt;
 
 constexpr const char* kSaveVat = "/api/v1/edi/tva/save";
 constexpr const char* kValidateVat = "/api/v1/edi/tva/{id}/validate";
@@ -39,13 +40,6 @@ struct SampleDay {
     SampleDay(const SampleDay&) = delete;
     SampleDay& operator=(const SampleDay&) = delete;
 };
-
-// Whether `widget` is shown and stands in front at `global`.
-bool standsAt(const QWidget* widget, const QPoint& global)
-{
-    return widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(global))
-        && testing::windowAt(global) == widget->window();
-}
 
 // The middle of `widget` on the screen.
 QPoint middleOf(const QWidget* widget)
