@@ -61,6 +61,15 @@ void LedgerListView::keyboardSearch(const QString&)
     // Letters are commands here (L letters the selection), not a search.
 }
 
+QString LedgerListView::spotChangingActAt(const QPoint& global) const
+{
+    const QPoint at = viewport()->mapFromGlobal(global);
+    const auto [row, part] = viewport()->rect().contains(at) ? hitAt(at) : std::pair {-1, Part::none};
+    if (part != Part::badge)
+        return {};
+    return QStringLiteral("délettrer ") + QString::number(m_model->rowAt(row).displayLine().line().lineId);
+}
+
 void LedgerListView::refresh()
 {
     if (!m_vm)
@@ -408,7 +417,9 @@ void LedgerListView::keyPressEvent(QKeyEvent* event)
 void LedgerListView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
-    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+    // A click sets the row it lands on: made current here, the first row
+    // would scroll the list to its top under the pointer first.
+    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && m_model->rowCount() > 0)
         setCurrentIndex(m_model->index(0));
     viewport()->update();
 }

@@ -19,6 +19,7 @@
 #include "Views/Accounting/LedgerRowDelegate.hpp"
 #include "Views/Accounting/LedgerRowsModel.hpp"
 #include "Views/Accounting/SelectionToolbar.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include <QListView>
 #include <QPointer>
@@ -32,7 +33,7 @@ namespace vermix {
 class AccountingViewModel;
 class LedgerTab;
 
-class LedgerListView : public QListView {
+class LedgerListView : public QListView, public doubleclicks::PaintedControls {
     Q_OBJECT
 
 public:
@@ -55,6 +56,8 @@ public:
     SelectionToolbar* selectionToolbar() const { return m_toolbar; }
 
     void keyboardSearch(const QString& search) override;
+    // A lettered line's badge: unlettered at once, the line's row then stands there.
+    QString spotChangingActAt(const QPoint& global) const override;
 
     // Rows are placed from the heights the rows model keeps per header and per
     // run of lines: laying the list out costs per account, not per row.

@@ -1,6 +1,7 @@
 #include "Views/Accounting/MergeAccountSheet.hpp"
 
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QHBoxLayout>
@@ -147,6 +148,8 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     auto* cancelRow = new QHBoxLayout;
     cancelRow->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Annuler"));
+    // It closes the sheet over the ledger's rows.
+    doubleclicks::changesItsSpot(*m_cancel, QStringLiteral("fermer la fusion de ") + qstr(m_account.accountNumber));
     cancelRow->addWidget(m_cancel);
     picking->addLayout(cancelRow);
     column->addWidget(m_picking);
@@ -180,6 +183,8 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     confirming->addWidget(m_errorBox);
     auto* actions = new QHBoxLayout;
     m_changeTarget = plainButton(QStringLiteral("Changer de cible"), styleFont(TextStyle::Caption), theme::black(0.85));
+    // It brings the candidates back, one of them under the pointer.
+    doubleclicks::changesItsSpot(*m_changeTarget, QStringLiteral("changer de cible ") + qstr(m_account.accountNumber));
     actions->addWidget(m_changeTarget);
     actions->addStretch(1);
     m_confirm = new GlassPrimaryButton(QStringLiteral("Fusionner"));
@@ -226,6 +231,8 @@ void MergeAccountSheet::rebuildCandidates()
     for (const LedgerAccountGroup* candidate : candidates) {
         auto* button = new CandidateButton(qstr(candidate->displayName()), accountingCents(candidate->endingCents));
         const std::string number = candidate->accountNumber;
+        // Chosen, it gives way to the confirmation, whose « Fusionner » may stand there.
+        doubleclicks::changesItsSpot(*button, QStringLiteral("cible ") + qstr(number));
         connect(button, &QPushButton::clicked, this, [this, number] {
             if (m_vm)
                 m_vm->setMergeTargetAccountNumber(number);
@@ -268,9 +275,13 @@ void MergeAccountSheet::refresh()
         m_confirm->setProgressVisible(merging);
         m_confirm->setText(merging ? QString() : QStringLiteral("Fusionner"));
     }
-    adjustSize();
-    if (QWidget* dialog = parentWidget())
+    // In its dialog, the dialog's layout sizes it for its width: its own hint
+    // counts the wrapped labels' lines at other widths, and the sheet would
+    // outgrow the dialog, its buttons cut off.
+    if (QWidget* dialog = parentWidget(); dialog && dialog->layout())
         dialog->adjustSize();
+    else
+        adjustSize();
 }
 
 } // namespace vermix

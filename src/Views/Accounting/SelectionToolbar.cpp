@@ -1,6 +1,7 @@
 #include "Views/Accounting/SelectionToolbar.hpp"
 
 #include "Views/Accounting/AccountingStyle.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include "Models/NumberText.hpp"
 
@@ -34,6 +35,8 @@ SelectionToolbar::SelectionToolbar(AccountingViewModel& vm, LedgerAccountGroup a
     layout->addWidget(m_cancel);
     m_letter = new GlassPrimaryButton(QStringLiteral("Lettrer la sélection"));
     layout->addWidget(m_letter);
+    // It takes the toolbar out at once: the next account's header slides up under it.
+    doubleclicks::changesItsSpot(*m_cancel, QStringLiteral("annuler la sélection ") + qstr(m_account.accountNumber));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_vm)
             m_vm->clearSelection();

@@ -13,11 +13,13 @@
 #include "support/HeldKeys.hpp"
 #include "support/SheetKeys.hpp"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <set>
@@ -228,6 +230,24 @@ TEST_F(AccountingViewTest, BadgeUnlettersItsLineAtOnce)
     EXPECT_EQ(writes().back().target, "/api/v1/accounting/lettrage/unletter");
     EXPECT_EQ(writes().back().plainBody(), "{\"line_ids\":[" + std::to_string(lineId) + "]}");
     EXPECT_EQ(lastToast(), QStringLiteral("Lettrage annulé (2 ligne(s)) — 1 facture(s) repassée(s) en impayée."));
+}
+
+// The list scrolled while it has not the keyboard (as the wheel does): the
+// click that gives it the keyboard selects the line it lands on, and the list
+// stays put.
+TEST_F(AccountingViewTest, AFirstClickOnAScrolledLedgerSelectsTheLineAimedAt)
+{
+    showLedger();
+    openEveryClassAndAccount();
+    ASSERT_FALSE(list()->hasFocus());
+    const QRect rect = list()->partRect(rowOf(1181), LedgerListView::Part::row);
+    const int scrolled = list()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    frame.click(list()->viewport(), QPoint(rect.left() + 200, rect.center().y()));
+    EXPECT_TRUE(list()->hasFocus());
+    EXPECT_EQ(list()->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(vm->selectedLineIds(), (std::set<std::int64_t> {1181}));
+    EXPECT_EQ(list()->currentIndex().row(), rowOf(1181));
 }
 
 // ---- Keyboard ----------------------------------------------------------------------------------------
@@ -505,6 +525,40 @@ TEST_F(AccountingViewTest, MergeSheetPicksConfirmsAndReportsARefusal)
     ASSERT_TRUE(waitFor([&] { return !vm->isMergingAccounts() && ledger()->mergeDialog() == nullptr; }));
     EXPECT_EQ(writes().back().plainBody(), R"({"keep_account_number":"401DUR","merge_account_number":"401DURSARL"})");
     EXPECT_EQ(rows()->accountRow("401DURSARL"), -1);
+}
+
+// The sheet stays as tall as its dialog whenever it is drawn again, also with
+// nothing changed (any news of the view model redraws the tab): « Fusionner »
+// and « Changer de cible », or « Annuler », stand whole inside it.
+TEST_F(AccountingViewTest, TheMergeSheetFitsItsDialogWhenDrawnAgain)
+{
+    frame.resize(QSize(1280, 720));
+    showLedger();
+    clickPart(openAccount(4, "401DURSARL"), LedgerListView::Part::merge);
+    ASSERT_TRUE(waitFor([&] { return ledger()->mergeSheet() != nullptr; }));
+    MergeAccountSheet* sheet = ledger()->mergeSheet();
+    QDialog* dialog = ledger()->mergeDialog();
+    const auto fits = [&](std::initializer_list<const QWidget*> parts) {
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            EXPECT_EQ(sheet->geometry(), dialog->rect());
+            for (const QWidget* part : parts)
+                EXPECT_TRUE(dialog->rect().contains(QRect(part->mapTo(dialog, QPoint(0, 0)), part->size())))
+                    << part->accessibleName().toStdString();
+            ledger()->refresh();
+            settleEvents();
+        }
+    };
+    for (const std::size_t candidate : {0u, 3u}) {
+        SCOPED_TRACE(candidate);
+        fits({sheet->cancelButton()});
+        frame.click(sheet->candidateButtons().at(candidate));
+        ASSERT_TRUE(sheet->isConfirming());
+        fits({sheet->confirmButton(), sheet->changeTargetButton()});
+        frame.click(sheet->directionButton());
+        fits({sheet->confirmButton(), sheet->changeTargetButton()});
+        frame.click(sheet->changeTargetButton());
+        ASSERT_FALSE(sheet->isConfirming());
+    }
 }
 
 TEST_F(AccountingViewTest, TheMergeSheetOpensInItsSearchWhereReturnSendsNothing)

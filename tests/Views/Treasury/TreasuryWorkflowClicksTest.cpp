@@ -30,15 +30,11 @@ namespace vermix {
 namespace {
 
 using testing::FakeServer;
+using testing::globalRect;
 using testing::settleEvents;
 
 constexpr const char* kRules = "/api/v1/accounting/bank-rules";
 constexpr const char* kSync = "/api/v1/treasury/sync";
-
-QRect globalRect(const QWidget& widget)
-{
-    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-}
 
 // A painted control of a rule's card: the rule and the control's id.
 struct RuleControl {
