@@ -52,8 +52,18 @@ inline QWidget* windowAt(const QPoint& global)
 // the window in front there shows at that point.
 inline bool standsAt(const QWidget* widget, const QPoint& global)
 {
-    const QWidget* found = QApplication::widgetAt(global);
-    return widget && found && (found == widget || widget->isAncestorOf(found));
+    QWidget* window = windowAt(global);
+    if (!widget || !widget->isVisible() || !window)
+        return false;
+    const QWidget* under = window->childAt(window->mapFromGlobal(global));
+    under = under ? under : window;
+    return under == widget || widget->isAncestorOf(under);
+}
+
+// Where `widget` stands on the screen.
+inline QRect globalRect(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
 }
 
 // A press or a release of the left button at `global`, stamped `timestamp`.
