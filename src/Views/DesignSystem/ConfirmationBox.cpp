@@ -1,5 +1,6 @@
 #include "Views/DesignSystem/ConfirmationBox.hpp"
 
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QApplication>
@@ -31,6 +32,10 @@ QMessageBox* openConfirmation(QWidget* parent, const ConfirmationText& text, std
     QPushButton* cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     confirm->setAccessibleName(text.confirm);
     cancel->setAccessibleName(cancel->text());
+    // Either answer closes the box over the window: what it uncovers under the
+    // pointer (a row's bin…) takes no click until the pointer has moved.
+    doubleclicks::changesItsSpot(*confirm, text.confirm + QLatin1Char(' ') + box->text());
+    doubleclicks::changesItsSpot(*cancel, QStringLiteral("Annuler ") + box->text());
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
