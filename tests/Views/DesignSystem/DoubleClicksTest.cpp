@@ -8,6 +8,7 @@
 
 #include "Views/DesignSystem/DoubleClicks.hpp"
 
+#include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
@@ -26,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -438,6 +441,26 @@ TEST(DoubleClicks, ClicksAtOneSpotOnABinThatTakesItsRowOutAtOnceAreOneAim)
     }
 }
 
+// The pointer comes onto `spot` and clicks there; answers the click's time.
+int clickArrivingAt(const QPoint& spot)
+{
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
+    testing::settleEvents();
+    return first;
+}
+
+// Another click at `spot`, at `at`, the pointer still.
+void clickAgain(const QPoint& spot, int at)
+{
+    testing::sendLeftButton(QEvent::MouseButtonPress, spot, at);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, at + 20);
+    QTest::lastMouseTimestamp = at + 20 + QTest::mouseDoubleClickInterval;
+    testing::settleEvents();
+}
+
 // A key typed between two clicks at one spot (a form filled with the
 // keyboard after the first click) makes the second a click of its own: it
 // acts at once. A modifier alone does not.
@@ -459,18 +482,11 @@ TEST(DoubleClicks, AKeyTypedAfterABinTookItsRowOutMakesTheNextClickThereANewAim)
         field->setFocus();
         testing::settleEvents();
         const QPoint spot = list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center());
-        const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
-        testing::pointerArrivesAt(spot, first);
-        testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
-        testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
-        testing::settleEvents();
+        const int first = clickArrivingAt(spot);
         ASSERT_EQ(model.rowCount(), 2);
 
         QTest::keyClick(w.window->windowHandle(), typed ? Qt::Key_A : Qt::Key_Shift);
-        testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + 700);
-        testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 720);
-        QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
-        testing::settleEvents();
+        clickAgain(spot, first + 700);
         EXPECT_EQ(model.stringList(), typed ? QStringList {QStringLiteral("Charlie")}
                                             : QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
     }
@@ -495,11 +511,7 @@ TEST(DoubleClicks, AScrollOfTheWheelAfterABinTookItsRowOutMakesTheNextClickThere
     w.show();
     testing::settleEvents();
     const QPoint spot = list->viewport()->mapToGlobal(list->buttonRect(0, QStringLiteral("delete")).center());
-    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
-    testing::pointerArrivesAt(spot, first);
-    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first);
-    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 20);
-    testing::settleEvents();
+    const int first = clickArrivingAt(spot);
     ASSERT_EQ(model.rowCount(), 29);
 
     // Three notches down, the pointer still.
@@ -514,13 +526,57 @@ TEST(DoubleClicks, AScrollOfTheWheelAfterABinTookItsRowOutMakesTheNextClickThere
     ASSERT_NE(scrolledTo, QStringLiteral("Ligne 1")) << "the wheel did not scroll";
     ASSERT_TRUE(list->buttonRect(underPointer.row(), QStringLiteral("delete")).contains(list->viewport()->mapFromGlobal(spot)));
 
-    testing::sendLeftButton(QEvent::MouseButtonPress, spot, first + 700);
-    testing::sendLeftButton(QEvent::MouseButtonRelease, spot, first + 720);
-    QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
-    testing::settleEvents();
+    clickAgain(spot, first + 700);
     EXPECT_EQ(model.rowCount(), 28);
     EXPECT_FALSE(model.stringList().contains(scrolledTo));
     EXPECT_TRUE(model.stringList().contains(QStringLiteral("Ligne 1")));
+}
+
+// A question's answer closes it over the window: a click at the spot of the
+// answer, the pointer still, reaches nothing it uncovered; once the pointer
+// has left and come back, it does.
+TEST(DoubleClicks, WhatAQuestionUncoversUnderItsAnswerTakesNoClickUntilThePointerMoved)
+{
+    for (const char* answer : {"Supprimer", "Annuler"}) {
+        SCOPED_TRACE(answer);
+        Window w;
+        auto* below = new QPushButton(QStringLiteral("Dessous"));
+        below->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        w.column->addWidget(below);
+        QSignalSpy pressed(below, &QPushButton::clicked);
+        w.window->resize(800, 600);
+        w.window->show();
+        ASSERT_TRUE(testing::activateWindowOf(w.window.get()));
+        int confirmed = 0;
+        QPointer<QMessageBox> box = openConfirmation(
+            below, {QStringLiteral("Confirmer la suppression"), QStringLiteral("Supprimer "), QStringLiteral("Alpha"),
+                    QStringLiteral(" ?"), QString(), QStringLiteral("Supprimer")},
+            [&] { ++confirmed; });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        testing::settleEvents();
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* each : box->buttons())
+            if (each->text() == QString::fromUtf8(answer))
+                button = each;
+        ASSERT_TRUE(button);
+        const QPoint spot = button->mapToGlobal(button->rect().center());
+        ASSERT_TRUE(testing::standsAt(button, spot));
+
+        const testing::DoubleClick click(*button, {}, 450);
+        click.first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box; }, 5000));
+        testing::settleEvents();
+        ASSERT_TRUE(testing::standsAt(below, spot)) << "nothing of the window under the answer";
+        click.second();
+        testing::settleEvents();
+        EXPECT_EQ(pressed.count(), 0);
+        EXPECT_EQ(confirmed, QString::fromUtf8(answer) == QLatin1String("Supprimer") ? 1 : 0);
+
+        const testing::DoubleClick again(*below, below->mapFromGlobal(spot), 450);
+        again.first(); // the pointer comes from the window's corner
+        testing::settleEvents();
+        EXPECT_EQ(pressed.count(), 1);
+    }
 }
 
 } // namespace

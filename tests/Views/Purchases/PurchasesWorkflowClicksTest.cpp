@@ -13,6 +13,7 @@
 #include "Views/Purchases/PurchaseInvoiceList.hpp"
 #include "Views/Purchases/PurchaseInvoicesTab.hpp"
 #include "support/DoubleClick.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/FakeServerPurchases.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <future>
 #include <optional>
 #include <utility>
 
@@ -128,33 +128,6 @@ struct PurchasesScreen {
     }
 };
 
-// Holds the server's answers to the invoice list while it lives, until opened.
-class HeldInvoiceList {
-public:
-    explicit HeldInvoiceList(FakeServer& server)
-    {
-        const FakeServer::Handler served = server.handlerFor("GET", kInvoiceList);
-        server.handle("GET", kInvoiceList, [served, opened = m_opened](const testing::RecordedRequest& request) {
-            opened.wait();
-            return served(request);
-        });
-    }
-    ~HeldInvoiceList() { open(); }
-    HeldInvoiceList(const HeldInvoiceList&) = delete;
-    HeldInvoiceList& operator=(const HeldInvoiceList&) = delete;
-
-    void open()
-    {
-        if (!std::exchange(m_open, true))
-            m_gate.set_value();
-    }
-
-private:
-    std::promise<void> m_gate;
-    std::shared_future<void> m_opened = m_gate.get_future().share();
-    bool m_open = false;
-};
-
 constexpr const char* kPostingOfFifty = "/api/v1/purchases/invoices/50/post-accounting";
 
 // What comes under « Comptabiliser » of invoice 50 after a click on it.
@@ -189,9 +162,9 @@ TEST(PurchasesWorkflowClicksTest, ClicksAtOneSpotOnAnInvoicesComptabiliserPostIt
             PurchasesScreen screen;
             const QPoint spot = postSpot(screen);
             ASSERT_EQ(screen.rowButtonAt(spot), (RowButtonAt {50, QStringLiteral("post")}));
-            std::optional<HeldInvoiceList> held;
+            std::optional<testing::HeldAnswer> held;
             if (after.reloadHeld)
-                held.emplace(*screen.rig.server);
+                held.emplace(*screen.rig.server, "GET", kInvoiceList);
             EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] {
                 const bool settled = after.reloadHeld
                     ? screen.tab()->showsProgress() && screen.rig.count("POST", kPostingOfFifty) == 1
@@ -199,7 +172,7 @@ TEST(PurchasesWorkflowClicksTest, ClicksAtOneSpotOnAnInvoicesComptabiliserPostIt
                 return settled && screen.rowButtonAt(spot) == after.arrives;
             }));
             if (held)
-                held->open();
+                held->letGo();
             ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
             settleEvents();
             EXPECT_EQ(screen.writes(), std::vector<std::string> {std::string("POST ") + kPostingOfFifty});

@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/Treasury/BankRulesSheet.hpp"
 #include "support/DoubleClick.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <future>
 #include <optional>
 #include <utility>
 
@@ -229,33 +229,6 @@ TEST(TreasuryWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackSavesTheRul
     EXPECT_FALSE(place.sheet.isEditorOpen());
 }
 
-// Keeps the server's answer to the synchronisation while it lives, until let go.
-class HeldSync {
-public:
-    explicit HeldSync(FakeServer& server)
-    {
-        const FakeServer::Handler served = server.handlerFor("POST", kSync);
-        server.handle("POST", kSync, [served, go = m_go](const testing::RecordedRequest& request) {
-            go.wait();
-            return served(request);
-        });
-    }
-    ~HeldSync() { letGo(); }
-    HeldSync(const HeldSync&) = delete;
-    HeldSync& operator=(const HeldSync&) = delete;
-
-    void letGo()
-    {
-        if (!std::exchange(m_gone, true))
-            m_gate.set_value();
-    }
-
-private:
-    std::promise<void> m_gate;
-    std::shared_future<void> m_go = m_gate.get_future().share();
-    bool m_gone = false;
-};
-
 // The left end of « Synchroniser », where « Règles » stands while it works.
 QPoint syncSpot(const TreasuryView& view)
 {
@@ -279,7 +252,7 @@ TEST(TreasuryWorkflowClicksTest, ClicksAtOneSpotOnSynchroniserSyncOnceAndNeverOp
         const QPoint spot = syncSpot(*screen.view);
         ASSERT_FALSE(rulesButtonAt(*screen.view, spot));
         screen.rig.server->clearRequests();
-        HeldSync held(*screen.rig.server);
+        testing::HeldAnswer held(*screen.rig.server, "POST", kSync);
         EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] {
             return screen.rig.vm->isSyncing() && rulesButtonAt(*screen.view, spot);
         }));
@@ -299,7 +272,7 @@ TEST(TreasuryWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackOpensTheRul
 {
     TreasuryScreen screen;
     const QPoint spot = syncSpot(*screen.view);
-    HeldSync held(*screen.rig.server);
+    testing::HeldAnswer held(*screen.rig.server, "POST", kSync);
     const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(spot), 700);
     click.first();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.rig.vm->isSyncing() && rulesButtonAt(*screen.view, spot); }));
