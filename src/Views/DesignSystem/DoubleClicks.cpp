@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTextEdit>
 #include <QWindow>
@@ -36,19 +37,38 @@ struct Aim {
 };
 std::optional<Aim> g_aim;
 
-bool atAim(const QPoint& global)
+// The last left click on a window, until the pointer leaves its spot: the
+// one that closes its window, when it does.
+struct Click {
+    QPointer<QWindow> window;
+    std::vector<QPoint> spots;
+};
+std::optional<Click> g_click;
+
+bool near(const std::vector<QPoint>& spots, const QPoint& global)
 {
     const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    return std::any_of(g_aim->spots.begin(), g_aim->spots.end(), [&](const QPoint& spot) {
+    return std::any_of(spots.begin(), spots.end(), [&](const QPoint& spot) {
         const QPoint d = global - spot;
         return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
     });
 }
 
-void addSpot(const QPoint& global)
+bool atAim(const QPoint& global)
 {
-    if (std::find(g_aim->spots.begin(), g_aim->spots.end(), global) == g_aim->spots.end())
-        g_aim->spots.push_back(global);
+    return near(g_aim->spots, global);
+}
+
+void addSpot(std::vector<QPoint>& spots, const QPoint& global)
+{
+    if (std::find(spots.begin(), spots.end(), global) == spots.end())
+        spots.push_back(global);
+}
+
+void forgetSpots()
+{
+    g_aim.reset();
+    g_click.reset();
 }
 
 void installRule()
@@ -120,15 +140,19 @@ protected:
             // Gone from the spot with no button held: the next click there is a new aim.
             // A drift while the button is held is still the click.
             const auto* mouse = static_cast<const QMouseEvent*>(event);
-            if (g_aim && watched->isWindowType() && mouse->buttons() == Qt::NoButton
-                && !atAim(mouse->globalPosition().toPoint()))
-                g_aim.reset();
+            if (watched->isWindowType() && mouse->buttons() == Qt::NoButton) {
+                const QPoint at = mouse->globalPosition().toPoint();
+                if (g_aim && !atAim(at))
+                    g_aim.reset();
+                if (g_click && !near(g_click->spots, at))
+                    g_click.reset();
+            }
             return false;
         }
         case QEvent::Wheel:
             // A scroll the user made brings what he aims at next under the pointer.
             if (watched->isWindowType())
-                g_aim.reset();
+                forgetSpots();
             return false;
         case QEvent::KeyPress: {
             // Typed between two clicks (a form filled after « Modifier »): the
@@ -136,7 +160,7 @@ protected:
             const int key = static_cast<const QKeyEvent*>(event)->key();
             if (watched->isWindowType() && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt
                 && key != Qt::Key_Meta && key != Qt::Key_AltGr)
-                g_aim.reset();
+                forgetSpots();
             return false;
         }
         case QEvent::MouseButtonDblClick:
@@ -146,8 +170,13 @@ protected:
             const auto button = mouse->button();
             if (!watched->isWindowType())
                 return false;
-            if (button == Qt::LeftButton && m_clickAtAim && g_aim)
-                addSpot(mouse->globalPosition().toPoint()); // where the hand let go is the spot too
+            if (button == Qt::LeftButton) {
+                // Where the hand let go is the spot too.
+                if (m_clickAtAim && g_aim)
+                    addSpot(g_aim->spots, mouse->globalPosition().toPoint());
+                if (g_click)
+                    addSpot(g_click->spots, mouse->globalPosition().toPoint());
+            }
             // The release that ends a click taken: a list would count it as a click.
             if (!(m_taken & button))
                 return false;
@@ -169,13 +198,14 @@ private:
         if (press.button() != Qt::LeftButton)
             return false;
         const QPoint at = press.globalPosition().toPoint();
+        g_click = Click {&window, {at}};
         if (g_aim && !atAim(at))
             g_aim.reset(); // the pointer left the spot unseen
         const QWidget* receiver = receiverOf(window, press);
         const QString act = receiver ? actAt(*receiver, at) : QString();
         if (g_aim) {
             m_clickAtAim = true;
-            addSpot(at);
+            addSpot(g_aim->spots, at);
             if (act == g_aim->act)
                 return false; // the same act again: a try after a refusal
             m_taken |= press.button();
@@ -224,6 +254,44 @@ void changesItsSpot(QWidget& control, const QString& act)
 PaintedControls::PaintedControls()
 {
     installRule();
+}
+
+namespace {
+
+// Watches a window that closes over others.
+class ClosingWatcher : public QObject {
+public:
+    explicit ClosingWatcher(QWidget& window)
+        : QObject(&window)
+    {
+        setObjectName(QStringLiteral("vermixClosingWatcher"));
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Hide || !window || window != parent() || !g_click || !g_click->window
+            || g_click->window != window->windowHandle())
+            return false;
+        // Closed by a click on it, not outside it (a click outside a popover only closes it).
+        const QRect area = window->frameGeometry();
+        if (std::all_of(g_click->spots.begin(), g_click->spots.end(), [&](const QPoint& p) { return area.contains(p); })) {
+            static int closed = 0;
+            g_aim = Aim {QStringLiteral("fenêtre fermée %1").arg(++closed), g_click->spots};
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void closesOverOthers(QWidget& window)
+{
+    installRule();
+    if (!window.findChild<QObject*>(QStringLiteral("vermixClosingWatcher"), Qt::FindDirectChildrenOnly))
+        new ClosingWatcher(window);
 }
 
 bool selectsText(const QWidget& widget)

@@ -53,6 +53,12 @@ bool keepsDoubleClick(const QWidget& widget);
 // if need be.
 void changesItsSpot(QWidget& control, const QString& act);
 
+// Marks `window` (a sheet, a popover) as closing over others: once a click on
+// it has closed it, what it uncovers under that click takes no click until
+// the pointer has left the spot. A window closed by a key or by a click
+// outside it makes no aim. Installs the rule if need be.
+void closesOverOthers(QWidget& window);
+
 // A widget that paints controls of its own (a list's row buttons) names the
 // act of the one at a point, as changesItsSpot does for a widget.
 class PaintedControls {

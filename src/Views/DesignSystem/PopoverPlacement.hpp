@@ -27,7 +27,8 @@ QPoint placeFor(const QSize& size, const QRect& anchor, const QRect& room, int g
 
 // Shows `popover` (a popup whose parent is in the window that opens it) at
 // its size, placed as placeFor() says against `anchor` (global coordinates),
-// and keeps it so while it lives.
+// and keeps it so while it lives. Closed by a click on it, it leaves what it
+// uncovers under that click alone until the pointer has moved (DoubleClicks.hpp).
 void showAt(QWidget& popover, const QRect& anchor, int gap);
 
 } // namespace vermix::popover

@@ -27,7 +27,9 @@ void dress(QDialog& sheet, const QString& title);
 // It opens with its first field focused and answers Return as SheetKeys says.
 // When it closes, the keyboard goes back to what had it as the sheet opened
 // (the row or control that opened it). Minimising and restoring the window
-// neither moves the sheet nor takes its keyboard. Every sheet is placed so.
+// neither moves the sheet nor takes its keyboard. Closed by a click on it,
+// it leaves what it uncovers under that click alone until the pointer has
+// moved (DoubleClicks.hpp). Every sheet is placed so.
 void keepPlaced(QDialog& sheet);
 // Where keepPlaced() puts the frame of a sheet, `frame` in size, over a window
 // whose area is `window`, on a screen whose available area is `available`:

@@ -10,7 +10,9 @@
 
 #include "Views/DesignSystem/ConfirmationBox.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
+#include "Views/DesignSystem/PopoverPlacement.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
+#include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/FixedAssets/FixedAssetFormRows.hpp"
 
 #include "support/DoubleClick.hpp"
@@ -21,8 +23,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -576,6 +580,84 @@ TEST(DoubleClicks, WhatAQuestionUncoversUnderItsAnswerTakesNoClickUntilThePointe
         again.first(); // the pointer comes from the window's corner
         testing::settleEvents();
         EXPECT_EQ(pressed.count(), 1);
+    }
+}
+
+// A window over the screen, a sheet or a popover, closed by a click on its
+// button: what it uncovers under the click takes no click until the pointer
+// has left the spot and come back. Closed by a key, or a popover by a click
+// outside it, it makes no aim: the next click there acts at once.
+TEST(DoubleClicks, WhatASheetOrAPopoverUncoversUnderTheClickThatClosedItTakesNoClickUntilThePointerMoved)
+{
+    enum class Closed { byItsButton, byEchap, byAClickOutside };
+    const struct {
+        const char* what;
+        bool sheet;
+        Closed closed;
+    } cases[] = {
+        {"a sheet closed by its button", true, Closed::byItsButton},
+        {"a sheet closed by Échap after a click on it", true, Closed::byEchap},
+        {"a popover closed by its button", false, Closed::byItsButton},
+        {"a popover closed by a click outside it", false, Closed::byAClickOutside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        auto* below = new QPushButton(QStringLiteral("Dessous"));
+        below->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        w.column->addWidget(below);
+        QSignalSpy pressed(below, &QPushButton::clicked);
+        w.window->resize(800, 600);
+        w.window->show();
+        ASSERT_TRUE(testing::activateWindowOf(w.window.get()));
+
+        QPointer<QWidget> over;
+        QPushButton* done = new QPushButton(QStringLiteral("Terminer"));
+        if (c.sheet) {
+            auto* sheet = new QDialog(w.window.get());
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            const sheetframe::Column column = sheetframe::titledColumn(*sheet, QStringLiteral("Essai"));
+            column.footer->addWidget(done);
+            QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+            sheet->open();
+            over = sheet;
+        } else {
+            auto* popover = new QFrame(w.window.get(), Qt::Popup);
+            popover->setAttribute(Qt::WA_DeleteOnClose);
+            auto* column = new QVBoxLayout(popover);
+            column->addWidget(done);
+            QObject::connect(done, &QPushButton::clicked, popover, &QWidget::close);
+            popover::showAt(*popover, QRect(below->mapToGlobal(QPoint(380, 100)), QSize(40, 20)), 6);
+            over = popover;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(over));
+        testing::settleEvents();
+        const QPoint onButton = done->mapToGlobal(done->rect().center());
+        const QPoint outside = below->mapToGlobal(QPoint(40, 40));
+        ASSERT_FALSE(over->frameGeometry().contains(outside));
+        const QPoint onItsTitle = over->mapToGlobal(QPoint(30, 30));
+        const QPoint spot = c.closed == Closed::byAClickOutside ? outside
+                            : c.closed == Closed::byEchap     ? onItsTitle
+                                                               : onButton;
+
+        int at = clickArrivingAt(spot);
+        if (c.closed == Closed::byEchap) {
+            ASSERT_TRUE(over); // a click on it that closes nothing
+            QTest::keyClick(over->windowHandle(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !over || !over->isVisible(); }, 5000));
+        testing::settleEvents();
+        ASSERT_TRUE(testing::standsAt(below, spot)) << "nothing of the window under the spot";
+        EXPECT_EQ(pressed.count(), 0); // the click that closed it reached nothing behind it
+        clickAgain(spot, at += 450);
+        EXPECT_EQ(pressed.count(), c.closed == Closed::byItsButton ? 0 : 1);
+
+        if (c.closed == Closed::byItsButton) {
+            testing::movePointer(spot + QPoint(0, 40), at + 100);
+            testing::movePointer(spot, at + 200);
+            clickAgain(spot, at + 300);
+            EXPECT_EQ(pressed.count(), 1);
+        }
     }
 }
 
