@@ -271,21 +271,25 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* window = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Hide || !window || window != parent() || !g_click || !g_click->window
-            || g_click->window != window->windowHandle())
-            return false;
-        // Closed by a click on it, not outside it (a click outside a popover only closes it).
-        const QRect area = window->frameGeometry();
-        if (std::all_of(g_click->spots.begin(), g_click->spots.end(), [&](const QPoint& p) { return area.contains(p); })) {
-            static int closed = 0;
-            g_aim = Aim {QStringLiteral("fenêtre fermée %1").arg(++closed), g_click->spots};
-        }
+        if (event->type() == QEvent::Hide && watched == parent())
+            closedByClick(*static_cast<QWidget*>(watched));
         return false;
     }
 };
 
 } // namespace
+
+void closedByClick(const QWidget& closed)
+{
+    if (!g_click || !g_click->window || g_click->window != closed.window()->windowHandle())
+        return;
+    // Closed by a click on it, not outside it (a click outside a popover only closes it).
+    const QRect area(closed.mapToGlobal(QPoint(0, 0)), closed.size());
+    if (std::all_of(g_click->spots.begin(), g_click->spots.end(), [&](const QPoint& p) { return area.contains(p); })) {
+        static int closings = 0;
+        g_aim = Aim {QStringLiteral("fermé %1").arg(++closings), g_click->spots};
+    }
+}
 
 void closesOverOthers(QWidget& window)
 {

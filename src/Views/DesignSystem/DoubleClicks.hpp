@@ -58,6 +58,10 @@ void changesItsSpot(QWidget& control, const QString& act);
 // the pointer has left the spot. A window closed by a key or by a click
 // outside it makes no aim. Installs the rule if need be.
 void closesOverOthers(QWidget& window);
+// For `closed`, a window or a sheet drawn inside one, as it closes: when the
+// last click, under a pointer that has not left it since, was on it, what it
+// uncovers there takes no click until the pointer has moved.
+void closedByClick(const QWidget& closed);
 
 // A widget that paints controls of its own (a list's row buttons) names the
 // act of the one at a point, as changesItsSpot does for a widget.

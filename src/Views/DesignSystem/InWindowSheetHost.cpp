@@ -1,3 +1,4 @@
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/InWindowSheetHost.hpp"
 
 #include "Views/DesignSystem/FocusKeeper.hpp"
@@ -163,6 +164,7 @@ void InWindowSheetHost::present(QWidget* sheet, const QString& id)
 void InWindowSheetHost::dismiss()
 {
     if (m_sheet) {
+        doubleclicks::closedByClick(*m_sheet); // what it uncovers waits for the pointer to move
         leave();
         // Gone first, so that the keyboard may go back behind.
         QWidget* sheet = std::exchange(m_sheet, nullptr);

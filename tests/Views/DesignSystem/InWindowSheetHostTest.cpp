@@ -232,6 +232,34 @@ TEST(InWindowSheetHostMotion, AClickOnTheCardComingInReachesNothingAndOnceInItPr
     EXPECT_EQ(fellThrough.count(), 0);
 }
 
+// A sheet closed by a click on its button: what stands under that click once
+// the layer has faded out takes no click until the pointer has left the spot
+// and come back.
+TEST(InWindowSheetHostMotion, WhatAClosedSheetUncoversUnderTheClickThatClosedItWaitsForThePointerToMove)
+{
+    HostRig rig;
+    ASSERT_TRUE(testing::activateWindowOf(&rig.window));
+    rig.opener->setGeometry(rig.window.rect()); // under the whole layer
+    QWidget* sheet = formSheet(QStringLiteral("Nouvelle immobilisation"));
+    auto* add = sheet->findChild<QPushButton*>();
+    QObject::connect(add, &QPushButton::clicked, rig.host, &InWindowSheetHost::dismiss);
+    QSignalSpy fellThrough(rig.opener, &QPushButton::clicked);
+    rig.host->present(sheet, QStringLiteral("form"));
+    ASSERT_TRUE(rig.settled());
+
+    const testing::DoubleClick click(*add, {}, 450);
+    click.first();
+    ASSERT_FALSE(rig.host->sheet());
+    ASSERT_TRUE(rig.settled()); // the layer has faded out
+    ASSERT_TRUE(testing::standsAt(rig.opener, click.global()));
+    click.second();
+    EXPECT_EQ(fellThrough.count(), 0);
+
+    const testing::DoubleClick again(*rig.opener, rig.opener->mapFromGlobal(click.global()), 450);
+    again.first(); // the pointer comes from the window's corner
+    EXPECT_EQ(fellThrough.count(), 1);
+}
+
 TEST(InWindowSheetHostMotion, ASwitchMovesBothCardsOverTheDimmingAndARedrawOfTheSameSheetDoesNotMove)
 {
     HostRig rig;
