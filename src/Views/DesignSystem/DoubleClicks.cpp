@@ -71,11 +71,6 @@ void forgetSpots()
     g_click.reset();
 }
 
-void installRule()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        install(*app);
-}
 
 // The top-level widget that `window` shows.
 QWidget* widgetOf(const QWindow& window)
@@ -245,15 +240,21 @@ void install(QApplication& app)
         new DoubleClickRule(app);
 }
 
+void install()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        install(*app);
+}
+
 void changesItsSpot(QWidget& control, const QString& act)
 {
     control.setProperty(kSpotChangingAct, act);
-    installRule(); // the mark means nothing without it
+    install(); // the mark means nothing without it
 }
 
 PaintedControls::PaintedControls()
 {
-    installRule();
+    install();
 }
 
 namespace {
@@ -293,7 +294,7 @@ void closedByClick(const QWidget& closed)
 
 void closesOverOthers(QWidget& window)
 {
-    installRule();
+    install();
     if (!window.findChild<QObject*>(QStringLiteral("vermixClosingWatcher"), Qt::FindDirectChildrenOnly))
         new ClosingWatcher(window);
 }

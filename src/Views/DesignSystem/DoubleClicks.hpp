@@ -38,6 +38,8 @@ namespace vermix::doubleclicks {
 
 // Once for the application (theme::installAppearance does it).
 void install(QApplication& app);
+// The same for the running application, when there is one.
+void install();
 
 // Whether a double click on `widget` selects a word: text, which keeps it.
 bool selectsText(const QWidget& widget);

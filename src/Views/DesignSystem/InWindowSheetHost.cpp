@@ -85,6 +85,7 @@ InWindowSheetHost::InWindowSheetHost(QWidget* parent)
 {
     setObjectName(QStringLiteral("SheetHost"));
     setAttribute(Qt::WA_NoSystemBackground);
+    doubleclicks::install(); // it sees the click that closes a sheet
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_dim = value.toReal();
         update();
