@@ -70,6 +70,17 @@ struct Window {
         window->show();
         EXPECT_TRUE(testing::activateWindowOf(window.get()));
     }
+    // Shown at 800×600, one button filling it: what a window over it uncovers.
+    QPushButton* showOneButton()
+    {
+        auto* button = new QPushButton(QStringLiteral("Dessous"));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        column->addWidget(button);
+        window->resize(800, 600);
+        window->show();
+        EXPECT_TRUE(testing::activateWindowOf(window.get()));
+        return button;
+    }
 };
 
 TEST(DoubleClicks, TheSecondClickOnAButtonDoesNothingAtAnyPaceWithinTheInterval)
@@ -544,13 +555,8 @@ TEST(DoubleClicks, WhatAQuestionUncoversUnderItsAnswerTakesNoClickUntilThePointe
     for (const char* answer : {"Supprimer", "Annuler"}) {
         SCOPED_TRACE(answer);
         Window w;
-        auto* below = new QPushButton(QStringLiteral("Dessous"));
-        below->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        w.column->addWidget(below);
+        QPushButton* below = w.showOneButton();
         QSignalSpy pressed(below, &QPushButton::clicked);
-        w.window->resize(800, 600);
-        w.window->show();
-        ASSERT_TRUE(testing::activateWindowOf(w.window.get()));
         int confirmed = 0;
         QPointer<QMessageBox> box = openConfirmation(
             below, {QStringLiteral("Confirmer la suppression"), QStringLiteral("Supprimer "), QStringLiteral("Alpha"),
@@ -603,13 +609,8 @@ TEST(DoubleClicks, WhatASheetOrAPopoverUncoversUnderTheClickThatClosedItTakesNoC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Window w;
-        auto* below = new QPushButton(QStringLiteral("Dessous"));
-        below->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        w.column->addWidget(below);
+        QPushButton* below = w.showOneButton();
         QSignalSpy pressed(below, &QPushButton::clicked);
-        w.window->resize(800, 600);
-        w.window->show();
-        ASSERT_TRUE(testing::activateWindowOf(w.window.get()));
 
         QPointer<QWidget> over;
         QPushButton* done = new QPushButton(QStringLiteral("Terminer"));
