@@ -148,8 +148,6 @@ MergeAccountSheet::MergeAccountSheet(AccountingViewModel& vm, LedgerAccountGroup
     auto* cancelRow = new QHBoxLayout;
     cancelRow->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Annuler"));
-    // It closes the sheet over the ledger's rows.
-    doubleclicks::changesItsSpot(*m_cancel, QStringLiteral("fermer la fusion de ") + qstr(m_account.accountNumber));
     cancelRow->addWidget(m_cancel);
     picking->addLayout(cancelRow);
     column->addWidget(m_picking);

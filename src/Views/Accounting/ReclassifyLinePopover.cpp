@@ -2,7 +2,6 @@
 
 #include "Views/Accounting/LedgerTab.hpp"
 #include "Views/Accounting/AccountingStyle.hpp"
-#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include <QCoro/QCoroTask>
 
@@ -66,10 +65,6 @@ ReclassifyLinePopover::ReclassifyLinePopover(AccountingViewModel& vm, LedgerTab&
     m_confirm->setMinimumWidth(70);
     actions->addWidget(m_confirm);
     column->addLayout(actions);
-    // Either one closes the popover over the ledger's rows: a header or another line's pencil comes under it.
-    const QString id = QString::number(m_lineId);
-    doubleclicks::changesItsSpot(*m_cancel, QStringLiteral("fermer le reclassement de la ligne ") + id);
-    doubleclicks::changesItsSpot(*m_confirm, QStringLiteral("reclasser la ligne ") + id);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_tab.setTypedAccountNumber(m_lineId, text);

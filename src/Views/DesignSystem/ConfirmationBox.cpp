@@ -34,8 +34,7 @@ QMessageBox* openConfirmation(QWidget* parent, const ConfirmationText& text, std
     cancel->setAccessibleName(cancel->text());
     // Either answer closes the box over the window: what it uncovers under the
     // pointer (a row's bin…) takes no click until the pointer has moved.
-    doubleclicks::changesItsSpot(*confirm, text.confirm + QLatin1Char(' ') + box->text());
-    doubleclicks::changesItsSpot(*cancel, QStringLiteral("Annuler ") + box->text());
+    doubleclicks::closesOverOthers(*box);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {

@@ -325,11 +325,8 @@ void ReportDetailSheet::setReport(ExpenseReportDto report)
     m_owner->setText(qstr(m_report.userName));
     m_badge->setStatus(m_report.status);
     const bool draft = m_report.status == "draft";
-    // Deleting closes the sheet over the list of reports; submitting puts a
-    // manager's « Approuver » in the button's place.
-    const QString id = QString::number(m_report.id);
-    doubleclicks::changesItsSpot(*m_delete, QStringLiteral("supprimer la note de frais ") + id);
-    doubleclicks::changesItsSpot(*m_submit, QStringLiteral("soumettre la note de frais ") + id);
+    // Submitting puts a manager's « Approuver » in the button's place.
+    doubleclicks::changesItsSpot(*m_submit, QStringLiteral("soumettre la note de frais ") + QString::number(m_report.id));
     m_lineDelegate->setDeletable(draft);
     const auto lines = m_report.lines.value_or(std::vector<ExpenseLineDto> {});
     m_lineModel->setRecords(lines);
