@@ -19,6 +19,7 @@
 #include "Views/DesignSystem/PillTabBar.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerAccounting.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
@@ -48,6 +49,7 @@ constexpr const char* kUnletter = "/api/v1/accounting/lettrage/unletter";
 constexpr const char* kLetter = "/api/v1/accounting/lettrage/manual";
 constexpr const char* kMerge = "/api/v1/accounting/accounts/merge";
 constexpr const char* kMoveLine = "/api/v1/accounting/entry-lines/1181/account";
+constexpr const char* kLedger = "/api/v1/accounting/ledger";
 
 // The ledger tab of the accounting screen at 1280×720, over the fake server's book.
 struct LedgerScreen {
@@ -58,6 +60,9 @@ struct LedgerScreen {
     // What the ledger showed open before the clicks.
     std::set<std::string> openAccounts;
     std::set<std::int64_t> openClasses;
+
+    // Held as a LedgerScreen by the tables below, whatever screen it is.
+    virtual ~LedgerScreen() = default;
 
     LedgerScreen()
     {
@@ -383,6 +388,12 @@ struct Closer {
     const char* method;
     const char* path;
     std::size_t requests; // of method and path, by a click on it
+    // Its act reads the ledger again, and the click is answered as on a
+    // machine at rest: the list gives way to its progress row before the
+    // answer comes, and the page goes back to its top. (Answered within the
+    // same turn of the event loop, the list would stay and the page keep its
+    // place, with no act of the ledger under the pointer.)
+    bool reloads = false;
 };
 
 // The popover's « Valider », a new account typed, or its « Annuler ».
@@ -401,7 +412,7 @@ const std::vector<Closer>& closers()
 {
     static const std::vector<Closer> all {
         {"Valider, the move popover's", [] { return std::make_unique<PopoverScreen>(); },
-         [](LedgerScreen& s) { return popoverButton(s, true); }, "PUT", kMoveLine, 1},
+         [](LedgerScreen& s) { return popoverButton(s, true); }, "PUT", kMoveLine, 1, true},
         {"Annuler, the move popover's", [] { return std::make_unique<PopoverScreen>(); },
          [](LedgerScreen& s) { return popoverButton(s, false); }, "PUT", kMoveLine, 0},
         {"Annuler, the merge sheet's", [] { return std::make_unique<MergeScreen>(); },
@@ -435,7 +446,12 @@ TEST(AccountingWorkflowClicksTest, ClicksAtOneSpotOnWhatClosesOverTheLedgerLeave
             QWidget* control = closer.control(*screen);
             ASSERT_NE(control, nullptr);
             const QPoint spot = overTheLedger(*screen, *control);
+            std::optional<testing::HeldAnswer> reload;
+            if (closer.reloads)
+                reload.emplace(*screen->rig.server, "GET", kLedger);
             EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] {
+                if (reload && screen->ledger()->showsProgress())
+                    reload->letGo();
                 return screen->settled() && !screen->ledger()->popover() && !screen->ledger()->mergeDialog()
                     && screen->ledgerActsAt(spot);
             }));
