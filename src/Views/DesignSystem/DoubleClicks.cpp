@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vermix::doubleclicks {
@@ -113,6 +114,20 @@ QString actAt(const QWidget& receiver, const QPoint& global)
     return {};
 }
 
+// The act of what stands under `mouse` on `window`: at a release, the control
+// it is let go on, whichever one the press came down on.
+QString actUnder(const QWindow& window, const QMouseEvent& mouse)
+{
+    const QPoint global = mouse.globalPosition().toPoint();
+    QWidget* top = QApplication::activePopupWidget();
+    if (!top)
+        top = widgetOf(window);
+    if (!top)
+        return {};
+    QWidget* child = top->childAt(top->mapFromGlobal(global));
+    return actAt(child ? *child : *top, global);
+}
+
 class DoubleClickRule : public QObject {
 public:
     explicit DoubleClickRule(QApplication& app)
@@ -158,6 +173,15 @@ protected:
                 forgetSpots();
             return false;
         }
+        case QEvent::Hide:
+            // Every popup closes over others as a popover does: a menu, a list's
+            // drop-down, a completion.
+            if (watched->isWidgetType()) {
+                const auto* widget = static_cast<const QWidget*>(watched);
+                if (widget->isWindow() && widget->windowType() == Qt::Popup)
+                    closedByClick(*widget);
+            }
+            return false;
         case QEvent::MouseButtonDblClick:
             return takeDoubleClick(watched, static_cast<QMouseEvent&>(*event));
         case QEvent::MouseButtonRelease: {
@@ -166,11 +190,10 @@ protected:
             if (!watched->isWindowType())
                 return false;
             if (button == Qt::LeftButton) {
-                // Where the hand let go is the spot too.
-                if (m_clickAtAim && g_aim)
-                    addSpot(g_aim->spots, mouse->globalPosition().toPoint());
+                const QPoint at = mouse->globalPosition().toPoint();
+                settleAim(*static_cast<QWindow*>(watched), *mouse);
                 if (g_click)
-                    addSpot(g_click->spots, mouse->globalPosition().toPoint());
+                    addSpot(g_click->spots, at);
             }
             // The release that ends a click taken: a list would count it as a click.
             if (!(m_taken & button))
@@ -189,7 +212,7 @@ private:
     // control that changes its spot, elsewhere, makes a new aim.
     bool takeOtherAct(QWindow& window, const QMouseEvent& press)
     {
-        m_clickAtAim = false;
+        m_click = AimedClick::none;
         if (press.button() != Qt::LeftButton)
             return false;
         const QPoint at = press.globalPosition().toPoint();
@@ -199,18 +222,36 @@ private:
         const QWidget* receiver = receiverOf(window, press);
         const QString act = receiver ? actAt(*receiver, at) : QString();
         if (g_aim) {
-            m_clickAtAim = true;
             addSpot(g_aim->spots, at);
-            if (act == g_aim->act)
-                return false; // the same act again: a try after a refusal
+            if (act == g_aim->act) {
+                m_click = AimedClick::again; // the same act again: a try after a refusal
+                return false;
+            }
+            m_click = AimedClick::taken;
             m_taken |= press.button();
             return true;
         }
         if (!act.isEmpty()) {
             g_aim = Aim {act, {at}};
-            m_clickAtAim = true;
+            m_click = AimedClick::first;
         }
         return false;
+    }
+
+    // At the release of a left click, before the control under it acts. A
+    // control acts only when let go on, so the aim holds only when the click
+    // ends on the same act: a press dragged off it carried out nothing and
+    // leaves no spot. A click taken at the aim stays part of it wherever it ends.
+    void settleAim(const QWindow& window, const QMouseEvent& release)
+    {
+        const AimedClick click = std::exchange(m_click, AimedClick::none);
+        if (!g_aim || click == AimedClick::none)
+            return;
+        const QPoint at = release.globalPosition().toPoint();
+        if (click == AimedClick::taken || actUnder(window, release) == g_aim->act)
+            addSpot(g_aim->spots, at);
+        else if (click == AimedClick::first)
+            g_aim.reset();
     }
 
     bool takeDoubleClick(QObject* watched, const QMouseEvent& mouse)
@@ -228,8 +269,16 @@ private:
         return widget && mouse.spontaneous() && !keepsDoubleClick(*widget);
     }
 
+    // What the left click under way is to the aim.
+    enum class AimedClick {
+        none,   // no aim at its press
+        first,  // its press made the aim
+        again,  // pressed at the aim on the aim's own act
+        taken,  // pressed at the aim on another act, and taken
+    };
+
     Qt::MouseButtons m_taken;
-    bool m_clickAtAim = false; // the left click under way belongs to the aim
+    AimedClick m_click = AimedClick::none;
 };
 
 } // namespace

@@ -27,6 +27,10 @@
 // stands there gets neither its press nor its release, however many clicks
 // and however slow. Once the pointer has left the spot, the wheel has
 // scrolled what stands under it or a key was typed, a click acts at once.
+// Only a click that acted makes an aim: a control acts when pressed and let go
+// on it, so a press dragged off it and let go elsewhere leaves no spot.
+// A window that closes over others under a click (a sheet, a popover, and
+// every popup: menus, a list's drop-down) makes its spot an aim the same way.
 
 #include <QString>
 
@@ -55,10 +59,11 @@ bool keepsDoubleClick(const QWidget& widget);
 // if need be.
 void changesItsSpot(QWidget& control, const QString& act);
 
-// Marks `window` (a sheet, a popover) as closing over others: once a click on
-// it has closed it, what it uncovers under that click takes no click until
-// the pointer has left the spot. A window closed by a key or by a click
-// outside it makes no aim. Installs the rule if need be.
+// Marks `window` (a sheet) as closing over others: once a click on it has
+// closed it, what it uncovers under that click takes no click until the
+// pointer has left the spot. A window closed by a key or by a click outside
+// it makes no aim. Popups (menus, popovers) need no mark: the rule watches
+// them all. Installs the rule if need be.
 void closesOverOthers(QWidget& window);
 // For `closed`, a window or a sheet drawn inside one, as it closes: when the
 // last click, under a pointer that has not left it since, was on it, what it

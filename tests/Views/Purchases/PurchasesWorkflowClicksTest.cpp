@@ -27,6 +27,8 @@
 #include <QTest>
 
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -54,10 +56,11 @@ struct RowButtonAt {
 struct PurchasesScreen {
     testing::ModuleRig<PurchasesViewModel> rig {[](FakeServer& server) { testing::installPurchases(server); }};
     PurchasesView* view = new PurchasesView(*rig.vm);
-    testing::ScreenFrame frame {view, {.size = QSize(1280, 720), .scrolls = true}};
+    testing::ScreenFrame frame;
     QTemporaryDir dir;
 
-    PurchasesScreen()
+    explicit PurchasesScreen(QSize size = QSize(1280, 720))
+        : frame(view, {.size = size, .scrolls = true})
     {
         testing::runTask(rig.vm->load());
         EXPECT_TRUE(testing::waitUntil([&] { return tab()->model()->rowCount() == 14 && idle(); }));
@@ -264,6 +267,164 @@ TEST(PurchasesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackOpensThePa
         ASSERT_TRUE(testing::waitUntil([&] { return screen.tab()->lastMenu() && screen.tab()->lastMenu()->isVisible(); }));
         screen.tab()->lastMenu()->close();
         EXPECT_EQ(screen.writes().size(), place.card ? 2u : 1u);
+    }
+}
+
+// ---- What a menu closed by a click uncovers ------------------------------------------------------
+
+constexpr const char* kPaymentOfSixtyOne = "/api/v1/purchases/invoices/61/payment";
+
+// Invoice 61's payment menu, opened by a click on its button as the window
+// system gives it, and a spot on its « Marquer payée » over a row button of
+// the list (another invoice's « Comptabiliser » when one lies there).
+struct PaymentMenu {
+    QMenu* menu = nullptr;
+    QPoint spot;
+    RowButtonAt under;
+};
+
+std::optional<PaymentMenu> openPaymentMenu(PurchasesScreen& screen)
+{
+    const QRect button = screen.button(61, QStringLiteral("payment"));
+    const QPoint at = screen.list()->viewport()->mapToGlobal(button.center());
+    const int stamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(at, stamp);
+    testing::sendLeftButton(QEvent::MouseButtonPress, at, stamp);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, at, stamp + 20);
+    QTest::lastMouseTimestamp = stamp + 20;
+    if (!testing::waitUntil([&] { return screen.tab()->lastMenu() && screen.tab()->lastMenu()->isVisible(); }))
+        return std::nullopt;
+    settleEvents();
+    PaymentMenu found;
+    found.menu = screen.tab()->lastMenu();
+    QAction* paid = nullptr;
+    for (QAction* action : found.menu->actions())
+        if (action->text() == QStringLiteral("Marquer payée"))
+            paid = action;
+    if (!paid)
+        return std::nullopt;
+    const QRect item = found.menu->actionGeometry(paid).translated(found.menu->mapToGlobal(QPoint(0, 0)));
+    std::optional<std::pair<QPoint, RowButtonAt>> any;
+    for (int y = item.top() + 2; y < item.bottom() - 1; y += 2)
+        for (int x = item.left() + 2; x < item.right() - 1; x += 2)
+            if (const auto under = screen.rowButtonAt(QPoint(x, y)); under && under->invoice != 61) {
+                if (under->id == QLatin1String("post")) {
+                    found.spot = QPoint(x, y);
+                    found.under = *under;
+                    return found;
+                }
+                if (!any)
+                    any = std::pair {QPoint(x, y), *under};
+            }
+    if (!any)
+        return std::nullopt;
+    std::tie(found.spot, found.under) = *any;
+    return found;
+}
+
+// Screen sizes where the menu, opened at the pointer, covers another row's
+// button with its « Marquer payée »: at laptop size, and where that button is
+// another invoice's « Comptabiliser ».
+struct MenuSize {
+    QSize size;
+    bool overPosting; // the row button under the item is a « Comptabiliser »
+};
+const MenuSize kMenuSizes[] {{QSize(1280, 720), false}, {QSize(1280, 800), true}};
+
+const testing::ClicksAtOneSpot kClicksAfterAMenu[] {
+    {"double click 90 ms", {90}, true},
+    {"double click 250 ms", {250}, true},
+    {"two clicks 480 ms apart", {480}, false},
+    {"two clicks 700 ms apart", {700}, false},
+    {"three clicks 300 ms apart", {300, 600}, true},
+};
+
+// « Marquer payée » chosen by a click closes the menu over the list: clicked
+// again there with the pointer still, at any pace, the invoice is marked paid
+// once and the row button the menu uncovered gets no click.
+TEST(PurchasesWorkflowClicksTest, ClicksAtOneSpotOnAMenusItemReachNothingTheMenuUncovered)
+{
+    for (const MenuSize& size : kMenuSizes) {
+        for (const testing::ClicksAtOneSpot& c : kClicksAfterAMenu) {
+            SCOPED_TRACE(std::to_string(size.size.height()) + " px high, " + c.what);
+            PurchasesScreen screen(size.size);
+            const std::optional<PaymentMenu> menu = openPaymentMenu(screen);
+            ASSERT_TRUE(menu) << "the menu's « Marquer payée » covers no row button";
+            if (size.overPosting)
+                ASSERT_EQ(menu->under.id, QStringLiteral("post"));
+            EXPECT_TRUE(testing::playClicksAtOneSpot(menu->spot, c, [&] {
+                return screen.idle() && !screen.tab()->lastMenu() && screen.rig.count("PUT", kPaymentOfSixtyOne) == 1
+                    && screen.rowButtonAt(menu->spot) == menu->under;
+            }));
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+            settleEvents();
+            EXPECT_EQ(screen.writes(), std::vector<std::string> {std::string("PUT ") + kPaymentOfSixtyOne});
+            EXPECT_TRUE(screen.nothingOpened());
+        }
+    }
+}
+
+// Once the pointer has left the spot and come back, the row button the menu
+// uncovered takes a click at once. A menu closed by Échap, or by a click on a
+// row button outside it, leaves nothing waiting: a click at that spot, the
+// pointer still, acts at once.
+TEST(PurchasesWorkflowClicksTest, WhatAMenuUncoveredTakesAClickOnceThePointerLeftOrWhenTheMenuClosedOtherwise)
+{
+    enum class Close { itemThenLeave, escape, clickOutside };
+    const struct {
+        const char* what;
+        Close close;
+    } cases[] {{"chosen, the pointer off and back", Close::itemThenLeave},
+               {"closed by Échap", Close::escape},
+               {"closed by a click outside it", Close::clickOutside}};
+    const auto click = [](const QPoint& at, int stamp) {
+        testing::sendLeftButton(QEvent::MouseButtonPress, at, stamp);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, at, stamp + 20);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PurchasesScreen screen(kMenuSizes[1].size);
+        const std::optional<PaymentMenu> menu = openPaymentMenu(screen);
+        ASSERT_TRUE(menu);
+        // Where the next click goes: the menu's spot, or a row button beside the menu.
+        QPoint spot = menu->spot;
+        RowButtonAt expected = menu->under;
+        const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        switch (c.close) {
+        case Close::itemThenLeave:
+            testing::pointerArrivesAt(spot, first);
+            click(spot, first);
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && screen.rig.count("PUT", kPaymentOfSixtyOne) == 1; }));
+            settleEvents();
+            testing::movePointer(spot + QPoint(0, 40), first + 200);
+            testing::movePointer(spot, first + 400);
+            break;
+        case Close::escape:
+            testing::pointerArrivesAt(spot, first);
+            QTest::keyClick(menu->menu, Qt::Key_Escape);
+            break;
+        case Close::clickOutside: {
+            const QRect covered(menu->menu->mapToGlobal(QPoint(0, 0)), menu->menu->size());
+            const QRect post = screen.button(50, QStringLiteral("post"));
+            spot = screen.list()->viewport()->mapToGlobal(post.center());
+            ASSERT_FALSE(covered.contains(spot));
+            expected = {50, QStringLiteral("post")};
+            testing::pointerArrivesAt(spot, first);
+            click(spot, first);
+            break;
+        }
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return !screen.tab()->lastMenu() || !screen.tab()->lastMenu()->isVisible(); }));
+        settleEvents();
+        ASSERT_EQ(screen.rowButtonAt(spot), expected);
+        const std::size_t before = screen.writes().size();
+        click(spot, first + 700);
+        QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && screen.writes().size() > before; }));
+        settleEvents();
+        EXPECT_EQ(screen.writes().back(),
+                  "POST /api/v1/purchases/invoices/" + std::to_string(expected.invoice) + "/post-accounting");
+        EXPECT_EQ(screen.writes().size(), before + 1);
     }
 }
 
