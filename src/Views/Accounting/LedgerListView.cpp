@@ -480,9 +480,25 @@ void LedgerListView::mousePressEvent(QMouseEvent* event)
         QListView::mousePressEvent(event);
         return;
     }
-    m_pressed = hitAt(event->position().toPoint());
-    if (m_pressed.first >= 0)
-        setCurrentIndex(m_model->index(m_pressed.first));
+    const auto pressed = hitAt(event->position().toPoint());
+    m_pressed = targetOf(pressed);
+    if (pressed.first >= 0)
+        setCurrentIndex(m_model->index(pressed.first));
+}
+
+QString LedgerListView::targetOf(std::pair<int, Part> hit) const
+{
+    const auto [row, part] = hit;
+    if (row < 0 || part == Part::none)
+        return {};
+    const LedgerRowsModel::Row& shown = m_model->rowAt(row);
+    QString what = QString::number(int(part)) + QLatin1Char(' ');
+    switch (shown.kind) {
+    case Kind::classHeader: return what + QStringLiteral("classe ") + QString::number(shown.group->classCode);
+    case Kind::accountHeader: return what + QStringLiteral("compte ") + qstr(shown.account->accountNumber);
+    case Kind::line: return what + QStringLiteral("ligne ") + QString::number(shown.displayLine().line().lineId);
+    default: return what + QStringLiteral("rang ") + QString::number(row);
+    }
 }
 
 void LedgerListView::mouseReleaseEvent(QMouseEvent* event)
@@ -491,9 +507,11 @@ void LedgerListView::mouseReleaseEvent(QMouseEvent* event)
         QListView::mouseReleaseEvent(event);
         return;
     }
+    // Pressed and let go on the same part of the same record: rows drawn anew
+    // while the button was held may have moved it, or brought another there.
     const auto released = hitAt(event->position().toPoint());
-    const auto pressed = std::exchange(m_pressed, {-1, Part::none});
-    if (released.first >= 0 && released == pressed)
+    const QString pressed = std::exchange(m_pressed, QString());
+    if (released.first >= 0 && !pressed.isEmpty() && targetOf(released) == pressed)
         activate(released.first, released.second);
 }
 

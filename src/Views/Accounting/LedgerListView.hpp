@@ -93,6 +93,9 @@ private:
     void letterSelection();
     void syncToolbar();
     bool toggle(int row, std::optional<bool> open);
+    // The part of a row and the record it shows (class, account, line), as a
+    // key that survives the rows being drawn anew; empty off every part.
+    QString targetOf(std::pair<int, Part> hit) const;
 
     QPointer<AccountingViewModel> m_vm;
     LedgerTab& m_tab;
@@ -101,7 +104,7 @@ private:
     QTimer m_releaseTimer;
     LedgerRowDelegate* m_delegate = nullptr;
     std::optional<int> m_hovered;
-    std::pair<int, Part> m_pressed {-1, Part::none};
+    QString m_pressed; // the part and record a left press came down on (targetOf)
     QPointer<SelectionToolbar> m_toolbar;
     std::uint64_t m_toolbarRevision = 0;
     std::string m_toolbarAccount;

@@ -114,23 +114,6 @@ QString GlassRowDelegate::rowAct(const QModelIndex& index, const QString& id)
     return id + QLatin1Char(' ') + (record.isValid() ? record.toString() : index.data(Qt::DisplayRole).toString());
 }
 
-bool GlassRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            for (const RowButton& button : buttons(panelRect(option.rect), index)) {
-                if (button.rect.contains(mouse->position().toPoint())) {
-                    emit buttonClicked(index, button.id, mouse->globalPosition().toPoint());
-                    return true;
-                }
-            }
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
 bool GlassRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index)
 {
@@ -256,16 +239,49 @@ QRect GlassRowList::buttonRect(int row, const QString& id) const
     return {};
 }
 
-QString GlassRowList::spotChangingActAt(const QPoint& global) const
+std::optional<std::pair<QModelIndex, QString>> GlassRowList::buttonAt(const QPoint& at) const
 {
-    const QPoint at = viewport()->mapFromGlobal(global);
     const QModelIndex index = indexAt(at);
     if (!index.isValid())
-        return {};
+        return std::nullopt;
     for (const RowButton& button : m_delegate->buttons(m_delegate->panelRect(visualRect(index)), index))
         if (button.rect.contains(at))
-            return m_delegate->spotChangingAct(index, button.id);
-    return {};
+            return std::pair {index, button.id};
+    return std::nullopt;
+}
+
+QString GlassRowList::spotChangingActAt(const QPoint& global) const
+{
+    const auto button = buttonAt(viewport()->mapFromGlobal(global));
+    return button ? m_delegate->spotChangingAct(button->first, button->second) : QString();
+}
+
+void GlassRowList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const auto button = buttonAt(event->position().toPoint());
+        m_pressedButton = button ? GlassRowDelegate::rowAct(button->first, button->second) : QString();
+    }
+    QListView::mousePressEvent(event);
+}
+
+void GlassRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A painted button acts when pressed and let go on it, as Qt's own buttons
+    // do. It is known by its act on its record, so a press held while the rows
+    // are drawn anew still acts on the same button of the same record, and on
+    // nothing that a reload brought there.
+    if (event->button() == Qt::LeftButton) {
+        const QString pressed = std::exchange(m_pressedButton, QString());
+        const auto button = buttonAt(event->position().toPoint());
+        if (button && !pressed.isEmpty() && GlassRowDelegate::rowAct(button->first, button->second) == pressed) {
+            const QPointer<GlassRowList> self(this);
+            emit m_delegate->buttonClicked(button->first, button->second, event->globalPosition().toPoint());
+            if (!self)
+                return;
+        }
+    }
+    QListView::mouseReleaseEvent(event);
 }
 
 bool GlassRowList::clickButton(int row, const QString& id)

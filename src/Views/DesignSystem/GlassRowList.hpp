@@ -4,7 +4,8 @@
 // grows to the height of its rows (the screen itself scrolls; or scrolls
 // itself, see setScrollsItself) and a delegate that paints each row as a
 // glass panel with its buttons. Buttons are painted, not widgets: a click on
-// one emits buttonClicked with the row and the button's id. The keyboard
+// one (pressed and let go on it) emits buttonClicked with the row and the
+// button's id. The keyboard
 // reaches the same actions, and no key writes by itself: Entrée, the
 // context-menu key and Maj+F10 open a menu of all of them (Entrée runs
 // instead the row's open action, one that writes nothing, when its delegate
@@ -28,6 +29,8 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -78,8 +81,6 @@ public:
     QRect panelRect(const QRect& itemRect) const { return itemRect.adjusted(0, 0, 0, -m_gap); }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
@@ -171,6 +172,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Where the keyboard was when the model started a reset.
@@ -180,6 +183,8 @@ private:
         bool selected = false;
     };
 
+    // The painted button at `at` (viewport coordinates): its row and id.
+    std::optional<std::pair<QModelIndex, QString>> buttonAt(const QPoint& at) const;
     void openRowMenu(const QModelIndex& index, const QPoint& globalPos);
     void emitAction(const QModelIndex& index, const QString& id);
     void askToDelete(const QModelIndex& index);
@@ -192,6 +197,7 @@ private:
     bool m_scrollsItself = false;
     CurrentRow m_currentBeforeReset;
     QPointer<QMessageBox> m_question;
+    QString m_pressedButton; // the act of the painted button a left press came down on
 };
 
 } // namespace vermix

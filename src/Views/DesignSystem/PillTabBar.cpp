@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace vermix {
 
@@ -128,12 +129,19 @@ int PillTabBar::tabAt(const QPoint& pos) const
     return -1;
 }
 
+void PillTabBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressedTab = tabAt(event->position().toPoint());
+}
+
 void PillTabBar::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A tab is chosen when pressed and let go on it.
     if (event->button() != Qt::LeftButton)
         return;
     const int tab = tabAt(event->position().toPoint());
-    if (tab >= 0)
+    if (tab >= 0 && tab == std::exchange(m_pressedTab, -1))
         emit tabChosen(tab);
 }
 

@@ -53,6 +53,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -67,6 +68,7 @@ private:
     std::vector<Tab> m_tabs;
     int m_titleSize = 13;
     int m_current = 0;
+    int m_pressedTab = -1; // the tab a left press came down on
     QRectF m_pill;
     QRectF m_previousPill;
     qreal m_pillOpacity = 1;

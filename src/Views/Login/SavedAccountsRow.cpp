@@ -209,12 +209,28 @@ bool SavedAccountChip::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SavedAccountChip::mousePressEvent(QMouseEvent* event)
+{
+    // The chip is chosen by a click pressed and let go on it. A press on the
+    // cross is the cross's: its release, let go off the cross, comes here too.
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void SavedAccountChip::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect) {
-        event->accept();
-        m_onSelect();
-        return;
+    if (event->button() == Qt::LeftButton) {
+        const bool pressed = std::exchange(m_pressed, false);
+        if (pressed && rect().contains(event->position().toPoint()) && !m_forget->geometry().contains(event->position().toPoint())
+            && m_onSelect) {
+            event->accept();
+            m_onSelect();
+            return;
+        }
     }
     QWidget::mouseReleaseEvent(event);
 }

@@ -53,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -67,6 +68,7 @@ private:
     std::function<void()> m_onForget;
     QAbstractButton* m_forget = nullptr;
     QPointer<QMessageBox> m_forgetConfirmation;
+    bool m_pressed = false; // a left press came down on the chip itself
 };
 
 // "Identifiants enregistrés": one chip per saved account in a sideways strip,

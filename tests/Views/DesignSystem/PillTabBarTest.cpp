@@ -76,5 +76,36 @@ TEST(PillTabBar, ClicksAndKeysChooseATabAndOnlyTheScreenMovesThePill)
     EXPECT_EQ(chosen.count(), 0); // setting the index emits nothing
 }
 
+// A tab is chosen by a click pressed and let go on it: a press on one tab let
+// go on another, or a press beside the tabs let go on one, chooses none.
+TEST(PillTabBar, ATabIsChosenOnlyWhenPressedAndLetGoOnIt)
+{
+    useAppAppearance();
+    PillTabBar bar(threeTabs(), 1);
+    renderWidget(bar, bar.sizeHint());
+    QSignalSpy chosen(&bar, &PillTabBar::tabChosen);
+    const QPoint beside(bar.tabRect(0).left() - 2, bar.tabRect(0).center().y());
+    for (int tab = 0; tab < bar.count(); ++tab)
+        ASSERT_FALSE(bar.tabRect(tab).contains(beside));
+    const struct {
+        const char* what;
+        QPoint press;
+        QPoint release;
+        int chosen; // -1: none
+    } cases[] {
+        {"one tab let go on another", bar.tabRect(0).center(), bar.tabRect(2).center(), -1},
+        {"beside the tabs let go on one", beside, bar.tabRect(0).center(), -1},
+        {"a drift inside one tab", bar.tabRect(2).center() - QPoint(3, 0), bar.tabRect(2).center() + QPoint(3, 0), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mousePress(&bar, Qt::LeftButton, {}, c.press);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, c.release);
+        ASSERT_EQ(chosen.count(), c.chosen < 0 ? 0 : 1);
+        if (c.chosen >= 0)
+            EXPECT_EQ(chosen.takeFirst().first().toInt(), c.chosen);
+    }
+}
+
 } // namespace
 } // namespace vermix::testing

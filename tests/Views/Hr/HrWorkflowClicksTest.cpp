@@ -14,15 +14,18 @@
 #include "Models/WireWriter.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerHr.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,22 @@ struct HrTabScreen {
         return row >= 0 && list()->buttonRect(row, action).contains(list()->viewport()->mapFromGlobal(global));
     }
 
+    // Record `id`'s button `action` in the list's viewport, brought into view.
+    QRect buttonRect(std::int64_t id, const QString& action) const
+    {
+        button(id, action);
+        return list()->buttonRect(rowOf(id), action);
+    }
+
     bool idle() const { return testing::exchangesDone(*rig.api) && !rig.vm->isAnyWriteRunning(); }
+
+    std::vector<std::string> written() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : rig.writes())
+            out.push_back(request.method + " " + request.target);
+        return out;
+    }
 };
 
 // The payslips tab; payslip 511 is a draft.
@@ -170,25 +188,29 @@ TEST(HrWorkflowClicksTest, AClickAtTheSpotOfARefusedValidationTriesItAgain)
     EXPECT_TRUE(screen.standsAt(QStringLiteral("mark-paid"), spot));
 }
 
+// The leaves listed pending first, as a server may list them: once a leave is
+// approved it moves down and the next one moves up.
+void listPendingLeavesFirst(FakeServer& server)
+{
+    const FakeServer::Handler served = server.handlerFor("GET", "/api/v1/hr/leaves");
+    server.handle("GET", "/api/v1/hr/leaves", [served](const testing::RecordedRequest& request) {
+        FakeReply reply = served(request);
+        auto list = wire::readRecord<HrLeavesListDto>(reply.body);
+        std::stable_partition(list.leaves->begin(), list.leaves->end(),
+                              [](const HrLeaveDto& leave) { return leave.status == "pending"; });
+        reply.body = wire::writeRecord(list);
+        return reply;
+    });
+}
+
 // A server may list the requests still to decide first: once a leave is
 // approved it moves down and the next pending request's « Approuver » comes
 // to its place. Clicks at one spot approve the one aimed at and no other.
 TEST(HrWorkflowClicksTest, ClicksAtOneSpotOnApprouverApproveOneLeaveWhenTheListPutsPendingRequestsFirst)
 {
-    const auto pendingFirst = [](FakeServer& server) {
-        const FakeServer::Handler served = server.handlerFor("GET", "/api/v1/hr/leaves");
-        server.handle("GET", "/api/v1/hr/leaves", [served](const testing::RecordedRequest& request) {
-            FakeReply reply = served(request);
-            auto list = wire::readRecord<HrLeavesListDto>(reply.body);
-            std::stable_partition(list.leaves->begin(), list.leaves->end(),
-                                  [](const HrLeaveDto& leave) { return leave.status == "pending"; });
-            reply.body = wire::writeRecord(list);
-            return reply;
-        });
-    };
     for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
         SCOPED_TRACE(c.what);
-        HrTabScreen screen(HrTab::leaves, pendingFirst);
+        HrTabScreen screen(HrTab::leaves, listPendingLeavesFirst);
         ASSERT_EQ(screen.rowOf(55), 0);
         ASSERT_EQ(screen.rowOf(52), 1);
         const QPoint spot = screen.button(55, QStringLiteral("approve"));
@@ -196,11 +218,124 @@ TEST(HrWorkflowClicksTest, ClicksAtOneSpotOnApprouverApproveOneLeaveWhenTheListP
             return screen.idle() && screen.standsAt(52, QStringLiteral("approve"), spot);
         }));
         ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
-        std::vector<std::string> written;
-        for (const auto& request : screen.rig.writes())
-            written.push_back(request.method + " " + request.target);
-        EXPECT_EQ(written, std::vector<std::string> {"POST /api/v1/hr/leaves/55/approve"});
+        EXPECT_EQ(screen.written(), std::vector<std::string> {"POST /api/v1/hr/leaves/55/approve"});
         EXPECT_EQ(screen.hr->leave(52)->status, "pending");
+    }
+}
+
+// ---- A painted button acts when pressed and let go on it -----------------------------------------
+
+// A pending leave's « Approuver » and « Refuser » stand a few pixels apart:
+// a press on one and a release on the other, or a press beside a button
+// slid onto it, carries out nothing; a drift that stays inside the pressed
+// button acts on it once.
+TEST(HrWorkflowClicksTest, APaintedButtonActsOnlyWhenPressedAndLetGoOnIt)
+{
+    using Spot = std::function<QPoint(const HrTabScreen&)>;
+    const auto approve = [](const HrTabScreen& s) { return s.buttonRect(55, QStringLiteral("approve")); };
+    const auto refuse = [](const HrTabScreen& s) { return s.buttonRect(55, QStringLiteral("refuse")); };
+    const auto onScreen = [](const HrTabScreen& s, const QPoint& local) { return s.list()->viewport()->mapToGlobal(local); };
+    struct Case {
+        const char* what;
+        Spot press;
+        Spot release;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] {
+        {"« Approuver » let go 6 px over « Refuser »",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(approve(s).right() - 1, approve(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(approve(s).right() + 5, approve(s).center().y())); },
+         {}},
+        {"« Approuver » let go 8 px over « Refuser »",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(approve(s).right() - 1, approve(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(approve(s).right() + 7, approve(s).center().y())); },
+         {}},
+        {"« Refuser » let go 6 px over « Approuver »",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(refuse(s).left() + 1, refuse(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(refuse(s).left() - 5, refuse(s).center().y())); },
+         {}},
+        {"« Refuser » let go 8 px over « Approuver »",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(refuse(s).left() + 1, refuse(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(refuse(s).left() - 7, refuse(s).center().y())); },
+         {}},
+        {"pressed 6 px beside « Approuver », let go on it",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(approve(s).left() - 6, approve(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, approve(s).center()); },
+         {}},
+        {"pressed on the row's text, let go on « Approuver »",
+         [&](const HrTabScreen& s) { return onScreen(s, QPoint(s.list()->visualRect(s.list()->model()->index(s.rowOf(55), 0)).left() + 40, approve(s).center().y())); },
+         [&](const HrTabScreen& s) { return onScreen(s, approve(s).center()); },
+         {}},
+        {"« Approuver » with a 6 px drift inside it",
+         [&](const HrTabScreen& s) { return onScreen(s, approve(s).center() - QPoint(3, 0)); },
+         [&](const HrTabScreen& s) { return onScreen(s, approve(s).center() + QPoint(3, 0)); },
+         {"POST /api/v1/hr/leaves/55/approve"}},
+        {"« Refuser » with a 6 px drift inside it",
+         [&](const HrTabScreen& s) { return onScreen(s, refuse(s).center() + QPoint(3, 0)); },
+         [&](const HrTabScreen& s) { return onScreen(s, refuse(s).center() - QPoint(3, 0)); },
+         {"POST /api/v1/hr/leaves/55/refuse"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HrTabScreen screen(HrTab::leaves);
+        screen.button(55, QStringLiteral("approve")); // brought into view
+        const QPoint press = c.press(screen);
+        const QPoint release = c.release(screen);
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        testing::pointerArrivesAt(press, at);
+        testing::driftingClick(press, release - press, at);
+        QTest::lastMouseTimestamp = at + 20 + QTest::mouseDoubleClickInterval;
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        settleEvents();
+        EXPECT_EQ(screen.written(), c.writes);
+        EXPECT_EQ(screen.hr->leave(55)->status, c.writes.empty() ? "pending" : c.writes.front().ends_with("approve") ? "approved" : "refused");
+    }
+}
+
+// A button held while the list is drawn anew (the answer to the click before
+// it arriving): let go on the same button of the same record, it acts; let go
+// where the reload brought another record, nothing acts.
+TEST(HrWorkflowClicksTest, AButtonHeldWhileTheListIsDrawnAnewActsOnlyOnItsOwnRecord)
+{
+    const struct {
+        const char* what;
+        HrTab tab;
+        std::function<void(FakeServer&)> serve;
+        QString action;
+        std::int64_t first;
+        std::int64_t held;
+        bool heldStaysThere; // the held record's button is still under the pointer after the reload
+        std::vector<std::string> writes;
+    } cases[] {
+        {"a payslip's « Valider », the next one's held", HrTab::payslips, {}, QStringLiteral("validate"), 511, 512, true,
+         {"POST /api/v1/hr/payslips/511/validate", "POST /api/v1/hr/payslips/512/validate"}},
+        {"a leave's « Approuver », the next one's held as the list moves", HrTab::leaves, listPendingLeavesFirst,
+         QStringLiteral("approve"), 55, 52, false, {"POST /api/v1/hr/leaves/55/approve"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HrTabScreen screen(c.tab, c.serve);
+        const QPoint first = screen.button(c.first, c.action);
+        const QPoint held = screen.button(c.held, c.action);
+        const std::string firstPath = c.writes.front().substr(5);
+        std::optional<testing::HeldAnswer> answer(std::in_place, *screen.rig.server, "POST", firstPath);
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        testing::pointerArrivesAt(first, at);
+        testing::sendLeftButton(QEvent::MouseButtonPress, first, at);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, first, at + 20);
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.rig.vm->isAnyWriteRunning(); }));
+        testing::pointerArrivesAt(held, at + 300);
+        testing::sendLeftButton(QEvent::MouseButtonPress, held, at + 300);
+        const QSignalSpy reloads(screen.section->model(), &QAbstractItemModel::modelReset);
+        answer->letGo();
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && reloads.count() > 0; }));
+        settleEvents();
+        ASSERT_EQ(screen.HrTabScreen::standsAt(c.held, c.action, held), c.heldStaysThere);
+        testing::sendLeftButton(QEvent::MouseButtonRelease, held, at + 900);
+        QTest::lastMouseTimestamp = at + 900 + QTest::mouseDoubleClickInterval;
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        settleEvents();
+        EXPECT_EQ(screen.written(), c.writes);
     }
 }
 

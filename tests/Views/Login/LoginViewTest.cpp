@@ -696,6 +696,68 @@ TEST(LoginViewTest, AClickThatDriftedWhileHeldKeepsItsSpotAndForgetsOneAccount)
     }
 }
 
+// A chip and its cross act only when pressed and let go on them: a press on
+// the cross slid onto the chip, or on the chip slid onto the cross, neither
+// forgets nor chooses; a drift that stays on the chip chooses it. A press that
+// carried out nothing leaves no spot: a click where it was let go, the pointer
+// still, chooses the chip at once.
+TEST(LoginViewTest, AChipAndItsCrossActOnlyWhenPressedAndLetGoOnThem)
+{
+    const struct {
+        const char* what;
+        bool pressOnCross;
+        bool releaseOnCross;
+        bool chosen;
+    } cases[] = {
+        {"the cross slid onto the chip", true, false, false},
+        {"the chip slid onto the cross", false, true, false},
+        {"the chip with a drift on it", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRig rig({}, {qs(kClaire), qs(kJulien)});
+        showOnLaptopScreen(*rig.view);
+        ASSERT_TRUE(activateWindowOf(rig.view.get()));
+        rig.settle();
+        SavedAccountChip* chip = rig.form().savedAccountsRow()->chips().front();
+        const QString aimed = chip->email();
+        const QString other = aimed == qs(kClaire) ? qs(kJulien) : qs(kClaire);
+        QAbstractButton* cross = chip->forgetButton();
+        // The cross's left edge and the chip a few pixels beside it: a drift
+        // shorter than a drag of the strip.
+        const QPoint onCross = cross->mapToGlobal(QPoint(1, cross->height() / 2));
+        const QPoint onChip = chip->mapToGlobal(QPoint(cross->geometry().left() - 3, chip->height() / 2));
+        const QPoint press = c.pressOnCross ? onCross : onChip - QPoint(4, 0);
+        const QPoint release = c.releaseOnCross ? onCross : onChip;
+        ASSERT_LT((release - press).manhattanLength(), QApplication::startDragDistance());
+        for (const QPoint& point : {onChip, onChip - QPoint(4, 0)}) {
+            const QWidget* under = rig.view->childAt(rig.view->mapFromGlobal(point));
+            ASSERT_TRUE(under == chip || (chip->isAncestorOf(under) && under != cross)) << "not on the chip";
+        }
+        const int keychainCalls = rig.session.store->calls();
+        const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+        pointerArrivesAt(press, at);
+        driftingClick(press, release - press, at);
+        rig.settle();
+        EXPECT_EQ(rig.vm->email(), c.chosen ? aimed : QString());
+        if (c.chosen)
+            continue;
+        EXPECT_EQ(rig.session.store->calls(), keychainCalls); // nothing forgotten, nothing chosen
+        // Clicked again where the button was let go, the pointer still: what stands there acts.
+        sendLeftButton(QEvent::MouseButtonPress, release, at + 450);
+        sendLeftButton(QEvent::MouseButtonRelease, release, at + 470);
+        QTest::lastMouseTimestamp = at + 470 + QTest::mouseDoubleClickInterval;
+        if (c.releaseOnCross) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.vm->savedAccounts().size() == 1; }, 5000));
+            EXPECT_EQ(rig.vm->savedAccounts(), QStringList {other});
+        } else {
+            rig.settle();
+            EXPECT_EQ(rig.vm->email(), aimed);
+            EXPECT_EQ(rig.vm->savedAccounts().size(), 2);
+        }
+    }
+}
+
 // A click aimed anew forgets at once, with no question: the pointer moved to
 // the next cross after the first one was forgotten.
 TEST(LoginViewTest, AClickOnTheNextCrossAfterThePointerMovedThereForgetsItAtOnce)
