@@ -524,6 +524,11 @@ QCoro::Task<> FixedAssetsViewModel::deleteAsset(FixedAssetDto asset)
     co_await runWrite<EmptyResponse>(writeKey("delete", asset.id), request, steps);
 }
 
+bool FixedAssetsViewModel::isChangingAsset(std::int64_t assetId) const
+{
+    return isDeleting(assetId) || isPuttingInService(assetId) || (isDisposing() && m_disposingAssetId == assetId);
+}
+
 // ---- Disposal ----------------------------------------------------------------------------------
 
 void FixedAssetsViewModel::editDispose(const std::function<void(DisposeFields&)>& change)
@@ -593,7 +598,11 @@ QCoro::Task<> FixedAssetsViewModel::confirmDispose()
         if (self)
             co_await reloadDetailOf(id);
     };
+    QPointer<FixedAssetsViewModel> self(this);
+    m_disposingAssetId = asset.id;
     co_await runWrite<FixedAssetDisposeResultDto>(QStringLiteral("dispose"), request, steps);
+    if (self)
+        m_disposingAssetId.reset();
 }
 
 // ---- Year posting ------------------------------------------------------------------------------
@@ -668,7 +677,14 @@ QCoro::Task<> FixedAssetsViewModel::checkInventory(FixedAssetInventoryItemDto it
     steps.failurePrefix = kErrorPrefix;
     steps.toastBeforeReload = true;
     steps.successMessage = [name = qstr(item.name)](const EmptyResponse&) { return name + QStringLiteral(" pointée."); };
-    steps.reload = [this] { return loadInventory(); };
+    // The register's summary counts the missing assets in its alerts: the
+    // screen under the sheet follows the check too.
+    steps.reload = [this]() -> QCoro::Task<> {
+        QPointer<FixedAssetsViewModel> self(this);
+        co_await loadInventory();
+        if (self)
+            co_await reload();
+    };
     co_await runWrite<EmptyResponse>(writeKey("inventory", item.id), request, steps);
 }
 

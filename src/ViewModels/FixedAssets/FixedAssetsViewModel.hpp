@@ -153,6 +153,9 @@ public:
     QCoro::Task<> saveAsset();
     bool isDeleting(std::int64_t assetId) const;
     QCoro::Task<> deleteAsset(FixedAssetDto asset);
+    // A deletion, a putting in service or a disposal of the asset runs, its
+    // reload included: its row offers none of the actions of its former status.
+    bool isChangingAsset(std::int64_t assetId) const;
 
     // --- Disposal -----------------------------------------------------------------
     const std::optional<FixedAssetDto>& disposeAsset() const { return m_disposeAsset; }
@@ -221,6 +224,7 @@ private:
 
     std::optional<FixedAssetDto> m_disposeAsset;
     DisposeFields m_dispose;
+    std::optional<std::int64_t> m_disposingAssetId;
 
     std::vector<FixedAssetInventoryItemDto> m_inventoryItems;
     bool m_isLoadingInventory = false;

@@ -74,10 +74,12 @@ QVariant AssetListModel::data(const QModelIndex& index, int role) const
 
 // ---- Delegate ------------------------------------------------------------------------------------
 
-AssetRowDelegate::AssetRowDelegate(const AssetListModel& model, const QSet<qint64>& confirming, QObject* parent)
+AssetRowDelegate::AssetRowDelegate(const AssetListModel& model, const QSet<qint64>& confirming,
+                                   const QSet<qint64>& changing, QObject* parent)
     : GlassRowDelegate(2 * kPad + kIcon, 14, 8, parent)
     , m_model(model)
     , m_confirming(confirming)
+    , m_changing(changing)
 {
 }
 
@@ -162,6 +164,9 @@ AssetRowDelegate::Layout AssetRowDelegate::layoutFor(const QRect& rect, const Fi
             cy += kComponentHeight + kComponentGap;
         }
     }
+    // Laid out all the same, so that nothing else of the row moves meanwhile.
+    if (m_changing.contains(asset.id))
+        l.buttons.clear();
     return l;
 }
 
@@ -177,6 +182,8 @@ std::vector<RowAction> AssetRowDelegate::rowActions(const QModelIndex& index) co
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return {};
     const FixedAssetDto& a = m_model.record(index.row());
+    if (m_changing.contains(a.id))
+        return {};
     const QString name = qstr(a.name);
     std::vector<RowAction> actions;
     actions.push_back({QStringLiteral("detail"), QStringLiteral("Voir l'échéancier de ") + name});
@@ -198,8 +205,10 @@ std::vector<RowAction> AssetRowDelegate::rowActions(const QModelIndex& index) co
     return actions;
 }
 
-QString AssetRowDelegate::deleteActionId(const QModelIndex&) const
+QString AssetRowDelegate::deleteActionId(const QModelIndex& index) const
 {
+    if (!index.isValid() || index.row() >= m_model.rowCount() || m_changing.contains(m_model.record(index.row()).id))
+        return {};
     return QStringLiteral("delete");
 }
 
@@ -334,7 +343,7 @@ AssetsListSection::AssetsListSection(FixedAssetsViewModel& vm, QWidget* parent)
     column->addWidget(m_empty);
 
     m_model = new AssetListModel(this);
-    m_delegate = new AssetRowDelegate(*m_model, m_confirming, this);
+    m_delegate = new AssetRowDelegate(*m_model, m_confirming, m_changing, this);
     m_list = new GlassRowList(m_delegate, this);
     m_list->setUniformItemSizes(false);
     m_list->setModel(m_model);
@@ -366,6 +375,14 @@ void AssetsListSection::refresh()
         m_model->setRecords(m_vm.assets());
         fitHeight();
     }
+    QSet<qint64> changing;
+    for (const auto& a : m_vm.assets())
+        if (m_vm.isChangingAsset(a.id))
+            changing.insert(a.id);
+    if (changing != m_changing) {
+        m_changing = changing;
+        m_list->viewport()->update();
+    }
 }
 
 void AssetsListSection::fitHeight()
@@ -381,6 +398,8 @@ void AssetsListSection::runAction(const QModelIndex& index, const QString& id, c
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
     const FixedAssetDto asset = m_model->record(index.row());
+    if (m_vm.isChangingAsset(asset.id))
+        return; // its former status's actions no longer apply
     QPointer<FixedAssetsViewModel> vm(&m_vm);
     if (id == QLatin1String("detail")) {
         vm->loadDetail(asset.id);

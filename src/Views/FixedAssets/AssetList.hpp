@@ -6,7 +6,9 @@
 // pill, its actions, the depreciation bar and the components (each with its
 // schedule button). Deleting with the mouse asks inline ("Confirmer" /
 // "Annuler"), with the keyboard through a question; putting in service opens
-// a small date entry ("Valider" / "Annuler") at the button.
+// a small date entry ("Valider" / "Annuler") at the button. While a deletion,
+// a putting in service or a disposal of an asset runs, its reload included,
+// its row offers no action: those of its former status no longer apply.
 
 #include "Models/FixedAssetModels.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
@@ -38,7 +40,9 @@ class AssetRowDelegate : public GlassRowDelegate {
     Q_OBJECT
 
 public:
-    AssetRowDelegate(const AssetListModel& model, const QSet<qint64>& confirming, QObject* parent = nullptr);
+    // `changing`: the assets whose row offers no action meanwhile.
+    AssetRowDelegate(const AssetListModel& model, const QSet<qint64>& confirming, const QSet<qint64>& changing,
+                     QObject* parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
@@ -70,6 +74,7 @@ private:
 
     const AssetListModel& m_model;
     const QSet<qint64>& m_confirming;
+    const QSet<qint64>& m_changing;
 };
 
 class AssetsListSection : public QWidget {
@@ -97,6 +102,7 @@ private:
 
     FixedAssetsViewModel& m_vm;
     QSet<qint64> m_confirming;
+    QSet<qint64> m_changing;
     AssetListModel* m_model = nullptr;
     AssetRowDelegate* m_delegate = nullptr;
     GlassRowList* m_list = nullptr;

@@ -551,6 +551,40 @@ TEST_F(FixedAssetsViewModelTest, InventoryCheckSendsStatusAndTodayThenReloadsThe
     EXPECT_FALSE(vm.inventoryItems().empty());
 }
 
+TEST_F(FixedAssetsViewModelTest, AnInventoryCheckBringsTheRegisterAndItsAlertsAlong)
+{
+    constexpr std::int64_t kFurniture = 7; // declared missing
+    loaded();
+    const auto missingAlert = [&] {
+        for (const auto& alert : vm.summary()->alerts)
+            if (alert.type == "inventory_missing")
+                return qstr(alert.message);
+        return QString();
+    };
+    EXPECT_EQ(missingAlert(), QStringLiteral("1 immobilisation est déclarée manquante à l'inventaire."));
+    runTask(vm.openInventorySheet());
+    const auto item = [&](std::int64_t id) {
+        for (const auto& i : vm.inventoryItems())
+            if (i.id == id)
+                return i;
+        throw std::runtime_error("not in the inventory");
+    };
+
+    // The sheet's own list, and under it the banner and the register, tell the same.
+    runTask(vm.checkInventory(item(kVan), QStringLiteral("missing")));
+    EXPECT_EQ(item(kVan).inventoryStatus, "missing");
+    EXPECT_EQ(missingAlert(), QStringLiteral("2 immobilisations sont déclarées manquantes à l'inventaire."));
+    EXPECT_EQ(asset(kVan).inventoryStatus, "missing");
+    EXPECT_EQ(asset(kVan).lastInventoryCheckDate, "2025-06-20");
+
+    runTask(vm.checkInventory(item(kVan), QStringLiteral("located")));
+    runTask(vm.checkInventory(item(kFurniture), QStringLiteral("located")));
+    EXPECT_TRUE(missingAlert().isEmpty());
+    EXPECT_EQ(asset(kFurniture).inventoryStatus, "located");
+    EXPECT_EQ(vm.activeSheet()->id(), QStringLiteral("inventory")); // the sheet stays
+    EXPECT_FALSE(vm.isCheckingInventory(kFurniture));
+}
+
 TEST_F(FixedAssetsViewModelTest, AnnexTextIsTheAnnexShownAndAnotherYearsFailureClearsIt)
 {
     EXPECT_TRUE(vm.taxAnnexCsv().isEmpty());

@@ -21,6 +21,7 @@
 #include "Views/FixedAssets/FixedAssetSummaryCards.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/HeldKeys.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/QrDecode.hpp"
@@ -365,6 +366,65 @@ TEST_F(FixedAssetsViewTest, RowDeleteAsksInlineAndPutInServiceTakesADate)
     ASSERT_TRUE(waitFor([&] { return !writes().empty() && !vm->isPuttingInService(kFitting); }));
     EXPECT_EQ(writes()[0].target, "/api/v1/fixed-assets/16/put-in-service");
     EXPECT_EQ(writes()[0].plainBody(), R"({"put_in_service_date":"2025-07-01"})");
+}
+
+// Between a write's answer and the register read again, a row still shows its
+// asset as it was: it offers none of that status's actions meanwhile.
+TEST_F(FixedAssetsViewTest, ARowOffersNoActionOfItsFormerStatusWhileTheRegisterIsReadAgain)
+{
+    constexpr std::int64_t kShredder = 15; // in service
+    struct Case {
+        const char* name;
+        std::int64_t asset;
+        std::function<QCoro::Task<>(FixedAssetsViewModel&, const FixedAssetDto&)> write;
+        QString former;               // offered by the former status
+        std::optional<QString> after; // offered by the new one; none: the row is gone
+    };
+    const std::vector<Case> cases {
+        {"put in service", kFitting,
+         [](FixedAssetsViewModel& m, const FixedAssetDto& a) { return m.putInService(a, QStringLiteral("2025-06-20")); },
+         QStringLiteral("service"), QStringLiteral("dispose")},
+        {"disposal", kShredder,
+         [](FixedAssetsViewModel& m, const FixedAssetDto& a) {
+             m.openDisposeForm(a);
+             m.editDispose([](DisposeFields& f) { f.value = QStringLiteral("300"); });
+             return m.confirmDispose();
+         },
+         QStringLiteral("dispose"), QStringLiteral("delete")},
+        // In service since today, nothing of it posted yet: the server deletes it.
+        {"deletion", kFitting, [](FixedAssetsViewModel& m, const FixedAssetDto& a) { return m.deleteAsset(a); },
+         QStringLiteral("edit"), std::nullopt},
+    };
+    loaded();
+    GlassRowList* list = view->listSection()->list();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FixedAssetDto asset = *vm->findAsset(c.asset);
+        ASSERT_FALSE(list->buttonRect(rowOf(c.asset), c.former).isEmpty());
+        server->clearRequests();
+        testing::HeldAnswer registerRead(*server, "GET", "/api/v1/fixed-assets");
+        auto write = c.write(*vm, asset);
+        ASSERT_TRUE(waitFor([&] { return !writes().empty() && server->count("GET", "/api/v1/fixed-assets") == 1; }));
+        ASSERT_EQ(writes().size(), 1u);
+        ASSERT_GE(rowOf(c.asset), 0);
+        const QModelIndex index = list->model()->index(rowOf(c.asset), 0);
+        EXPECT_TRUE(list->rowDelegate()->buttons(list->visualRect(index), index).empty());
+        EXPECT_TRUE(list->rowDelegate()->rowActions(index).empty());
+        EXPECT_TRUE(list->rowDelegate()->deleteActionId(index).isEmpty());
+        EXPECT_FALSE(list->runAction(QVariant::fromValue<qint64>(c.asset), c.former));
+
+        registerRead.letGo();
+        testing::runTask(std::move(write));
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*api) && !vm->isChangingAsset(c.asset); }));
+        EXPECT_EQ(writes().size(), 1u);
+        if (!c.after) {
+            EXPECT_LT(rowOf(c.asset), 0);
+            continue;
+        }
+        ASSERT_GE(rowOf(c.asset), 0);
+        EXPECT_TRUE(list->buttonRect(rowOf(c.asset), c.former).isEmpty());
+        EXPECT_FALSE(list->buttonRect(rowOf(c.asset), *c.after).isEmpty());
+    }
 }
 
 TEST_F(FixedAssetsViewTest, EscapeClosesEachSheetAndTheKeyboardGoesBackToWhatOpenedIt)
