@@ -450,6 +450,8 @@ QCoro::Task<> ExpenseReportsViewModel::deleteReport(ExpenseReportDto report)
 {
     QPointer<ExpenseReportsViewModel> self(this);
     const std::int64_t id = report.id;
+    if (isChangingReport(id))
+        co_return; // its status is on its way to another
     WriteSteps<EmptyResponse> steps;
     steps.failurePrefix = QStringLiteral("Suppression impossible : ");
     steps.successMessage = [](const EmptyResponse&) { return QStringLiteral("Brouillon supprimé."); };
@@ -588,7 +590,7 @@ QCoro::Task<> ExpenseReportsViewModel::previewMileage()
 
 QCoro::Task<> ExpenseReportsViewModel::addLine()
 {
-    if (!m_selectedReport || isAddingLine())
+    if (!m_selectedReport || isAddingLine() || isChangingReport())
         co_return;
     QPointer<ExpenseReportsViewModel> self(this);
     const std::int64_t reportId = m_selectedReport->id;
@@ -635,6 +637,8 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
     steps.reload = [this, self, reportId]() -> QCoro::Task<> {
         if (self)
             co_await openReportDetail(reportId);
+        if (self)
+            co_await reloadShownListHolding(reportId, std::nullopt);
     };
     const QString path = reportPath(reportId) + QStringLiteral("/lines");
     // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
@@ -647,7 +651,7 @@ QCoro::Task<> ExpenseReportsViewModel::addLine()
 
 QCoro::Task<> ExpenseReportsViewModel::deleteLine(ExpenseLineDto line)
 {
-    if (!m_selectedReport)
+    if (!m_selectedReport || isChangingReport())
         co_return;
     QPointer<ExpenseReportsViewModel> self(this);
     const std::int64_t reportId = m_selectedReport->id;
@@ -656,6 +660,8 @@ QCoro::Task<> ExpenseReportsViewModel::deleteLine(ExpenseLineDto line)
     steps.reload = [this, self, reportId]() -> QCoro::Task<> {
         if (self)
             co_await openReportDetail(reportId);
+        if (self)
+            co_await reloadShownListHolding(reportId, std::nullopt);
     };
     const QString path = reportPath(reportId) + QStringLiteral("/lines/") + idText(line.id);
     // Named first: g++ 12 destroys the temporaries of a co_await expression twice.
@@ -677,6 +683,29 @@ bool ExpenseReportsViewModel::isWritingOnSelected(const char* operation) const
     return m_selectedReport && isWriting(writeKey(operation, m_selectedReport->id));
 }
 
+bool ExpenseReportsViewModel::isChangingReport() const
+{
+    return m_selectedReport && isChangingReport(m_selectedReport->id);
+}
+
+bool ExpenseReportsViewModel::isChangingReport(std::int64_t reportId) const
+{
+    for (const char* operation : {"submit", "approve", "unapprove", "reject", "deleteReport"})
+        if (isWriting(writeKey(operation, reportId)))
+            return true;
+    return false;
+}
+
+QCoro::Task<> ExpenseReportsViewModel::reloadShownListHolding(std::int64_t reportId, std::optional<ExpenseTab> reloaded)
+{
+    if (m_selectedTab == ExpenseTab::vehicles || m_selectedTab == reloaded)
+        co_return;
+    const auto& shown = m_selectedTab == ExpenseTab::mine ? m_myReports : m_pendingReports;
+    if (std::none_of(shown.begin(), shown.end(), [reportId](const ExpenseReportDto& r) { return r.id == reportId; }))
+        co_return;
+    co_await loadForSelectedTab();
+}
+
 bool ExpenseReportsViewModel::isSubmittingReport() const { return isWritingOnSelected("submit"); }
 bool ExpenseReportsViewModel::isApprovingReport() const { return isWritingOnSelected("approve"); }
 bool ExpenseReportsViewModel::isUnapprovingReport() const { return isWritingOnSelected("unapprove"); }
@@ -686,7 +715,8 @@ QCoro::Task<> ExpenseReportsViewModel::runWorkflow(const char* operation, QStrin
                                                    QString failurePrefix, bool reloadMine,
                                                    std::optional<ExpenseRejectBody> reason)
 {
-    if (!m_selectedReport)
+    // One step at a time: the status a second one was offered on is on its way to another.
+    if (!m_selectedReport || isChangingReport())
         co_return;
     QPointer<ExpenseReportsViewModel> self(this);
     const std::int64_t reportId = m_selectedReport->id;
@@ -710,6 +740,8 @@ QCoro::Task<> ExpenseReportsViewModel::runWorkflow(const char* operation, QStrin
             co_await loadMyReports();
         else
             co_await loadPendingReports();
+        if (self)
+            co_await reloadShownListHolding(reportId, reloadMine ? ExpenseTab::mine : ExpenseTab::toApprove);
     };
     const QString path = reportPath(reportId) + pathSuffix;
     // Named first: g++ 12 destroys the temporaries of a co_await expression twice.

@@ -160,6 +160,10 @@ public:
     bool isApprovingReport() const;
     bool isUnapprovingReport() const;
     bool isRejectingReport() const;
+    // A step of the selected report's workflow or its deletion runs, its
+    // reloads included: the actions of its former status no longer apply.
+    bool isChangingReport() const;
+    bool isChangingReport(std::int64_t reportId) const;
 
     QCoro::Task<> submitReport();
     QCoro::Task<> approveReport();
@@ -190,6 +194,10 @@ private:
     QCoro::Task<> runWorkflow(const char* operation, QString pathSuffix, QString successToast, QString failurePrefix,
                               bool reloadMine, std::optional<ExpenseRejectBody> reason);
     bool isWritingOnSelected(const char* operation) const;
+    // Reloads the list the selected tab shows when it holds the report and
+    // is not `reloaded` (the list a step reloads already): its row shows the
+    // report's status and total too.
+    QCoro::Task<> reloadShownListHolding(std::int64_t reportId, std::optional<ExpenseTab> reloaded);
 
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;

@@ -7,6 +7,7 @@
 #include "Views/Expenses/AddLineForm.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -327,7 +328,6 @@ void ReportDetailSheet::setReport(ExpenseReportDto report)
     const bool draft = m_report.status == "draft";
     // Submitting puts a manager's « Approuver » in the button's place.
     doubleclicks::changesItsSpot(*m_submit, QStringLiteral("soumettre la note de frais ") + QString::number(m_report.id));
-    m_lineDelegate->setDeletable(draft);
     const auto lines = m_report.lines.value_or(std::vector<ExpenseLineDto> {});
     m_lineModel->setRecords(lines);
     m_lines->setVisible(!lines.empty());
@@ -349,13 +349,26 @@ void ReportDetailSheet::refresh()
     m_submittedActions->setVisible(!draft && manages && m_report.status == "submitted");
     m_approvedActions->setVisible(!draft && manages && m_report.status == "approved");
 
+    // From a step's start until the report is read again, the actions of the
+    // status shown are no longer the server's: none of them is offered.
+    const bool changing = m_vm.isChangingReport();
+    const QList<QWidget*> actions {m_delete, m_submit, m_reason, m_reject, m_approve, m_unapprove};
+    if (changing && actions.contains(QApplication::focusWidget()))
+        m_scroll->setFocus(Qt::OtherFocusReason); // not on to the next of them
+    m_lineDelegate->setDeletable(draft && !changing);
+    m_lines->viewport()->update();
+    m_addLine->setEnabled(!changing);
+    m_delete->setEnabled(!changing);
+    m_reason->setEnabled(!changing);
+    m_reject->setEnabled(!changing);
+    m_unapprove->setEnabled(!changing);
     const bool hasLines = m_report.lines && !m_report.lines->empty();
     const bool submitting = m_vm.isSubmittingReport();
-    m_submit->setEnabled(hasLines && !submitting);
+    m_submit->setEnabled(hasLines && !changing);
     m_submit->setProgressVisible(submitting);
     m_submit->setText(submitting ? QString() : QStringLiteral("Soumettre"));
     const bool approving = m_vm.isApprovingReport();
-    m_approve->setEnabled(!approving);
+    m_approve->setEnabled(!changing);
     m_approve->setProgressVisible(approving);
     m_approve->setText(approving ? QString() : QStringLiteral("Approuver"));
     if (m_reason->text() != m_vm.rejectReasonText())

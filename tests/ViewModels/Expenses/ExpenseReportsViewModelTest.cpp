@@ -8,6 +8,7 @@
 
 #include "ViewModels/ViewModelSupport.hpp"
 #include "support/FakeServerExpenses.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
 
 #include <QTest>
@@ -329,15 +330,16 @@ TEST_F(ExpenseReportsViewModelTest, AMileageLineSendsVehicleAndDistanceOnlyThenR
     EXPECT_EQ(writes()[0].target, "/api/v1/expenses/reports/14/lines");
     EXPECT_EQ(writes()[0].body, R"({"category":"mileage","expense_date":")" + kToday.toStdString()
                                     + R"(","description":"Chantier Villeurbanne","vehicle_id":7,"distance_km":12.5})");
-    EXPECT_EQ(targets().back(), "GET /api/v1/expenses/reports/14");
     EXPECT_EQ(lastToast(), "Dépense ajoutée.");
     ASSERT_EQ(vm.selectedReport()->lines->size(), 1u);
     EXPECT_GT(vm.selectedReport()->totalAmount, 0);
     EXPECT_EQ(vm.lineDistanceKmText(), "");
     EXPECT_EQ(vm.lineCategory(), "mileage");
     EXPECT_FALSE(vm.isAddingLine());
-    // The report lists are not read again.
-    EXPECT_EQ(rig.count("GET", "/api/v1/expenses/reports"), 0u);
+    // The own list, which holds the report, is read again for its total.
+    EXPECT_EQ(targets(), (std::vector<std::string> {"POST /api/v1/expenses/reports/14/lines",
+                                                     "GET /api/v1/expenses/reports/14",
+                                                     "GET /api/v1/expenses/reports?userId=1"}));
 }
 
 TEST_F(ExpenseReportsViewModelTest, AnOtherLineSendsAmountAndVatAndTheDescriptionOnlyWhenTyped)
@@ -536,6 +538,79 @@ TEST_F(ExpenseReportsViewModelTest, EachWorkflowStepSendsItsRequestThenRereadsDe
         EXPECT_EQ(vm.selectedReport()->status, c.statusAfter);
         EXPECT_EQ(vm.activeSheet()->id(), QStringLiteral("reportDetail-%1").arg(c.report));
     }
+}
+
+// A write on the report of the sheet brings the list under it along when that
+// list holds the report: its row shows the total and the status the sheet shows.
+TEST_F(ExpenseReportsViewModelTest, TheListUnderTheSheetFollowsTheReportsTotalAndStatus)
+{
+    struct Case {
+        const char* name;
+        std::int64_t report;
+        std::function<QCoro::Task<>(ExpenseReportsViewModel&)> write;
+    };
+    const std::vector<Case> cases {
+        {"a line added", kClaireDraft,
+         [](ExpenseReportsViewModel& m) {
+             m.setLineCategory(QStringLiteral("meal"));
+             m.setLineAmountText(QStringLiteral("18,40"));
+             return m.addLine();
+         }},
+        {"a line deleted", kClaireDraft,
+         [](ExpenseReportsViewModel& m) { return m.deleteLine(m.selectedReport()->lines->front()); }},
+        {"an approval cancelled", kClaireApproved, [](ExpenseReportsViewModel& m) { return m.unapproveReport(); }},
+        {"approved again", kClaireApproved, [](ExpenseReportsViewModel& m) { return m.approveReport(); }},
+    };
+    loadThenForget();
+    ASSERT_EQ(vm.selectedTab(), ExpenseTab::mine);
+    const auto listed = [&](std::int64_t id) {
+        for (const auto& report : vm.myReports())
+            if (report.id == id)
+                return std::pair {report.totalAmount, report.status};
+        return std::pair {-1.0, std::string("not listed")};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.report);
+        const auto before = listed(c.report);
+        runTask(c.write(vm));
+        ASSERT_EQ(writes().size(), 1u);
+        const std::pair shown {vm.selectedReport()->totalAmount, vm.selectedReport()->status};
+        EXPECT_NE(shown, before); // the write changed what the sheet shows
+        EXPECT_EQ(listed(c.report), shown);
+        EXPECT_FALSE(vm.isLoadingReports());
+    }
+}
+
+// From a step's start until its reloads end, the report's former status
+// offers nothing: no other step, no deletion, no line added or deleted.
+TEST_F(ExpenseReportsViewModelTest, WhileAStepRunsTheReportTakesNoOtherStepNorLine)
+{
+    loadThenForget();
+    open(kKarimDraft);
+    const ExpenseReportDto draft = *vm.selectedReport();
+    EXPECT_FALSE(vm.isChangingReport());
+    testing::HeldAnswer detailRead(server, "GET", "/api/v1/expenses/reports/23");
+    auto submit = vm.submitReport();
+    EXPECT_TRUE(vm.isChangingReport());
+    ASSERT_TRUE(rig.waitFor([&] { return rig.count("GET", "/api/v1/expenses/reports/23") == 1; }));
+    EXPECT_EQ(expenses->report(kKarimDraft)->status, "submitted");
+    EXPECT_TRUE(vm.isChangingReport()); // the answer is in, the sheet still shows the draft
+    EXPECT_EQ(vm.selectedReport()->status, "draft");
+    vm.setLineCategory(QStringLiteral("meal"));
+    vm.setLineAmountText(QStringLiteral("12"));
+    runTask(vm.addLine());
+    runTask(vm.deleteLine(draft.lines->front()));
+    runTask(vm.deleteReport(draft));
+    runTask(vm.rejectReport());
+    detailRead.letGo();
+    runTask(std::move(submit));
+    EXPECT_EQ(targets(), (std::vector<std::string> {"POST /api/v1/expenses/reports/23/submit",
+                                                     "GET /api/v1/expenses/reports/23",
+                                                     "GET /api/v1/expenses/reports?userId=1"}));
+    EXPECT_FALSE(vm.isChangingReport());
+    EXPECT_EQ(vm.selectedReport()->status, "submitted");
+    EXPECT_EQ(expenses->report(kKarimDraft)->lines->size(), 1u);
 }
 
 TEST_F(ExpenseReportsViewModelTest, ARejectionSendsTheReasonAndClearsItOnlyOnSuccess)

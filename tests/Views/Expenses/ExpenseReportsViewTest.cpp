@@ -16,6 +16,7 @@
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerSampleShift.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/HeldKeys.hpp"
 #include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
@@ -328,6 +329,53 @@ TEST_F(ExpenseReportsViewTest, ADoubleClickOnSubmitLeavesTheSheetInFrontWithTheK
     EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == sheet)
         << testing::describe(QApplication::focusWidget());
     EXPECT_EQ(view->detailSheet(), sheet);
+    ASSERT_EQ(writes().size(), before + 1);
+    EXPECT_EQ(writes().back().target, "/api/v1/expenses/reports/14/submit");
+}
+
+// From « Soumettre » until the report is read again the sheet still shows the
+// draft, but offers none of its actions: no deletion, no line deleted or added;
+// the keyboard stays in the sheet, on none of its action buttons.
+TEST_F(ExpenseReportsViewTest, WhileASubmissionRunsTheDraftOffersNoneOfItsActions)
+{
+    ReportDetailSheet* sheet = openReportWithAMeal();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(testing::activateWindowOf(sheet));
+    GlassRowList* lines = sheet->lineList();
+    const auto lineButtons = [&] {
+        const QModelIndex first = lines->model()->index(0, 0);
+        return lines->rowDelegate()->buttons(lines->visualRect(first), first).size();
+    };
+    ASSERT_EQ(lineButtons(), 1u);
+    ASSERT_TRUE(sheet->deleteButton()->isEnabled());
+    const std::size_t reads = rig.count("GET", "/api/v1/expenses/reports/14");
+    const std::size_t before = writes().size();
+
+    testing::HeldAnswer detailRead(*rig.server, "GET", "/api/v1/expenses/reports/14");
+    sheet->submitButton()->setFocus();
+    QTest::keyClick(sheet->submitButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return rig.count("GET", "/api/v1/expenses/reports/14") == reads + 1; }));
+    EXPECT_EQ(sheet->report().status, "draft");
+    EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    EXPECT_FALSE(sheet->addLineForm()->isEnabled());
+    EXPECT_EQ(lineButtons(), 0u);
+    EXPECT_TRUE(lines->rowDelegate()->rowActions(lines->model()->index(0, 0)).empty());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(sheet->isAncestorOf(focus)) << testing::describe(focus);
+    for (QWidget* action : std::initializer_list<QWidget*> {sheet->deleteButton(), sheet->submitButton(),
+                                                            sheet->approveButton(), sheet->rejectButton()})
+        EXPECT_NE(focus, action) << testing::describe(focus);
+    frame->click(sheet->deleteButton());
+    testing::pressKey(Qt::Key_Space);
+
+    detailRead.letGo();
+    ASSERT_TRUE(waitFor([&] {
+        return sheet->report().status == "submitted" && testing::exchangesDone(*rig.api) && !vm().isChangingReport();
+    }));
+    EXPECT_FALSE(sheet->deleteButton()->isVisible());
+    EXPECT_FALSE(sheet->addLineForm()->isVisible());
+    EXPECT_EQ(lineButtons(), 0u);
     ASSERT_EQ(writes().size(), before + 1);
     EXPECT_EQ(writes().back().target, "/api/v1/expenses/reports/14/submit");
 }
