@@ -66,6 +66,7 @@ HrListSection::HrListSection(HrViewModel& vm, Kind kind, QWidget* parent)
     panel.content->addWidget(m_empty);
     m_model = new HrRowListModel(this);
     auto* delegate = new HrRowDelegate(*m_model, texts.rowHeight);
+    m_delegate = delegate;
     m_list = new GlassRowList(delegate);
     m_list->setModel(m_model);
     m_list->setAccessibleName(texts.title);
@@ -110,10 +111,33 @@ std::uint64_t HrListSection::revision() const
     return 0;
 }
 
+const char* HrListSection::actionKind() const
+{
+    switch (m_kind) {
+    case Kind::leaves: return "leave";
+    case Kind::timesheets: return "timesheet";
+    case Kind::payslips: return "payslip";
+    case Kind::employees:
+    case Kind::contracts: break;
+    }
+    return nullptr;
+}
+
 void HrListSection::refresh()
 {
     if (revision() != m_shownRevision)
         rebuild();
+    const char* kind = actionKind();
+    if (!kind)
+        return;
+    QSet<std::int64_t> acting;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (const std::int64_t id = m_model->record(row).id; m_vm.isActing(kind, id))
+            acting.insert(id);
+    if (acting != m_delegate->acting()) {
+        m_delegate->setActing(std::move(acting));
+        m_list->viewport()->update();
+    }
 }
 
 void HrListSection::rebuild()
@@ -141,6 +165,8 @@ void HrListSection::rebuild()
 
 void HrListSection::run(std::int64_t id, const QString& action)
 {
+    if (const char* kind = actionKind(); kind && m_vm.isActing(kind, id))
+        return; // the actions of its former status no longer apply
     // The record is found again by id: a reload may have moved or removed it.
     switch (m_kind) {
     case Kind::employees:

@@ -17,6 +17,7 @@ class QPushButton;
 namespace vermix {
 
 class GlassRowList;
+class HrRowDelegate;
 class HrRowListModel;
 
 class HrListSection : public QWidget {
@@ -37,6 +38,8 @@ private:
     std::uint64_t revision() const;
     void rebuild();
     void run(std::int64_t id, const QString& action);
+    // The kind of workflow action its rows send ("leave"…), none for a list without any.
+    const char* actionKind() const;
 
     HrViewModel& m_vm;
     Kind m_kind;
@@ -44,6 +47,7 @@ private:
     QWidget* m_empty = nullptr;
     GlassRowList* m_list = nullptr;
     HrRowListModel* m_model = nullptr;
+    HrRowDelegate* m_delegate = nullptr;
     std::uint64_t m_shownRevision = std::uint64_t(-1);
 };
 

@@ -129,6 +129,13 @@ std::vector<RowButton> HrRowDelegate::buttons(const QRect& rect, const QModelInd
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return {};
     const HrRowItem& item = m_model.record(index.row());
+    if (m_acting.contains(item.id))
+        return {};
+    return buttonPlaces(rect, item);
+}
+
+std::vector<RowButton> HrRowDelegate::buttonPlaces(const QRect& rect, const HrRowItem& item) const
+{
     std::vector<RowButton> out;
     int right = rect.right() - 14;
     const int height = 26;
@@ -151,8 +158,9 @@ std::vector<RowAction> HrRowDelegate::rowActions(const QModelIndex& index) const
     std::vector<RowAction> out;
     if (!item.openText.isEmpty())
         out.push_back({QStringLiteral("open"), item.openText});
-    for (const auto& button : item.buttons)
-        out.push_back({button.action, button.menuText});
+    if (!m_acting.contains(item.id))
+        for (const auto& button : item.buttons)
+            out.push_back({button.action, button.menuText});
     return out;
 }
 
@@ -184,11 +192,13 @@ void HrRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelI
 
     // Right: the buttons, or the trailing text, or the employee's capsule and number.
     int right = inner.right();
-    const auto buttonRects = buttons(rect, index);
+    const auto buttonRects = buttonPlaces(rect, item);
     if (!buttonRects.empty()) {
-        for (std::size_t i = 0; i < buttonRects.size(); ++i)
-            drawRowText(painter, buttonRects[i].rect, item.buttons[i].title, buttonFont(),
-                        tintColour(item.buttons[i].tint), Qt::AlignCenter);
+        // Their place stays empty while the record's action runs: nothing else of the row moves.
+        if (!m_acting.contains(item.id))
+            for (std::size_t i = 0; i < buttonRects.size(); ++i)
+                drawRowText(painter, buttonRects[i].rect, item.buttons[i].title, buttonFont(),
+                            tintColour(item.buttons[i].tint), Qt::AlignCenter);
         right = buttonRects.front().rect.left() - 12;
     } else if (!item.trailing.isEmpty()) {
         const QFont font = theme::font(TextStyle::Callout, QFont::Bold);

@@ -6,11 +6,14 @@
 // subtitle, the status capsule and, on the right, the trailing text or the
 // workflow buttons the record's status calls for. Each button is also a
 // keyboard action of the row; Entrée on an employee row opens its record.
+// While an action on a record runs, its reload included, its row offers no
+// workflow button: those of its former status no longer apply.
 
 #include "ViewModels/Hr/HrTexts.hpp"
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/DesignSystem/RecordListModel.hpp"
 
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -51,6 +54,10 @@ class HrRowDelegate : public GlassRowDelegate {
 public:
     HrRowDelegate(const HrRowListModel& model, int rowHeight, QObject* parent = nullptr);
 
+    // The records whose rows offer no workflow button meanwhile.
+    void setActing(QSet<std::int64_t> ids) { m_acting = std::move(ids); }
+    const QSet<std::int64_t>& acting() const { return m_acting; }
+
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString openActionId(const QModelIndex&) const override { return QStringLiteral("open"); }
@@ -62,7 +69,11 @@ protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
+    // Where the row's workflow buttons stand, offered or not.
+    std::vector<RowButton> buttonPlaces(const QRect& rect, const HrRowItem& item) const;
+
     const HrRowListModel& m_model;
+    QSet<std::int64_t> m_acting;
 };
 
 } // namespace vermix

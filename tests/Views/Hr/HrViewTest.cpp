@@ -17,6 +17,7 @@
 #include "support/FakeServerHr.hpp"
 #include "support/HeldKeys.hpp"
 #include "support/FakeServerSampleShift.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SheetKeys.hpp"
@@ -230,6 +231,51 @@ TEST_F(HrViewTest, WorkflowButtonsFollowTheStatusAndSendTheirAction)
     menu->actions()[0]->trigger();
     ASSERT_TRUE(waitFor([&] { return hr->payslip(513)->status == "paid"; }));
     delete menu;
+}
+
+// Between an action's answer and its list read again, a row still shows its
+// record as it was: it offers none of that status's buttons meanwhile.
+TEST_F(HrViewTest, ARowOffersNoButtonOfItsFormerStatusWhileItsListIsReadAgain)
+{
+    struct Case {
+        const char* name;
+        HrTab tab;
+        std::int64_t record;
+        QString action;
+        const char* list;
+        std::vector<QString> after; // the buttons of the new status
+    };
+    const std::vector<Case> cases {
+        {"leave request", HrTab::leaves, 52, QStringLiteral("refuse"), "/api/v1/hr/leaves", {}},
+        {"time entry", HrTab::timesheets, 437, QStringLiteral("approve"), "/api/v1/hr/timesheets", {}},
+        {"payslip", HrTab::payslips, 511, QStringLiteral("validate"), "/api/v1/hr/payslips", {QStringLiteral("mark-paid")}},
+    };
+    runTask(vm.load());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HrListSection* section = listOn(c.tab);
+        GlassRowList* list = section->list();
+        ASSERT_TRUE(waitFor([&] { return !list->buttonRect(rowOf(section, c.record), c.action).isEmpty(); }));
+        const std::size_t reads = rig.count("GET", c.list);
+        {
+            testing::HeldAnswer listRead(*rig.server, "GET", c.list);
+            clickRowButton(list, rowOf(section, c.record), c.action);
+            ASSERT_TRUE(waitFor([&] { return rig.count("GET", c.list) == reads + 1; }));
+            const QModelIndex index = section->model()->index(rowOf(section, c.record));
+            EXPECT_TRUE(list->rowDelegate()->buttons(list->visualRect(index), index).empty());
+            EXPECT_TRUE(list->rowDelegate()->rowActions(index).empty());
+            EXPECT_FALSE(list->runAction(QVariant::fromValue<qint64>(c.record), c.action));
+        }
+        ASSERT_TRUE(waitFor([&] { return testing::exchangesDone(*rig.api) && !vm.isAnyWriteRunning(); }));
+        ASSERT_EQ(rig.writes().size(), 1u);
+        EXPECT_EQ(rig.writes()[0].target, std::string(c.list) + "/" + std::to_string(c.record) + "/" + c.action.toStdString());
+        const QModelIndex index = section->model()->index(rowOf(section, c.record));
+        std::vector<QString> offered;
+        for (const RowButton& button : list->rowDelegate()->buttons(list->visualRect(index), index))
+            offered.push_back(button.id);
+        EXPECT_EQ(offered, c.after);
+        rig.server->clearRequests();
+    }
 }
 
 TEST_F(HrViewTest, EntreePressedAgainOrHeldOnALeaveRequestDecidesNothingAndApproveChosenWithTheArrowsRunsOnce)
