@@ -37,6 +37,7 @@ struct FakeTreasuryBank::State : WriteLog {
     std::vector<AnomalyRecord> anomalies;
     std::vector<SuggestionRecord> suggestions;
     std::vector<TransactionRecord> incoming;
+    std::vector<AnomalyRecord> incomingAnomalies;
     std::vector<BankRuleDto> rules;
     std::vector<RecurringSeriesDto> recurring;
     std::int64_t nextRuleId = 100;
@@ -74,6 +75,7 @@ namespace {
 using State = FakeTreasuryBank::State;
 
 void learnRule(State& s, const std::string& label, const BookedRecord& booked);
+void lastSeen(std::vector<RecurringSeriesDto>& recurring, const std::vector<TransactionRecord>& transactions);
 
 const char* const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
@@ -585,7 +587,9 @@ FakeReply setThreshold(State& s, const RecordedRequest& request)
     return FakeReply::error(404, "Compte bancaire introuvable.");
 }
 
-// The aggregator's new operations join their accounts; the balances follow.
+// The aggregator's new operations join their accounts; the balances follow,
+// and so do the recurring operations they continue and the anomalies found
+// among them (the ratios and the forecast are computed from all of these).
 FakeReply synchronise(State& s, const RecordedRequest&)
 {
     if (!s.connected)
@@ -597,6 +601,10 @@ FakeReply synchronise(State& s, const RecordedRequest&)
         s.transactions.push_back(std::move(t));
     }
     s.incoming.clear();
+    lastSeen(s.recurring, s.transactions);
+    for (auto& anomaly : s.incomingAnomalies)
+        s.anomalies.push_back(std::move(anomaly));
+    s.incomingAnomalies.clear();
     return FakeReply::json(200, "{}");
 }
 
@@ -793,6 +801,7 @@ std::shared_ptr<State> loadState(const std::string& fixturesDir, const SampleShi
     state->anomalies = book.anomalies;
     state->suggestions = book.suggestions;
     state->incoming = book.incoming.value_or(std::vector<TransactionRecord> {});
+    state->incomingAnomalies = book.incomingAnomalies.value_or(std::vector<AnomalyRecord> {});
     state->rules = wire::readRecord<BankRulesListDto>(text("treasury/bank-rules.json")).rules.value_or(std::vector<BankRuleDto> {});
     state->recurring = wire::readRecord<TreasuryRecurringDto>(text("treasury/recurring.json")).series.value_or(std::vector<RecurringSeriesDto> {});
     lastSeen(state->recurring, state->transactions);

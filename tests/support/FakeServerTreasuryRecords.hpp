@@ -64,10 +64,12 @@ struct BankBookRecord {
     std::vector<TransactionRecord> transactions;
     std::vector<AnomalyRecord> anomalies;
     std::vector<SuggestionRecord> suggestions;
-    // What the aggregator delivers at the next synchronisation.
+    // What the aggregator delivers at the next synchronisation, and the
+    // anomalies the service finds among those operations.
     std::optional<std::vector<TransactionRecord>> incoming;
+    std::optional<std::vector<AnomalyRecord>> incomingAnomalies;
 };
-BOOST_DESCRIBE_STRUCT(BankBookRecord, (), (bridgeEmail, accounts, transactions, anomalies, suggestions, incoming))
+BOOST_DESCRIBE_STRUCT(BankBookRecord, (), (bridgeEmail, accounts, transactions, anomalies, suggestions, incoming, incomingAnomalies))
 
 struct ConnectionSwitch {
     bool connected = true;

@@ -618,10 +618,23 @@ QCoro::Task<> TreasuryViewModel::connectBank()
 QCoro::Task<> TreasuryViewModel::reloadAfterSync()
 {
     QPointer<TreasuryViewModel> self(this);
+    // New operations move the balances, and with them every figure computed
+    // from them: the ratios, the forecast and its low point, the recurring
+    // operations and the anomalies are read again beside the accounts and the
+    // transactions, so that the screen never shows the old ones next to the
+    // new balance.
+    auto extras = loadDashboardExtras();
     co_await loadAccounts();
     if (!self)
         co_return;
+    auto anomalies = loadAnomalies();
     co_await loadGroupedTransactions();
+    if (!self)
+        co_return;
+    co_await std::move(anomalies);
+    if (!self)
+        co_return;
+    co_await std::move(extras);
 }
 
 QCoro::Task<> TreasuryViewModel::sync()

@@ -177,7 +177,9 @@ public:
     // Opens the aggregator's connection page when the server gives an absolute
     // https address; any other answer sets the banner and opens nothing.
     QCoro::Task<> connectBank();
-    // Asks the server to synchronise, then reads the accounts and the transactions again.
+    // Asks the server to synchronise, then reads again the accounts, the
+    // transactions, the anomalies and the figures that follow the balances
+    // (ratios, forecast, recurring operations).
     QCoro::Task<> sync();
     bool isSyncing() const { return isWriting(QStringLiteral("sync")); }
     // Sets the selected account's threshold, or removes it without a value.

@@ -12,6 +12,7 @@
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/RecordCompare.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vermix {
@@ -360,14 +362,14 @@ TEST_F(TreasuryWritesTest, AfterSynchronisingTheSelectedAccountShowsItsFreshBala
     EXPECT_EQ(writes[0].method, "POST");
     EXPECT_EQ(writes[0].target, "/api/v1/treasury/sync");
     EXPECT_EQ(writes[0].plainBody(), "{}");
-    // The accounts first, then the transactions; the toast once both are in.
+    // The accounts before the transactions; the toast once every read is in.
     std::vector<std::string> reads;
     for (const auto& r : rig.server->requests())
         if (r.method == "GET")
             reads.push_back(r.path);
-    ASSERT_GE(reads.size(), 2u);
-    EXPECT_EQ(reads[0], "/api/v1/treasury/accounts");
-    EXPECT_EQ(reads[1], "/api/v1/treasury/transactions-grouped");
+    const auto at = [&reads](const char* path) { return std::find(reads.begin(), reads.end(), path) - reads.begin(); };
+    EXPECT_LT(at("/api/v1/treasury/accounts"), at("/api/v1/treasury/transactions-grouped"));
+    EXPECT_LT(at("/api/v1/treasury/transactions-grouped"), std::ptrdiff_t(reads.size()));
     EXPECT_EQ(rig.lastToast(), QStringLiteral("Synchronisation terminée."));
     EXPECT_EQ(rig.lastToastType(), ToastType::success);
 
@@ -376,6 +378,38 @@ TEST_F(TreasuryWritesTest, AfterSynchronisingTheSelectedAccountShowsItsFreshBala
     EXPECT_TRUE(*vm.selectedAccount()->balance < *vm.selectedAccount()->lowBalanceThreshold);
     EXPECT_EQ(vm.currentBalanceLabel(), QStringLiteral("47771.98 EUR"));
     EXPECT_EQ(vm.monthGroups().front().transactions->front().description, std::optional<std::string>("PRLV SFR BUSINESS"));
+}
+
+// New operations move the balances and every figure computed from them: once
+// the synchronisation is done, the screen shows what a fresh load shows.
+TEST_F(TreasuryWritesTest, AfterSynchronisingEveryFigureIsWhatAFreshLoadShows)
+{
+    loadAll();
+    ASSERT_TRUE(vm.healthRatios() && vm.forecast());
+    const TreasuryHealthRatiosDto ratiosBefore = *vm.healthRatios();
+    const TreasuryForecastDto forecastBefore = *vm.forecast();
+    const std::vector<RecurringSeriesDto> recurringBefore = vm.recurringSeries();
+    const std::size_t anomaliesBefore = vm.anomalies().size();
+
+    runTask(vm.sync());
+    ASSERT_EQ(rig.lastToast(), QStringLiteral("Synchronisation terminée."));
+
+    const std::unique_ptr<TreasuryViewModel> fresh = rig.makeViewModel();
+    runTask(fresh->load());
+    ASSERT_TRUE(rig.waitFor([&] { return !fresh->isLoadingTransactions() && !fresh->anomalies().empty(); }));
+    ASSERT_TRUE(fresh->healthRatios() && fresh->forecast());
+    // The sample's figures move with the two new operations (47 771,98 € against 48 250,37 €).
+    EXPECT_NE(fresh->healthRatios()->netTreasury, ratiosBefore.netTreasury);
+    EXPECT_NE(fresh->healthRatios()->monthlyBurn, ratiosBefore.monthlyBurn);
+    EXPECT_NE(fresh->forecast()->projected30, forecastBefore.projected30);
+    EXPECT_FALSE(testing::sameValue(fresh->recurringSeries(), recurringBefore));
+    EXPECT_NE(fresh->anomalies().size(), anomaliesBefore);
+
+    EXPECT_TRUE(testing::sameValue(*vm.healthRatios(), *fresh->healthRatios()));
+    EXPECT_TRUE(testing::sameValue(*vm.forecast(), *fresh->forecast()));
+    EXPECT_TRUE(testing::sameValue(vm.recurringSeries(), fresh->recurringSeries()));
+    EXPECT_TRUE(testing::sameValue(vm.anomalies(), fresh->anomalies()));
+    EXPECT_EQ(vm.currentBalanceLabel(), fresh->currentBalanceLabel());
 }
 
 TEST_F(TreasuryWritesTest, AFailedSynchronisationReadsNothingAgain)

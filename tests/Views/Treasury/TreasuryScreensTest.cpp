@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
 
 namespace vermix {
@@ -313,6 +314,48 @@ TEST_F(TreasuryScreensTest, SynchronisingShowsTheFreshBalanceAndTheAlertFollowsI
     ASSERT_EQ(hero.accountSwitcher()->chipCount(), 2);
     EXPECT_TRUE(hero.accountSwitcher()->isChipSelected(0));
     EXPECT_EQ(hero.accountSwitcher()->chipAccessibleName(0), QStringLiteral("Compte courant professionnel, 47771.98 EUR"));
+}
+
+// The figures beside the balance follow « Synchroniser » at once: the ratios,
+// the forecast's three figures and its low point read as a fresh screen's.
+TEST_F(TreasuryScreensTest, AfterSynchronisingTheFiguresBesideTheBalanceAreAFreshScreens)
+{
+    loadAll();
+    HealthRatiosStrip& ratios = *view->healthRatiosStrip();
+    ForecastCard& forecast = *view->forecastCard();
+    EXPECT_EQ(ratios.valueLabel(0)->text(), QStringLiteral("51663 €"));
+    const std::array<QString, 4> ratiosBefore {ratios.valueLabel(0)->text(), ratios.valueLabel(1)->text(),
+                                               ratios.valueLabel(2)->text(), ratios.valueLabel(3)->text()};
+    const std::array<QString, 3> forecastBefore {forecast.figureLabel(0)->text(), forecast.figureLabel(1)->text(),
+                                                 forecast.figureLabel(2)->text()};
+
+    frame.click(view->syncButton());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isSyncing(); }));
+    testing::settleEvents();
+    EXPECT_EQ(view->balanceHero()->balanceLabel()->text(), QStringLiteral("47771.98 EUR"));
+
+    const std::unique_ptr<TreasuryViewModel> fresh = rig.makeViewModel();
+    runTask(fresh->load());
+    ASSERT_TRUE(fresh->healthRatios() && fresh->forecast());
+    const auto cards = HealthRatiosStrip::cards(*fresh->healthRatios());
+    EXPECT_EQ(ratios.valueLabel(0)->text(), QStringLiteral("51185 €"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cards[std::size_t(i)].title.toStdString());
+        EXPECT_EQ(ratios.valueLabel(i)->text(), cards[std::size_t(i)].value);
+    }
+    // Days of treasury and monthly charges move too, not only the cash.
+    EXPECT_NE(ratios.valueLabel(2)->text(), ratiosBefore[2]);
+    EXPECT_NE(ratios.valueLabel(3)->text(), ratiosBefore[3]);
+    const std::array<std::optional<double>, 3> projected {fresh->forecast()->projected30, fresh->forecast()->projected60,
+                                                          fresh->forecast()->projected90};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(forecast.figureLabel(i)->text(), ForecastCard::figureText(projected[std::size_t(i)]));
+        EXPECT_NE(forecast.figureLabel(i)->text(), forecastBefore[std::size_t(i)]);
+    }
+    const auto low = ForecastCard::lowPoint(*fresh->forecast());
+    ASSERT_TRUE(low);
+    EXPECT_EQ(forecast.lowPointLabel()->text(), low->text);
 }
 
 TEST_F(TreasuryScreensTest, AChipSelectsItsAccount)
