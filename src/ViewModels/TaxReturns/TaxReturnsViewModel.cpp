@@ -538,7 +538,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveTvaDraft()
     const TvaBoxesDto body = m_boxes;
     WriteSteps<TvaDraftSaveResult> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
-    steps.reload = [this]() { return loadTvaPeriod(); };
+    steps.reload = [this]() { return reloadAfterVatWrite(); };
     std::function<QCoro::Task<TvaDraftSaveResult>()> request = [this, path, body]() { return api().post<TvaDraftSaveResult>(path, body); };
     auto write = runWrite<TvaDraftSaveResult>(kSaveTva, std::move(request), steps);
     const auto out = co_await std::move(write);
@@ -574,7 +574,7 @@ QCoro::Task<NoValue> TaxReturnsViewModel::validateTvaFlow()
         if (const auto date = parseWireDate(next); date && next.size() == 10)
             m_referenceDate = *date;
     }
-    co_await loadTvaPeriod();
+    co_await reloadAfterVatWrite();
     co_return NoValue {};
 }
 
@@ -589,7 +589,7 @@ QCoro::Task<> TaxReturnsViewModel::unvalidateTvaDeclaration()
         return QStringLiteral("Validation annulée — l'écriture comptable a été retirée.");
     };
     steps.toastBeforeReload = true;
-    steps.reload = [this]() { return loadTvaPeriod(); };
+    steps.reload = [this]() { return reloadAfterVatWrite(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, path]() { return api().post<EmptyResponse>(path, EmptyResponse {}); };
     auto write = runWrite<EmptyResponse>(kUnvalidateTva, std::move(request), steps);
     co_await std::move(write);
@@ -707,7 +707,7 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveIsDeclaration(
     body.notes = stdstr(m_isNotes);
     WriteSteps<IsSaveResult> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
-    steps.reload = [this]() { return loadIsEstimate(); };
+    steps.reload = [this]() { return reloadAfterIsWrite(); };
     std::function<QCoro::Task<IsSaveResult>()> request = [this, body]() { return api().post<IsSaveResult>(kIsSavePath, body); };
     auto write = runWrite<IsSaveResult>(kSaveIs, std::move(request), steps);
     const auto out = co_await std::move(write);
@@ -738,7 +738,7 @@ QCoro::Task<NoValue> TaxReturnsViewModel::validateIsFlow()
         co_return NoValue {};
     }
     showToast(QStringLiteral("Déclaration d'IS validée et comptabilisée."), ToastType::success);
-    co_await loadIsEstimate();
+    co_await reloadAfterIsWrite();
     co_return NoValue {};
 }
 
@@ -753,7 +753,7 @@ QCoro::Task<> TaxReturnsViewModel::unvalidateIsDeclaration()
         return QStringLiteral("Validation annulée — l'écriture comptable a été retirée.");
     };
     steps.toastBeforeReload = true;
-    steps.reload = [this]() { return loadIsEstimate(); };
+    steps.reload = [this]() { return reloadAfterIsWrite(); };
     std::function<QCoro::Task<EmptyResponse>()> request = [this, path]() { return api().post<EmptyResponse>(path, EmptyResponse {}); };
     auto write = runWrite<EmptyResponse>(kUnvalidateIs, std::move(request), steps);
     co_await std::move(write);
@@ -773,10 +773,69 @@ QCoro::Task<> TaxReturnsViewModel::deleteSubmission(EdiSubmissionSummaryDto subm
 
 QCoro::Task<> TaxReturnsViewModel::afterDelete(std::int64_t id)
 {
+    QPointer<TaxReturnsViewModel> self(this);
     std::erase_if(m_submissions, [id](const EdiSubmissionSummaryDto& s) { return s.id == id; });
     ++m_submissionsRevision;
     notify();
+    // The draft may be the return the tab shows, which is now no draft at
+    // all, and a VAT draft had its point in the credit history.
+    std::optional<QCoro::Task<>> shown;
+    if (m_selectedTab == DeclarationTab::tva) {
+        if (m_tvaPeriod && m_tvaPeriod->id == id)
+            shown.emplace(loadTvaPeriod());
+    } else if (m_isEstimate && m_isEstimate->id == id) {
+        shown.emplace(loadIsEstimate());
+    }
+    std::optional<QCoro::Task<>> credit;
+    if (m_selectedTab == DeclarationTab::tva)
+        credit.emplace(loadCreditHistory());
     co_await loadStatus();
+    if (!self)
+        co_return;
+    if (shown) {
+        co_await std::move(*shown);
+        if (!self)
+            co_return;
+    }
+    if (credit)
+        co_await std::move(*credit);
+}
+
+// The history of the tab shown, read again; another tab's is read when it is chosen.
+QCoro::Task<> TaxReturnsViewModel::reloadHistoryOf(DeclarationTab tab)
+{
+    if (m_selectedTab != tab)
+        co_return;
+    co_await loadSubmissions(tab == DeclarationTab::tva ? QStringLiteral("tva") : QStringLiteral("is"));
+}
+
+// A VAT return's status and figures show in three places of its tab: the
+// form, its row of the history (whose bin follows the status) and its point
+// of the credit history. All three are read again at once, so that no row
+// keeps a bin of its earlier status while the form shows the new one.
+QCoro::Task<> TaxReturnsViewModel::reloadAfterVatWrite()
+{
+    QPointer<TaxReturnsViewModel> self(this);
+    auto history = reloadHistoryOf(DeclarationTab::tva);
+    auto credit = loadCreditHistory();
+    co_await loadTvaPeriod();
+    if (!self)
+        co_return;
+    co_await std::move(history);
+    if (!self)
+        co_return;
+    co_await std::move(credit);
+}
+
+// The corporate-tax return's status shows in its form and in its row of the history.
+QCoro::Task<> TaxReturnsViewModel::reloadAfterIsWrite()
+{
+    QPointer<TaxReturnsViewModel> self(this);
+    auto history = reloadHistoryOf(DeclarationTab::is_);
+    co_await loadIsEstimate();
+    if (!self)
+        co_return;
+    co_await std::move(history);
 }
 
 } // namespace vermix

@@ -8,7 +8,9 @@
 //
 // Reads are latest-wins per kind; every write goes through runWrite(), so a
 // second start of the same write while the first runs is ignored (a
-// validation pressed twice validates once). Amounts typed as text are read
+// validation pressed twice validates once). A write reads again every part
+// of its tab that shows what it changed: a return's form, its row of the
+// history and, for VAT, the credit history. Amounts typed as text are read
 // before anything is sent: a text that does not read is reported, nothing is
 // sent, and the keyboard is asked for it (forms "vat" with the vatBoxKey() of
 // a box, "instalments" with the half, "corporateTax").
@@ -198,6 +200,9 @@ private:
     QCoro::Task<NoValue> downloadPdfFlow();
     QCoro::Task<NoValue> validateIsFlow();
     QCoro::Task<> afterDelete(std::int64_t id);
+    QCoro::Task<> reloadHistoryOf(DeclarationTab tab);
+    QCoro::Task<> reloadAfterVatWrite();
+    QCoro::Task<> reloadAfterIsWrite();
 
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vermix {
 
 using namespace taxui;
@@ -144,10 +146,17 @@ void SubmissionList::requestDelete(int row)
 {
     if (!m_vm || row < 0 || row >= m_model->rowCount())
         return;
-    const EdiSubmissionSummaryDto s = m_model->submission(row);
-    if (!s.status || *s.status != "draft")
+    // The row as drawn may be older than the history: while it is read again
+    // after a write, or once its record is no draft any more, its bin deletes
+    // nothing.
+    if (m_vm->isLoadingSubmissions())
         return;
-    m_vm->deleteSubmission(s);
+    const std::int64_t id = m_model->submission(row).id;
+    const auto& held = m_vm->submissions();
+    const auto current = std::find_if(held.begin(), held.end(), [id](const EdiSubmissionSummaryDto& s) { return s.id == id; });
+    if (current == held.end() || current->status != std::optional<std::string>("draft"))
+        return;
+    m_vm->deleteSubmission(*current);
 }
 
 } // namespace vermix

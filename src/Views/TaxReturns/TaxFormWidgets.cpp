@@ -113,6 +113,13 @@ void AmountField::focusOutEvent(QFocusEvent* event)
         // Its form gave way to a reload: the keyboard comes back with it.
         m_resumeWhenShown = true;
         m_focusHeir = QApplication::focusWidget();
+        // What took the keyboard may give way to the same reload (the history
+        // below the form): it hands it on, and the next holder is the heir.
+        if (!m_heirWatch)
+            m_heirWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+                if (old && old == m_focusHeir && !old->isVisible())
+                    m_focusHeir = now;
+            });
     }
     finishEdit();
 }
@@ -123,6 +130,8 @@ void AmountField::showEvent(QShowEvent* event)
     if (!m_resumeWhenShown)
         return;
     m_resumeWhenShown = false;
+    disconnect(m_heirWatch);
+    m_heirWatch = {};
     // Unless the user went on elsewhere meanwhile.
     QWidget* now = QApplication::focusWidget();
     if (isEnabled() && (!now || now == m_focusHeir))

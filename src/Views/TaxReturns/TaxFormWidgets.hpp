@@ -66,6 +66,7 @@ private:
     // keyboard comes back with the form unless it went on elsewhere.
     bool m_resumeWhenShown = false;
     QPointer<QWidget> m_focusHeir;
+    QMetaObject::Connection m_heirWatch;
 };
 
 // The label above an amount field.

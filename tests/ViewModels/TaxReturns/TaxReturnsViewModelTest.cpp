@@ -8,7 +8,9 @@
 #include "Models/NumberText.hpp"
 #include "Models/WireReader.hpp"
 #include "support/FakeServerTaxReturns.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
+#include "support/RecordCompare.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace vermix {
@@ -346,6 +349,119 @@ TEST_F(TaxReturnsViewModelTest, DeletingADraftRemovesItsRowAndReloadsTheStatus)
     runTask(vm().deleteSubmission(vm().submissions().front()));
     EXPECT_EQ(lastToast(), QStringLiteral("Suppression impossible : Seuls les brouillons peuvent être supprimés."));
     EXPECT_EQ(vm().submissions().size(), 11u);
+}
+
+// A write on a return changes its row of the history (and, for VAT, its
+// point of the credit history): the tab reads them again with its form, and
+// shows at once what a fresh screen shows.
+TEST_F(TaxReturnsViewModelTest, AWriteOnAReturnShowsItsNewStatusInTheHistory)
+{
+    loadJune();
+    const auto statusOf = [this](std::int64_t id) -> std::optional<std::string> {
+        for (const auto& s : vm().submissions())
+            if (s.id == id)
+                return s.status;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        DeclarationTab tab;
+        std::function<void()> write;
+        std::function<std::int64_t()> id;
+        const char* status;
+    };
+    const std::vector<Case> cases {
+        {"VAT validation", DeclarationTab::tva, [&] { runTask(vm().validateTvaDeclaration()); }, [] { return 15; },
+         "validated"},
+        {"VAT cancellation", DeclarationTab::tva,
+         [&] {
+             runTask(vm().goToPreviousPeriod()); // back to June, validated
+             runTask(vm().unvalidateTvaDeclaration());
+         },
+         [] { return 15; }, "draft"},
+        {"VAT draft of a new period", DeclarationTab::tva,
+         [&] {
+             runTask(vm().goToNextPeriod());
+             ASSERT_FALSE(vm().tvaPeriod()->id);
+             runTask(vm().saveTvaDraft());
+         },
+         [&] { return vm().tvaPeriod()->id.value_or(-1); }, "draft"},
+        {"corporate-tax validation", DeclarationTab::is_, [&] { runTask(vm().validateIsDeclaration()); },
+         [] { return 31; }, "validated"},
+        {"corporate-tax cancellation", DeclarationTab::is_, [&] { runTask(vm().unvalidateIsDeclaration()); },
+         [] { return 31; }, "draft"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (vm().selectedTab() != c.tab) {
+            vm().setSelectedTab(c.tab);
+            ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor(
+                [&] { return !vm().isLoadingSubmissions() && !vm().isLoadingIs() && !vm().isLoadingTva(); }));
+        }
+        server().clearRequests();
+        ASSERT_NO_FATAL_FAILURE(c.write());
+        EXPECT_FALSE(vm().isLoadingSubmissions());
+        EXPECT_EQ(statusOf(c.id()), std::optional<std::string>(c.status));
+        const std::size_t creditReads = rig->count("GET", "/api/v1/edi/tva/credit-history");
+        if (c.tab == DeclarationTab::tva) {
+            EXPECT_GE(creditReads, 1u);
+        } else {
+            EXPECT_EQ(creditReads, 0u);
+        }
+
+        const std::unique_ptr<TaxReturnsViewModel> fresh = rig->makeViewModel();
+        fresh->setSelectedTab(c.tab);
+        runTask(fresh->load());
+        EXPECT_TRUE(testing::sameValue(vm().submissions(), fresh->submissions()));
+        if (c.tab == DeclarationTab::tva) {
+            EXPECT_TRUE(testing::sameValue(vm().creditHistory(), fresh->creditHistory()));
+        }
+    }
+}
+
+// The history read after a write is the one of the tab on screen when it is read.
+TEST_F(TaxReturnsViewModelTest, AVatWriteEndingOnTheCorporateTaxTabLeavesItsHistoryThere)
+{
+    loadJune();
+    auto validating = vm().validateTvaDeclaration();
+    {
+        testing::HeldAnswer held(server(), "POST", "/api/v1/edi/tva/15/validate");
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return rig->count("POST", "/api/v1/edi/tva/15/validate") == 1; }));
+        vm().setSelectedTab(DeclarationTab::is_);
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isLoadingSubmissions() && vm().isEstimate(); }));
+    }
+    runTask(std::move(validating));
+    ASSERT_EQ(fake->vatStatus("2025-06-01"), "validated");
+    ASSERT_FALSE(vm().submissions().empty());
+    for (const auto& s : vm().submissions())
+        EXPECT_EQ(s.declarationType, std::optional<std::string>("is"));
+}
+
+// A draft deleted from the history may be the return the tab shows: the form
+// no longer shows it as a draft, and its point leaves the credit history.
+TEST_F(TaxReturnsViewModelTest, DeletingTheDraftOnScreenShowsItsTabWithoutIt)
+{
+    loadJune();
+    ASSERT_EQ(vm().periodStatus(), QStringLiteral("draft"));
+    const auto june = std::find_if(vm().submissions().begin(), vm().submissions().end(),
+                                   [](const EdiSubmissionSummaryDto& s) { return s.id == 15; });
+    ASSERT_NE(june, vm().submissions().end());
+    runTask(vm().deleteSubmission(*june));
+    EXPECT_EQ(lastToast(), QStringLiteral("Brouillon supprimé."));
+    EXPECT_EQ(vm().periodStatus(), QStringLiteral("new"));
+    EXPECT_FALSE(vm().tvaPeriod()->id);
+
+    vm().setSelectedTab(DeclarationTab::is_);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] { return !vm().isLoadingSubmissions() && vm().isEstimate(); }));
+    ASSERT_EQ(vm().isEstimate()->id, std::optional<std::int64_t>(31));
+    runTask(vm().deleteSubmission(vm().submissions().front()));
+    EXPECT_EQ(lastToast(), QStringLiteral("Brouillon supprimé."));
+    EXPECT_FALSE(vm().isEstimate()->id);
+
+    const std::unique_ptr<TaxReturnsViewModel> fresh = rig->makeViewModel();
+    runTask(fresh->load());
+    EXPECT_TRUE(testing::sameValue(*vm().tvaPeriod(), *fresh->tvaPeriod()));
+    EXPECT_TRUE(testing::sameValue(vm().creditHistory(), fresh->creditHistory()));
 }
 
 TEST_F(TaxReturnsViewModelTest, LedgerPrefillFillsFourBoxesAndRecomputes)

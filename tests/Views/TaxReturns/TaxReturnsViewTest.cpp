@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <utility>
 
 namespace vermix {
 namespace {
@@ -588,6 +590,107 @@ TEST_F(TaxReturnsViewTest, HistoryListsTheReturnsAndDeletesOnlyDrafts)
     ASSERT_EQ(rig->writes().size(), 1u);
     EXPECT_EQ(rig->writes()[0].method, "DELETE");
     EXPECT_EQ(rig->writes()[0].target, "/api/v1/edi/submissions/15");
+}
+
+// The history says what the server holds as soon as a return's status moves:
+// after « Valider la déclaration » its row says « Validée » and offers no bin,
+// after « Annuler la validation » it says « Brouillon » with its bin, on both tabs.
+TEST_F(TaxReturnsViewTest, TheHistoryRowFollowsAValidationAndItsCancellation)
+{
+    SubmissionList* list = content->history();
+    const auto rowOf = [list](const QString& label) {
+        for (int row = 0; row < list->listModel()->rowCount(); ++row)
+            if (list->listModel()->index(row).data().toString() == label)
+                return row;
+        return -1;
+    };
+    const auto expectRow = [&](const QString& label, const QString& status, bool bin) {
+        const int row = rowOf(label);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(list->listModel()->index(row).data(SubmissionListModel::StatusLabelRole).toString(), status);
+        EXPECT_EQ(!list->buttonRect(row, QStringLiteral("delete")).isEmpty(), bin);
+    };
+    const auto waitIdle = [&](const std::function<bool()>& done) {
+        ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+            settle();
+            return done() && !vm().isAnyWriteRunning() && !vm().isLoadingSubmissions() && !vm().isLoadingTva()
+                && !vm().isLoadingIs();
+        }));
+        settle();
+    };
+
+    {
+        SCOPED_TRACE("VAT");
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Juin 2025"), QStringLiteral("Brouillon"), true));
+        QTest::mouseClick(tab()->validateButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(waitIdle([&] { return vm().referenceDate() == QDate(2025, 7, 1); }));
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Juin 2025"), QStringLiteral("Validée"), false));
+        QTest::mouseClick(tab()->previousButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(waitIdle([&] { return vm().isPeriodValidated(); }));
+        QTest::mouseClick(tab()->unvalidateButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(waitIdle([&] { return vm().periodStatus() == QLatin1String("draft"); }));
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Juin 2025"), QStringLiteral("Brouillon"), true));
+    }
+    {
+        SCOPED_TRACE("corporate tax");
+        ASSERT_NO_FATAL_FAILURE(showCorporateTax());
+        CorporateTaxTab* is = content->corporateTaxTab();
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Exercice 2025"), QStringLiteral("Brouillon"), true));
+        QTest::mouseClick(is->validateButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(waitIdle([&] { return vm().isEstimate()->status == "validated"; }));
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Exercice 2025"), QStringLiteral("Validée"), false));
+        QTest::mouseClick(is->unvalidateButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(waitIdle([&] { return vm().isEstimate()->status == "draft"; }));
+        ASSERT_NO_FATAL_FAILURE(expectRow(QStringLiteral("Exercice 2025"), QStringLiteral("Brouillon"), true));
+    }
+}
+
+// Once the server has validated the return, the history is read again; until
+// it is in, the row drawn as a draft offers no bin and its bin deletes nothing.
+TEST_F(TaxReturnsViewTest, NoBinDeletesWhileTheHistoryIsReadAgainAfterAValidation)
+{
+    ASSERT_NO_FATAL_FAILURE(showCorporateTax());
+    SubmissionList* list = content->history();
+    ASSERT_TRUE(list->listModel()->index(0).data(SubmissionListModel::IsDraftRole).toBool());
+    // The history's answers wait once the server holds the return as validated.
+    std::promise<void> gate;
+    bool opened = false;
+    const auto open = [&] {
+        if (!std::exchange(opened, true))
+            gate.set_value();
+    };
+    struct Opener {
+        std::function<void()> open;
+        ~Opener() { open(); }
+    } opener {open};
+    const testing::FakeServer::Handler served = rig->server->handlerFor("GET", "/api/v1/edi/submissions");
+    rig->server->handle("GET", "/api/v1/edi/submissions",
+                        [served, fake = fake, held = gate.get_future().share()](const testing::RecordedRequest& request) {
+                            if (fake->isStatus(3) == std::optional<std::string>("validated"))
+                                held.wait_for(std::chrono::seconds(10));
+                            return served(request);
+                        });
+
+    QTest::mouseClick(content->corporateTaxTab()->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return vm().isLoadingSubmissions() && vm().isEstimate() && vm().isEstimate()->status == "validated";
+    }));
+    settle();
+    EXPECT_FALSE(list->isVisible());
+    list->requestDelete(0); // the row as last drawn, a draft
+    EXPECT_FALSE(vm().isWriting(TaxReturnsViewModel::deleteOperation(31)));
+
+    open();
+    ASSERT_TRUE(ModuleRig<TaxReturnsViewModel>::waitFor([&] {
+        settle();
+        return !vm().isLoadingSubmissions() && !vm().isAnyWriteRunning() && testing::exchangesDone(*rig->api);
+    }));
+    settle();
+    EXPECT_EQ(rig->count("DELETE", "/api/v1/edi/submissions/31"), 0u);
+    EXPECT_EQ(list->listModel()->index(0).data(SubmissionListModel::StatusLabelRole).toString(), QStringLiteral("Validée"));
+    EXPECT_TRUE(list->buttonRect(0, QStringLiteral("delete")).isEmpty());
 }
 
 TEST_F(TaxReturnsViewTest, EntreePressedAgainOrHeldOnTheDraftDeletesNothingAndItsMenuAsksFirst)
