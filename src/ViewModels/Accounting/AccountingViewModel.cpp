@@ -738,11 +738,28 @@ QCoro::Task<> AccountingViewModel::importOpeningBalance(QString filePath)
             .arg(count(result.importedAccounts), count(result.entryNo));
     };
     steps.onSuccess = [this](const FecImportResultDto& result) { m_lastImportResult = result; };
-    steps.reload = [this] { return load(); };
+    steps.reload = [this] { return reloadAfterImport(); };
     const WriteRequest<FecImportResultDto> request = [this, fileName, bytes = std::move(bytes)] {
         return api().postMultipart<FecImportResultDto>(kImportOpeningPath, QStringLiteral("file"), fileName, bytes);
     };
     co_await runWrite<FecImportResultDto>(kImportWrite, request, std::move(steps));
+}
+
+// The imported balance is an entry of every account: beside the journal, the
+// third parties and the years, the trial balance or the ledger on screen is
+// read again, so that the tab shown never keeps the books before the import.
+QCoro::Task<> AccountingViewModel::reloadAfterImport()
+{
+    QPointer<AccountingViewModel> self(this);
+    std::optional<QCoro::Task<>> shown;
+    if (m_selectedTab == AccountingTab::balance)
+        shown.emplace(loadBalance());
+    else if (m_selectedTab == AccountingTab::ledger)
+        shown.emplace(loadLedger());
+    co_await load();
+    if (!self || !shown)
+        co_return;
+    co_await std::move(*shown);
 }
 
 } // namespace vermix

@@ -186,6 +186,7 @@ private:
     enum LoadKind { kEntriesLoad, kFiscalYearsLoad, kBalanceLoad, kLedgerLoad, kMoreEntriesLoad };
 
     void pruneSelection();
+    QCoro::Task<> reloadAfterImport();
 
     OpenPanel m_openPanel;
 

@@ -254,6 +254,51 @@ TEST_F(AccountingImportTest, TheJournalCountIsReadAgainAfterAnImport)
     EXPECT_TRUE(vm->hasMoreEntries());
 }
 
+// The opening entry moves every account it names: the trial balance or the
+// ledger on screen shows it as soon as the import is done, as a fresh read does.
+TEST_F(AccountingImportTest, TheTabOnScreenShowsTheImportedBalance)
+{
+    const QByteArray balance = "CompteNum;CompteLib;Debit;Credit\n512000;Banque;12345,67;0\n101300;Capital;0;12345,67\n";
+    const auto bankLine = [this]() -> std::optional<AccountingBalanceLineDto> {
+        for (const auto& line : vm->balanceLines())
+            if (line.accountNumber == std::optional<std::string>("512000"))
+                return line;
+        return std::nullopt;
+    };
+    const auto openingLines = [this] {
+        std::size_t found = 0;
+        for (const auto& line : vm->ledgerLines())
+            found += line.description == std::optional<std::string>("Reprise de balance (reprise.csv)");
+        return found;
+    };
+
+    {
+        SCOPED_TRACE("the trial balance");
+        vm->setSelectedTab(AccountingTab::balance);
+        ASSERT_TRUE(waitFor([&] { return !vm->isLoadingBalance() && bankLine(); }));
+        const double before = bankLine()->debitTotal;
+        runTask(vm->importOpeningBalance(write(QStringLiteral("reprise.csv"), balance)));
+        ASSERT_EQ(lastToastType(), ToastType::success);
+        ASSERT_TRUE(bankLine());
+        const double shown = bankLine()->debitTotal;
+        EXPECT_NE(shown, before);
+        runTask(vm->loadBalance());
+        EXPECT_EQ(shown, bankLine()->debitTotal);
+    }
+    {
+        SCOPED_TRACE("the ledger");
+        vm->setLedgerAccountFilter(QStringLiteral("512000"));
+        vm->setSelectedTab(AccountingTab::ledger);
+        ASSERT_TRUE(waitFor([&] { return !vm->isLoadingLedger() && !vm->ledgerLines().empty(); }));
+        ASSERT_EQ(openingLines(), 1u);
+        runTask(vm->importOpeningBalance(write(QStringLiteral("ailleurs.csv"), balance)));
+        ASSERT_EQ(lastToastType(), ToastType::success);
+        EXPECT_EQ(openingLines(), 0u); // the new import replaced the one of reprise.csv
+        runTask(vm->importOpeningBalance(write(QStringLiteral("reprise.csv"), balance)));
+        EXPECT_EQ(openingLines(), 1u);
+    }
+}
+
 TEST_F(AccountingImportTest, CancelledPanelDoesNothing)
 {
     vm->setOpenPanel(answeringPanel([](const QString&) { return std::optional<QString>(); }));
