@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -654,6 +656,83 @@ TEST(DoubleClicks, WhatASheetOrAPopoverUncoversUnderTheClickThatClosedItTakesNoC
         EXPECT_EQ(pressed.count(), c.closed == Closed::byItsButton ? 0 : 1);
 
         if (c.closed == Closed::byItsButton) {
+            testing::movePointer(spot + QPoint(0, 40), at + 100);
+            testing::movePointer(spot, at + 200);
+            clickAgain(spot, at + 300);
+            EXPECT_EQ(pressed.count(), 1);
+        }
+    }
+}
+
+// Every popup closes over others as a popover does: a menu's item or a
+// drop-down list's entry chosen by a click leaves what it uncovers under the
+// click alone until the pointer has left the spot and come back. A menu
+// closed by Échap or by a click outside it leaves nothing waiting.
+TEST(DoubleClicks, WhatAMenuOrADropDownUncoversUnderTheClickThatChoseTakesNoClickUntilThePointerMoved)
+{
+    enum class Popup { menuItem, menuEchap, menuClickOutside, dropDownEntry };
+    const struct {
+        const char* what;
+        Popup popup;
+        bool waits; // the next click at the spot, the pointer still, waits
+    } cases[] = {
+        {"a menu's item chosen by a click", Popup::menuItem, true},
+        {"a menu closed by Échap", Popup::menuEchap, false},
+        {"a menu closed by a click outside it", Popup::menuClickOutside, false},
+        {"a drop-down list's entry chosen by a click", Popup::dropDownEntry, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QPushButton* below = w.showOneButton();
+        QSignalSpy pressed(below, &QPushButton::clicked);
+        QPoint spot;
+        int chosen = 0;
+        QPointer<QWidget> popup;
+        std::unique_ptr<QMenu> menu;
+        QComboBox* combo = nullptr;
+        if (c.popup == Popup::dropDownEntry) {
+            combo = new QComboBox(w.window.get());
+            combo->addItems({QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois"), QStringLiteral("Quatre")});
+            combo->setGeometry(300, 100, 160, 28);
+            combo->show();
+            QObject::connect(combo, &QComboBox::activated, [&] { ++chosen; });
+            combo->showPopup();
+            popup = combo->view()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+            testing::settleEvents();
+            const QModelIndex last = combo->model()->index(3, 0);
+            spot = combo->view()->viewport()->mapToGlobal(combo->view()->visualRect(last).center());
+        } else {
+            menu = std::make_unique<QMenu>(w.window.get());
+            for (const char* text : {"Marquer impayée", "Marquer partiellement payée", "Marquer payée"})
+                QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, [&] { ++chosen; });
+            menu->popup(below->mapToGlobal(QPoint(300, 100)));
+            popup = menu.get();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+            testing::settleEvents();
+            const QRect item = menu->actionGeometry(menu->actions().back());
+            spot = c.popup == Popup::menuClickOutside ? below->mapToGlobal(QPoint(40, 40))
+                                                      : menu->mapToGlobal(item.center());
+        }
+        ASSERT_TRUE(testing::standsAt(below, spot) || testing::windowAt(spot) == popup);
+
+        int at = 0;
+        if (c.popup == Popup::menuEchap) {
+            at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+            testing::pointerArrivesAt(spot, at);
+            QTest::keyClick(menu.get(), Qt::Key_Escape);
+        } else {
+            at = clickArrivingAt(spot);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup || !popup->isVisible(); }, 5000));
+        testing::settleEvents();
+        ASSERT_TRUE(testing::standsAt(below, spot)) << "the button does not stand under the spot";
+        EXPECT_EQ(chosen, c.waits ? 1 : 0);
+        EXPECT_EQ(pressed.count(), 0); // the click that closed it reached nothing behind it
+        clickAgain(spot, at += 450);
+        EXPECT_EQ(pressed.count(), c.waits ? 0 : 1);
+        if (c.waits) {
             testing::movePointer(spot + QPoint(0, 40), at + 100);
             testing::movePointer(spot, at + 200);
             clickAgain(spot, at + 300);
