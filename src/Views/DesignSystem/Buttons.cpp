@@ -24,12 +24,12 @@ using drawing::easeOut;
 // Primary button
 // =============================================================================================
 
-void GlassPrimaryButtonStyle::paintBackground(QPainter& painter, const QRectF& rect) const
+void GlassPrimaryButtonStyle::paintBackground(QPainter& painter, const QRectF& rect, bool enabled)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-    if (isEnabled) {
+    if (enabled) {
         fill.setColorAt(0.0, theme::accent());
         fill.setColorAt(1.0, theme::accent(0.85));
     } else {
@@ -45,9 +45,9 @@ void GlassPrimaryButtonStyle::paintBackground(QPainter& painter, const QRectF& r
     painter.restore();
 }
 
-GlassShadowLook GlassPrimaryButtonStyle::shadowLook(bool pressed) const
+GlassShadowLook GlassPrimaryButtonStyle::shadowLook(bool pressed, bool enabled)
 {
-    return GlassShadowLook{isEnabled ? theme::accent(0.35) : QColor(Qt::transparent), pressed ? 4.0 : 10.0,
+    return GlassShadowLook{enabled ? theme::accent(0.35) : QColor(Qt::transparent), pressed ? 4.0 : 10.0,
         QPointF(0.0, pressed ? 2.0 : 5.0)};
 }
 
@@ -78,13 +78,6 @@ GlassPrimaryButton::GlassPrimaryButton(const QString& text, QWidget* parent)
 
 GlassPrimaryButton::~GlassPrimaryButton() = default;
 
-void GlassPrimaryButton::setButtonStyle(const GlassPrimaryButtonStyle& style)
-{
-    m_style = style;
-    applyShadow();
-    update();
-}
-
 void GlassPrimaryButton::setProgressVisible(bool visible)
 {
     if (visible == m_progressVisible)
@@ -98,7 +91,9 @@ void GlassPrimaryButton::setProgressVisible(bool visible)
 void GlassPrimaryButton::applyShadow()
 {
     const qreal scale = 1.0 - (1.0 - GlassPrimaryButtonStyle::kPressedScale) * m_pressProgress;
-    m_shadow->setLooks(m_style.shadowLook(false), m_style.shadowLook(true), m_pressProgress);
+    const bool enabled = isEnabled();
+    m_shadow->setLooks(GlassPrimaryButtonStyle::shadowLook(false, enabled), GlassPrimaryButtonStyle::shadowLook(true, enabled),
+                       m_pressProgress);
     m_shadow->setScale(scale);
 }
 
@@ -126,6 +121,14 @@ bool GlassPrimaryButton::event(QEvent* event)
         animatePress(m_down);
     }
     return handled;
+}
+
+void GlassPrimaryButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    // Disabled by itself or by a container: grey and without its accent shadow.
+    if (event->type() == QEvent::EnabledChange)
+        applyShadow();
 }
 
 void GlassPrimaryButton::showEvent(QShowEvent* event)
@@ -198,7 +201,7 @@ void GlassPrimaryButton::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-bounds.center());
 
-    m_style.paintBackground(painter, bounds);
+    GlassPrimaryButtonStyle::paintBackground(painter, bounds, isEnabled());
     if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(theme::white(0.85), 2.0));
         painter.setBrush(Qt::NoBrush);

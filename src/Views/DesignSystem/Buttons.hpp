@@ -13,11 +13,9 @@ class QVariantAnimation;
 
 namespace vermix {
 
-// The look of a primary action button. `isEnabled` only changes the look (accent or grey); whether
-// the button can be clicked is the widget's own enabled state, set by the caller.
+// The look of a primary action button: the accent while it can be pressed, grey
+// while it is disabled (by itself or by a container), whatever disabled it.
 struct GlassPrimaryButtonStyle {
-    bool isEnabled = true;
-
     static constexpr qreal kCornerRadius = 12;
     static constexpr qreal kPaddingVertical = 14;
     static constexpr qreal kPaddingHorizontal = 20;
@@ -25,8 +23,8 @@ struct GlassPrimaryButtonStyle {
     static constexpr int kPressDurationMs = 120;
 
     // Fill and border of the button's rounded rectangle.
-    void paintBackground(QPainter& painter, const QRectF& rect) const;
-    GlassShadowLook shadowLook(bool pressed) const;
+    static void paintBackground(QPainter& painter, const QRectF& rect, bool enabled);
+    static GlassShadowLook shadowLook(bool pressed, bool enabled);
 };
 
 class ActivityIndicator;
@@ -40,9 +38,6 @@ public:
     explicit GlassPrimaryButton(const QString& text = {}, QWidget* parent = nullptr);
     ~GlassPrimaryButton() override;
 
-    GlassPrimaryButtonStyle buttonStyle() const { return m_style; }
-    void setButtonStyle(const GlassPrimaryButtonStyle& style);
-
     // Shows a small activity indicator, before the text or alone when the text is empty.
     void setProgressVisible(bool visible);
     bool isProgressVisible() const { return m_progressVisible; }
@@ -55,6 +50,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -67,7 +63,6 @@ private:
     void syncSpinner();
     QSize labelSize() const;
 
-    GlassPrimaryButtonStyle m_style;
     bool m_down = false;
     bool m_keyboardFocus = false;
     bool m_progressVisible = false;
@@ -78,11 +73,13 @@ private:
     GlassShadow* m_shadow = nullptr;
 };
 
-// A flat, borderless text button (the "plain" style), optionally with a symbol.
+// A flat, borderless text button (the "plain" style), optionally with a symbol;
+// text and symbol fade while it is disabled.
 QPushButton* plainButton(const QString& text, const QFont& font, const QColor& colour, const QString& symbol = {},
                          QWidget* parent = nullptr);
 
-// A symbol-only borderless button padded 6 points on every side; `toolTip` names it.
+// A symbol-only borderless button padded 6 points on every side; `toolTip` names
+// it. The symbol fades while it is disabled.
 QToolButton* symbolButton(const QString& symbol, const QColor& colour, int side, const QString& toolTip,
                           QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "Views/DesignSystem/Icons.hpp"
 
+#include "Views/DesignSystem/Theme.hpp"
+
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -255,10 +257,7 @@ public:
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QColor colour = m_colour;
-        if (mode == QIcon::Disabled)
-            colour.setAlphaF(colour.alphaF() / 3.0);
-        return renderSymbol(m_resource, colour, size, scale);
+        return renderSymbol(m_resource, mode == QIcon::Disabled ? theme::disabledColor(m_colour) : m_colour, size, scale);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override

@@ -336,15 +336,23 @@ void TextLabel::paintEvent(QPaintEvent* event)
     painter.drawImage(QPoint(0, 0), m_cache);
 }
 
+QColor disabledColor(const QColor& colour)
+{
+    QColor faded = colour;
+    faded.setAlphaF(colour.alphaF() / 3.0);
+    return faded;
+}
+
 void setTextColor(QWidget* widget, const QColor& colour)
 {
     if (!widget)
         return;
     QPalette p = widget->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::WindowText, colour);
-        p.setColor(group, QPalette::Text, colour);
-        p.setColor(group, QPalette::ButtonText, colour);
+        const QColor ink = group == QPalette::Disabled ? disabledColor(colour) : colour;
+        p.setColor(group, QPalette::WindowText, ink);
+        p.setColor(group, QPalette::Text, ink);
+        p.setColor(group, QPalette::ButtonText, ink);
     }
     widget->setPalette(p);
 }

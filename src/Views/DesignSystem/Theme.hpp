@@ -110,7 +110,12 @@ private:
     mutable QString m_shown;
 };
 
-// Sets the colour in which a label, line edit or button draws its text.
+// The colour in which a disabled control draws its text and symbols: the same, a
+// third as opaque.
+QColor disabledColor(const QColor& colour);
+
+// Sets the colour in which a label, line edit or button draws its text; disabled,
+// it draws it in disabledColor(colour).
 void setTextColor(QWidget* widget, const QColor& colour);
 
 } // namespace theme

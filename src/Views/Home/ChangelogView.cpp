@@ -168,9 +168,7 @@ void ChangelogView::build(const QString& updateHost)
 
 void ChangelogView::refresh()
 {
-    const bool canCheck = m_updater && m_updater->canCheckForUpdates();
-    m_check->setButtonStyle(GlassPrimaryButtonStyle {canCheck});
-    m_check->setEnabled(canCheck);
+    m_check->setEnabled(m_updater && m_updater->canCheckForUpdates());
 
     const std::optional<QDateTime> last = m_updater ? m_updater->lastUpdateCheckDate() : std::nullopt;
     m_lastCheck->setText(last ? lastCheckText(*last) : QString());

@@ -142,7 +142,7 @@ void HrFormSheet::refresh()
 {
     for (const auto& refresher : m_refreshers)
         refresher();
-    // The look stays; only the click waits for the running save.
+    // The click waits for the running save.
     m_action->setEnabled(!m_vm.isSaving(m_kind));
     m_focus.follow();
 }

@@ -295,9 +295,7 @@ void LoginForm::sync()
         m_rememberMe->setChecked(m_vm.rememberMe());
     }
     m_error->setMessage(m_vm.errorMessage());
-    const bool canLogin = m_vm.canLogin();
-    m_login->setEnabled(canLogin);
-    m_login->setButtonStyle(GlassPrimaryButtonStyle {canLogin});
+    m_login->setEnabled(m_vm.canLogin());
     m_login->setText(m_vm.isBusy() ? QString() : QStringLiteral("Se connecter"));
     m_login->setProgressVisible(m_vm.isBusy());
 }

@@ -122,9 +122,7 @@ void TwoFactorLoginStep::sync()
     if (m_code->text() != m_vm.twoFactorCode())
         m_code->setText(m_vm.twoFactorCode());
     m_error->setMessage(m_vm.errorMessage());
-    const bool canVerify = m_vm.canVerifyTwoFactor();
-    m_verify->setEnabled(canVerify);
-    m_verify->setButtonStyle(GlassPrimaryButtonStyle {canVerify});
+    m_verify->setEnabled(m_vm.canVerifyTwoFactor());
     m_verify->setText(m_vm.isBusy() ? QString() : QStringLiteral("Vérifier"));
     m_verify->setProgressVisible(m_vm.isBusy());
 }

@@ -133,9 +133,6 @@ void SecuritySettingsSection::refresh()
     const bool changing = m_vm.isChangingPassword();
     m_passwordButton->setText(changing ? QString() : QStringLiteral("Mettre à jour le mot de passe"));
     m_passwordButton->setProgressVisible(changing);
-    GlassPrimaryButtonStyle style;
-    style.isEnabled = m_vm.canChangePassword();
-    m_passwordButton->setButtonStyle(style);
     m_passwordButton->setEnabled(m_vm.canChangePassword());
 
     // The sheets follow their flags: shown while on, closed when the view model turns them off.

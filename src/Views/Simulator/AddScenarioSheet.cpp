@@ -147,9 +147,7 @@ void AddScenarioSheet::syncFields()
         }
     }
     // A name of blanks only adds nothing.
-    const bool named = !m_name->text().trimmed().isEmpty();
-    m_add->setEnabled(named);
-    m_add->setButtonStyle(GlassPrimaryButtonStyle {named});
+    m_add->setEnabled(!m_name->text().trimmed().isEmpty());
 }
 
 std::vector<QLineEdit*> AddScenarioSheet::visibleFields() const

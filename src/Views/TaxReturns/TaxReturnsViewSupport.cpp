@@ -154,9 +154,7 @@ void BusyButton::paintEvent(QPaintEvent* event)
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    GlassPrimaryButtonStyle style;
-    style.isEnabled = isEnabled();
-    style.paintBackground(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    GlassPrimaryButtonStyle::paintBackground(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), isEnabled());
     if (m_busy)
         return;
     p.setPen(Qt::white);

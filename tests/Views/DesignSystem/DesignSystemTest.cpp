@@ -160,7 +160,6 @@ struct Gallery {
         auto* buttons = new QVBoxLayout;
         buttons->setSpacing(18);
         greyed = new GlassPrimaryButton(QStringLiteral("Vérifier"));
-        greyed->setButtonStyle({false});
         greyed->setEnabled(false);
         buttons->addWidget(greyed);
         busy = new GlassPrimaryButton(QStringLiteral("Importer"));
@@ -667,45 +666,44 @@ TEST(GlassShadow, StaysHiddenWithAPanelHiddenBeforeItsWindowShows)
     EXPECT_TRUE(surface->isVisible());
 }
 
-TEST(GlassPrimaryButton, PressScalesWhateverTheLook)
+TEST(GlassPrimaryButton, PressScalesOnlyWhenEnabled)
 {
-    // The grey look still scales when the button can be pressed; a disabled widget cannot be.
-    struct Case {
-        bool lookEnabled;
-        bool widgetEnabled;
-        bool scales;
-    };
-    for (const Case c : {Case{true, true, true}, Case{false, true, true}, Case{true, false, false}}) {
-        SCOPED_TRACE(::testing::Message() << c.lookEnabled << c.widgetEnabled);
+    // A disabled widget gets no press at all, so nothing can animate it.
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
         QWidget host;
         auto* button = new GlassPrimaryButton(QStringLiteral("Valider"), &host);
-        button->setButtonStyle({c.lookEnabled});
-        button->setEnabled(c.widgetEnabled);
+        button->setEnabled(enabled);
         button->move(20, 20);
         host.resize(240, 120);
         host.show();
 
         QTest::mousePress(button, Qt::LeftButton);
-        // A disabled widget gets no press at all, so nothing can animate it.
-        EXPECT_EQ(button->isDown(), c.scales);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->pressProgress() == (c.scales ? 1.0 : 0.0); }, 5000));
+        EXPECT_EQ(button->isDown(), enabled);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->pressProgress() == (enabled ? 1.0 : 0.0); }, 5000));
         QTest::mouseRelease(button, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return button->pressProgress() == 0.0; }, 5000));
     }
 }
 
-TEST(GlassPrimaryButton, ShadowOnlyWithTheAccentLook)
+TEST(GlassPrimaryButton, ShadowOnlyWhileEnabled)
 {
+    // Disabled by itself or by what holds it, the shadow goes; it comes back with the button.
     QWidget host;
-    auto* button = new GlassPrimaryButton(QStringLiteral("Fusionner"), &host);
+    auto* holder = new QWidget(&host);
+    auto* button = new GlassPrimaryButton(QStringLiteral("Fusionner"), holder);
     host.resize(240, 120);
     host.show();
     QWidget* surface = button->findChild<GlassShadow*>()->surface();
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(surface->isVisible());
-    button->setButtonStyle({false});
+    button->setEnabled(false);
     EXPECT_FALSE(surface->isVisible());
-    button->setButtonStyle({true});
+    button->setEnabled(true);
+    EXPECT_TRUE(surface->isVisible());
+    holder->setEnabled(false);
+    EXPECT_FALSE(surface->isVisible());
+    holder->setEnabled(true);
     EXPECT_TRUE(surface->isVisible());
 }
 

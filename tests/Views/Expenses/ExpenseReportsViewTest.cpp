@@ -188,6 +188,12 @@ TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollows
     EXPECT_TRUE(sheet->emptyLinesLabel()->isVisible());
     EXPECT_TRUE(sheet->deleteButton()->isVisible());
     EXPECT_FALSE(sheet->submitButton()->isEnabled()); // no line yet
+    // and drawn so: grey where it is otherwise in the accent, beside its label.
+    const auto fillOfSubmit = [&] {
+        const QImage shot = sheet->submitButton()->grab().toImage();
+        return shot.pixelColor(8, shot.height() / 2);
+    };
+    EXPECT_LT(fillOfSubmit().hsvSaturation(), 40) << fillOfSubmit().name(QColor::HexArgb).toStdString();
     AddLineForm* form = sheet->addLineForm();
     ASSERT_TRUE(form->isVisible());
     EXPECT_TRUE(form->showsMileageFields());
@@ -205,6 +211,7 @@ TEST_F(ExpenseReportsViewTest, ADraftShowsTheMileageFormAndAnEstimateThatFollows
     EXPECT_EQ(view->detailSheet(), sheet);
     EXPECT_EQ(sheet->totalLabel()->text(), "76.32 €");
     EXPECT_TRUE(sheet->submitButton()->isEnabled());
+    EXPECT_GT(fillOfSubmit().hsvSaturation(), 120) << fillOfSubmit().name(QColor::HexArgb).toStdString();
     EXPECT_EQ(form->distanceField()->text(), "");
     EXPECT_FALSE(form->estimateLabel()->isVisible());
 

@@ -120,11 +120,9 @@ TEST_F(ChangelogScreenTest, CheckButtonFollowsTheServiceAndTheLastCheckAppears)
                             "application/rss+xml", {}, std::chrono::milliseconds(300)});
     show();
     EXPECT_TRUE(view->checkButton()->isEnabled());
-    EXPECT_TRUE(view->checkButton()->buttonStyle().isEnabled);
 
     QTest::mouseClick(view->checkButton(), Qt::LeftButton);
     EXPECT_FALSE(view->checkButton()->isEnabled());
-    EXPECT_FALSE(view->checkButton()->buttonStyle().isEnabled);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return updater->canCheckForUpdates(); }, 10000));
     EXPECT_TRUE(view->checkButton()->isEnabled());

@@ -219,7 +219,6 @@ TEST(LoginViewTest, ABlankEmailKeepsTheButtonOffAndReturnDoesNothing)
     QTest::keyClicks(rig.form().emailEdit(), qs(" \t "));
     QTest::keyClicks(rig.form().passwordEdit(), qs("   "));
     EXPECT_FALSE(rig.form().loginButton()->isEnabled());
-    EXPECT_FALSE(rig.form().loginButton()->buttonStyle().isEnabled);
     QTest::keyClick(rig.form().passwordEdit(), Qt::Key_Return);
     rig.settle();
     EXPECT_TRUE(rig.session.server->requests().empty());
@@ -227,7 +226,6 @@ TEST(LoginViewTest, ABlankEmailKeepsTheButtonOffAndReturnDoesNothing)
     // A password of spaces counts once there is an e-mail.
     QTest::keyClicks(rig.form().emailEdit(), qs("a@b.fr"));
     EXPECT_TRUE(rig.form().loginButton()->isEnabled());
-    EXPECT_TRUE(rig.form().loginButton()->buttonStyle().isEnabled);
 }
 
 TEST(LoginViewTest, TheEyeShowsAndHidesThePassword)
