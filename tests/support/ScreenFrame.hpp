@@ -10,6 +10,7 @@
 //     frame.click(QStringLiteral("Actualiser"));
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "support/WidgetShots.hpp"
 
@@ -184,7 +185,7 @@ public:
         row->setContentsMargins(16, 16, 16, 16);
         QWidget* inside = screen;
         if (options.scrolls) {
-            m_scroll = new QScrollArea;
+            m_scroll = new FocusScrollArea;
             setUpClearScrollArea(m_scroll);
             keepVerticalScrollBarRoom(m_scroll);
             m_scroll->setWidget(screen);

@@ -4,6 +4,7 @@
 #include "Views/Company/MemberLinkPicker.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
 #include "Views/DesignSystem/DoubleClicks.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ AddShareholderPanel::AddShareholderPanel(CompanyViewModel& vm, QWidget* parent)
     connect(m_picker, &MemberLinkPicker::picked, this, [this](std::optional<std::int64_t> id) { m_vm.setNewShareholderLinkedUserId(id); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.toggleAddShareholderPanel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { (void)m_vm.addShareholder(); });
+    focus::setSavedBy(*this, *m_add);
     // Added, the panel closes and the rows move up: the new card's pencil comes under "Ajouter".
     doubleclicks::changesItsSpot(*m_add, QStringLiteral("ajouter un associé"));
     m_focus.add({{QStringLiteral("name"), m_name},

@@ -100,6 +100,9 @@ CompanyView::CompanyView(CompanyViewModel& vm, QWidget* parent)
     column->addWidget(m_siretCard);
     for (int i = 1; i < 4; ++i)
         column->addWidget(m_groups[i]);
+    // A field that takes the keyboard comes into view with « Enregistrer » above when both fit.
+    for (CompanyFieldsSection* group : m_groups)
+        focus::setSavedBy(*group, *m_save);
     m_shareholders = new ShareholdersSection(vm);
     column->addWidget(m_shareholders);
     column->addStretch(1);

@@ -128,6 +128,7 @@ ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& share
     pickerLayout->addStretch(0);
     form->addWidget(m_pickerRow);
     column->addWidget(m_form);
+    focus::setSavedBy(*m_form, *m_save);
 
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& t) { m_vm.setEditShareholderName(t); });
     connect(m_sharesField, &QLineEdit::textEdited, this, [this](const QString& t) { m_vm.setEditShareholderShares(t); });

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -147,14 +146,7 @@ void ShareholdersSection::refresh()
 void ShareholdersSection::bringIntoView(QWidget* row)
 {
     // Once the screen is laid out again with the row in its place.
-    QTimer::singleShot(0, row, [row] {
-        for (QWidget* w = row->parentWidget(); w; w = w->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                area->ensureWidgetVisible(row, 0, 16);
-                return;
-            }
-    });
+    QTimer::singleShot(0, row, [row] { focus::bringIntoView(*row); });
 }
 
 } // namespace vermix

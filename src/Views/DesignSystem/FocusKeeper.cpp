@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QWidget>
@@ -14,6 +16,9 @@ namespace {
 
 constexpr const char* kScopeProperty = "vermixFocusScope";
 constexpr const char* kKeeperName = "vermixFocusKeeper";
+constexpr const char* kSavedByProperty = "vermixSavedBy";
+// Kept free around a control brought into view: its field's frame, a little air.
+constexpr int kRoom = 16;
 
 bool isButton(const QWidget* w)
 {
@@ -179,14 +184,79 @@ bool toField(QWidget& field)
 {
     if (!field.isEnabled() || !field.isVisibleTo(field.window()))
         return false;
-    // Every scrolling area around it, the innermost first (a sheet's column,
-    // then the screen's).
-    for (QWidget* w = field.parentWidget(); w; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget()
-            && scroll->widget()->isAncestorOf(&field))
-            scroll->ensureWidgetVisible(&field);
     field.setFocus(Qt::OtherFocusReason);
+    // Once the layouts have placed it: a message above it, a row that came.
+    QTimer::singleShot(0, &field, [&field] { bringIntoView(field); });
     return true;
+}
+
+void setSavedBy(QWidget& form, QWidget& button)
+{
+    form.setProperty(kSavedByProperty, QVariant::fromValue(QPointer<QWidget>(&button)));
+}
+
+namespace {
+
+// The button that saves what `control` holds, when one is named and shown.
+QWidget* savingButtonOf(const QWidget& control)
+{
+    for (const QWidget* w = &control; w && !w->isWindow(); w = w->parentWidget()) {
+        const QVariant named = w->property(kSavedByProperty);
+        if (named.isValid()) {
+            QWidget* button = named.value<QPointer<QWidget>>();
+            return button && button->isVisible() ? button : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The least move of a bar, along one axis, that shows `start`..`end` of what
+// the area scrolls in its view `shownStart`..`shownEnd`.
+int leastMove(int start, int end, int shownStart, int shownEnd)
+{
+    if (start >= shownStart && end <= shownEnd)
+        return 0;
+    // Longer than the view: its start comes to the view's start, and one
+    // already partly shown stays where it is.
+    if (end - start > shownEnd - shownStart)
+        return end < shownStart || start > shownEnd ? start - shownStart : 0;
+    return start < shownStart ? start - shownStart : end - shownEnd;
+}
+
+// Scrolls `area` by the least that shows `wanted` (a rect of its content with
+// room around it), unless what it frames is shown already.
+void scrollToShow(QScrollArea& area, const QRect& wanted)
+{
+    QWidget* content = area.widget();
+    const QRect shown(-content->pos(), area.viewport()->size());
+    if (shown.contains(wanted.marginsRemoved(QMargins(kRoom, kRoom, kRoom, kRoom))))
+        return;
+    QScrollBar* vertical = area.verticalScrollBar();
+    QScrollBar* horizontal = area.horizontalScrollBar();
+    vertical->setValue(vertical->value() + leastMove(wanted.top(), wanted.bottom(), shown.top(), shown.bottom()));
+    horizontal->setValue(horizontal->value() + leastMove(wanted.left(), wanted.right(), shown.left(), shown.right()));
+}
+
+} // namespace
+
+void bringIntoView(QWidget& control)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* button = savingButtonOf(control);
+    for (QWidget* w = control.parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        QWidget* content = area ? area->widget() : nullptr;
+        if (!content || !content->isAncestorOf(&control))
+            continue;
+        const QMargins room(kRoom, kRoom, kRoom, kRoom);
+        QRect wanted = QRect(control.mapTo(content, QPoint(0, 0)), control.size()) + room;
+        if (button && content->isAncestorOf(button)) {
+            const QRect both = wanted.united(QRect(button->mapTo(content, QPoint(0, 0)), button->size()) + room);
+            if (both.height() <= area->viewport()->height() && both.width() <= area->viewport()->width())
+                wanted = both;
+        }
+        scrollToShow(*area, wanted);
+    }
 }
 
 void hideGivingFocusTo(QWidget& part, QWidget* heir)

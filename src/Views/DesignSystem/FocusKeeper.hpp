@@ -38,10 +38,21 @@ QWidget* firstControl(QWidget& root, bool (*accepts)(const QWidget*));
 // there); answers whether one took it.
 bool toFirstField(QWidget& form);
 
-// Gives the keyboard to `field` when it is shown and enabled, scrolling it
-// into view first (a refused field may sit below a long form's fold); answers
-// whether it took it.
+// Gives the keyboard to `field` when it is shown and enabled, and brings it
+// into view once the layouts have placed it (a refused field may sit below a
+// long form's fold); answers whether it took it.
 bool toField(QWidget& field);
+
+// Names `button` as the one that saves the fields inside `form` (wherever it
+// stands, a screen's header say): a field brought into view comes with it when
+// both fit. The nearest form around a field counts.
+void setSavedBy(QWidget& form, QWidget& button);
+
+// Scrolls every scrolling area around `control`, the innermost first, by the
+// least that shows it wholly with a little room around it, and its saving
+// button too (setSavedBy) when both fit in the area: nothing when they are
+// already shown, never further than that. Layouts still pending run first.
+void bringIntoView(QWidget& control);
 
 // Hides `part` (a panel or an inline form that closes). When it holds the
 // keyboard, `heir` (the control that opened it) takes it first, when it can:

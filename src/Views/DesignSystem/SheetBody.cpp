@@ -1,11 +1,11 @@
 #include "Views/DesignSystem/SheetBody.hpp"
 
+#include "Views/DesignSystem/FocusKeeper.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -24,7 +24,7 @@ constexpr int kLeastHeight = 96;
 } // namespace
 
 SheetBody::SheetBody(int cap, QWidget* parent)
-    : QScrollArea(parent)
+    : FocusScrollArea(parent)
     , m_cap(cap)
 {
     setFrameShape(QFrame::NoFrame);
@@ -39,16 +39,6 @@ SheetBody::SheetBody(int cap, QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     setContent(content);
-    // The field that takes the keyboard comes into view (a line just added, a
-    // field at fault), once the layouts have placed it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || !widget()->isAncestorOf(now))
-            return;
-        QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(now)] {
-            if (field && field->hasFocus() && widget()->isAncestorOf(field))
-                ensureWidgetVisible(field);
-        });
-    });
 }
 
 QVBoxLayout* SheetBody::column() const
@@ -124,22 +114,20 @@ void SheetBody::keepFocusInView()
         QWidget* field = QApplication::focusWidget();
         if (!field || !widget()->isAncestorOf(field))
             return;
-        const QRect shown(field->mapTo(viewport(), QPoint(0, 0)), field->size());
-        if (!viewport()->rect().contains(shown))
-            ensureWidgetVisible(field);
+        focus::bringIntoView(*field);
     });
 }
 
 void SheetBody::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    FocusScrollArea::resizeEvent(event);
     keepFocusInView();
 }
 
 bool SheetBody::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != widget())
-        return QScrollArea::eventFilter(watched, event);
+        return FocusScrollArea::eventFilter(watched, event);
     // The content grew or shrank (a row came, a message went): so does the body;
     // wrapped texts grow or shrink with its width too.
     if (event->type() == QEvent::LayoutRequest) {
@@ -150,7 +138,7 @@ bool SheetBody::eventFilter(QObject* watched, QEvent* event)
             updateGeometry();
         keepFocusInView();
     }
-    return QScrollArea::eventFilter(watched, event);
+    return FocusScrollArea::eventFilter(watched, event);
 }
 
 } // namespace vermix

@@ -5,10 +5,11 @@
 // never so tall that the sheet passes the room it has, its screen's available
 // area for a window's sheet or the window for a sheet drawn inside one. What
 // the sheet places above and below it stays in view however much it holds;
-// the field that takes the keyboard is scrolled into view, and kept there
-// when the body or its content changes size (a message, a line added).
+// the field that takes the keyboard is scrolled into view (FocusScrollArea),
+// and kept there when the body or its content changes size (a message, a line
+// added).
 
-#include <QScrollArea>
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 
 #include <limits>
 
@@ -16,7 +17,7 @@ class QVBoxLayout;
 
 namespace vermix {
 
-class SheetBody : public QScrollArea {
+class SheetBody : public FocusScrollArea {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 #include "ViewModels/Hr/HrTexts.hpp"
 #include "ViewModels/Hr/HrViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Hr/HrComponents.hpp"
@@ -35,7 +36,7 @@ EmployeeDetailSheet::EmployeeDetailSheet(HrViewModel& vm, QWidget* parent)
     setFixedWidth(kSheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
+    m_scroll = new FocusScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "Views/Hr/HrFormSheet.hpp"
 
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 #include "Views/DesignSystem/SheetFrame.hpp"
 #include "Views/Hr/HrComponents.hpp"
@@ -119,7 +120,7 @@ HrFormSheet::HrFormSheet(HrViewModel& vm, Kind kind, QWidget* parent)
     }
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FocusScrollArea;
     scroll->setWidget(fields);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

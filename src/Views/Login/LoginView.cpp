@@ -6,6 +6,7 @@
 
 #include "ViewModels/LoginViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/Login/LoginSupport.hpp"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ LoginView::LoginView(LoginViewModel& vm, QWidget* parent)
     brandLayout->addStretch(1);
     row->addWidget(brandHolder, 1);
 
-    m_scroll = new QScrollArea;
+    m_scroll = new FocusScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus); // a click on the panel leaves the fields' focus alone
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

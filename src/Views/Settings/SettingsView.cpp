@@ -6,6 +6,7 @@
 #include "ViewModels/AppState.hpp"
 #include "ViewModels/Settings/SecurityViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/DesignSystem/StatusRows.hpp"
 #include "Views/Settings/LegalInfoSection.hpp"
 #include "Views/Settings/SecuritySettingsSection.hpp"
@@ -36,7 +37,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FocusScrollArea;
     setUpClearScrollArea(scroll);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);

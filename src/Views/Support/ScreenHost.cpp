@@ -1,5 +1,6 @@
 #include "Views/Support/ScreenHost.hpp"
 
+#include "Views/DesignSystem/FocusScrollArea.hpp"
 #include "Views/DesignSystem/Panel.hpp"
 #include "Views/DesignSystem/ScrollBars.hpp"
 
@@ -17,7 +18,7 @@ ScreenHost::ScreenHost(MakeViewModel makeViewModel, MakeView makeView, Start sta
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
+    m_scroll = new FocusScrollArea;
     setUpClearScrollArea(m_scroll);
     keepVerticalScrollBarRoom(m_scroll);
     layout->addWidget(m_scroll);

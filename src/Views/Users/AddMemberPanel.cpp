@@ -3,6 +3,7 @@
 #include "ViewModels/Users/MemberRoles.hpp"
 #include "ViewModels/Users/UsersViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ AddMemberPanel::AddMemberPanel(UsersViewModel& vm, QWidget* parent)
     m_add->setAccessibleName(QStringLiteral("Ajouter le membre"));
     actions->addWidget(m_add);
     column->addLayout(actions);
+    focus::setSavedBy(*this, *m_add);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.toggleAddPanel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { (void)m_vm.createMember(); });
     refresh();

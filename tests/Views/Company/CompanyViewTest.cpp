@@ -374,6 +374,85 @@ TEST_F(CompanyViewTest, AfterAnEditOrAnAddThePageKeepsItsPlaceWithTheChangedRowI
     EXPECT_EQ(QApplication::focusWidget(), view->shareholders()->addButton());
 }
 
+// At 1280×720, an act that puts the keyboard in a field scrolls the page so
+// that the field, and the button that saves it when both fit, are in view, and
+// no further: « Modifier », the add panel, a shareholder's pencil, a field at
+// fault. Each control is clicked where the user sees it, the page left as is.
+TEST_F(CompanyViewTest, TheFieldGivenTheKeyboardAndItsSaveButtonStayInView)
+{
+    loaded();
+    frame.resize(QSize(1280, 720));
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    QScrollBar* bar = frame.scrollArea()->verticalScrollBar();
+    const QWidget* viewport = frame.scrollArea()->viewport();
+    const auto placeOf = [&](const QWidget* w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+    // A click on a control in view (the user scrolls to it first), the page
+    // where it stands: what moves it afterwards is the keyboard's.
+    int clickedAt = 0;
+    const auto clickInView = [&](QWidget* control) {
+        if (!viewport->rect().contains(placeOf(control)))
+            frame.bringIntoView(control, control->rect().center());
+        clickedAt = bar->value();
+        QTest::mouseClick(control, Qt::LeftButton);
+        settleEvents();
+    };
+    const auto save = [&]() -> QWidget* { return view->saveButton(); };
+    const auto panel = [&] { return view->shareholders()->addPanel(); };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<QWidget*()> field;
+        std::function<QWidget*()> button; // its saving button, wanted in view when both fit
+        std::function<void()> close;
+    };
+    const Case cases[] {
+        {"« Modifier »", [&] { clickInView(view->editButton()); },
+         [&] { return view->group(0)->editor(QStringLiteral("Raison sociale")); }, save, [&] { clickInView(view->cancelButton()); }},
+        {"« Ajouter un associé »", [&] { clickInView(view->shareholders()->addButton()); }, [&] { return panel()->nameField(); },
+         [&] { return panel()->addButton(); }, [&] { clickInView(panel()->cancelButton()); }},
+        {"a shareholder's pencil", [&] { clickInView(row(3)->editButton()); }, [&] { return row(3)->nameField(); },
+         [&] { return row(3)->saveButton(); }, [&] { vm.cancelEditShareholder(); }},
+        {"a field at fault",
+         [&] {
+             clickInView(view->editButton());
+             QLineEdit* headCount = view->group(3)->editor(QStringLiteral("Effectif"));
+             frame.retype(headCount, QStringLiteral("8,5"));
+             clickInView(view->saveButton());
+         },
+         [&] { return view->group(3)->editor(QStringLiteral("Effectif")); }, save, [&] { clickInView(view->cancelButton()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(0);
+        // The keyboard comes from outside the page, as from the sidebar.
+        frame.root().setFocus(Qt::OtherFocusReason);
+        settleEvents();
+        c.act();
+        QWidget* field = c.field();
+        // The form settled: the team members it offers to link came.
+        ASSERT_TRUE(rig.waitFor([&] { return QApplication::focusWidget() == field && testing::exchangesDone(*rig.api); }));
+        settleEvents();
+        const QRect fieldAt = placeOf(field);
+        EXPECT_TRUE(viewport->rect().contains(fieldAt)) << fieldAt.y() << " in " << viewport->height();
+        QRect wanted = fieldAt;
+        const QRect buttonAt = placeOf(c.button());
+        if (fieldAt.united(buttonAt).height() + 32 <= viewport->height()) {
+            EXPECT_TRUE(viewport->rect().contains(buttonAt)) << buttonAt.y() << " in " << viewport->height();
+            wanted = fieldAt.united(buttonAt);
+        }
+        // No further than it takes: a move down stops with them near the bottom, one up near the top.
+        const int moved = bar->value() - clickedAt;
+        if (moved > 0) {
+            EXPECT_GE(wanted.bottom(), viewport->height() - 40) << moved;
+        } else if (moved < 0) {
+            EXPECT_LE(wanted.top(), 40) << moved;
+        }
+        c.close();
+        settleEvents();
+    }
+    EXPECT_TRUE(rig.writes().empty());
+}
+
 TEST_F(CompanyViewTest, ShareholderTexts)
 {
     EXPECT_EQ(ShareholderRow::sharesText(0), QStringLiteral("0 part"));
