@@ -373,6 +373,10 @@ void BankRulesSheet::toggleEditor(int row)
         if (m_model->ruleAt(r).id == previous || r == row)
             emit m_delegate->sizeHintChanged(m_model->index(r));
     m_list->doItemsLayout();
+    // The card grows by its editor: all of it comes into view, its fields and
+    // « Enregistrer » with it, before the keyboard goes there.
+    if (m_model->editingId())
+        m_list->scrollTo(m_model->index(row));
     placeEditor();
     if (const auto editing = m_model->editingId()) {
         // Saving closes the editor: the next rule's row slides up under it.

@@ -24,6 +24,7 @@
 #include "Views/Treasury/ToClassifyTab.hpp"
 #include "support/FakeServerAccounting.hpp"
 #include "support/FakeServerTreasury.hpp"
+#include "support/LaptopScreen.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/SheetKeys.hpp"
@@ -546,6 +547,55 @@ TEST_F(TreasuryScreensTest, TheRulesSheetSwitchesEditsAndDeletesRules)
     frame.click(sheet.closeButton());
     ASSERT_TRUE(waitUntil([&] { return view->rulesSheet() == nullptr; }));
     EXPECT_FALSE(vm.rules().isSheetShown());
+}
+
+// On a laptop screen, a pencil on the last card in view opens its editor in
+// view: the list scrolls as far as the grown card needs, no further, and the
+// keyboard's field and « Enregistrer » are where the user sees them.
+TEST_F(TreasuryScreensTest, ARulesEditorOpenedAtTheBottomOfTheListComesIntoView)
+{
+    std::string rules = "{\"rules\":[";
+    for (int id = 1; id <= 12; ++id)
+        rules += (id > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id) + ",\"keyword\":\"PRELEVEMENT " + std::to_string(id)
+            + "\",\"account_number\":\"606100\",\"third_party_type\":\"supplier\",\"third_party_name\":\"Rhône Énergie\","
+              "\"priority\":10,\"is_active\":true}";
+    rules += "]}";
+    rig.server->reply("GET", "/api/v1/accounting/bank-rules", testing::FakeReply::json(200, rules));
+    testing::showOnLaptopScreen(frame.root());
+    loadAll();
+    frame.click(view->rulesButton());
+    ASSERT_TRUE(waitUntil([&] {
+        return view->rulesSheet() && view->rulesSheet()->isVisible() && view->rulesSheet()->model()->rowCount() == 12
+            && testing::exchangesDone(*rig.api);
+    }));
+    BankRulesSheet& sheet = *view->rulesSheet();
+    ASSERT_TRUE(testing::activateWindowOf(&sheet));
+    GlassRowList* list = sheet.listView();
+    const QWidget* viewport = list->viewport();
+    const auto placeOf = [&](const QWidget* w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+
+    // The first card below the list's fold, scrolled up to its bottom edge, as a wheel leaves it.
+    int row = 0;
+    while (viewport->rect().contains(list->visualRect(sheet.model()->index(row))))
+        ++row;
+    ASSERT_LT(row, 11);
+    const QRect card = list->visualRect(sheet.model()->index(row));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + card.bottom() - viewport->height() + 1);
+    testing::settleEvents();
+    ASSERT_TRUE(viewport->rect().contains(list->visualRect(sheet.model()->index(row))));
+    const int before = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      BankRuleDelegate::pencilRect(list->visualRect(sheet.model()->index(row))).center());
+    testing::settleEvents();
+
+    ASSERT_TRUE(sheet.isEditorOpen());
+    EXPECT_EQ(QApplication::focusWidget(), sheet.accountField());
+    for (const QWidget* shown : {static_cast<const QWidget*>(sheet.accountField()), static_cast<const QWidget*>(sheet.partyField()),
+                                 static_cast<const QWidget*>(sheet.saveButton())})
+        EXPECT_TRUE(viewport->rect().contains(placeOf(shown))) << placeOf(shown).y() << " in " << viewport->height();
+    // By what the editor adds to the card, no more: the card's top stays in view.
+    EXPECT_GT(list->verticalScrollBar()->value(), before);
+    EXPECT_GE(list->visualRect(sheet.model()->index(row)).top(), 0);
 }
 
 TEST_F(TreasuryScreensTest, EachSheetOpensOnItsFirstFieldAndReturnSendsNothing)
