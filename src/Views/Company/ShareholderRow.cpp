@@ -87,6 +87,10 @@ ShareholderRow::ShareholderRow(CompanyViewModel& vm, const ShareholderDto& share
     column->addWidget(m_card);
     connect(m_edit, &QToolButton::clicked, this, [this] { m_vm.startEditShareholder(m_shareholder); });
     connect(m_trash, &QToolButton::clicked, this, [this] { setConfirming(true); });
+    // The inline form takes the card's place, its « Enregistrer » where the pencil was;
+    // the trash gives way to « Confirmer » and « Annuler », « Annuler » where it was.
+    doubleclicks::changesItsSpot(*m_edit, QStringLiteral("modifier l'associé ") + QString::number(shareholder.id));
+    doubleclicks::changesItsSpot(*m_trash, QStringLiteral("demander le retrait de l'associé ") + QString::number(shareholder.id));
     connect(m_confirm, &QPushButton::clicked, this, [this] { (void)m_vm.deleteShareholder(m_shareholder); });
     // The next card slides up into this one's place, its pencil at the end of "Confirmer".
     doubleclicks::changesItsSpot(*m_confirm, QStringLiteral("retirer l'associé ") + QString::number(shareholder.id));

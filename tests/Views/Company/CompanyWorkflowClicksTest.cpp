@@ -4,8 +4,10 @@
 // header's end; a shareholder's « Confirmer » lets the next card slide up, its
 // pencil at the end of « Confirmer »; a shareholder's « Enregistrer » and the
 // new shareholder's « Ajouter » close their form, and a card's pencil comes
-// under the pointer. No click made there with the pointer still reaches what
-// came; one after the pointer left and came back does.
+// under the pointer; a shareholder's pencil opens its form, « Enregistrer »
+// where the pencil was, and its trash asks, « Annuler » where the trash was.
+// No click made there with the pointer still reaches what came; one after the
+// pointer left and came back does.
 
 #include "Views/Company/CompanyView.hpp"
 
@@ -128,6 +130,22 @@ const Place kPlaces[] = {
      },
      [](const CompanyScreen& s) { return s.wrote("PUT", "/api/v1/company/shareholders/1"); },
      [](const CompanyScreen& s) { return s.vm.editingShareholderId().has_value(); }},
+
+    {"a shareholder's pencil opens its form, « Enregistrer » at its place",
+     [](CompanyScreen& s) { return s.spotOf(s.row(1)->editButton()); },
+     [](const CompanyScreen& s, const QPoint& spot) {
+         return s.row(1)->showsEditForm() && testing::standsAt(s.row(1)->saveButton(), spot);
+     },
+     [](const CompanyScreen& s) { return s.row(1)->showsEditForm() && s.rig.writes().empty(); },
+     [](const CompanyScreen& s) { return s.rig.count("PUT", "/api/v1/company/shareholders/1") > 0; }},
+
+    {"a shareholder's trash asks, « Annuler » at its place",
+     [](CompanyScreen& s) { return s.spotOf(s.row(1)->trashButton()); },
+     [](const CompanyScreen& s, const QPoint& spot) {
+         return s.row(1)->isConfirmingRemoval() && testing::standsAt(s.row(1)->cancelRemovalButton(), spot);
+     },
+     [](const CompanyScreen& s) { return s.row(1)->isConfirmingRemoval() && s.rig.writes().empty(); },
+     [](const CompanyScreen& s) { return !s.row(1)->isConfirmingRemoval(); }},
 
     {"the new shareholder's « Ajouter » gives way to a card's pencil",
      [](CompanyScreen& s) {
