@@ -3,6 +3,7 @@
 #include "ViewModels/Users/MemberRoles.hpp"
 #include "ViewModels/Users/UsersViewModel.hpp"
 #include "Views/DesignSystem/DesignSystem.hpp"
+#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/FocusKeeper.hpp"
 
 #include <QComboBox>
@@ -94,6 +95,8 @@ AddMemberPanel::AddMemberPanel(UsersViewModel& vm, QWidget* parent)
     focus::setSavedBy(*this, *m_add);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_vm.toggleAddPanel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { (void)m_vm.createMember(); });
+    // Added, the panel closes and the rows move up: a member's bin comes under "Ajouter".
+    doubleclicks::changesItsSpot(*m_add, QStringLiteral("ajouter un membre"));
     refresh();
 }
 

@@ -117,6 +117,11 @@ QString UserRowDelegate::disarmActionId(const QModelIndex& index) const
     return QStringLiteral("cancel");
 }
 
+QString UserRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == QLatin1String("remove") ? rowAct(index, id) : GlassRowDelegate::spotChangingAct(index, id);
+}
+
 ConfirmationText UserRowDelegate::deleteQuestion(const QModelIndex& index) const
 {
     return {QStringLiteral("Confirmer le retrait"), QStringLiteral("Retirer "), m_model.user(index.row()).fullName,

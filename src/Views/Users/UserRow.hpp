@@ -57,6 +57,8 @@ public:
     QString confirmedDeleteId(const QModelIndex& index) const override;
     QString disarmActionId(const QModelIndex& index) const override;
     ConfirmationText deleteQuestion(const QModelIndex& index) const override;
+    // The bin gives way to "Confirmer" and "Annuler", "Annuler" at its place.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;
