@@ -227,7 +227,7 @@ ConfirmationText AssetRowDelegate::deleteQuestion(const QModelIndex& index) cons
 
 QString AssetRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
 {
-    return id == QLatin1String("confirmDelete") ? rowAct(index, id) : QString();
+    return id == QLatin1String("confirmDelete") || id == QLatin1String("delete") ? rowAct(index, id) : QString();
 }
 
 void AssetRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const

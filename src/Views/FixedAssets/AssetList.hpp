@@ -55,7 +55,8 @@ public:
     QString confirmedDeleteId(const QModelIndex&) const override { return QStringLiteral("confirmDelete"); }
     QString disarmActionId(const QModelIndex& index) const override;
     ConfirmationText deleteQuestion(const QModelIndex& index) const override;
-    // "Confirmer" takes the row out: the next row's buttons slide under the pointer.
+    // "Confirmer" takes the row out: the next row's buttons slide under the
+    // pointer. The bin gives way to "Confirmer" and "Annuler", "Annuler" at its place.
     QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
     static int rowHeightFor(const FixedAssetDto& asset);

@@ -2,8 +2,9 @@
 // them at laptop size. A schedule line's « Comptabiliser » redraws the detail
 // with its schedule back at the top, so that an earlier line's button comes
 // under the pointer; a row's « Confirmer » takes the asset out and the next
-// row's « Mettre en service » slides in. No click made there with the pointer
-// still reaches what came; one after the pointer left and came back does.
+// row's « Mettre en service » slides in; a row's bin gives way to « Confirmer »
+// and « Annuler », « Annuler » at its place. No click made there with the
+// pointer still reaches what came; one after the pointer left and came back does.
 
 #include "Views/FixedAssets/FixedAssetsView.hpp"
 
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,72 @@ TEST(FixedAssetsWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackOpensThe
     ASSERT_TRUE(testing::waitUntil([&] { return screen.view->listSection()->serviceEntry() != nullptr; }));
     EXPECT_EQ(screen.view->listSection()->serviceEntry()->accessibleName(),
               QStringLiteral("Mise en service de Aménagement de l'atelier de maquettes"));
+}
+
+bool confirmsShredderRemoval(const AssetsScreen& screen)
+{
+    const int row = screen.rowOf(kShredder);
+    return row >= 0 && !screen.list()->buttonRect(row, QStringLiteral("confirmDelete")).isEmpty();
+}
+
+// A control whose act puts another act's control at its spot.
+struct Place {
+    const char* what;
+    // Brings the screen to where the control is offered; answers the spot clicked.
+    std::function<QPoint(AssetsScreen&)> prepare;
+    // The first act done, and the other act's control under the pointer.
+    std::function<bool(const AssetsScreen&, const QPoint&)> changed;
+    // The first act done once, and nothing else written.
+    std::function<bool(const AssetsScreen&)> firstActedOnce;
+    // The act of the control that came.
+    std::function<bool(const AssetsScreen&)> otherActed;
+};
+
+const Place kPlaces[] = {
+    {"a row's bin asks, « Annuler » at its place",
+     [](AssetsScreen& s) { return s.rowButton(kShredder, QStringLiteral("delete")); },
+     [](const AssetsScreen& s, const QPoint& spot) {
+         return confirmsShredderRemoval(s) && s.rowButtonStandsAt(kShredder, QStringLiteral("cancelDelete"), spot);
+     },
+     [](const AssetsScreen& s) { return confirmsShredderRemoval(s) && s.rig.writes().empty(); },
+     [](const AssetsScreen& s) { return !confirmsShredderRemoval(s); }},
+};
+
+// Clicked again at one spot with the pointer still, at any pace, each control
+// acts once, and the control that came to its place does nothing.
+TEST(FixedAssetsWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlThatCame)
+{
+    for (const Place& place : kPlaces) {
+        for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
+            SCOPED_TRACE(std::string(place.what) + ", " + c.what);
+            AssetsScreen screen;
+            screen.rig.server->clearRequests();
+            const QPoint spot = place.prepare(screen);
+            EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] { return place.changed(screen, spot); }));
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+            settleEvents();
+            EXPECT_TRUE(place.firstActedOnce(screen));
+            EXPECT_FALSE(place.otherActed(screen));
+            EXPECT_TRUE(place.changed(screen, spot)) << "the control that came left the spot";
+        }
+    }
+}
+
+// Once the pointer has left the spot and come back, one click on the control
+// that came acts at once.
+TEST(FixedAssetsWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
+{
+    for (const Place& place : kPlaces) {
+        SCOPED_TRACE(place.what);
+        AssetsScreen screen;
+        const QPoint spot = place.prepare(screen);
+        const testing::DoubleClick click(screen.frame->root(), screen.frame->root().mapFromGlobal(spot), 700);
+        click.first();
+        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, spot); }));
+        click.leaveAndComeBack();
+        click.second();
+        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen) && screen.idle(); }));
+    }
 }
 
 } // namespace
