@@ -169,7 +169,9 @@ QString PurchaseInvoiceRowDelegate::deleteActionId(const QModelIndex& index) con
 
 QString PurchaseInvoiceRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
 {
-    return id == QLatin1String("post") ? rowAct(index, id) : GlassRowDelegate::spotChangingAct(index, id);
+    if (id == QLatin1String("post") || id == QLatin1String("payment"))
+        return rowAct(index, id);
+    return GlassRowDelegate::spotChangingAct(index, id);
 }
 
 void PurchaseInvoiceRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const

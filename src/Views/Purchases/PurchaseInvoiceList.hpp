@@ -44,7 +44,8 @@ public:
     // The bin opens the tab's own question.
     bool deleteActionAsks(const QModelIndex&) const override { return true; }
     // « Comptabiliser » gives way to the posted invoice's payment menu, and the
-    // reload meanwhile moves the rows under it.
+    // reload meanwhile moves the rows under it; the payment menu opens at the
+    // pointer, its first status under it.
     QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
     enum class StatusArea { posted, busy, actions };

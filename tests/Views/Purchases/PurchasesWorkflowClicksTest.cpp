@@ -2,9 +2,10 @@
 // them at laptop size. An invoice's « Comptabiliser » gives way to its payment
 // menu once posted, and the reload meanwhile brings the invoice above's
 // « Comptabiliser » down to it; the analysis card's « Comptabiliser cette
-// facture » hides the card and the list slides up under the pointer. No click
-// made there with the pointer still reaches what came; a click after the
-// pointer left and came back does.
+// facture » hides the card and the list slides up under the pointer; a posted
+// invoice's « Statut de paiement » opens its menu at the pointer, a status
+// under it. No click made there with the pointer still reaches what came; a
+// click after the pointer left and came back does.
 
 #include "Views/Purchases/PurchasesView.hpp"
 
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -426,6 +428,107 @@ TEST(PurchasesWorkflowClicksTest, WhatAMenuUncoveredTakesAClickOnceThePointerLef
                   "POST /api/v1/purchases/invoices/" + std::to_string(expected.invoice) + "/post-accounting");
         EXPECT_EQ(screen.writes().size(), before + 1);
     }
+}
+
+// The first invoice that offers its payment menu.
+std::int64_t invoiceWithPaymentMenu(const PurchasesScreen& screen)
+{
+    for (int row = 0; row < screen.tab()->model()->rowCount(); ++row)
+        if (!screen.list()->buttonRect(row, QStringLiteral("payment")).isEmpty())
+            return screen.tab()->model()->invoice(row).id;
+    ADD_FAILURE() << "no invoice offers its payment menu";
+    return -1;
+}
+
+// Whether the open payment menu shows a status under `global`.
+bool statusAt(const PurchasesScreen& screen, const QPoint& global)
+{
+    QMenu* menu = screen.tab()->lastMenu();
+    if (!menu || !menu->isVisible() || testing::windowAt(global) != menu)
+        return false;
+    const QAction* status = menu->actionAt(menu->mapFromGlobal(global));
+    return status && !status->isSeparator();
+}
+
+// The middle of the payment menu's button of the first invoice that offers it, on the screen.
+QPoint paymentSpot(const PurchasesScreen& screen)
+{
+    const QRect payment = screen.button(invoiceWithPaymentMenu(screen), QStringLiteral("payment"));
+    return screen.list()->viewport()->mapToGlobal(payment.center());
+}
+
+bool menuOpen(const PurchasesScreen& screen)
+{
+    return screen.tab()->lastMenu() && screen.tab()->lastMenu()->isVisible();
+}
+
+// A click of the left button at `global`, stamped `timestamp`.
+void clickAt(const QPoint& global, int timestamp)
+{
+    testing::sendLeftButton(QEvent::MouseButtonPress, global, timestamp);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, global, timestamp + 20);
+}
+
+// Clicked again at one spot with the pointer still, at any pace, « Statut de
+// paiement » opens its menu, which stays open with a status under the
+// pointer; no status is chosen.
+TEST(PurchasesWorkflowClicksTest, ClicksAtOneSpotOnStatutDePaiementOpenItsMenuAndChooseNoStatus)
+{
+    for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
+        SCOPED_TRACE(c.what);
+        PurchasesScreen screen;
+        screen.rig.server->clearRequests();
+        const QPoint spot = paymentSpot(screen);
+        EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] { return menuOpen(screen) && statusAt(screen, spot); }));
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+        settleEvents();
+        EXPECT_TRUE(screen.writes().empty());
+        EXPECT_TRUE(menuOpen(screen) && statusAt(screen, spot)) << "the menu closed";
+    }
+}
+
+// The menu opens at the pointer: a second click a pixel or two off the first,
+// as a hand gives it, 450 or 700 ms later, chooses no status either.
+TEST(PurchasesWorkflowClicksTest, ASecondClickBesideTheFirstChoosesNoStatus)
+{
+    for (const int gap : {450, 700}) {
+        for (const QPoint beside : {QPoint(1, 1), QPoint(2, 2), QPoint(3, 1)}) {
+            SCOPED_TRACE(std::to_string(gap) + " ms, " + std::to_string(beside.x()) + "," + std::to_string(beside.y()));
+            PurchasesScreen screen;
+            screen.rig.server->clearRequests();
+            const QPoint spot = paymentSpot(screen);
+            const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+            testing::pointerArrivesAt(spot, first);
+            clickAt(spot, first);
+            ASSERT_TRUE(testing::waitUntil([&] { return menuOpen(screen) && statusAt(screen, spot + beside); }));
+            clickAt(spot + beside, first + gap);
+            QTest::lastMouseTimestamp = first + gap + 20 + QTest::mouseDoubleClickInterval;
+            settleEvents();
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+            EXPECT_TRUE(screen.writes().empty());
+            EXPECT_TRUE(menuOpen(screen));
+        }
+    }
+}
+
+// Once the pointer has left the spot and come back, a click on the status
+// under it chooses that status at once.
+TEST(PurchasesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackChoosesTheStatus)
+{
+    PurchasesScreen screen;
+    screen.rig.server->clearRequests();
+    const QPoint spot = paymentSpot(screen);
+    const QPoint status = spot + QPoint(2, 2);
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(spot, first);
+    clickAt(spot, first);
+    ASSERT_TRUE(testing::waitUntil([&] { return menuOpen(screen) && statusAt(screen, status); }));
+    testing::movePointer(spot + QPoint(40, 40), first + 200);
+    testing::movePointer(status, first + 400);
+    clickAt(status, first + 700);
+    QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
+    ASSERT_TRUE(testing::waitUntil([&] { return !screen.writes().empty() && screen.idle(); }));
+    EXPECT_EQ(screen.writes().size(), 1u);
 }
 
 } // namespace
