@@ -44,6 +44,11 @@ std::vector<RowButton> ReportRowDelegate::buttons(const QRect& rect, const QMode
     return {RowButton {kOpen, rect, {}}};
 }
 
+QString ReportRowDelegate::spotChangingAct(const QModelIndex& index, const QString& id) const
+{
+    return id == kOpen ? rowAct(index, id) : GlassRowDelegate::spotChangingAct(index, id);
+}
+
 std::vector<RowAction> ReportRowDelegate::rowActions(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= m_model.rowCount())

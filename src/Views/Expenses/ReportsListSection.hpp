@@ -41,6 +41,8 @@ public:
     std::vector<RowButton> buttons(const QRect& rect, const QModelIndex& index) const override;
     std::vector<RowAction> rowActions(const QModelIndex& index) const override;
     QString openActionId(const QModelIndex&) const override { return kOpen; }
+    // The report's sheet opens over the row, its own controls under the pointer.
+    QString spotChangingAct(const QModelIndex& index, const QString& id) const override;
 
 protected:
     void paintRow(QPainter& painter, const QRect& rect, const QModelIndex& index) const override;

@@ -1,8 +1,9 @@
 // Clicks at one spot on an expense report's sheet, as the window system gives
 // them on a laptop screen: a draft's « Supprimer » closes the sheet over the
 // list of reports, and a draft's « Soumettre » gives way to « Approuver » for
-// a manager. No click made there with the pointer still opens another report
-// or approves; one after the pointer left acts at once.
+// a manager; a report's row opens its sheet, whose « Approuver » can stand
+// over the row. No click made there with the pointer still opens another
+// report or approves; one after the pointer left acts at once.
 
 #include "Views/Expenses/ExpenseReportsView.hpp"
 
@@ -15,7 +16,11 @@
 #include "support/ScreenFrame.hpp"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +195,120 @@ TEST(ExpensesWorkflowClicksTest, ClicksAtOneSpotOnSoumettreSubmitOnceAndNeverApp
         EXPECT_EQ(screen.rig.count("POST", "/api/v1/expenses/reports/{id}/approve"), 0u);
         EXPECT_EQ(screen.fake->report(id)->status, "submitted");
         EXPECT_TRUE(standsAt(sheet->approveButton(), spot)) << "« Approuver » left the spot";
+    }
+}
+
+// The report a place is played on, and the spot clicked.
+struct Target {
+    std::int64_t report = -1;
+    QPoint spot;
+};
+
+// A report to approve whose sheet, opened, has its « Approuver » over the
+// report's row, and the middle of that overlap: measured on a screen of its
+// own, before the one the clicks are played on is laid out the same way.
+Target rowUnderApprove()
+{
+    ReportsScreen screen;
+    screen.load();
+    screen.vm().setSelectedTab(ExpenseTab::toApprove);
+    settleEvents();
+    GlassRowList* list = screen.view->pendingSection()->list();
+    const QRect shown = testing::globalRect(*screen.frame.scrollArea()->viewport());
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect open = list->buttonRect(row, ReportRowDelegate::kOpen);
+        const QRect rowRect = QRect(list->viewport()->mapToGlobal(open.topLeft()), open.size()) & shown;
+        const std::int64_t id = screen.view->pendingSection()->model()->record(row).id;
+        ReportDetailSheet* sheet = screen.open(id);
+        if (!sheet)
+            break;
+        const QRect under = testing::globalRect(*sheet->approveButton()) & rowRect;
+        screen.vm().setActiveSheet(std::nullopt);
+        EXPECT_TRUE(testing::waitUntil([&] { return !screen.view->sheet(); }));
+        if (!under.isEmpty())
+            return {id, under.center()};
+    }
+    ADD_FAILURE() << "no report's « Approuver » stands over its row";
+    return {};
+}
+
+bool sheetOf(const ReportsScreen& s, std::int64_t report)
+{
+    return s.idle() && s.view->detailSheet() && s.view->detailSheet()->report().id == report
+        && s.view->detailSheet()->isVisible();
+}
+
+// A control whose act puts another act's control at its spot.
+struct Place {
+    const char* what;
+    // What is measured before the screen the clicks are played on is made.
+    std::function<Target()> measure;
+    // Brings the loaded screen to where the control is offered; answers the report and the spot clicked.
+    std::function<Target(ReportsScreen&, const Target& measured)> prepare;
+    // The first act done, and the other act's control under the pointer.
+    std::function<bool(const ReportsScreen&, std::int64_t report, const QPoint&)> changed;
+    // The first act done once, and nothing else written.
+    std::function<bool(const ReportsScreen&, std::int64_t report)> firstActedOnce;
+    // The act of the control that came.
+    std::function<bool(const ReportsScreen&, std::int64_t report)> otherActed;
+};
+
+const Place kPlaces[] = {
+    {"a report's row opens its sheet, « Approuver » over the row",
+     rowUnderApprove,
+     [](ReportsScreen& s, const Target& measured) {
+         s.vm().setSelectedTab(ExpenseTab::toApprove);
+         settleEvents();
+         s.rig.server->clearRequests();
+         return measured;
+     },
+     [](const ReportsScreen& s, std::int64_t report, const QPoint& spot) {
+         return sheetOf(s, report) && standsAt(s.view->detailSheet()->approveButton(), spot);
+     },
+     [](const ReportsScreen& s, std::int64_t report) { return sheetOf(s, report) && s.rig.writes().empty(); },
+     [](const ReportsScreen& s, std::int64_t report) {
+         return s.rig.count("POST", reportPath(report, "/approve").c_str()) > 0;
+     }},
+};
+
+// Clicked again at one spot with the pointer still, at any pace, each control
+// acts once, and the control that came to its place does nothing.
+TEST(ExpensesWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlThatCame)
+{
+    for (const Place& place : kPlaces) {
+        for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
+            SCOPED_TRACE(std::string(place.what) + ", " + c.what);
+            const Target measured = place.measure ? place.measure() : Target {};
+            ReportsScreen screen;
+            ASSERT_NO_FATAL_FAILURE(screen.load());
+            const Target target = place.prepare(screen, measured);
+            const std::int64_t report = target.report;
+            EXPECT_TRUE(testing::playClicksAtOneSpot(target.spot, c, [&] { return place.changed(screen, report, target.spot); }));
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+            settleEvents();
+            EXPECT_TRUE(place.firstActedOnce(screen, report));
+            EXPECT_FALSE(place.otherActed(screen, report));
+            EXPECT_TRUE(place.changed(screen, report, target.spot)) << "the control that came left the spot";
+        }
+    }
+}
+
+// Once the pointer has left the spot and come back, one click on the control
+// that came acts at once.
+TEST(ExpensesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
+{
+    for (const Place& place : kPlaces) {
+        SCOPED_TRACE(place.what);
+        const Target measured = place.measure ? place.measure() : Target {};
+        ReportsScreen screen;
+        ASSERT_NO_FATAL_FAILURE(screen.load());
+        const Target target = place.prepare(screen, measured);
+        const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(target.spot), 700);
+        click.first();
+        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, target.report, target.spot); }));
+        click.leaveAndComeBack();
+        click.second();
+        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen, target.report) && screen.idle(); }));
     }
 }
 
