@@ -314,4 +314,52 @@ inline void doubleClick(QWidget& widget, const std::function<bool()>& meanwhile 
     click.second();
 }
 
+// A control whose act puts another act's control at its spot, on a `Screen`.
+template <class Screen>
+struct SpotPlace {
+    const char* what;
+    // Brings the screen to where the control is offered; answers the spot clicked.
+    std::function<QPoint(Screen&)> prepare;
+    // The first act done, and the other act's control under the pointer.
+    std::function<bool(const Screen&, const QPoint&)> changed;
+    // The first act done once, and nothing else written.
+    std::function<bool(const Screen&)> firstActedOnce;
+    // The act of the control that came.
+    std::function<bool(const Screen&)> otherActed;
+};
+
+// The two checks of a place where a control's act brings another act's
+// control under the pointer. `place` answers changed(screen, spot) (the first
+// act done and the other's control at the spot), firstActedOnce(screen) and
+// otherActed(screen); `screen` answers idle().
+
+// Clicked again at `spot` as `c` says, the pointer still: the first act is
+// done once, the control that came does nothing and is still there.
+template <class Screen, class Place>
+void expectOneActAtOneSpot(const Screen& screen, const Place& place, const QPoint& spot, const ClicksAtOneSpot& c)
+{
+    EXPECT_TRUE(playClicksAtOneSpot(spot, c, [&] { return place.changed(screen, spot); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.idle(); }, 10000));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(place.firstActedOnce(screen));
+    EXPECT_FALSE(place.otherActed(screen));
+    EXPECT_TRUE(place.changed(screen, spot)) << "the control that came left the spot";
+}
+
+// Once the pointer has left `spot` and come back, one click there acts on the
+// control that came, at once.
+template <class Screen, class Place>
+void expectTheActThatCameAfterLeaving(QWidget& root, const Screen& screen, const Place& place, const QPoint& spot)
+{
+    const DoubleClick click(root, root.mapFromGlobal(spot), 700);
+    click.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return place.changed(screen, spot); }, 10000));
+    click.leaveAndComeBack();
+    click.second();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return place.otherActed(screen) && screen.idle(); }, 10000));
+}
+
 } // namespace vermix::testing

@@ -79,17 +79,7 @@ struct CompanyScreen {
 };
 
 // A control whose success puts another act's control at its spot.
-struct Place {
-    const char* what;
-    // Brings the screen to where the control is offered; answers the spot clicked.
-    std::function<QPoint(CompanyScreen&)> prepare;
-    // The first act done, and the other act's control under the pointer.
-    std::function<bool(const CompanyScreen&, const QPoint&)> changed;
-    // The first act done once, and nothing else written.
-    std::function<bool(const CompanyScreen&)> firstActedOnce;
-    // The act of the control that came.
-    std::function<bool(const CompanyScreen&)> otherActed;
-};
+using Place = testing::SpotPlace<CompanyScreen>;
 
 const Place kPlaces[] = {
     {"« Modifier » gives way to « Enregistrer »",
@@ -171,12 +161,7 @@ TEST(CompanyWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlTha
             SCOPED_TRACE(std::string(place.what) + ", " + c.what);
             CompanyScreen screen;
             const QPoint spot = place.prepare(screen);
-            EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] { return place.changed(screen, spot); }));
-            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
-            settleEvents();
-            EXPECT_TRUE(place.firstActedOnce(screen));
-            EXPECT_FALSE(place.otherActed(screen));
-            EXPECT_TRUE(place.changed(screen, spot)) << "the control that came left the spot";
+            testing::expectOneActAtOneSpot(screen, place, spot, c);
         }
     }
 }
@@ -189,12 +174,7 @@ TEST(CompanyWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
         SCOPED_TRACE(place.what);
         CompanyScreen screen;
         const QPoint spot = place.prepare(screen);
-        const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(spot), 700);
-        click.first();
-        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, spot); }));
-        click.leaveAndComeBack();
-        click.second();
-        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen) && screen.idle(); }));
+        testing::expectTheActThatCameAfterLeaving(screen.frame.root(), screen, place, spot);
     }
 }
 

@@ -271,6 +271,15 @@ const Place kPlaces[] = {
      }},
 };
 
+// A place's checks on the report its clicks aim at.
+struct OnReport {
+    const Place& place;
+    std::int64_t report;
+    bool changed(const ReportsScreen& s, const QPoint& spot) const { return place.changed(s, report, spot); }
+    bool firstActedOnce(const ReportsScreen& s) const { return place.firstActedOnce(s, report); }
+    bool otherActed(const ReportsScreen& s) const { return place.otherActed(s, report); }
+};
+
 // Clicked again at one spot with the pointer still, at any pace, each control
 // acts once, and the control that came to its place does nothing.
 TEST(ExpensesWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlThatCame)
@@ -282,13 +291,7 @@ TEST(ExpensesWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlTh
             ReportsScreen screen;
             ASSERT_NO_FATAL_FAILURE(screen.load());
             const Target target = place.prepare(screen, measured);
-            const std::int64_t report = target.report;
-            EXPECT_TRUE(testing::playClicksAtOneSpot(target.spot, c, [&] { return place.changed(screen, report, target.spot); }));
-            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
-            settleEvents();
-            EXPECT_TRUE(place.firstActedOnce(screen, report));
-            EXPECT_FALSE(place.otherActed(screen, report));
-            EXPECT_TRUE(place.changed(screen, report, target.spot)) << "the control that came left the spot";
+            testing::expectOneActAtOneSpot(screen, OnReport {place, target.report}, target.spot, c);
         }
     }
 }
@@ -303,12 +306,7 @@ TEST(ExpensesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
         ReportsScreen screen;
         ASSERT_NO_FATAL_FAILURE(screen.load());
         const Target target = place.prepare(screen, measured);
-        const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(target.spot), 700);
-        click.first();
-        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, target.report, target.spot); }));
-        click.leaveAndComeBack();
-        click.second();
-        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen, target.report) && screen.idle(); }));
+        testing::expectTheActThatCameAfterLeaving(screen.frame.root(), screen, OnReport {place, target.report}, target.spot);
     }
 }
 

@@ -258,17 +258,7 @@ bool confirmsShredderRemoval(const AssetsScreen& screen)
 }
 
 // A control whose act puts another act's control at its spot.
-struct Place {
-    const char* what;
-    // Brings the screen to where the control is offered; answers the spot clicked.
-    std::function<QPoint(AssetsScreen&)> prepare;
-    // The first act done, and the other act's control under the pointer.
-    std::function<bool(const AssetsScreen&, const QPoint&)> changed;
-    // The first act done once, and nothing else written.
-    std::function<bool(const AssetsScreen&)> firstActedOnce;
-    // The act of the control that came.
-    std::function<bool(const AssetsScreen&)> otherActed;
-};
+using Place = testing::SpotPlace<AssetsScreen>;
 
 const Place kPlaces[] = {
     {"a row's bin asks, « Annuler » at its place",
@@ -290,12 +280,7 @@ TEST(FixedAssetsWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheContro
             AssetsScreen screen;
             screen.rig.server->clearRequests();
             const QPoint spot = place.prepare(screen);
-            EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] { return place.changed(screen, spot); }));
-            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
-            settleEvents();
-            EXPECT_TRUE(place.firstActedOnce(screen));
-            EXPECT_FALSE(place.otherActed(screen));
-            EXPECT_TRUE(place.changed(screen, spot)) << "the control that came left the spot";
+            testing::expectOneActAtOneSpot(screen, place, spot, c);
         }
     }
 }
@@ -308,12 +293,7 @@ TEST(FixedAssetsWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOn
         SCOPED_TRACE(place.what);
         AssetsScreen screen;
         const QPoint spot = place.prepare(screen);
-        const testing::DoubleClick click(screen.frame->root(), screen.frame->root().mapFromGlobal(spot), 700);
-        click.first();
-        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, spot); }));
-        click.leaveAndComeBack();
-        click.second();
-        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen) && screen.idle(); }));
+        testing::expectTheActThatCameAfterLeaving(screen.frame->root(), screen, place, spot);
     }
 }
 

@@ -173,12 +173,7 @@ TEST(UsersWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlThatC
             const QPoint measured = place.measure ? place.measure() : QPoint();
             TeamScreen screen;
             const QPoint spot = place.prepare(screen, measured);
-            EXPECT_TRUE(testing::playClicksAtOneSpot(spot, c, [&] { return place.changed(screen, spot); }));
-            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
-            settleEvents();
-            EXPECT_TRUE(place.firstActedOnce(screen));
-            EXPECT_FALSE(place.otherActed(screen));
-            EXPECT_TRUE(place.changed(screen, spot)) << "the control that came left the spot";
+            testing::expectOneActAtOneSpot(screen, place, spot, c);
         }
     }
 }
@@ -192,12 +187,7 @@ TEST(UsersWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
         const QPoint measured = place.measure ? place.measure() : QPoint();
         TeamScreen screen;
         const QPoint spot = place.prepare(screen, measured);
-        const testing::DoubleClick click(screen.frame.root(), screen.frame.root().mapFromGlobal(spot), 700);
-        click.first();
-        ASSERT_TRUE(testing::waitUntil([&] { return place.changed(screen, spot); }));
-        click.leaveAndComeBack();
-        click.second();
-        EXPECT_TRUE(testing::waitUntil([&] { return place.otherActed(screen) && screen.idle(); }));
+        testing::expectTheActThatCameAfterLeaving(screen.frame.root(), screen, place, spot);
     }
 }
 
