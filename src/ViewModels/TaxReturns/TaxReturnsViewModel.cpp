@@ -48,25 +48,6 @@ WriteSteps<NoValue> flowSteps()
 
 } // namespace
 
-QString declarationTabTitle(DeclarationTab tab)
-{
-    return tab == DeclarationTab::tva ? QStringLiteral("TVA") : QStringLiteral("IS");
-}
-
-std::optional<DeclarationTab> declarationTabFromTitle(const QString& title)
-{
-    for (const DeclarationTab tab : allDeclarationTabs())
-        if (declarationTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
-}
-
-const std::vector<DeclarationTab>& allDeclarationTabs()
-{
-    static const std::vector<DeclarationTab> tabs {DeclarationTab::tva, DeclarationTab::is_};
-    return tabs;
-}
-
 QString TaxReturnsViewModel::acompteOperation(std::int64_t half)
 {
     return QStringLiteral("acompte:") + idText(half);
@@ -266,8 +247,7 @@ QCoro::Task<> TaxReturnsViewModel::loadTvaPeriod()
         co_return;
     if (out.ok()) {
         m_tvaPeriod = *out.value;
-        m_unreadableBoxes.clear();
-        setBoxes(m_tvaPeriod->boxes);
+        m_boxEdits.reset(m_tvaPeriod->boxes);
     } else {
         showToast(QStringLiteral("Impossible de charger la déclaration de TVA : ") + out.error, ToastType::error);
     }
@@ -395,70 +375,40 @@ QString TaxReturnsViewModel::periodStatus() const
     return m_tvaPeriod ? qstr(m_tvaPeriod->status) : QStringLiteral("new");
 }
 
-void TaxReturnsViewModel::setBoxes(const TvaBoxesDto& boxes)
-{
-    m_boxes = boxes;
-    ++m_boxesRevision;
-}
-
-void TaxReturnsViewModel::boxesEdited()
-{
-    ++m_boxesRevision;
-    notify();
-}
-
 void TaxReturnsViewModel::recomputeLocalTotals()
 {
-    vat::recomputeLocalTotals(m_boxes);
-    boxesEdited();
+    m_boxEdits.recomputeTotals();
+    notify();
 }
 
 void TaxReturnsViewModel::editAmount(const VatBoxRow& row, double value)
 {
-    if (!row.field || row.kind == VatRowKind::figure)
-        return;
-    m_boxes.*row.field = value;
-    if (row.recomputes)
-        vat::recomputeLocalTotals(m_boxes);
-    boxesEdited();
+    if (m_boxEdits.editAmount(row, value))
+        notify();
 }
 
 void TaxReturnsViewModel::editRateBase(const VatBoxRow& row, double base)
 {
-    if (row.kind != VatRowKind::rate)
-        return;
-    m_boxes.*row.field = base;
-    if (row.rate) {
-        m_boxes.*row.taxField = vat::taxFromBase(base, *row.rate);
-        vat::recomputeLocalTotals(m_boxes);
-    }
-    boxesEdited();
+    if (m_boxEdits.editRateBase(row, base))
+        notify();
 }
 
 void TaxReturnsViewModel::editRateTax(const VatBoxRow& row, double tax)
 {
-    if (row.kind != VatRowKind::rate)
-        return;
-    m_boxes.*row.taxField = tax;
-    vat::recomputeLocalTotals(m_boxes);
-    boxesEdited();
+    if (m_boxEdits.editRateTax(row, tax))
+        notify();
 }
 
 void TaxReturnsViewModel::noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed)
 {
-    m_unreadableBoxes.insert(vatBoxKey(row, tax), typed);
+    m_boxEdits.noteUnreadable(row, tax, typed);
     refuse(readTypedAmount(typed).refusal);
     notify();
 }
 
-bool TaxReturnsViewModel::isBoxUnreadable(const VatBoxRow& row, bool tax) const
-{
-    return m_unreadableBoxes.contains(vatBoxKey(row, tax));
-}
-
 void TaxReturnsViewModel::clearUnreadableBox(const VatBoxRow& row, bool tax)
 {
-    if (m_unreadableBoxes.remove(vatBoxKey(row, tax)) > 0)
+    if (m_boxEdits.clearUnreadable(row, tax))
         notify();
 }
 
@@ -513,12 +463,8 @@ QCoro::Task<NoValue> TaxReturnsViewModel::recalculateFlow()
     // The answer belongs to the period it was asked for: another period's boxes stay as they are.
     if (!m_tvaPeriod || m_tvaPeriod->periodStart != start || m_tvaPeriod->periodEnd != end)
         co_return NoValue {};
-    const TvaLedgerValuesDto& ledger = *out.value;
-    m_boxes.rate08Base = ledger.collectedVatBase20;
-    m_boxes.rate08Tax = ledger.collectedVatTotal;
-    m_boxes.line20AutresBiensServices = ledger.deductibleOther;
-    m_boxes.line19Immobilisations = ledger.deductibleFixedAssets;
-    recomputeLocalTotals();
+    m_boxEdits.fillFromLedger(*out.value);
+    notify();
     showToast(QStringLiteral("Montants recalculés depuis la comptabilité."), ToastType::success);
     co_return NoValue {};
 }
@@ -529,13 +475,13 @@ QCoro::Task<std::optional<std::int64_t>> TaxReturnsViewModel::saveTvaDraft()
 {
     if (!m_tvaPeriod)
         co_return std::nullopt;
-    if (hasUnreadableBoxes()) {
-        refuseField(QStringLiteral("vat"), m_unreadableBoxes.firstKey(), readTypedAmount(m_unreadableBoxes.first()).refusal);
+    if (const auto unreadable = m_boxEdits.firstUnreadable()) {
+        refuseField(QStringLiteral("vat"), unreadable->first, readTypedAmount(unreadable->second).refusal);
         co_return std::nullopt;
     }
     const QString path = kTvaSavePath + QStringLiteral("?start=") + ApiService::queryValue(qstr(m_tvaPeriod->periodStart))
         + QStringLiteral("&end=") + ApiService::queryValue(qstr(m_tvaPeriod->periodEnd));
-    const TvaBoxesDto body = m_boxes;
+    const TvaBoxesDto body = m_boxEdits.boxes();
     WriteSteps<TvaDraftSaveResult> steps;
     steps.failurePrefix = QStringLiteral("Enregistrement impossible : ");
     steps.reload = [this]() { return reloadAfterVatWrite(); };
@@ -664,7 +610,7 @@ QCoro::Task<> TaxReturnsViewModel::validateAcompteText(std::int64_t half, QStrin
 
 QString TaxReturnsViewModel::tvaSummaryToCopy() const
 {
-    return vat::summaryToCopy(m_boxes);
+    return vat::summaryToCopy(m_boxEdits.boxes());
 }
 
 void TaxReturnsViewModel::copyTvaSummary()

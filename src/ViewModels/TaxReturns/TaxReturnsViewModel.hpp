@@ -20,11 +20,12 @@
 // ModuleViewModel's inline api() needs the complete client type.
 #include "Services/APIService.hpp"
 #include "ViewModels/ModuleViewModel.hpp"
+#include "ViewModels/TaxReturns/DeclarationTab.hpp"
+#include "ViewModels/TaxReturns/VatBoxEdits.hpp"
 #include "ViewModels/TaxReturns/VatBoxTable.hpp"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
-#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -33,13 +34,6 @@
 #include <vector>
 
 namespace vermix {
-
-// The two tabs of the screen; the raw values are their titles.
-enum class DeclarationTab { tva, is_ };
-
-QString declarationTabTitle(DeclarationTab tab);
-std::optional<DeclarationTab> declarationTabFromTitle(const QString& title);
-const std::vector<DeclarationTab>& allDeclarationTabs();
 
 class TaxReturnsViewModel : public ModuleViewModel {
     Q_OBJECT
@@ -101,9 +95,9 @@ public:
     // The period's status, "new" when none is loaded.
     QString periodStatus() const;
     bool isPeriodValidated() const { return periodStatus() == QLatin1String("validated"); }
-    const TvaBoxesDto& boxes() const { return m_boxes; }
+    const TvaBoxesDto& boxes() const { return m_boxEdits.boxes(); }
     // Bumped each time the boxes change.
-    std::uint64_t boxesRevision() const { return m_boxesRevision; }
+    std::uint64_t boxesRevision() const { return m_boxEdits.revision(); }
     bool isLoadingTva() const { return m_isLoadingTva; }
     bool isSavingTva() const { return isWriting(kSaveTva); }
     bool isValidatingTva() const { return isWriting(kValidateTva); }
@@ -119,8 +113,8 @@ public:
     // holds such text, no draft is saved or validated.
     void noteUnreadableBox(const VatBoxRow& row, bool tax, const QString& typed);
     void clearUnreadableBox(const VatBoxRow& row, bool tax);
-    bool hasUnreadableBoxes() const { return !m_unreadableBoxes.isEmpty(); }
-    bool isBoxUnreadable(const VatBoxRow& row, bool tax) const;
+    bool hasUnreadableBoxes() const { return m_boxEdits.hasUnreadable(); }
+    bool isBoxUnreadable(const VatBoxRow& row, bool tax) const { return m_boxEdits.isUnreadable(row, tax); }
     void recomputeLocalTotals();
 
     // The two bounds of the period holding the reference date.
@@ -191,8 +185,6 @@ public:
 private:
     enum LoadKind { statusLoad, configLoad, yearsLoad, periodLoad, submissionsLoad, creditLoad, acomptesLoad, isLoad, ledgerLoad };
 
-    void setBoxes(const TvaBoxesDto& boxes);
-    void boxesEdited();
     QCoro::Task<> moveToPeriod(QString firstDay);
     QCoro::Task<> reloadAfterConfig();
     QCoro::Task<NoValue> recalculateFlow();
@@ -219,10 +211,8 @@ private:
 
     QDate m_referenceDate;
     std::optional<TvaPeriodDto> m_tvaPeriod;
-    TvaBoxesDto m_boxes {};
-    std::uint64_t m_boxesRevision = 0;
+    VatBoxEdits m_boxEdits;
     bool m_isLoadingTva = false;
-    QMap<QString, QString> m_unreadableBoxes; // box key → typed text
 
     std::vector<FiscalYearFullDto> m_fiscalYears;
     std::optional<std::int64_t> m_selectedFiscalYearId;
