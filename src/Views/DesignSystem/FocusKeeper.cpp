@@ -100,11 +100,13 @@ private:
     {
         if (m_redirecting)
             return;
-        // Qt's hand-off: the focused button was just disabled or hidden inside a
+        // Qt's hand-off: the focused control was just disabled or hidden inside a
         // window that stays shown (a closing window hands its focus elsewhere).
-        const bool handedOff = old && isButton(old) && (!old->isEnabled() || !old->isVisible())
-            && old->window()->isVisible() && (!now || now->window() == old->window());
-        if (handedOff)
+        // A button's keyboard goes back to the field worked in; a field's may go
+        // on to the next field, never to a button.
+        const bool handedOff = old && (!old->isEnabled() || !old->isVisible()) && old->window()->isVisible()
+            && (!now || now->window() == old->window());
+        if (handedOff && (isButton(old) || isButton(now)))
             takeBack(old, now);
         else if (now && !isButton(now))
             m_lastField = now;

@@ -1,11 +1,11 @@
 #pragma once
 
 // Where the keyboard goes while a form's write runs and after it. Qt hands the
-// focus of a button that is disabled or hidden (a busy "Ajouter", a panel that
-// closes) to the next widget of the chain, often a button beside it that
-// deletes, rejects or submits, which the next key then presses. The keeper
+// focus of a control that is disabled or hidden (a busy "Ajouter", a field of a
+// panel that closes) to the next widget of the chain, often a button beside it
+// that deletes, rejects or submits, which the next key then presses. The keeper
 // gives it back instead to the field the user last worked in within the same
-// window or sheet, or, when that field is gone, parks it on the button's
+// window or sheet, or, when that field is gone, parks it on the control's
 // nearest shown container, where keys press nothing. A window behind a
 // modal sheet never keeps the keyboard: when the window system activates it,
 // the sheet takes it back.

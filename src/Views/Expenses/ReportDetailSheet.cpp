@@ -7,7 +7,6 @@
 #include "Views/Expenses/AddLineForm.hpp"
 #include "Views/Expenses/ExpenseViewSupport.hpp"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -351,10 +350,8 @@ void ReportDetailSheet::refresh()
 
     // From a step's start until the report is read again, the actions of the
     // status shown are no longer the server's: none of them is offered.
+    // The keyboard of a control disabled here stays in the sheet (focus::installKeeper).
     const bool changing = m_vm.isChangingReport();
-    const QList<QWidget*> actions {m_delete, m_submit, m_reason, m_reject, m_approve, m_unapprove};
-    if (changing && actions.contains(QApplication::focusWidget()))
-        m_scroll->setFocus(Qt::OtherFocusReason); // not on to the next of them
     m_lineDelegate->setDeletable(draft && !changing);
     m_lines->viewport()->update();
     m_addLine->setEnabled(!changing);

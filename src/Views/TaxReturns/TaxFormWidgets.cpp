@@ -114,11 +114,12 @@ void AmountField::focusOutEvent(QFocusEvent* event)
         m_resumeWhenShown = true;
         m_focusHeir = QApplication::focusWidget();
         // What took the keyboard may give way to the same reload (the history
-        // below the form): it hands it on, and the next holder is the heir.
+        // below the form): it hands it on, and whoever holds it once the hand-off
+        // is over (the focus keeper may have moved it on already) is the heir.
         if (!m_heirWatch)
-            m_heirWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-                if (old && old == m_focusHeir && !old->isVisible())
-                    m_focusHeir = now;
+            m_heirWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+                if (old && old == m_focusHeir && (!old->isVisible() || !old->isEnabled()))
+                    m_focusHeir = QApplication::focusWidget();
             });
     }
     finishEdit();

@@ -84,6 +84,48 @@ TEST(FocusKeeper, ABusyButtonGivesTheKeyboardBackToTheFieldNeverToTheButtonBesid
     }
 }
 
+// A field disabled or hidden while it holds the keyboard (a reason field while
+// its step runs): Qt would hand it to "Ajouter" below it.
+TEST(FocusKeeper, AFieldThatGoesPassesTheKeyboardToTheNextFieldNeverToAButton)
+{
+    focus::installKeeper(*qApp);
+    struct Case {
+        const char* what;
+        bool nextField; // another field follows it in the chain
+        bool hidden;
+    };
+    const Case cases[] {
+        {"disabled, buttons next", false, false},
+        {"hidden, buttons next", false, true},
+        {"disabled, a field next", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form form;
+        QLineEdit* next = nullptr;
+        if (c.nextField) {
+            next = new QLineEdit;
+            static_cast<QVBoxLayout*>(form.window->layout())->insertWidget(1, next);
+            next->show();
+            QWidget::setTabOrder(form.field, next);
+        }
+        form.field->setFocus();
+        QTest::keyClicks(form.field, QStringLiteral("Justificatif absent"));
+        ASSERT_EQ(QApplication::focusWidget(), form.field);
+        if (c.hidden)
+            form.field->hide();
+        else
+            form.field->setEnabled(false);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_NE(focused, form.add);
+        EXPECT_NE(focused, form.remove);
+        if (next)
+            EXPECT_EQ(focused, next);
+        else
+            EXPECT_EQ(focused, form.window.get());
+    }
+}
+
 TEST(FocusKeeper, AFieldOfAnotherWindowIsNotWhereTheKeyboardGoesBack)
 {
     focus::installKeeper(*qApp);
