@@ -17,6 +17,7 @@
 #include "support/FakeServerCompany.hpp"
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
+#include "support/SheetKeys.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -325,6 +327,54 @@ TEST_F(CompanyViewTest, AddPanelOpensWithItsPickerAndAddsTheShareholder)
     EXPECT_TRUE(panel->nameField()->text().isEmpty());
     frame.click(panel->cancelButton());
     EXPECT_FALSE(shown(panel));
+}
+
+// The add panel as a form: Return in its fields sends nothing; while « Ajouter »
+// runs the keyboard stays in its fields, never on « Annuler » or a row's
+// button; refused, the panel stays open with what was typed and the keyboard.
+TEST_F(CompanyViewTest, TheAddPanelKeepsTheKeyboardInItsFieldsWhileItsAddRunsAndWhenRefused)
+{
+    loaded();
+    frame.resize(QSize(1280, 720));
+    ASSERT_TRUE(testing::activateWindowOf(&frame.root()));
+    const std::string path = "/api/v1/company/shareholders";
+    const auto served = rig.server->handlerFor("POST", path);
+    std::atomic<bool> refuse = true; // read on the server's thread
+    rig.server->handle("POST", path, [served, &refuse](const testing::RecordedRequest& request) {
+        return (refuse ? FakeReply::error(422, "Nom déjà utilisé par un associé.") : served(request))
+            .after(std::chrono::milliseconds(200));
+    });
+    frame.click(view->shareholders()->addButton());
+    AddShareholderPanel* panel = view->shareholders()->addPanel();
+    ASSERT_EQ(QApplication::focusWidget(), panel->nameField());
+    QTest::keyClicks(panel->nameField(), QStringLiteral("Sophie Bernard"));
+    QTest::keyClick(panel->nameField(), Qt::Key_Return);
+    QTest::keyClicks(panel->sharesField(), QStringLiteral("100"));
+    QTest::keyClick(panel->sharesField(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(rig.writes().empty());
+    EXPECT_TRUE(shown(panel));
+
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        refuse = refused;
+        frame.click(panel->addButton());
+        ASSERT_TRUE(rig.waitFor([&] { return vm.isSavingShareholder(); }));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == panel->nameField() || focus == panel->sharesField()) << testing::describe(focus);
+        ASSERT_TRUE(rig.waitFor([&] { return !vm.isSavingShareholder() && testing::exchangesDone(*rig.api); }));
+        settleEvents();
+        if (refused) {
+            EXPECT_EQ(rig.lastToast(), QStringLiteral("Erreur : Nom déjà utilisé par un associé."));
+            EXPECT_TRUE(shown(panel));
+            EXPECT_EQ(panel->nameField()->text(), QStringLiteral("Sophie Bernard"));
+            EXPECT_EQ(panel->sharesField()->text(), QStringLiteral("100"));
+            EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << testing::describe(QApplication::focusWidget());
+            EXPECT_TRUE(panel->addButton()->isEnabled());
+        }
+    }
+    EXPECT_EQ(view->shareholders()->rowCount(), 4);
+    EXPECT_EQ(rig.writes().size(), 2u);
 }
 
 TEST_F(CompanyViewTest, AfterAnEditOrAnAddThePageKeepsItsPlaceWithTheChangedRowInView)
