@@ -13,6 +13,7 @@
 #include "Views/Expenses/ReportsListSection.hpp"
 #include "Views/Expenses/VehicleFormSheet.hpp"
 #include "Views/Expenses/VehiclesSection.hpp"
+#include "Views/Shell/ToastPresenter.hpp"
 #include "support/DoubleClick.hpp"
 #include "support/FakeServerExpenses.hpp"
 #include "support/FakeServerSampleShift.hpp"
@@ -385,6 +386,36 @@ TEST_F(ExpenseReportsViewTest, WhileASubmissionRunsTheDraftOffersNoneOfItsAction
     EXPECT_EQ(lineButtons(), 0u);
     ASSERT_EQ(writes().size(), before + 1);
     EXPECT_EQ(writes().back().target, "/api/v1/expenses/reports/14/submit");
+}
+
+// A step the server refuses while the sheet is in front: the refusal shows
+// over the sheet, the keyboard stays in it on none of its action buttons, and
+// the draft's actions come back.
+TEST_F(ExpenseReportsViewTest, ARefusedSubmissionIsSaidOverTheSheetWhichKeepsTheKeyboard)
+{
+    auto* toasts = new ToastPresenter(rig.toast, frame->root());
+    ReportDetailSheet* sheet = openReportWithAMeal();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(testing::activateWindowOf(sheet));
+    rig.server->handle("POST", "/api/v1/expenses/reports/{id}/submit", [](const testing::RecordedRequest&) {
+        return testing::FakeReply::error(409, "La note de frais a déjà été soumise.").after(std::chrono::milliseconds(150));
+    });
+    sheet->submitButton()->setFocus();
+    QTest::keyClick(sheet->submitButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return vm().isChangingReport(); }));
+    ASSERT_TRUE(waitFor([&] { return !vm().isChangingReport() && testing::exchangesDone(*rig.api); }));
+    settleEvents();
+
+    EXPECT_EQ(rig.lastToast(), QStringLiteral("Soumission impossible : La note de frais a déjà été soumise."));
+    EXPECT_EQ(toasts->host(), sheet);
+    EXPECT_EQ(view->detailSheet(), sheet);
+    EXPECT_EQ(sheet->report().status, "draft");
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
+    EXPECT_TRUE(sheet->deleteButton()->isEnabled());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(sheet->isAncestorOf(focus)) << testing::describe(focus);
+    EXPECT_NE(focus, sheet->deleteButton()) << testing::describe(focus);
+    EXPECT_NE(focus, sheet->submitButton()) << testing::describe(focus);
 }
 
 TEST_F(ExpenseReportsViewTest, ARefusedLineSendsTheKeyboardToTheFieldAtFault)
