@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vermix {
 
@@ -30,6 +31,17 @@ inline QString qstr(std::string_view text) { return QString::fromUtf8(text.data(
 inline QString qstr(const std::string& text) { return qstr(std::string_view(text)); }
 inline QString qstr(const char* text) { return qstr(std::string_view(text)); }
 inline std::string stdstr(const QString& text) { return text.toStdString(); }
+
+// The one of `all` whose title is `title` (a screen opened on a tab named by
+// its title), none when no title matches.
+template <class Value, class TitleOf>
+std::optional<Value> findTitled(const std::vector<Value>& all, TitleOf titleOf, const QString& title)
+{
+    for (const Value& value : all)
+        if (titleOf(value) == title)
+            return value;
+    return std::nullopt;
+}
 
 // The value of a server call, or the French text of its failure (the
 // server's message, or the client's own for transport faults).

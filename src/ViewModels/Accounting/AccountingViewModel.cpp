@@ -76,10 +76,7 @@ QString accountingTabTitle(AccountingTab tab)
 
 std::optional<AccountingTab> accountingTabFromTitle(const QString& title)
 {
-    for (const AccountingTab tab : allAccountingTabs())
-        if (accountingTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allAccountingTabs(), accountingTabTitle, title);
 }
 
 const std::vector<AccountingTab>& allAccountingTabs()

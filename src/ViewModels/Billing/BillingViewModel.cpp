@@ -97,10 +97,7 @@ QString billingTabTitle(BillingTab tab)
 
 std::optional<BillingTab> billingTabFromTitle(const QString& title)
 {
-    for (const BillingTab tab : allBillingTabs())
-        if (billingTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allBillingTabs(), billingTabTitle, title);
 }
 
 const std::vector<BillingTab>& allBillingTabs()

@@ -69,10 +69,7 @@ QString expenseTabTitle(ExpenseTab tab)
 
 std::optional<ExpenseTab> expenseTabFromTitle(const QString& title)
 {
-    for (const ExpenseTab tab : allExpenseTabs())
-        if (expenseTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allExpenseTabs(), expenseTabTitle, title);
 }
 
 const std::vector<ExpenseTab>& allExpenseTabs()

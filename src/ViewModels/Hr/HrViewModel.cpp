@@ -132,10 +132,7 @@ QString hrTabTitle(HrTab tab)
 
 std::optional<HrTab> hrTabFromTitle(const QString& title)
 {
-    for (const HrTab tab : allHrTabs())
-        if (hrTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allHrTabs(), hrTabTitle, title);
 }
 
 const std::vector<HrTab>& allHrTabs()

@@ -68,10 +68,7 @@ QString purchasesTabTitle(PurchasesTab tab)
 
 std::optional<PurchasesTab> purchasesTabFromTitle(const QString& title)
 {
-    for (const PurchasesTab tab : allPurchasesTabs())
-        if (purchasesTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allPurchasesTabs(), purchasesTabTitle, title);
 }
 
 const std::vector<PurchasesTab>& allPurchasesTabs()

@@ -88,10 +88,7 @@ QString reportKindTitle(ReportKind kind)
 
 std::optional<ReportKind> reportKindFromTitle(const QString& title)
 {
-    for (ReportKind kind : allReportKinds())
-        if (reportKindTitle(kind) == title)
-            return kind;
-    return std::nullopt;
+    return findTitled(allReportKinds(), reportKindTitle, title);
 }
 
 const std::vector<ReportKind>& allReportKinds()

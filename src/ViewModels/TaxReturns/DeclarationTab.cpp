@@ -1,5 +1,7 @@
 #include "ViewModels/TaxReturns/DeclarationTab.hpp"
 
+#include "ViewModels/ViewModelSupport.hpp"
+
 namespace vermix {
 
 QString declarationTabTitle(DeclarationTab tab)
@@ -9,10 +11,7 @@ QString declarationTabTitle(DeclarationTab tab)
 
 std::optional<DeclarationTab> declarationTabFromTitle(const QString& title)
 {
-    for (const DeclarationTab tab : allDeclarationTabs())
-        if (declarationTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allDeclarationTabs(), declarationTabTitle, title);
 }
 
 const std::vector<DeclarationTab>& allDeclarationTabs()

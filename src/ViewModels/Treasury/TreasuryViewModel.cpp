@@ -64,10 +64,7 @@ QString treasuryTabTitle(TreasuryTab tab)
 
 std::optional<TreasuryTab> treasuryTabFromTitle(const QString& title)
 {
-    for (const TreasuryTab tab : allTreasuryTabs())
-        if (treasuryTabTitle(tab) == title)
-            return tab;
-    return std::nullopt;
+    return findTitled(allTreasuryTabs(), treasuryTabTitle, title);
 }
 
 const std::vector<TreasuryTab>& allTreasuryTabs()
