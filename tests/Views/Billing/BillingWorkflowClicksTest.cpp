@@ -46,7 +46,8 @@ struct InvoicesScreen {
         EXPECT_TRUE(testing::activateWindowOf(view.get()));
         rig.vm->setSelectedTab(BillingTab::invoices);
         tab = view->invoicesTab();
-        EXPECT_TRUE(testing::waitUntil([&] { return tab->list()->isVisible() && rowOf(kDraft) >= 0; }));
+        // The tab reads its invoices again as it opens: the clicks wait for that answer.
+        EXPECT_TRUE(testing::waitUntil([&] { return tab->list()->isVisible() && rowOf(kDraft) >= 0 && idle(); }));
         settleEvents();
     }
 

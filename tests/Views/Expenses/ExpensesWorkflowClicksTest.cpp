@@ -15,6 +15,7 @@
 #include "support/ModuleRig.hpp"
 #include "support/ScreenFrame.hpp"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -91,6 +92,14 @@ struct ReportsScreen {
         for (const char* period : {"Juin 2025", "Juillet 2025", "Août 2025", "Septembre 2025"})
             draft(period, 0);
         return draft("Mai 2025", 1);
+    }
+
+    // The tab of the reports to approve, once its list has come.
+    void showToApprove()
+    {
+        vm().setSelectedTab(ExpenseTab::toApprove);
+        ASSERT_TRUE(testing::waitUntil([&] { return idle() && view->pendingSection()->model()->rowCount() > 0; }));
+        settleEvents();
     }
 
     // The report whose row stands in front at `global`, or -1.
@@ -205,14 +214,11 @@ struct Target {
 };
 
 // A report to approve whose sheet, opened, has its « Approuver » over the
-// report's row, and the middle of that overlap: measured on a screen of its
-// own, before the one the clicks are played on is laid out the same way.
-Target rowUnderApprove()
+// report's row, and the middle of that overlap, on `screen` at its tab of
+// reports to approve: each sheet measured once it is in front, and closed
+// again before the clicks are played.
+Target rowUnderApprove(ReportsScreen& screen)
 {
-    ReportsScreen screen;
-    screen.load();
-    screen.vm().setSelectedTab(ExpenseTab::toApprove);
-    settleEvents();
     GlassRowList* list = screen.view->pendingSection()->list();
     const QRect shown = testing::globalRect(*screen.frame.scrollArea()->viewport());
     for (int row = 0; row < list->model()->rowCount(); ++row) {
@@ -223,8 +229,10 @@ Target rowUnderApprove()
         if (!sheet)
             break;
         const QRect under = testing::globalRect(*sheet->approveButton()) & rowRect;
+        const QPointer<ReportDetailSheet> measured(sheet);
         screen.vm().setActiveSheet(std::nullopt);
-        EXPECT_TRUE(testing::waitUntil([&] { return !screen.view->sheet(); }));
+        EXPECT_TRUE(testing::waitUntil([&] { return !screen.view->sheet() && !measured; }));
+        settleEvents();
         if (!under.isEmpty())
             return {id, under.center()};
     }
@@ -241,10 +249,8 @@ bool sheetOf(const ReportsScreen& s, std::int64_t report)
 // A control whose act puts another act's control at its spot.
 struct Place {
     const char* what;
-    // What is measured before the screen the clicks are played on is made.
-    std::function<Target()> measure;
     // Brings the loaded screen to where the control is offered; answers the report and the spot clicked.
-    std::function<Target(ReportsScreen&, const Target& measured)> prepare;
+    std::function<Target(ReportsScreen&)> prepare;
     // The first act done, and the other act's control under the pointer.
     std::function<bool(const ReportsScreen&, std::int64_t report, const QPoint&)> changed;
     // The first act done once, and nothing else written.
@@ -255,12 +261,11 @@ struct Place {
 
 const Place kPlaces[] = {
     {"a report's row opens its sheet, « Approuver » over the row",
-     rowUnderApprove,
-     [](ReportsScreen& s, const Target& measured) {
-         s.vm().setSelectedTab(ExpenseTab::toApprove);
-         settleEvents();
+     [](ReportsScreen& s) {
+         s.showToApprove();
+         const Target target = rowUnderApprove(s);
          s.rig.server->clearRequests();
-         return measured;
+         return target;
      },
      [](const ReportsScreen& s, std::int64_t report, const QPoint& spot) {
          return sheetOf(s, report) && standsAt(s.view->detailSheet()->approveButton(), spot);
@@ -287,10 +292,10 @@ TEST(ExpensesWorkflowClicksTest, ClicksAtOneSpotActOnceAndNeverReachTheControlTh
     for (const Place& place : kPlaces) {
         for (const testing::ClicksAtOneSpot& c : testing::kClicksAtOneSpot) {
             SCOPED_TRACE(std::string(place.what) + ", " + c.what);
-            const Target measured = place.measure ? place.measure() : Target {};
             ReportsScreen screen;
             ASSERT_NO_FATAL_FAILURE(screen.load());
-            const Target target = place.prepare(screen, measured);
+            const Target target = place.prepare(screen);
+            ASSERT_GE(target.report, 0);
             testing::expectOneActAtOneSpot(screen, OnReport {place, target.report}, target.spot, c);
         }
     }
@@ -302,10 +307,10 @@ TEST(ExpensesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackActsAtOnce)
 {
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.what);
-        const Target measured = place.measure ? place.measure() : Target {};
         ReportsScreen screen;
         ASSERT_NO_FATAL_FAILURE(screen.load());
-        const Target target = place.prepare(screen, measured);
+        const Target target = place.prepare(screen);
+        ASSERT_GE(target.report, 0);
         testing::expectTheActThatCameAfterLeaving(screen.frame.root(), screen, OnReport {place, target.report}, target.spot);
     }
 }
