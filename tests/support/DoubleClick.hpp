@@ -13,14 +13,17 @@
 // or, to look at things between the two clicks, DoubleClick's first() and second().
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vermix::testing {
@@ -283,18 +286,88 @@ inline ::testing::AssertionResult playClicksAtOneSpot(const QPoint& global, cons
     return ::testing::AssertionSuccess();
 }
 
+// The pointer moves to `global` with the buttons pressed before still held,
+// stamped `timestamp`.
+inline void moveHeld(const QPoint& global, int timestamp)
+{
+    QWidget* window = windowAt(global);
+    ASSERT_TRUE(window) << "no window under the pointer";
+    QWindow* handle = window->windowHandle();
+    qt_handleMouseEvent(handle, handle->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons, Qt::NoButton,
+                        QEvent::MouseMove, Qt::NoModifier, timestamp);
+    QCoreApplication::processEvents();
+}
+
 // A click whose pointer drifts by `drift` while the button is held, as a
 // touchpad's click often does: pressed at `global`, let go at global + drift.
 inline void driftingClick(const QPoint& global, const QPoint& drift, int timestamp)
 {
     sendLeftButton(QEvent::MouseButtonPress, global, timestamp);
-    QWidget* window = windowAt(global + drift);
-    ASSERT_TRUE(window) << "no window under the pointer";
-    QWindow* handle = window->windowHandle();
-    qt_handleMouseEvent(handle, handle->mapFromGlobal(global + drift), global + drift, QTestPrivate::qtestMouseButtons,
-                        Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, timestamp + 10);
-    QCoreApplication::processEvents();
+    moveHeld(global + drift, timestamp + 10);
     sendLeftButton(QEvent::MouseButtonRelease, global + drift, timestamp + 20);
+}
+
+// Calls `shown` once with the first popup window (a menu, a drop-down list)
+// shown while it lives, from the event loop that runs once it is shown.
+class OnPopupShown : public QObject {
+public:
+    explicit OnPopupShown(std::function<void(QWidget& popup)> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool called() const { return m_called; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !widget->isWindow() || widget->windowType() != Qt::Popup
+            || m_popup)
+            return false;
+        m_popup = widget;
+        QTimer::singleShot(0, this, [this] {
+            if (m_popup && QTest::qWaitForWindowExposed(m_popup.data()))
+                m_shown(*m_popup);
+            m_called = true;
+        });
+        return false;
+    }
+
+private:
+    std::function<void(QWidget& popup)> m_shown;
+    QPointer<QWidget> m_popup;
+    bool m_called = false;
+};
+
+// A press at `global` on a control that opens its popup as it is pressed (a
+// menu's button, a drop-down list), then, the button held, the pointer slides
+// onto the point of the popup that `onto` answers and the button is let go
+// there: an item chosen in one gesture. Some popups run a loop of their own
+// until they close, so the slide is played from the event loop once the popup
+// is shown. When `onto` answers nothing, Échap closes the popup instead.
+// Answers where the button was let go; the press is stamped `timestamp` and
+// the release 200 ms later.
+inline std::optional<QPoint> pressAndSlide(const QPoint& global, int timestamp,
+                                           const std::function<std::optional<QPoint>(QWidget& popup)>& onto)
+{
+    std::optional<QPoint> spot;
+    OnPopupShown slide([&](QWidget& popup) {
+        QCoreApplication::processEvents();
+        spot = onto(popup);
+        if (!spot) {
+            QTest::keyClick(&popup, Qt::Key_Escape);
+            return;
+        }
+        moveHeld((global + *spot) / 2, timestamp + 80);
+        moveHeld(*spot, timestamp + 140);
+        sendLeftButton(QEvent::MouseButtonRelease, *spot, timestamp + 200);
+    });
+    pointerArrivesAt(global, timestamp);
+    sendLeftButton(QEvent::MouseButtonPress, global, timestamp);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slide.called(); }, 10000)) << "no popup opened as the control was pressed";
+    QTest::lastMouseTimestamp = timestamp + 200;
+    return spot;
 }
 
 // Double-clicks `point` of `widget` (its middle when none); `meanwhile` holds

@@ -192,8 +192,7 @@ protected:
             if (button == Qt::LeftButton) {
                 const QPoint at = mouse->globalPosition().toPoint();
                 settleAim(*static_cast<QWindow*>(watched), *mouse);
-                if (g_click)
-                    addSpot(g_click->spots, at);
+                endClick(at);
             }
             // The release that ends a click taken: a list would count it as a click.
             if (!(m_taken & button))
@@ -252,6 +251,19 @@ private:
             addSpot(g_aim->spots, at);
         else if (click == AimedClick::first)
             g_aim.reset();
+    }
+
+    // The release of a left click at `at`. Let go on a popup, it is the click
+    // that chooses there, wherever its press came down: a menu or a list that
+    // opens as its button is pressed is chosen by sliding onto the item.
+    static void endClick(const QPoint& at)
+    {
+        const QWidget* popup = QApplication::activePopupWidget();
+        QWindow* shown = popup ? popup->windowHandle() : nullptr;
+        if (shown && popup->frameGeometry().contains(at) && (!g_click || g_click->window != shown))
+            g_click = Click {shown, {at}};
+        else if (g_click)
+            addSpot(g_click->spots, at);
     }
 
     bool takeDoubleClick(QObject* watched, const QMouseEvent& mouse)

@@ -29,8 +29,10 @@
 // scrolled what stands under it or a key was typed, a click acts at once.
 // Only a click that acted makes an aim: a control acts when pressed and let go
 // on it, so a press dragged off it and let go elsewhere leaves no spot.
-// A window that closes over others under a click (a sheet, a popover, and
-// every popup: menus, a list's drop-down) makes its spot an aim the same way.
+// A window that closes over others under a click (a sheet, a popover, a file
+// panel, and every popup: menus, a list's drop-down) makes its spot an aim
+// the same way; a popup's also when the click's press came down on the
+// button that opened it and the pointer slid onto the item it chose.
 
 #include <QString>
 

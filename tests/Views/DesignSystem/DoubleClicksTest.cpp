@@ -25,8 +25,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +54,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vermix {
 namespace {
@@ -289,8 +293,12 @@ TEST(DoubleClicks, AFilePanelEntersAFolderAndChoosesAFileOnceAndWhatItUncoversTa
         EXPECT_EQ(acted.count(), 0);
     }
 
-    // The rows still act on a click of their own.
-    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, w.window->mapFromGlobal(global));
+    // The rows still act on a click of their own, once the pointer has moved.
+    const int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    testing::pointerArrivesAt(global, at);
+    testing::sendLeftButton(QEvent::MouseButtonPress, global, at);
+    testing::sendLeftButton(QEvent::MouseButtonRelease, global, at + 20);
+    QTest::lastMouseTimestamp = at + 20;
     EXPECT_EQ(acted.count(), 1);
 }
 
@@ -591,6 +599,62 @@ TEST(DoubleClicks, WhatAQuestionUncoversUnderItsAnswerTakesNoClickUntilThePointe
     }
 }
 
+// A file panel closed by its button, « Enregistrer » or « Ouvrir », closes
+// over the window as a sheet does: a click at that spot 450 or 700 ms later,
+// the pointer still, reaches nothing it uncovered; once the pointer has left
+// the spot and come back, it does.
+TEST(DoubleClicks, WhatAFilePanelUncoversUnderItsButtonTakesNoClickUntilThePointerMoved)
+{
+    QTemporaryDir documents;
+    const QString statement = documents.filePath(QStringLiteral("releve.csv"));
+    {
+        QFile file(statement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("date;montant\n");
+    }
+    const testing::RealFilePanels real;
+    for (const bool save : {true, false}) {
+        for (const int later : {450, 700}) {
+            SCOPED_TRACE(std::string(save ? "« Enregistrer »" : "« Ouvrir »") + ", a click " + std::to_string(later)
+                         + " ms later");
+            Window w;
+            QPushButton* below = w.showOneButton();
+            QSignalSpy pressed(below, &QPushButton::clicked);
+            auto choosing = save ? SavePanel::choose(below, QStringLiteral("export.csv"))
+                                 : OpenPanel::choose(below, QStringLiteral("Importer un relevé"));
+            QFileDialog* panel = testing::shownFilePanel();
+            ASSERT_NE(panel, nullptr);
+            panel->setDirectory(documents.path());
+            panel->selectFile(save ? QStringLiteral("export.csv") : statement);
+            auto* buttons = panel->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QAbstractButton* accept = nullptr;
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    accept = button;
+            ASSERT_TRUE(accept && accept->isEnabled());
+            EXPECT_EQ(accept->text().remove(QLatin1Char('&')), save ? QStringLiteral("Enregistrer") : QStringLiteral("Ouvrir"));
+            testing::settleEvents();
+            const QPoint spot = accept->mapToGlobal(accept->rect().center());
+
+            int at = clickArrivingAt(spot);
+            const std::optional<QString> chosen = testing::runTask(std::move(choosing));
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(QFileInfo(*chosen).fileName(), save ? QStringLiteral("export.csv") : QStringLiteral("releve.csv"));
+            testing::settleEvents();
+            ASSERT_TRUE(testing::standsAt(below, spot)) << "the button does not stand under the spot";
+            EXPECT_EQ(pressed.count(), 0);
+            clickAgain(spot, at += later);
+            EXPECT_EQ(pressed.count(), 0);
+
+            testing::movePointer(spot + QPoint(0, 40), at + 100);
+            testing::movePointer(spot, at + 200);
+            clickAgain(spot, at + 300);
+            EXPECT_EQ(pressed.count(), 1);
+        }
+    }
+}
+
 // A window over the screen, a sheet or a popover, closed by a click on its
 // button: what it uncovers under the click takes no click until the pointer
 // has left the spot and come back. Closed by a key, or a popover by a click
@@ -665,78 +729,102 @@ TEST(DoubleClicks, WhatASheetOrAPopoverUncoversUnderTheClickThatClosedItTakesNoC
 }
 
 // Every popup closes over others as a popover does: a menu's item or a
-// drop-down list's entry chosen by a click leaves what it uncovers under the
-// click alone until the pointer has left the spot and come back. A menu
-// closed by Échap or by a click outside it leaves nothing waiting.
+// drop-down list's entry chosen by a click, or by a press on the control that
+// opens it and a slide onto the item with the button held, leaves what it
+// uncovers under the release alone until the pointer has left the spot and
+// come back. A menu closed by Échap or by a click outside it leaves nothing
+// waiting.
 TEST(DoubleClicks, WhatAMenuOrADropDownUncoversUnderTheClickThatChoseTakesNoClickUntilThePointerMoved)
 {
-    enum class Popup { menuItem, menuEchap, menuClickOutside, dropDownEntry };
+    enum class Popup { menuItem, menuSlid, menuEchap, menuClickOutside, dropDownEntry, dropDownSlid };
     const struct {
         const char* what;
         Popup popup;
         bool waits; // the next click at the spot, the pointer still, waits
     } cases[] = {
         {"a menu's item chosen by a click", Popup::menuItem, true},
+        {"a menu's item chosen by sliding from its button's press", Popup::menuSlid, true},
         {"a menu closed by Échap", Popup::menuEchap, false},
         {"a menu closed by a click outside it", Popup::menuClickOutside, false},
         {"a drop-down list's entry chosen by a click", Popup::dropDownEntry, true},
+        {"a drop-down list's entry chosen by sliding from the list's press", Popup::dropDownSlid, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Window w;
-        QPushButton* below = w.showOneButton();
-        QSignalSpy pressed(below, &QPushButton::clicked);
-        QPoint spot;
-        int chosen = 0;
-        QPointer<QWidget> popup;
-        std::unique_ptr<QMenu> menu;
-        QComboBox* combo = nullptr;
-        if (c.popup == Popup::dropDownEntry) {
-            combo = new QComboBox(w.window.get());
-            combo->addItems({QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois"), QStringLiteral("Quatre")});
-            combo->setGeometry(300, 100, 160, 28);
-            combo->show();
-            QObject::connect(combo, &QComboBox::activated, [&] { ++chosen; });
-            combo->showPopup();
-            popup = combo->view()->window();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        for (const int later : {450, 700}) {
+            SCOPED_TRACE(std::string(c.what) + ", a click " + std::to_string(later) + " ms later");
+            Window w;
+            QPushButton* below = w.showOneButton();
+            QSignalSpy pressed(below, &QPushButton::clicked);
+            int chosen = 0;
+            std::optional<QPoint> spot;
+            int at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+            QPointer<QWidget> popup;
+            if (c.popup == Popup::dropDownEntry || c.popup == Popup::dropDownSlid) {
+                auto* combo = new QComboBox(w.window.get());
+                combo->addItems({QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois"), QStringLiteral("Quatre")});
+                combo->setGeometry(300, 100, 160, 28);
+                combo->show();
+                QObject::connect(combo, &QComboBox::activated, [&] { ++chosen; });
+                const auto lastEntry = [combo]() -> std::optional<QPoint> {
+                    const QModelIndex last = combo->model()->index(3, 0);
+                    return combo->view()->viewport()->mapToGlobal(combo->view()->visualRect(last).center());
+                };
+                if (c.popup == Popup::dropDownSlid) {
+                    spot = testing::pressAndSlide(combo->mapToGlobal(combo->rect().center()), at,
+                                                  [&](QWidget&) { return lastEntry(); });
+                    at += 200;
+                } else {
+                    combo->showPopup();
+                    popup = combo->view()->window();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+                    testing::settleEvents();
+                    spot = lastEntry();
+                    at = clickArrivingAt(*spot);
+                }
+            } else {
+                auto* menu = new QMenu(w.window.get());
+                for (const char* text : {"Marquer impayée", "Marquer partiellement payée", "Marquer payée"})
+                    QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, [&] { ++chosen; });
+                const auto lastItem = [menu]() -> std::optional<QPoint> {
+                    return menu->mapToGlobal(menu->actionGeometry(menu->actions().back()).center());
+                };
+                if (c.popup == Popup::menuSlid) {
+                    auto* opener = new QToolButton(w.window.get());
+                    opener->setPopupMode(QToolButton::InstantPopup);
+                    opener->setMenu(menu);
+                    opener->setGeometry(300, 100, 28, 28);
+                    opener->show();
+                    spot = testing::pressAndSlide(opener->mapToGlobal(opener->rect().center()), at,
+                                                  [&](QWidget&) { return lastItem(); });
+                    at += 200;
+                } else {
+                    menu->popup(below->mapToGlobal(QPoint(300, 100)));
+                    popup = menu;
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+                    testing::settleEvents();
+                    spot = c.popup == Popup::menuClickOutside ? below->mapToGlobal(QPoint(40, 40)) : lastItem();
+                    if (c.popup == Popup::menuEchap) {
+                        testing::pointerArrivesAt(*spot, at);
+                        QTest::keyClick(menu, Qt::Key_Escape);
+                    } else {
+                        at = clickArrivingAt(*spot);
+                    }
+                }
+            }
+            ASSERT_TRUE(spot);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
             testing::settleEvents();
-            const QModelIndex last = combo->model()->index(3, 0);
-            spot = combo->view()->viewport()->mapToGlobal(combo->view()->visualRect(last).center());
-        } else {
-            menu = std::make_unique<QMenu>(w.window.get());
-            for (const char* text : {"Marquer impayée", "Marquer partiellement payée", "Marquer payée"})
-                QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, [&] { ++chosen; });
-            menu->popup(below->mapToGlobal(QPoint(300, 100)));
-            popup = menu.get();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-            testing::settleEvents();
-            const QRect item = menu->actionGeometry(menu->actions().back());
-            spot = c.popup == Popup::menuClickOutside ? below->mapToGlobal(QPoint(40, 40))
-                                                      : menu->mapToGlobal(item.center());
-        }
-        ASSERT_TRUE(testing::standsAt(below, spot) || testing::windowAt(spot) == popup);
-
-        int at = 0;
-        if (c.popup == Popup::menuEchap) {
-            at = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
-            testing::pointerArrivesAt(spot, at);
-            QTest::keyClick(menu.get(), Qt::Key_Escape);
-        } else {
-            at = clickArrivingAt(spot);
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup || !popup->isVisible(); }, 5000));
-        testing::settleEvents();
-        ASSERT_TRUE(testing::standsAt(below, spot)) << "the button does not stand under the spot";
-        EXPECT_EQ(chosen, c.waits ? 1 : 0);
-        EXPECT_EQ(pressed.count(), 0); // the click that closed it reached nothing behind it
-        clickAgain(spot, at += 450);
-        EXPECT_EQ(pressed.count(), c.waits ? 0 : 1);
-        if (c.waits) {
-            testing::movePointer(spot + QPoint(0, 40), at + 100);
-            testing::movePointer(spot, at + 200);
-            clickAgain(spot, at + 300);
-            EXPECT_EQ(pressed.count(), 1);
+            ASSERT_TRUE(testing::standsAt(below, *spot)) << "the button does not stand under the spot";
+            EXPECT_EQ(chosen, c.waits ? 1 : 0);
+            EXPECT_EQ(pressed.count(), 0); // the click that closed it reached nothing behind it
+            clickAgain(*spot, at += later);
+            EXPECT_EQ(pressed.count(), c.waits ? 0 : 1);
+            if (c.waits) {
+                testing::movePointer(*spot + QPoint(0, 40), at + 100);
+                testing::movePointer(*spot, at + 200);
+                clickAgain(*spot, at + 300);
+                EXPECT_EQ(pressed.count(), 1);
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "Views/DesignSystem/GlassRowList.hpp"
 #include "Views/Purchases/AnalyzeResultCard.hpp"
+#include "Views/Purchases/InvoiceEditFieldsGrid.hpp"
 #include "Views/Purchases/PurchaseInvoiceList.hpp"
 #include "Views/Purchases/PurchaseInvoicesTab.hpp"
 #include "support/DoubleClick.hpp"
@@ -21,11 +22,13 @@
 
 #include <QFile>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <optional>
@@ -529,6 +532,96 @@ TEST(PurchasesWorkflowClicksTest, AClickAfterThePointerLeftAndCameBackChoosesThe
     QTest::lastMouseTimestamp = first + 720 + QTest::mouseDoubleClickInterval;
     ASSERT_TRUE(testing::waitUntil([&] { return !screen.writes().empty() && screen.idle(); }));
     EXPECT_EQ(screen.writes().size(), 1u);
+}
+
+// ---- What the analysis card's account menu uncovers ----------------------------------------------
+
+// An account of the analysis card's « Compte de charge » menu chosen in one
+// gesture: its chevron pressed (the menu opens as it is pressed), the pointer
+// slid onto an account whose item lies over « Comptabiliser cette facture »,
+// the button let go there. Answers where it was let go and the account's
+// number, or nothing when no account's item lies over the button.
+struct SlidAccount {
+    QPoint spot;
+    QString number;
+};
+
+std::optional<SlidAccount> slideOntoAnAccountOverPosting(PurchasesScreen& screen)
+{
+    AnalyzeResultCard* card = screen.tab()->resultCard();
+    QToolButton* chevron = card->grid()->accountField()->menuButton();
+    QPushButton* post = card->postButton();
+    screen.frame.bringIntoView(post, post->rect().center());
+    settleEvents();
+    const QRect posting = testing::globalRect(*post);
+    QString number;
+    const int stamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    const std::optional<QPoint> spot = testing::pressAndSlide(
+        chevron->mapToGlobal(chevron->rect().center()), stamp, [&](QWidget& popup) -> std::optional<QPoint> {
+            auto* menu = qobject_cast<QMenu*>(&popup);
+            if (!menu)
+                return std::nullopt;
+            for (QAction* account : menu->actions()) {
+                const QRect item = menu->actionGeometry(account).translated(menu->mapToGlobal(QPoint(0, 0)));
+                if (account->isEnabled() && !account->isSeparator() && item.intersects(posting)) {
+                    number = account->text().section(QStringLiteral(" — "), 0, 0);
+                    return (item & posting).center();
+                }
+            }
+            return std::nullopt;
+        });
+    if (!spot)
+        return std::nullopt;
+    return SlidAccount {*spot, number};
+}
+
+// Window heights where the menu's accounts run over « Comptabiliser cette facture ».
+const int kAccountMenuHeights[] {720, 800};
+
+// An account chosen by sliding onto it from the chevron's press closes the
+// menu over the card: a click at that spot 450 or 700 ms later, the pointer
+// still, posts nothing; the field shows the account, and nothing was sent.
+// Once the pointer has left the spot and come back, a click there saves the
+// invoice with that account and posts it, at once.
+TEST(PurchasesWorkflowClicksTest, AnAccountChosenBySlidingFromTheChevronLeavesComptabiliserAloneUntilThePointerMoved)
+{
+    for (const int height : kAccountMenuHeights) {
+        for (const int later : {450, 700}) {
+            SCOPED_TRACE(std::to_string(height) + " px high, a click " + std::to_string(later) + " ms later");
+            PurchasesScreen screen(QSize(1280, height));
+            screen.analyse();
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            const std::int64_t analysed = screen.tab()->resultCard()->shownInvoiceId();
+            QLineEdit* account = screen.tab()->resultCard()->grid()->accountField()->edit();
+            screen.rig.server->clearRequests();
+
+            const std::optional<SlidAccount> chosen = slideOntoAnAccountOverPosting(screen);
+            ASSERT_TRUE(chosen) << "no account's item lies over « Comptabiliser cette facture »";
+            ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+            settleEvents();
+            ASSERT_FALSE(chosen->number.isEmpty());
+            EXPECT_EQ(account->text(), chosen->number);
+            ASSERT_TRUE(testing::standsAt(screen.tab()->resultCard()->postButton(), chosen->spot));
+
+            int at = QTest::lastMouseTimestamp + later;
+            clickAt(chosen->spot, at);
+            settleEvents();
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle(); }));
+            EXPECT_TRUE(screen.writes().empty());
+            EXPECT_TRUE(screen.tab()->showsResultCard());
+            EXPECT_EQ(account->text(), chosen->number);
+
+            testing::movePointer(chosen->spot + QPoint(0, 40), at += 100);
+            testing::movePointer(chosen->spot, at += 100);
+            clickAt(chosen->spot, at += 100);
+            QTest::lastMouseTimestamp = at + 20 + QTest::mouseDoubleClickInterval;
+            const std::string invoice = "/api/v1/purchases/invoices/" + std::to_string(analysed);
+            ASSERT_TRUE(testing::waitUntil([&] { return screen.idle() && screen.writes().size() == 2; }));
+            EXPECT_EQ(screen.writes(), (std::vector<std::string> {"PUT " + invoice, "POST " + invoice + "/post-accounting"}));
+            EXPECT_NE(screen.rig.writes().front().body.find("\"" + chosen->number.toStdString() + "\""), std::string::npos)
+                << "the invoice was not saved with the account chosen";
+        }
+    }
 }
 
 } // namespace
