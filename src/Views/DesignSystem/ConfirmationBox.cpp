@@ -1,6 +1,5 @@
 #include "Views/DesignSystem/ConfirmationBox.hpp"
 
-#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/Theme.hpp"
 
 #include <QApplication>
@@ -32,9 +31,6 @@ QMessageBox* openConfirmation(QWidget* parent, const ConfirmationText& text, std
     QPushButton* cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     confirm->setAccessibleName(text.confirm);
     cancel->setAccessibleName(cancel->text());
-    // Either answer closes the box over the window: what it uncovers under the
-    // pointer (a row's bin…) takes no click until the pointer has moved.
-    doubleclicks::closesOverOthers(*box);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {

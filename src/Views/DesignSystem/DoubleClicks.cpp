@@ -174,11 +174,13 @@ protected:
             return false;
         }
         case QEvent::Hide:
-            // Every popup closes over others as a popover does: a menu, a list's
-            // drop-down, a completion.
+            // Every window over others closes over them: a dialog (a sheet, a
+            // question, which Qt makes a sheet of, a file panel) and a popup (a
+            // popover, a menu, a list's drop-down, a completion).
             if (watched->isWidgetType()) {
                 const auto* widget = static_cast<const QWidget*>(watched);
-                if (widget->isWindow() && widget->windowType() == Qt::Popup)
+                const Qt::WindowType type = widget->windowType();
+                if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet || type == Qt::Popup))
                     closedByClick(*widget);
             }
             return false;
@@ -318,29 +320,6 @@ PaintedControls::PaintedControls()
     install();
 }
 
-namespace {
-
-// Watches a window that closes over others.
-class ClosingWatcher : public QObject {
-public:
-    explicit ClosingWatcher(QWidget& window)
-        : QObject(&window)
-    {
-        setObjectName(QStringLiteral("vermixClosingWatcher"));
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide && watched == parent())
-            closedByClick(*static_cast<QWidget*>(watched));
-        return false;
-    }
-};
-
-} // namespace
-
 void closedByClick(const QWidget& closed)
 {
     if (!g_click || !g_click->window || g_click->window != closed.window()->windowHandle())
@@ -351,13 +330,6 @@ void closedByClick(const QWidget& closed)
         static int closings = 0;
         g_aim = Aim {QStringLiteral("fermé %1").arg(++closings), g_click->spots};
     }
-}
-
-void closesOverOthers(QWidget& window)
-{
-    install();
-    if (!window.findChild<QObject*>(QStringLiteral("vermixClosingWatcher"), Qt::FindDirectChildrenOnly))
-        new ClosingWatcher(window);
 }
 
 bool selectsText(const QWidget& widget)

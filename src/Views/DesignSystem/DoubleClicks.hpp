@@ -29,10 +29,12 @@
 // scrolled what stands under it or a key was typed, a click acts at once.
 // Only a click that acted makes an aim: a control acts when pressed and let go
 // on it, so a press dragged off it and let go elsewhere leaves no spot.
-// A window that closes over others under a click (a sheet, a popover, a file
-// panel, and every popup: menus, a list's drop-down) makes its spot an aim
-// the same way; a popup's also when the click's press came down on the
-// button that opened it and the pointer slid onto the item it chose.
+// A window over others that closes under a click (every dialog: a sheet, a
+// question, a file panel; every popup: a popover, a menu, a list's
+// drop-down) makes its spot an aim the same way; a popup's also when the
+// click's press came down on the button that opened it and the pointer slid
+// onto the item it chose. A window closed by a key or by a click outside it
+// makes no aim.
 
 #include <QString>
 
@@ -61,15 +63,10 @@ bool keepsDoubleClick(const QWidget& widget);
 // if need be.
 void changesItsSpot(QWidget& control, const QString& act);
 
-// Marks `window` (a sheet) as closing over others: once a click on it has
-// closed it, what it uncovers under that click takes no click until the
-// pointer has left the spot. A window closed by a key or by a click outside
-// it makes no aim. Popups (menus, popovers) need no mark: the rule watches
-// them all. Installs the rule if need be.
-void closesOverOthers(QWidget& window);
-// For `closed`, a window or a sheet drawn inside one, as it closes: when the
-// last click, under a pointer that has not left it since, was on it, what it
-// uncovers there takes no click until the pointer has moved.
+// For `closed`, a sheet drawn inside a window, as it closes: when the last
+// click, under a pointer that has not left it since, was on it, what it
+// uncovers there takes no click until the pointer has moved. Dialogs and
+// popups need no call: the rule watches them all.
 void closedByClick(const QWidget& closed);
 
 // A widget that paints controls of its own (a list's row buttons) names the

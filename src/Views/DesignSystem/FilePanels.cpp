@@ -1,7 +1,6 @@
 #include "Views/DesignSystem/FilePanels.hpp"
 
 #include "ViewModels/ViewModelSupport.hpp"
-#include "Views/DesignSystem/DoubleClicks.hpp"
 
 #include <QCoro/QCoroFuture>
 
@@ -78,8 +77,6 @@ QPointer<QFileDialog> newDialog(const QPointer<QWidget>& asker, const QString& t
     QPointer<QFileDialog> dialog = new QFileDialog(window, title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new FrenchListing(dialog));
-    // Closed by its button, it leaves what it uncovers under that click alone, as a sheet does.
-    doubleclicks::closesOverOthers(*dialog);
     // Qt's own size cuts the listing's dates short; wider, within the window it stands over.
     QSize size(860, 540);
     if (window)

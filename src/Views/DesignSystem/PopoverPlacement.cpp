@@ -1,7 +1,5 @@
 #include "Views/DesignSystem/PopoverPlacement.hpp"
 
-#include "Views/DesignSystem/DoubleClicks.hpp"
-
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -79,7 +77,6 @@ QPoint placeFor(const QSize& size, const QRect& anchor, const QRect& room, int g
 void showAt(QWidget& popover, const QRect& anchor, int gap)
 {
     popover.adjustSize();
-    doubleclicks::closesOverOthers(popover);
     auto* placer = new Placer(popover, anchor, gap);
     placer->place();
     popover.show();

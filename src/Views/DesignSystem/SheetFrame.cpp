@@ -1,6 +1,5 @@
 #include "Views/DesignSystem/SheetFrame.hpp"
 
-#include "Views/DesignSystem/DoubleClicks.hpp"
 #include "Views/DesignSystem/SheetBody.hpp"
 #include "Views/DesignSystem/SheetKeys.hpp"
 #include "Views/DesignSystem/Theme.hpp"
@@ -162,7 +161,6 @@ void keepPlaced(QDialog& sheet)
     watcher->setObjectName(name);
     sheet.installEventFilter(watcher);
     sheetkeys::install(sheet);
-    doubleclicks::closesOverOthers(sheet);
 }
 
 void dress(QDialog& sheet, const QString& title)
