@@ -73,9 +73,11 @@ QString KeychainService::notAnsweringMessage()
 
 KeychainService::~KeychainService()
 {
-    // Calls still waiting on the store end now, quietly.
+    // Calls still waiting on the store end now, quietly, while the service is
+    // whole: also those on a store that answers later all the same.
     m_closing = true;
     m_store->abandonWaits();
+    emit m_closed.fired();
 }
 
 KeychainService::KeychainService(std::shared_ptr<SecretStore> store, QString identifier,
@@ -102,7 +104,7 @@ QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> ope
         if (!m_answering)
             co_return unanswered;
         Wake wake;
-        wake.on(&pending->answered, &SecretStoreSignal::fired).after(m_timeout);
+        wake.on(&pending->answered, &SecretStoreSignal::fired).on(&m_closed, &SecretStoreSignal::fired).after(m_timeout);
         co_await wake;
         if (m_closing)
             co_return unanswered;
@@ -112,7 +114,9 @@ QCoro::Task<SecretResult> KeychainService::bounded(QCoro::Task<SecretResult> ope
             // answer that came in then waits in the event queue behind the
             // limit's timer: one more turn of the loop lets it count.
             Wake queued;
-            queued.on(&pending->answered, &SecretStoreSignal::fired).after(std::chrono::milliseconds(0));
+            queued.on(&pending->answered, &SecretStoreSignal::fired)
+                .on(&m_closed, &SecretStoreSignal::fired)
+                .after(std::chrono::milliseconds(0));
             co_await queued;
             if (m_closing)
                 co_return unanswered;

@@ -110,6 +110,8 @@ private:
     std::chrono::milliseconds m_timeout;
     bool m_answering = true;
     bool m_closing = false;
+    // Fired as the service goes: the calls still waiting end while it is whole.
+    SecretStoreSignal m_closed;
     // Index updates are read-modify-write across awaits: one at a time.
     TurnLock m_indexLock;
     // Token calls: one at a time, in the order made.

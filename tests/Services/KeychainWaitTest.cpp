@@ -7,6 +7,7 @@
 #include "Services/UpdateService.hpp"
 #include "ViewModels/AppState.hpp"
 #include "support/FakeServerAuth.hpp"
+#include "support/HoldingSecretStore.hpp"
 #include "support/RawHttpServer.hpp"
 #include "Services/Wake.hpp"
 #include "support/SessionRig.hpp"
@@ -134,6 +135,24 @@ TEST(CoroutineLifetimes, AKeychainCallEndsWhenItsServiceGoes)
     EXPECT_EQ(failures.count(), 0);
     // Nothing is left waiting on the store either: it can go now.
     EXPECT_EQ(store.use_count(), 1);
+}
+
+// A store that answers a call in its own time, whatever the service says:
+// the call still ends as the service goes, and the late answer touches
+// nothing of it.
+TEST(CoroutineLifetimes, AKeychainCallOnAStoreThatAnswersLateEndsWhenItsServiceGoes)
+{
+    auto store = std::make_shared<HoldingSecretStore>();
+    store->hold(HoldingSecretStore::Call::remove, qs("auth.token"));
+    auto keychain = std::make_unique<KeychainService>(store, qs("org.example.app"));
+    auto done = std::make_shared<bool>(false);
+    QCoro::Task<> watcher = watch(keychain->remove(qs("auth.token")), done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->held() == 1; }, 5000));
+
+    keychain.reset();
+    EXPECT_TRUE(*done);
+    store->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->inner->calls() == 1 && store.use_count() == 1; }, 5000));
 }
 
 TEST(CoroutineLifetimes, AnUpdateCheckEndsWhenItsServiceGoes)
