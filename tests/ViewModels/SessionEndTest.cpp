@@ -394,6 +394,8 @@ TEST_P(SessionEnding, EndsAtOnceAndForGoodAndLeavesTheNextSessionWhole)
         }
     }
     if (c.end == End::signOut) {
+        // Its way out may still run, the server holding its answer for long.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.seen("/api/v1/auth/logout").empty(); }, 10000));
         const auto signOuts = server.seen("/api/v1/auth/logout");
         ASSERT_EQ(signOuts.size(), 1u);
         EXPECT_EQ(signOuts[0].authorization, bearerA);

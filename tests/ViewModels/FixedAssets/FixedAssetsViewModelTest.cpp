@@ -7,6 +7,7 @@
 #include "ViewModels/FixedAssets/FixedAssetsViewModel.hpp"
 
 #include "support/FakeServerFixedAssets.hpp"
+#include "support/HeldAnswer.hpp"
 #include "support/ModuleRig.hpp"
 
 #include <QTest>
@@ -65,16 +66,15 @@ protected:
 
 TEST_F(FixedAssetsViewModelTest, LoadReadsCategoriesRegisterAndSummaryAtOnce)
 {
-    // The categories answer late: the two other reads must already have left.
-    server.reply("GET", "/api/v1/fixed-assets/categories",
-                 FakeReply::json(200, testing::readFile(std::string(VERMIX_FIXTURES_DIR) + "/fixed-assets/categories.json")
-                                          .value())
-                     .after(std::chrono::milliseconds(600)));
+    // The categories answer late: the two other reads must leave meanwhile.
+    testing::HeldAnswer categories(server, "GET", "/api/v1/fixed-assets/categories");
     auto task = vm.load();
     EXPECT_TRUE(vm.isBusy());
-    ASSERT_TRUE(rig.waitFor([&] { return rig.count("GET", "/api/v1/fixed-assets/summary") == 1; }));
-    EXPECT_EQ(rig.count("GET", "/api/v1/fixed-assets"), 1u);
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.count("GET", "/api/v1/fixed-assets/summary") == 1 && rig.count("GET", "/api/v1/fixed-assets") == 1;
+    }));
     EXPECT_TRUE(vm.categories().empty()); // the first read is still out
+    categories.letGo();
     runTask(std::move(task));
     EXPECT_FALSE(vm.isBusy());
     EXPECT_EQ(vm.categories().size(), 8u);
