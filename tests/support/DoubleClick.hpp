@@ -87,7 +87,8 @@ inline void sendLeftButton(QEvent::Type type, const QPoint& global, int timestam
     QCoreApplication::processEvents();
 }
 
-// The pointer moves to `global` with no button down, stamped `timestamp`.
+// The pointer moves to `global`, stamped `timestamp`: with no button down,
+// or with the one pressed before still held (a drift, a slide).
 inline void movePointer(const QPoint& global, int timestamp)
 {
     QWidget* window = windowAt(global);
@@ -286,24 +287,12 @@ inline ::testing::AssertionResult playClicksAtOneSpot(const QPoint& global, cons
     return ::testing::AssertionSuccess();
 }
 
-// The pointer moves to `global` with the buttons pressed before still held,
-// stamped `timestamp`.
-inline void moveHeld(const QPoint& global, int timestamp)
-{
-    QWidget* window = windowAt(global);
-    ASSERT_TRUE(window) << "no window under the pointer";
-    QWindow* handle = window->windowHandle();
-    qt_handleMouseEvent(handle, handle->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons, Qt::NoButton,
-                        QEvent::MouseMove, Qt::NoModifier, timestamp);
-    QCoreApplication::processEvents();
-}
-
 // A click whose pointer drifts by `drift` while the button is held, as a
 // touchpad's click often does: pressed at `global`, let go at global + drift.
 inline void driftingClick(const QPoint& global, const QPoint& drift, int timestamp)
 {
     sendLeftButton(QEvent::MouseButtonPress, global, timestamp);
-    moveHeld(global + drift, timestamp + 10);
+    movePointer(global + drift, timestamp + 10);
     sendLeftButton(QEvent::MouseButtonRelease, global + drift, timestamp + 20);
 }
 
@@ -359,8 +348,8 @@ inline std::optional<QPoint> pressAndSlide(const QPoint& global, int timestamp,
             QTest::keyClick(&popup, Qt::Key_Escape);
             return;
         }
-        moveHeld((global + *spot) / 2, timestamp + 80);
-        moveHeld(*spot, timestamp + 140);
+        movePointer((global + *spot) / 2, timestamp + 80);
+        movePointer(*spot, timestamp + 140);
         sendLeftButton(QEvent::MouseButtonRelease, *spot, timestamp + 200);
     });
     pointerArrivesAt(global, timestamp);
