@@ -19,6 +19,7 @@
 #include "support/RunTask.hpp"
 #include "support/ScreenFrame.hpp"
 #include "support/ShownFilePanel.hpp"
+#include "support/TestFiles.hpp"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -606,12 +607,7 @@ TEST(DoubleClicks, WhatAQuestionUncoversUnderItsAnswerTakesNoClickUntilThePointe
 TEST(DoubleClicks, WhatAFilePanelUncoversUnderItsButtonTakesNoClickUntilThePointerMoved)
 {
     QTemporaryDir documents;
-    const QString statement = documents.filePath(QStringLiteral("releve.csv"));
-    {
-        QFile file(statement);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("date;montant\n");
-    }
+    const QString statement = testing::writeTestFile(documents, QStringLiteral("releve.csv"), "date;montant\n");
     const testing::RealFilePanels real;
     for (const bool save : {true, false}) {
         for (const int later : {450, 700}) {
